@@ -1,0 +1,167 @@
+#pragma once
+// A top-level window of the forms model and everything on it.
+//
+// Geometry: Left, Top, Width and Height are the outer window (frame included), in twips, as the
+// window system reports them; ScaleWidth and ScaleHeight are the client area below the menu bar
+// and inside the borders. The frame's measures come from the window system and may be refined by a
+// view once a real window manager has framed the window.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/control_array.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/menu.h"
+#include "platform/forms/timer.h"
+#include "platform/forms/types.h"
+
+namespace forms {
+
+class WindowSystem;
+
+struct FrameMeasures {
+  Twips border = 60;    // each side
+  Twips caption = 300;  // title bar
+  Twips menuBar = 300;  // when the form has a visible menu entry
+  bool operator==(const FrameMeasures&) const = default;
+};
+
+class Form {
+ public:
+  Form(WindowSystem& system, std::string name);
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  WindowSystem& System() const { return *system_; }
+  const std::string& Name() const { return name_; }
+
+  // --- Life cycle ---------------------------------------------------------------------------
+  // Load runs once, on first use (Load, Show, or any caller that needs the form); Unload with a
+  // cancel flag runs when the window is closed.
+  std::function<void()> OnLoad;
+  std::function<void()> OnResize;
+  std::function<void(bool& cancel)> OnUnload;
+  bool Loaded() const { return loaded_; }
+  void Load();
+  void Show();  // not modal; loads, shows and activates
+  void Hide();
+  bool Visible() const { return visible_; }
+
+  // The operator closes the window (close box, system menu, Alt+F4). A disabled window takes no
+  // input, so nothing happens. Otherwise Unload runs; unless it cancels, the form is hidden and
+  // unloaded.
+  void RequestClose();
+
+  // --- Properties ---------------------------------------------------------------------------
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& v);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  const Font& GetFont() const { return font_; }
+  void SetFont(const Font& v);
+  Color BackColor() const { return backColor_; }
+  void SetBackColor(Color v);
+  WindowState GetWindowState() const { return windowState_; }
+  void SetWindowState(WindowState v);
+
+  Twips Left() const { return left_; }
+  Twips Top() const { return top_; }
+  Twips Width() const;
+  Twips Height() const;
+  void SetLeft(Twips v) { Move(v, top_, Width(), Height()); }
+  void SetTop(Twips v) { Move(left_, v, Width(), Height()); }
+  void SetWidth(Twips v) { Move(left_, top_, v, Height()); }
+  void SetHeight(Twips v) { Move(left_, top_, Width(), v); }
+  void Move(Twips left, Twips top, Twips width, Twips height);
+  // The client area; 0 x 0 while minimised.
+  Twips ScaleWidth() const;
+  Twips ScaleHeight() const;
+  void SetClientSize(Twips width, Twips height);
+  const FrameMeasures& Frame() const { return frame_; }
+  void SetFrame(const FrameMeasures& frame);  // keeps the client size
+  Twips FrameWidth() const;
+  Twips FrameHeight() const;
+
+  // Size of a text in the form's font.
+  Twips TextWidth(std::string_view text) const;
+  Twips TextHeight(std::string_view text) const;
+
+  // An opaque handle of the real top-level window, set by whatever realises it; 0 without one.
+  std::uintptr_t NativeHandle() const { return nativeHandle_; }
+  void SetNativeHandle(std::uintptr_t h) { nativeHandle_ = h; }
+
+  // --- Contents -----------------------------------------------------------------------------
+  Label& AddLabel(const std::string& name);
+  TextBox& AddTextBox(const std::string& name, bool multiLine = false);
+  CheckBox& AddCheckBox(const std::string& name);
+  CommandButton& AddButton(const std::string& name);
+  ScrollBar& AddScrollBar(const std::string& name);
+  ListBox& AddListBox(const std::string& name, bool sorted);
+  // Indexed sets: the design element 0 is created here; further elements with Load.
+  ControlArray<Label>& AddLabelArray(const std::string& name);
+  ControlArray<TextBox>& AddTextBoxArray(const std::string& name, bool multiLine = false);
+  ControlArray<CheckBox>& AddCheckBoxArray(const std::string& name);
+  ControlArray<CommandButton>& AddButtonArray(const std::string& name);
+
+  MenuItem& AddMenu(const std::string& name, const std::string& caption);  // a bar entry
+  MenuItem& AddMenuItem(MenuItem& parent, const std::string& name, const std::string& caption);
+  ControlArray<MenuItem>& AddMenuItemArray(MenuItem& parent, const std::string& name,
+                                           const std::string& caption);
+  Timer& AddTimer(const std::string& name);
+
+  // In creation order, which is the default tab order.
+  const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
+  const std::vector<MenuItem*>& MenuBar() const { return menuBar_; }
+  const std::vector<std::unique_ptr<Timer>>& Timers() const { return timers_; }
+  bool HasMenuBar() const;
+
+  // Controls that can take the focus now, in tab order (tab position, then creation order).
+  std::vector<Control*> TabOrder() const;
+  // The control that has, or last had, the focus on this form.
+  Control* ActiveControl() const { return activeControl_; }
+
+ private:
+  friend class Control;
+  friend class MenuItem;
+  friend class Timer;
+  friend class WindowSystem;
+
+  template <class T, class... Args>
+  T& Adopt(Args&&... args);
+  template <class T>
+  T& CloneElement(const T& first, int index);
+  template <class T>
+  ControlArray<T>& AdoptArray(T& first);
+  void ControlChanged(Control& control, Property property);
+  void MenuChanged(MenuItem& item);
+  void TimerChanged(Timer& timer);
+  void FormChanged(Property property);
+  void SetClientSizeRaising(Twips width, Twips height);
+
+  WindowSystem* system_;
+  std::string name_;
+  bool loaded_ = false;
+  bool loading_ = false;
+  bool visible_ = false;
+  bool enabled_ = true;
+  std::string caption_;
+  Font font_;
+  Color backColor_ = Color::System(kSystemColorButtonFace);
+  WindowState windowState_ = WindowState::Normal;
+  Twips left_ = 0, top_ = 0, clientWidth_ = 0, clientHeight_ = 0;
+  FrameMeasures frame_;
+  std::uintptr_t nativeHandle_ = 0;
+  int nextTabIndex_ = 0;
+  Control* activeControl_ = nullptr;
+
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<std::unique_ptr<MenuItem>> menuItems_;
+  std::vector<MenuItem*> menuBar_;
+  std::vector<std::unique_ptr<Timer>> timers_;
+  std::vector<std::shared_ptr<void>> arrays_;
+};
+
+}  // namespace forms

@@ -1,0 +1,36 @@
+#pragma once
+// What the window system provides beyond its windows: text measurement in a font and the modal
+// message and input boxes. The headless driver and the Qt view each implement both.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/forms/types.h"
+
+namespace forms {
+
+class TextMetrics {
+ public:
+  virtual ~TextMetrics() = default;
+  // Size in twips of an ANSI text drawn in the font; a lone CR starts a new line.
+  virtual Twips TextWidth(const Font& font, std::string_view text) = 0;
+  virtual Twips TextHeight(const Font& font, std::string_view text) = 0;
+};
+
+enum class MessageButtons { Ok, YesNo };
+enum class DefaultButton { First, Second };
+enum class MessageResult { Ok, Yes, No };
+
+// Modal boxes without icon. Texts are ANSI.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual MessageResult MessageBox(const std::string& text, const std::string& title,
+                                   MessageButtons buttons, DefaultButton defaultButton) = 0;
+  // The answer, or nothing when the operator cancelled (an empty answer is an empty text).
+  virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                              const std::string& defaultText) = 0;
+};
+
+}  // namespace forms

@@ -1,0 +1,81 @@
+#pragma once
+// The window system of the forms model: its forms, the keyboard focus, the services (text
+// measurement, modal boxes) and the observers that mirror it (a view, the headless driver).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/form.h"
+#include "platform/forms/services.h"
+
+namespace forms {
+
+class ModelObserver {
+ public:
+  virtual ~ModelObserver() = default;
+  virtual void FormCreated(Form&) {}
+  virtual void FormChanged(Form&, Property) {}
+  virtual void ControlCreated(Control&) {}
+  virtual void ControlChanged(Control&, Property) {}
+  virtual void MenuCreated(MenuItem&) {}
+  virtual void MenuChanged(MenuItem&) {}
+  virtual void TimerChanged(Timer&) {}
+  // The keyboard focus moved to `control` (null: no control of the application has it).
+  virtual void FocusChanged(Control*) {}
+};
+
+class WindowSystem {
+ public:
+  WindowSystem(TextMetrics& metrics, Dialogs& dialogs);
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+  ~WindowSystem();
+
+  Form& CreateForm(const std::string& name);
+  const std::vector<std::unique_ptr<Form>>& Forms() const { return forms_; }
+
+  TextMetrics& Metrics() const { return *metrics_; }
+  // The frame measures new forms start with.
+  const FrameMeasures& DefaultFrame() const { return defaultFrame_; }
+  void SetDefaultFrame(const FrameMeasures& frame) { defaultFrame_ = frame; }
+
+  MessageResult MessageBox(const std::string& text, const std::string& title,
+                           MessageButtons buttons, DefaultButton defaultButton);
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText);
+
+  // --- Focus ----------------------------------------------------------------------------------
+  Control* FocusedControl() const { return focused_; }
+  Form* ActiveForm() const { return activeForm_; }
+  // Raises LostFocus of the old control, then GotFocus of the new one (null: nobody).
+  void MoveFocus(Control* control);
+  // Makes a shown, enabled form the active one and gives the focus to its last active control,
+  // or its first in tab order.
+  void Activate(Form& form);
+  // Tab and Shift+Tab on the active form.
+  void TabForward();
+  void TabBackward();
+
+  void AddObserver(ModelObserver* observer);
+  void RemoveObserver(ModelObserver* observer);
+
+ private:
+  friend class Form;
+  template <class F>
+  void Tell(F&& f) {
+    for (auto* o : observers_) f(*o);
+  }
+  void FormHiddenOrDisabled(Form& form);
+  void Tab(int step);
+
+  TextMetrics* metrics_;
+  Dialogs* dialogs_;
+  FrameMeasures defaultFrame_;
+  std::vector<std::unique_ptr<Form>> forms_;
+  std::vector<ModelObserver*> observers_;
+  Control* focused_ = nullptr;
+  Form* activeForm_ = nullptr;
+};
+
+}  // namespace forms

@@ -1,0 +1,169 @@
+#pragma once
+// Windows Sockets 1.1, as Pellow relies on it, emulated over POSIX sockets.
+//
+// The calls keep their Winsock names, arguments and results, and their Winsock semantics where
+// those differ from Linux (error codes, oversized datagrams, address checks, no address reuse).
+// All state of the emulation (startup count, socket table, last error, the buffers that
+// gethostbyname and inet_ntoa hand out) lives in one Winsock object; the program owns one, a test
+// makes a fresh one.
+//
+// Do not include this header together with the POSIX socket headers: several names here are
+// macros there.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace winsock {
+
+using SOCKET = std::uint32_t;
+using u_short = std::uint16_t;
+using u_long = std::uint32_t;
+
+inline constexpr SOCKET INVALID_SOCKET = ~SOCKET{0};
+inline constexpr int SOCKET_ERROR = -1;
+
+inline constexpr int AF_INET = 2;
+inline constexpr int SOCK_DGRAM = 2;
+inline constexpr long FIONBIO = static_cast<long>(0x8004667EL);
+inline constexpr u_long INADDR_ANY = 0x00000000;
+inline constexpr u_long INADDR_NONE = 0xFFFFFFFF;
+
+// Error codes, WSABASEERR + n.
+inline constexpr int WSABASEERR = 10000;
+inline constexpr int WSAEINTR = 10004;
+inline constexpr int WSAEBADF = 10009;
+inline constexpr int WSAEACCES = 10013;
+inline constexpr int WSAEFAULT = 10014;
+inline constexpr int WSAEINVAL = 10022;
+inline constexpr int WSAEMFILE = 10024;
+inline constexpr int WSAEWOULDBLOCK = 10035;
+inline constexpr int WSAEINPROGRESS = 10036;
+inline constexpr int WSAEALREADY = 10037;
+inline constexpr int WSAENOTSOCK = 10038;
+inline constexpr int WSAEDESTADDRREQ = 10039;
+inline constexpr int WSAEMSGSIZE = 10040;
+inline constexpr int WSAEPROTOTYPE = 10041;
+inline constexpr int WSAENOPROTOOPT = 10042;
+inline constexpr int WSAEPROTONOSUPPORT = 10043;
+inline constexpr int WSAESOCKTNOSUPPORT = 10044;
+inline constexpr int WSAEOPNOTSUPP = 10045;
+inline constexpr int WSAEPFNOSUPPORT = 10046;
+inline constexpr int WSAEAFNOSUPPORT = 10047;
+inline constexpr int WSAEADDRINUSE = 10048;
+inline constexpr int WSAEADDRNOTAVAIL = 10049;
+inline constexpr int WSAENETDOWN = 10050;
+inline constexpr int WSAENETUNREACH = 10051;
+inline constexpr int WSAENETRESET = 10052;
+inline constexpr int WSAECONNABORTED = 10053;
+inline constexpr int WSAECONNRESET = 10054;
+inline constexpr int WSAENOBUFS = 10055;
+inline constexpr int WSAEISCONN = 10056;
+inline constexpr int WSAENOTCONN = 10057;
+inline constexpr int WSAESHUTDOWN = 10058;
+inline constexpr int WSAETOOMANYREFS = 10059;
+inline constexpr int WSAETIMEDOUT = 10060;
+inline constexpr int WSAECONNREFUSED = 10061;
+inline constexpr int WSAELOOP = 10062;
+inline constexpr int WSAENAMETOOLONG = 10063;
+inline constexpr int WSAEHOSTDOWN = 10064;
+inline constexpr int WSAEHOSTUNREACH = 10065;
+inline constexpr int WSAENOTEMPTY = 10066;
+inline constexpr int WSAEPROCLIM = 10067;
+inline constexpr int WSAEUSERS = 10068;
+inline constexpr int WSAEDQUOT = 10069;
+inline constexpr int WSAESTALE = 10070;
+inline constexpr int WSAEREMOTE = 10071;
+inline constexpr int WSASYSNOTREADY = 10091;
+inline constexpr int WSAVERNOTSUPPORTED = 10092;
+inline constexpr int WSANOTINITIALISED = 10093;
+inline constexpr int WSAEDISCON = 10101;
+inline constexpr int WSAHOST_NOT_FOUND = 11001;
+inline constexpr int WSATRY_AGAIN = 11002;
+inline constexpr int WSANO_RECOVERY = 11003;
+inline constexpr int WSANO_DATA = 11004;
+
+struct in_addr {
+  u_long s_addr;  // network byte order
+};
+
+struct sockaddr {
+  u_short sa_family;
+  char sa_data[14];
+};
+
+// 16 bytes, as passed to bind, sendto and recvfrom.
+struct sockaddr_in {
+  std::int16_t sin_family;
+  u_short sin_port;  // network byte order
+  in_addr sin_addr;
+  char sin_zero[8];
+};
+static_assert(sizeof(sockaddr_in) == 16);
+
+struct WSADATA {
+  std::uint16_t wVersion;
+  std::uint16_t wHighVersion;
+  char szDescription[257];
+  char szSystemStatus[129];
+  std::uint16_t iMaxSockets;
+  std::uint16_t iMaxUdpDg;
+  char* lpVendorInfo;
+};
+
+struct hostent {
+  char* h_name;
+  char** h_aliases;
+  std::int16_t h_addrtype;
+  std::int16_t h_length;
+  char** h_addr_list;  // null-terminated list of h_length-byte addresses, network byte order
+};
+
+// Pure conversions; they need no started Winsock.
+u_short htons(u_short hostshort);
+u_short ntohs(u_short netshort);
+// Dotted forms as Winsock takes them ("a.b.c.d", "a.b.c", "a.b", "a"; each part decimal, octal
+// with a leading 0, or hex with 0x); INADDR_NONE for anything else, the empty text included.
+u_long inet_addr(const char* cp);
+
+// Failures that a real machine will not produce on demand, switched on by tests.
+struct FaultPlan {
+  std::optional<int> startupError;              // WSAStartup returns this code
+  std::optional<std::uint16_t> reportedVersion;  // WSAStartup reports this wVersion
+  bool socketFails = false;                      // socket() gives INVALID_SOCKET
+};
+
+class Winsock {
+ public:
+  Winsock();
+  ~Winsock();  // closes every socket still open
+  Winsock(const Winsock&) = delete;
+  Winsock& operator=(const Winsock&) = delete;
+
+  int WSAStartup(std::uint16_t wVersionRequested, WSADATA* lpWSAData);
+  int WSACleanup();
+  int WSAGetLastError() const;
+
+  SOCKET socket(int af, int type, int protocol);
+  int closesocket(SOCKET s);
+  int ioctlsocket(SOCKET s, long cmd, u_long* argp);
+  int bind(SOCKET s, const sockaddr* name, int namelen);
+  int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);
+  int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen);
+
+  // The returned text and entry stay valid until the next call of the same function.
+  char* inet_ntoa(in_addr in);
+  hostent* gethostbyname(const char* name);
+  int gethostname(char* name, int namelen);
+
+  void SetFaults(const FaultPlan& plan);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace winsock
