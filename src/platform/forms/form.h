@@ -139,7 +139,7 @@ class Form {
   void MenuChanged(MenuItem& item);
   void TimerChanged(Timer& timer);
   void FormChanged(Property property);
-  void SetClientSizeRaising(Twips width, Twips height);
+  bool SetClientSizeRaising(Twips width, Twips height);  // true when the size changed
 
   WindowSystem* system_;
   std::string name_;

@@ -1,0 +1,85 @@
+#include "platform/forms/control.h"
+
+#include "platform/forms/form.h"
+#include "platform/forms/window_system.h"
+
+namespace forms {
+
+Control::Control(Form& owner, ControlKind kind, std::string name, int index)
+    : owner_(&owner), kind_(kind), name_(std::move(name)), index_(index) {}
+
+void Control::Changed(Property property) { owner_->ControlChanged(*this, property); }
+
+void Control::Move(Twips left, Twips top, Twips width, Twips height) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left, top_ = top, width_ = width, height_ = height;
+  Changed(Property::Geometry);
+}
+
+void Control::SetVisible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  Changed(Property::Visible);
+  if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
+}
+
+void Control::SetEnabled(bool v) {
+  if (enabled_ == v) return;
+  enabled_ = v;
+  Changed(Property::Enabled);
+  if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
+}
+
+void Control::SetTabIndex(int v) {
+  if (tabIndex_ == v) return;
+  tabIndex_ = v;
+  Changed(Property::TabIndex);
+}
+
+void Control::SetFont(const Font& v) {
+  if (font_ == v) return;
+  font_ = v;
+  Changed(Property::Font);
+}
+
+void Control::SetForeColor(Color v) {
+  if (foreColor_ == v) return;
+  foreColor_ = v;
+  Changed(Property::ForeColor);
+}
+
+void Control::SetBackColor(Color v) {
+  if (backColor_ == v) return;
+  backColor_ = v;
+  Changed(Property::BackColor);
+}
+
+bool Control::AcceptsInput() const {
+  return visible_ && enabled_ && owner_->Visible() && owner_->Enabled();
+}
+
+bool Control::HasFocus() const { return owner_->System().FocusedControl() == this; }
+
+void Control::SetFocus() {
+  if (!IsFocusable() || !AcceptsInput()) return;
+  WindowSystem& system = owner_->System();
+  if (system.ActiveForm() != owner_) owner_->activeControl_ = this;
+  system.MoveFocus(this);
+}
+
+void Control::RaiseClick() {
+  if (Click) Click(index_);
+}
+
+void Control::RaiseDblClick() {
+  if (DblClick) DblClick(index_);
+}
+
+int Control::RaiseKeyPress(int keyAscii) {
+  if (KeyPress) KeyPress(index_, keyAscii);
+  return keyAscii;
+}
+
+}  // namespace forms

@@ -1,0 +1,241 @@
+#include "platform/forms/controls.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace forms {
+
+void Label::SetCaption(const std::string& v) {
+  if (caption_ == v) return;
+  caption_ = v;
+  Changed(Property::Caption);
+}
+
+void Label::SetAlignment(Alignment v) {
+  if (alignment_ == v) return;
+  alignment_ = v;
+  Changed(Property::Alignment);
+}
+
+void Label::SetTransparent(bool v) {
+  if (transparent_ == v) return;
+  transparent_ = v;
+  Changed(Property::Transparent);
+}
+
+// --- TextBox ---------------------------------------------------------------------------------
+
+void TextBox::SetText(const std::string& v) {
+  if (text_ == v) return;
+  text_ = v;
+  selStart_ = static_cast<int>(text_.size());
+  selLength_ = 0;
+  Changed(Property::Text);
+  if (Change) Change(Index());
+}
+
+void TextBox::SetMaxLength(int v) {
+  if (v < 0) v = 0;
+  if (maxLength_ == v) return;
+  maxLength_ = v;
+  Changed(Property::MaxLength);
+}
+
+void TextBox::SetSelStart(int v) {
+  v = std::clamp(v, 0, static_cast<int>(text_.size()));
+  const int length = std::min(selLength_, static_cast<int>(text_.size()) - v);
+  if (v == selStart_ && length == selLength_) return;
+  selStart_ = v;
+  selLength_ = length;
+  Changed(Property::Selection);
+}
+
+void TextBox::SetSelLength(int v) {
+  v = std::clamp(v, 0, static_cast<int>(text_.size()) - selStart_);
+  if (v == selLength_) return;
+  selLength_ = v;
+  Changed(Property::Selection);
+}
+
+void TextBox::ReplaceSelection(const std::string& with) {
+  std::string next = text_;
+  next.replace(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_), with);
+  const int caret = selStart_ + static_cast<int>(with.size());
+  SetTextFromView(next, caret, 0);
+}
+
+void TextBox::TypeCharacter(int keyAscii) {
+  if (keyAscii == 0 || !AcceptsInput()) return;
+  if (keyAscii == 8) {
+    if (selLength_ > 0) {
+      ReplaceSelection("");
+    } else if (selStart_ > 0) {
+      selStart_ -= 1;
+      selLength_ = 1;
+      ReplaceSelection("");
+    }
+    return;
+  }
+  std::string insert;
+  if (keyAscii == 13) {
+    if (!multiLine_) return;
+    insert = "\r\n";
+  } else if (keyAscii < 32 && keyAscii != 9) {
+    return;  // control codes such as copy, paste and cut are not characters of the text
+  } else {
+    insert = std::string(1, static_cast<char>(keyAscii));
+  }
+  const int kept = static_cast<int>(text_.size()) - selLength_;
+  if (maxLength_ > 0 && kept + static_cast<int>(insert.size()) > maxLength_) return;
+  ReplaceSelection(insert);
+}
+
+void TextBox::SetTextFromView(const std::string& text, int selStart, int selLength) {
+  const bool textChanged = text != text_;
+  text_ = text;
+  const int size = static_cast<int>(text_.size());
+  selStart = std::clamp(selStart, 0, size);
+  selLength = std::clamp(selLength, 0, size - selStart);
+  const bool selectionChanged = selStart != selStart_ || selLength != selLength_;
+  selStart_ = selStart;
+  selLength_ = selLength;
+  if (textChanged) Changed(Property::Text);
+  if (selectionChanged) Changed(Property::Selection);
+  if (textChanged && Change) Change(Index());
+}
+
+// --- CheckBox, CommandButton -------------------------------------------------------------------
+
+void CheckBox::SetCaption(const std::string& v) {
+  if (caption_ == v) return;
+  caption_ = v;
+  Changed(Property::Caption);
+}
+
+void CheckBox::SetValue(CheckValue v) {
+  if (value_ == v) return;
+  value_ = v;
+  Changed(Property::Value);
+  RaiseClick();
+}
+
+void CheckBox::Toggle() {
+  if (!AcceptsInput()) return;
+  SetValue(value_ == CheckValue::Checked ? CheckValue::Unchecked : CheckValue::Checked);
+}
+
+void CommandButton::SetCaption(const std::string& v) {
+  if (caption_ == v) return;
+  caption_ = v;
+  Changed(Property::Caption);
+}
+
+// --- ScrollBar ---------------------------------------------------------------------------------
+
+void ScrollBar::SetMin(int v) {
+  if (min_ == v) return;
+  min_ = v;
+  Changed(Property::Range);
+  KeepValueInRange();
+}
+
+void ScrollBar::SetMax(int v) {
+  if (max_ == v) return;
+  max_ = v;
+  Changed(Property::Range);
+  KeepValueInRange();
+}
+
+void ScrollBar::SetSmallChange(int v) {
+  if (smallChange_ == v) return;
+  smallChange_ = v;
+  Changed(Property::Range);
+}
+
+void ScrollBar::SetLargeChange(int v) {
+  if (largeChange_ == v) return;
+  largeChange_ = v;
+  Changed(Property::Range);
+}
+
+void ScrollBar::KeepValueInRange() {
+  const int low = std::min(min_, max_);
+  const int high = std::max(min_, max_);
+  SetValue(std::clamp(value_, low, high));
+}
+
+void ScrollBar::SetValue(int v) {
+  const int low = std::min(min_, max_);
+  const int high = std::max(min_, max_);
+  v = std::clamp(v, low, high);
+  if (value_ == v) return;
+  value_ = v;
+  Changed(Property::Value);
+  if (Change) Change(Index());
+}
+
+// --- ListBox -----------------------------------------------------------------------------------
+
+namespace {
+
+// The list box's sort order: case-blind, by byte value otherwise.
+bool SortsBefore(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+int ListBox::AddItem(const std::string& text) {
+  auto where = rows_.end();
+  if (sorted_) {
+    where = std::upper_bound(rows_.begin(), rows_.end(), text,
+                             [](const std::string& t, const Row& row) { return SortsBefore(t, row.text); });
+  }
+  const int position = static_cast<int>(where - rows_.begin());
+  rows_.insert(where, Row{text, 0});
+  newIndex_ = position;
+  if (listIndex_ >= position) ++listIndex_;
+  Changed(Property::Items);
+  return position;
+}
+
+void ListBox::RemoveItem(int position) {
+  if (position < 0 || position >= ListCount()) return;
+  rows_.erase(rows_.begin() + position);
+  if (listIndex_ == position) {
+    listIndex_ = -1;
+  } else if (listIndex_ > position) {
+    --listIndex_;
+  }
+  Changed(Property::Items);
+}
+
+void ListBox::Clear() {
+  if (rows_.empty() && listIndex_ == -1) return;
+  rows_.clear();
+  listIndex_ = -1;
+  newIndex_ = -1;
+  Changed(Property::Items);
+}
+
+void ListBox::SetList(int position, const std::string& text) {
+  if (position < 0 || position >= ListCount() || rows_[position].text == text) return;
+  rows_[position].text = text;
+  Changed(Property::Items);
+}
+
+void ListBox::SetItemData(int position, std::int32_t data) {
+  if (position < 0 || position >= ListCount()) return;
+  rows_[position].data = data;
+}
+
+void ListBox::SetListIndex(int position) {
+  if (position < -1 || position >= ListCount()) position = -1;
+  if (listIndex_ == position) return;
+  listIndex_ = position;
+  Changed(Property::ListIndex);
+}
+
+}  // namespace forms

@@ -1,0 +1,100 @@
+#pragma once
+// A window system without a display, for tests: deterministic font metrics, a virtual clock that
+// fires the timers, scripted answers for the modal boxes, and input as a person gives it.
+//
+// Metrics: every font is taken as a fixed-pitch 9-point font of 8 x 12 pixels at 96 dots per inch,
+// so every character is kHeadlessCharWidth twips wide and every line kHeadlessLineHeight twips high.
+// New forms get a frame of kHeadlessFrame.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/window_system.h"
+
+namespace forms {
+
+inline constexpr Twips kHeadlessCharWidth = 120;
+inline constexpr Twips kHeadlessLineHeight = 180;
+inline constexpr FrameMeasures kHeadlessFrame{60, 300, 300};
+
+class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver {
+ public:
+  HeadlessDriver();
+  ~HeadlessDriver() override;
+  HeadlessDriver(const HeadlessDriver&) = delete;
+  HeadlessDriver& operator=(const HeadlessDriver&) = delete;
+
+  WindowSystem& System() { return system_; }
+
+  // --- TextMetrics ----------------------------------------------------------------------------
+  Twips TextWidth(const Font& font, std::string_view text) override;
+  Twips TextHeight(const Font& font, std::string_view text) override;
+
+  // --- Dialogs: answers are taken in order; an unexpected box is recorded and answered No (or
+  // OK), an unexpected input box cancelled. ----------------------------------------------------
+  struct Shown {
+    bool isInput = false;
+    std::string text;  // message or prompt
+    std::string title;
+    MessageButtons buttons = MessageButtons::Ok;
+    DefaultButton defaultButton = DefaultButton::First;
+    std::string defaultText;
+  };
+  void AnswerMessage(MessageResult answer) { messageAnswers_.push_back(answer); }
+  void AnswerInput(std::optional<std::string> answer) { inputAnswers_.push_back(std::move(answer)); }
+  const std::vector<Shown>& DialogsShown() const { return shown_; }
+  int UnexpectedDialogs() const { return unexpected_; }
+  MessageResult MessageBox(const std::string& text, const std::string& title,
+                           MessageButtons buttons, DefaultButton defaultButton) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+
+  // --- Clock ----------------------------------------------------------------------------------
+  std::int64_t Now() const { return now_; }
+  // Moves the clock on, firing every running timer that falls due, in time order.
+  void Advance(std::int64_t ms);
+
+  // --- Input, to the focused control of the active form ----------------------------------------
+  // Each character goes through the control's KeyPress first; what passes takes effect as on a
+  // real control (typed into a text box, Space toggles a check box or presses a button, Enter
+  // presses a button). Esc is code 27, Enter 13, Backspace 8.
+  void Type(std::string_view ansi);
+  void Key(int keyAscii);
+  void Tab() { system_.TabForward(); }
+  void ShiftTab() { system_.TabBackward(); }
+  void Esc() { Key(27); }
+  void Enter() { Key(13); }
+  // Alt+letter: opens the menu bar entry with that accelerator (a command entry runs at once);
+  // a second letter picks an item of the open menu.
+  void Alt(char letter);
+  void MenuKey(char letter);
+  // Pointer input; a click on a focusable control focuses it first. Nothing happens on a control
+  // or form that does not accept input.
+  void Click(Control& control);
+  void DblClick(Control& control);
+  void ClickListRow(ListBox& list, int position);
+  void DblClickListRow(ListBox& list, int position);
+  void ClickMenu(MenuItem& item);
+  void Close(Form& form) { form.RequestClose(); }
+  // The operator drags the window's frame: a new outer size.
+  void Resize(Form& form, Twips width, Twips height);
+
+ private:
+  void TimerChanged(Timer& timer) override;
+  bool Reachable(const MenuItem& item) const;
+
+  WindowSystem system_;
+  std::deque<MessageResult> messageAnswers_;
+  std::deque<std::optional<std::string>> inputAnswers_;
+  std::vector<Shown> shown_;
+  int unexpected_ = 0;
+  std::int64_t now_ = 0;
+  std::map<Timer*, std::int64_t> due_;
+  MenuItem* openMenu_ = nullptr;
+};
+
+}  // namespace forms

@@ -1,0 +1,94 @@
+#include "platform/forms/window_system.h"
+
+#include <algorithm>
+
+namespace forms {
+
+WindowSystem::WindowSystem(TextMetrics& metrics, Dialogs& dialogs)
+    : metrics_(&metrics), dialogs_(&dialogs) {}
+
+WindowSystem::~WindowSystem() = default;
+
+Form& WindowSystem::CreateForm(const std::string& name) {
+  forms_.push_back(std::make_unique<Form>(*this, name));
+  Form& form = *forms_.back();
+  Tell([&](ModelObserver& o) { o.FormCreated(form); });
+  return form;
+}
+
+MessageResult WindowSystem::MessageBox(const std::string& text, const std::string& title,
+                                       MessageButtons buttons, DefaultButton defaultButton) {
+  return dialogs_->MessageBox(text, title, buttons, defaultButton);
+}
+
+std::optional<std::string> WindowSystem::InputBox(const std::string& prompt,
+                                                  const std::string& title,
+                                                  const std::string& defaultText) {
+  return dialogs_->InputBox(prompt, title, defaultText);
+}
+
+void WindowSystem::MoveFocus(Control* control) {
+  if (control == focused_) return;
+  Control* old = focused_;
+  focused_ = control;
+  if (control != nullptr) {
+    activeForm_ = &control->Owner();
+    activeForm_->activeControl_ = control;
+  }
+  if (old != nullptr && old->LostFocus) old->LostFocus(old->Index());
+  // A LostFocus handler may itself have moved the focus on; then that move stands.
+  if (focused_ != control) return;
+  Tell([&](ModelObserver& o) { o.FocusChanged(control); });
+  if (control != nullptr && control->GotFocus) control->GotFocus(control->Index());
+}
+
+void WindowSystem::Activate(Form& form) {
+  if (!form.Visible() || !form.Enabled()) return;
+  activeForm_ = &form;
+  Control* target = form.activeControl_;
+  if (target == nullptr || !target->AcceptsInput() || !target->TabStop()) {
+    const auto order = form.TabOrder();
+    target = order.empty() ? nullptr : order.front();
+  }
+  if (target == nullptr && focused_ != nullptr && &focused_->Owner() != &form) {
+    MoveFocus(nullptr);
+    activeForm_ = &form;
+    return;
+  }
+  if (target != nullptr) MoveFocus(target);
+}
+
+void WindowSystem::FormHiddenOrDisabled(Form& form) {
+  if (focused_ != nullptr && &focused_->Owner() == &form) {
+    Control* keep = form.activeControl_;
+    MoveFocus(nullptr);
+    form.activeControl_ = keep;
+  }
+  if (activeForm_ == &form) activeForm_ = nullptr;
+}
+
+void WindowSystem::Tab(int step) {
+  if (activeForm_ == nullptr || !activeForm_->Visible() || !activeForm_->Enabled()) return;
+  const auto order = activeForm_->TabOrder();
+  if (order.empty()) return;
+  const auto at = std::find(order.begin(), order.end(), focused_);
+  const int n = static_cast<int>(order.size());
+  int next = 0;
+  if (at == order.end()) {
+    next = step > 0 ? 0 : n - 1;
+  } else {
+    next = ((static_cast<int>(at - order.begin()) + step) % n + n) % n;
+  }
+  MoveFocus(order[next]);
+}
+
+void WindowSystem::TabForward() { Tab(1); }
+void WindowSystem::TabBackward() { Tab(-1); }
+
+void WindowSystem::AddObserver(ModelObserver* observer) { observers_.push_back(observer); }
+
+void WindowSystem::RemoveObserver(ModelObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+}  // namespace forms
