@@ -1,0 +1,401 @@
+#include "platform/winsock/winsock.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "platform/winsock/error_map.h"
+#include "platform/winsock/posix_sockets.h"
+
+namespace winsock {
+namespace {
+
+constexpr std::uint16_t kSupportedVersion = 0x0101;  // 1.1: major in the low byte
+constexpr int kAddressLength = static_cast<int>(sizeof(sockaddr_in));
+constexpr int kProtocolUdp = 17;
+constexpr u_long kBroadcast = 0xFFFFFFFF;
+constexpr std::size_t kHostNameCapacity = 256;
+
+int Major(std::uint16_t version) { return version & 0xFF; }
+int Minor(std::uint16_t version) { return version >> 8; }
+
+template <std::size_t N>
+void CopyText(char (&target)[N], const char* text) {
+  std::strncpy(target, text, N - 1);
+  target[N - 1] = '\0';
+}
+
+std::array<unsigned char, 4> BytesOf(u_long networkAddress) {
+  std::array<unsigned char, 4> bytes{};
+  std::memcpy(bytes.data(), &networkAddress, bytes.size());
+  return bytes;
+}
+
+u_long FromBytes(const std::array<unsigned char, 4>& bytes) {
+  u_long networkAddress = 0;
+  std::memcpy(&networkAddress, bytes.data(), bytes.size());
+  return networkAddress;
+}
+
+// One part of a dotted address: decimal, octal after a leading 0, hex after 0x. Stops at the
+// first character that is not a digit of its base.
+std::optional<std::uint64_t> ParseAddressPart(const char*& p) {
+  unsigned base = 10;
+  if (*p == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  } else if (*p == '0') {
+    base = 8;
+  }
+  std::uint64_t value = 0;
+  int digits = 0;
+  for (;; ++p, ++digits) {
+    unsigned digit = 0;
+    if (*p >= '0' && *p <= '9') {
+      digit = static_cast<unsigned>(*p - '0');
+    } else if (*p >= 'a' && *p <= 'f') {
+      digit = static_cast<unsigned>(*p - 'a' + 10);
+    } else if (*p >= 'A' && *p <= 'F') {
+      digit = static_cast<unsigned>(*p - 'A' + 10);
+    } else {
+      break;
+    }
+    if (digit >= base) break;
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+u_short htons(u_short hostshort) {
+  if constexpr (std::endian::native == std::endian::big) return hostshort;
+  return static_cast<u_short>((hostshort >> 8) | (hostshort << 8));
+}
+
+u_short ntohs(u_short netshort) { return htons(netshort); }
+
+u_long inet_addr(const char* cp) {
+  if (cp == nullptr) return INADDR_NONE;
+  std::array<std::uint64_t, 4> parts{};
+  std::size_t count = 0;
+  for (const char* p = cp;;) {
+    if (count == parts.size()) return INADDR_NONE;
+    const auto part = ParseAddressPart(p);
+    if (!part) return INADDR_NONE;
+    parts[count++] = *part;
+    if (*p == '\0') break;
+    if (*p != '.') return INADDR_NONE;
+    ++p;
+  }
+  // The last part fills all the bytes that the parts before it leave.
+  const std::size_t leading = count - 1;
+  for (std::size_t i = 0; i < leading; ++i) {
+    if (parts[i] > 0xFF) return INADDR_NONE;
+  }
+  const unsigned lastBits = 8 * static_cast<unsigned>(4 - leading);
+  if (lastBits < 32 && parts[leading] >= (std::uint64_t{1} << lastBits)) return INADDR_NONE;
+  std::uint64_t host = parts[leading];
+  for (std::size_t i = 0; i < leading; ++i) host |= parts[i] << (24 - 8 * i);
+  std::array<unsigned char, 4> bytes{};
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(host >> (24 - 8 * i));
+  return FromBytes(bytes);
+}
+
+struct Winsock::State {
+  struct SocketEntry {
+    int fd = -1;
+  };
+
+  // The storage behind the hostent that gethostbyname hands out.
+  struct HostStore {
+    std::string name;
+    std::vector<std::array<char, 4>> addresses;
+    std::vector<char*> addressPointers;
+    std::array<char*, 1> aliases{};
+    hostent entry{};
+  };
+
+  int startups = 0;
+  int lastError = 0;
+  FaultPlan faults;
+  // Handles are never reused, so a stale one can only miss the table.
+  SOCKET nextHandle = 1;
+  std::map<SOCKET, SocketEntry> sockets;
+  std::array<char, 16> addressText{};
+  HostStore host;
+
+  int Fail(int code) {
+    lastError = code;
+    return SOCKET_ERROR;
+  }
+
+  bool RequireStarted() {
+    if (startups > 0) return true;
+    lastError = WSANOTINITIALISED;
+    return false;
+  }
+
+  // The descriptor behind a handle, or nothing (with the error set).
+  std::optional<int> Descriptor(SOCKET s) {
+    if (!RequireStarted()) return std::nullopt;
+    const auto found = sockets.find(s);
+    if (found == sockets.end()) {
+      lastError = WSAENOTSOCK;
+      return std::nullopt;
+    }
+    return found->second.fd;
+  }
+
+  void CloseAll() {
+    for (const auto& [handle, socketEntry] : sockets) posix::CloseSocket(socketEntry.fd);
+    sockets.clear();
+  }
+
+  SOCKET NewHandle() {
+    while (nextHandle == 0 || nextHandle == INVALID_SOCKET || sockets.contains(nextHandle)) {
+      ++nextHandle;
+    }
+    return nextHandle++;
+  }
+};
+
+Winsock::Winsock() : state_(std::make_unique<State>()) {}
+
+Winsock::~Winsock() { state_->CloseAll(); }
+
+void Winsock::SetFaults(const FaultPlan& plan) { state_->faults = plan; }
+
+int Winsock::WSAGetLastError() const { return state_->lastError; }
+
+int Winsock::WSAStartup(std::uint16_t wVersionRequested, WSADATA* lpWSAData) {
+  // WSAStartup reports through its result, not through WSAGetLastError.
+  if (state_->faults.startupError) return *state_->faults.startupError;
+  if (lpWSAData == nullptr) return WSAEFAULT;
+  if (Major(wVersionRequested) < 1) return WSAVERNOTSUPPORTED;
+  const bool above = Major(wVersionRequested) > Major(kSupportedVersion) ||
+                     (Major(wVersionRequested) == Major(kSupportedVersion) &&
+                      Minor(wVersionRequested) > Minor(kSupportedVersion));
+  *lpWSAData = WSADATA{};
+  lpWSAData->wVersion = above ? kSupportedVersion : wVersionRequested;
+  if (state_->faults.reportedVersion) lpWSAData->wVersion = *state_->faults.reportedVersion;
+  lpWSAData->wHighVersion = kSupportedVersion;
+  CopyText(lpWSAData->szDescription, "Windows Sockets 1.1 over POSIX sockets");
+  CopyText(lpWSAData->szSystemStatus, "Running");
+  lpWSAData->iMaxSockets = 0x7FFF;
+  lpWSAData->iMaxUdpDg = 65507;
+  lpWSAData->lpVendorInfo = nullptr;
+  ++state_->startups;
+  return 0;
+}
+
+int Winsock::WSACleanup() {
+  if (!state_->RequireStarted()) return SOCKET_ERROR;
+  if (--state_->startups == 0) state_->CloseAll();
+  return 0;
+}
+
+SOCKET Winsock::socket(int af, int type, int protocol) {
+  if (!state_->RequireStarted()) return INVALID_SOCKET;
+  if (state_->faults.socketFails) {
+    state_->lastError = WSAENOBUFS;
+    return INVALID_SOCKET;
+  }
+  int code = 0;
+  if (af != AF_INET) {
+    code = WSAEAFNOSUPPORT;
+  } else if (type != SOCK_DGRAM) {
+    code = WSAESOCKTNOSUPPORT;
+  } else if (protocol != 0 && protocol != kProtocolUdp) {
+    code = WSAEPROTONOSUPPORT;
+  }
+  if (code != 0) {
+    state_->lastError = code;
+    return INVALID_SOCKET;
+  }
+  const posix::Outcome opened = posix::OpenUdpSocket();
+  if (opened.error != 0) {
+    state_->lastError = WinsockErrorOf(opened.error);
+    return INVALID_SOCKET;
+  }
+  const SOCKET handle = state_->NewHandle();
+  state_->sockets[handle] = State::SocketEntry{static_cast<int>(opened.value)};
+  return handle;
+}
+
+int Winsock::closesocket(SOCKET s) {
+  const auto fd = state_->Descriptor(s);
+  if (!fd) return SOCKET_ERROR;
+  state_->sockets.erase(s);
+  const posix::Outcome closed = posix::CloseSocket(*fd);
+  if (closed.error != 0) return state_->Fail(WinsockErrorOf(closed.error));
+  return 0;
+}
+
+int Winsock::ioctlsocket(SOCKET s, long cmd, u_long* argp) {
+  const auto fd = state_->Descriptor(s);
+  if (!fd) return SOCKET_ERROR;
+  if (cmd != FIONBIO) return state_->Fail(WSAEINVAL);
+  if (argp == nullptr) return state_->Fail(WSAEFAULT);
+  const posix::Outcome outcome = posix::SetNonBlocking(*fd, *argp != 0);
+  if (outcome.error != 0) return state_->Fail(WinsockErrorOf(outcome.error));
+  return 0;
+}
+
+int Winsock::bind(SOCKET s, const sockaddr* name, int namelen) {
+  const auto fd = state_->Descriptor(s);
+  if (!fd) return SOCKET_ERROR;
+  if (name == nullptr || namelen < kAddressLength) return state_->Fail(WSAEFAULT);
+  sockaddr_in address{};
+  std::memcpy(&address, name, sizeof address);
+  if (address.sin_family != AF_INET) return state_->Fail(WSAEAFNOSUPPORT);
+  posix::Endpoint local;
+  const posix::Outcome known = posix::LocalEndpoint(*fd, local);
+  if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
+  if (local.port != 0) return state_->Fail(WSAEINVAL);  // bound already
+  // Winsock gives no address reuse unless asked, and Linux gives none without SO_REUSEADDR,
+  // which is never set here: a second bind of a port fails with EADDRINUSE.
+  const posix::Outcome bound = posix::Bind(*fd, {address.sin_addr.s_addr, address.sin_port});
+  if (bound.error != 0) return state_->Fail(WinsockErrorOf(bound.error));
+  return 0;
+}
+
+int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen) {
+  const auto fd = state_->Descriptor(s);
+  if (!fd) return SOCKET_ERROR;
+  if (flags != 0) return state_->Fail(WSAEOPNOTSUPP);
+  if (len < 0 || (buf == nullptr && len > 0)) return state_->Fail(WSAEFAULT);
+  if (from != nullptr && (fromlen == nullptr || *fromlen < kAddressLength)) {
+    return state_->Fail(WSAEFAULT);
+  }
+  // Linux lets an unbound socket wait for ever; Winsock refuses it.
+  posix::Endpoint local;
+  const posix::Outcome known = posix::LocalEndpoint(*fd, local);
+  if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
+  if (local.port == 0) return state_->Fail(WSAEINVAL);
+  char none = 0;
+  posix::Endpoint sender;
+  const posix::Outcome received =
+      posix::ReceiveFrom(*fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len), sender);
+  if (received.error != 0) return state_->Fail(WinsockErrorOf(received.error));
+  // Linux hands over the head of a datagram that does not fit; Winsock drops it whole, and the
+  // sender record stays as it was.
+  if (received.value > len) return state_->Fail(WSAEMSGSIZE);
+  if (from != nullptr) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = sender.port;
+    address.sin_addr.s_addr = sender.address;
+    std::memcpy(from, &address, sizeof address);
+    *fromlen = kAddressLength;
+  }
+  return static_cast<int>(received.value);
+}
+
+int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
+  const auto fd = state_->Descriptor(s);
+  if (!fd) return SOCKET_ERROR;
+  if (flags != 0) return state_->Fail(WSAEOPNOTSUPP);
+  if (len < 0 || (buf == nullptr && len > 0)) return state_->Fail(WSAEFAULT);
+  if (to == nullptr || tolen < kAddressLength) return state_->Fail(WSAEFAULT);
+  sockaddr_in address{};
+  std::memcpy(&address, to, sizeof address);
+  if (address.sin_family != AF_INET) return state_->Fail(WSAEAFNOSUPPORT);
+  // Linux delivers to 0.0.0.0 locally; Winsock refuses both a null address and a null port.
+  if (address.sin_addr.s_addr == INADDR_ANY || address.sin_port == 0) {
+    return state_->Fail(WSAEADDRNOTAVAIL);
+  }
+  // Broadcast needs SO_BROADCAST, which this layer never grants; decided here so that the answer
+  // does not depend on the machine's routes.
+  if (address.sin_addr.s_addr == kBroadcast) return state_->Fail(WSAEACCES);
+  const char none = 0;
+  const posix::Outcome sent =
+      posix::SendTo(*fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
+                    {address.sin_addr.s_addr, address.sin_port});
+  if (sent.error != 0) return state_->Fail(WinsockErrorOf(sent.error));
+  return static_cast<int>(sent.value);
+}
+
+char* Winsock::inet_ntoa(in_addr in) {
+  const auto bytes = BytesOf(in.s_addr);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text += '.';
+    text += std::to_string(bytes[i]);
+  }
+  char* out = state_->addressText.data();
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+hostent* Winsock::gethostbyname(const char* name) {
+  if (!state_->RequireStarted()) return nullptr;
+  // As in Winsock, no name (or an empty one) means this host.
+  std::array<char, kHostNameCapacity> ownName{};
+  if (name == nullptr || *name == '\0') {
+    const posix::Outcome own = posix::HostName(ownName.data(), ownName.size());
+    if (own.error != 0) {
+      state_->lastError = WinsockErrorOf(own.error);
+      return nullptr;
+    }
+    name = ownName.data();
+  }
+  const posix::Lookup lookup = posix::LookupIpv4(name);
+  switch (lookup.failure) {
+    case posix::LookupFailure::kNone:
+      break;
+    case posix::LookupFailure::kNotFound:
+      state_->lastError = WSAHOST_NOT_FOUND;
+      return nullptr;
+    case posix::LookupFailure::kTryAgain:
+      state_->lastError = WSATRY_AGAIN;
+      return nullptr;
+    case posix::LookupFailure::kNoData:
+      state_->lastError = WSANO_DATA;
+      return nullptr;
+    case posix::LookupFailure::kNoMemory:
+      state_->lastError = WSAENOBUFS;
+      return nullptr;
+    case posix::LookupFailure::kSystem:
+      state_->lastError = WinsockErrorOf(lookup.systemError);
+      return nullptr;
+    case posix::LookupFailure::kNoRecovery:
+      state_->lastError = WSANO_RECOVERY;
+      return nullptr;
+  }
+  State::HostStore& host = state_->host;
+  host.name = lookup.canonicalName.empty() ? std::string(name) : lookup.canonicalName;
+  host.addresses.clear();
+  for (const std::uint32_t address : lookup.addresses) {
+    std::array<char, 4> bytes{};
+    std::memcpy(bytes.data(), &address, bytes.size());
+    host.addresses.push_back(bytes);
+  }
+  host.addressPointers.clear();
+  for (auto& bytes : host.addresses) host.addressPointers.push_back(bytes.data());
+  host.addressPointers.push_back(nullptr);
+  host.aliases = {nullptr};
+  host.entry.h_name = host.name.data();
+  host.entry.h_aliases = host.aliases.data();
+  host.entry.h_addrtype = AF_INET;
+  host.entry.h_length = 4;
+  host.entry.h_addr_list = host.addressPointers.data();
+  return &host.entry;
+}
+
+int Winsock::gethostname(char* name, int namelen) {
+  if (!state_->RequireStarted()) return SOCKET_ERROR;
+  if (name == nullptr || namelen <= 0) return state_->Fail(WSAEFAULT);
+  std::array<char, kHostNameCapacity> own{};
+  const posix::Outcome outcome = posix::HostName(own.data(), own.size());
+  if (outcome.error != 0) return state_->Fail(WinsockErrorOf(outcome.error));
+  const std::size_t length = std::strlen(own.data());
+  if (length + 1 > static_cast<std::size_t>(namelen)) return state_->Fail(WSAEFAULT);
+  std::memcpy(name, own.data(), length + 1);
+  return 0;
+}
+
+}  // namespace winsock
