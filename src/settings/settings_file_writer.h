@@ -1,0 +1,48 @@
+#pragma once
+// Builds the content of a settings file line by line in memory and then replaces the file with
+// it in one step, so that a crash, a full disk or a read-only folder leaves either the old file
+// or the new one whole, never a part of either.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/text/regional.h"
+
+namespace settings {
+
+class SettingsFileWriter {
+ public:
+  // One line: the text items one after another, unchanged, then CR LF. A key alone is a line of
+  // one item. Texts holding CR split the line when it is read back.
+  void WriteSettingsLine(std::initializer_list<std::string_view> items);
+
+  // The text items, then the number: one blank or "-", its digits, one blank, then CR LF.
+  // Whole numbers have no leading zeros; ("PORT", TAB, 5000) gives "PORT\t 5000 \r\n".
+  void WriteSettingsLine(std::initializer_list<std::string_view> items, int16_t number);
+  void WriteSettingsLine(std::initializer_list<std::string_view> items, int32_t number);
+
+  // A single-precision number takes the form of NumberText, with the regional decimal separator
+  // in place of ".".
+  void WriteSettingsLine(std::initializer_list<std::string_view> items, float number,
+                         const text::RegionalSettings& regional);
+
+  // The bytes written so far.
+  const std::string& Content() const { return content_; }
+
+  // Replaces the file at path with the content: writes a new file beside it in the same folder,
+  // flushes it to the disk and renames it over the old one (over the file a symbolic link points
+  // to, when path is one). An existing file keeps its permissions. Returns the empty text, or
+  // "Could Not Save " + path + "." when any step fails; then the old file is untouched and
+  // nothing of the new one remains.
+  std::string Commit(const std::string& path) const;
+
+ private:
+  void WriteItems(std::initializer_list<std::string_view> items);
+  void EndLine(std::string_view numberText);
+
+  std::string content_;
+};
+
+}  // namespace settings
