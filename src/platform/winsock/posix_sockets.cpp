@@ -7,9 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace winsock::posix {
 namespace {
@@ -31,19 +31,14 @@ Endpoint FromSockaddr(const sockaddr_in& address) {
   return {address.sin_addr.s_addr, address.sin_port};
 }
 
-LookupFailure FailureOf(int gaiError) {
-  switch (gaiError) {
-    case EAI_NONAME:
+LookupFailure FailureOf(int hostError) {
+  switch (hostError) {
+    case HOST_NOT_FOUND:
       return LookupFailure::kNotFound;
-    case EAI_AGAIN:
+    case TRY_AGAIN:
       return LookupFailure::kTryAgain;
-    case EAI_NODATA:
-    case EAI_ADDRFAMILY:
+    case NO_DATA:
       return LookupFailure::kNoData;
-    case EAI_MEMORY:
-      return LookupFailure::kNoMemory;
-    case EAI_SYSTEM:
-      return LookupFailure::kSystem;
     default:
       return LookupFailure::kNoRecovery;
   }
@@ -98,30 +93,43 @@ Outcome HostName(char* buffer, std::size_t capacity) {
 }
 
 Lookup LookupIpv4(const char* name) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* list = nullptr;
+  // gethostbyname_r rather than getaddrinfo: getaddrinfo sorts the addresses by its own
+  // preferences, and callers rely on the order the lookup gave.
+  constexpr std::size_t kMaxBuffer = std::size_t{1} << 20;
+  std::vector<char> buffer(1024);
+  hostent entry{};
+  hostent* found = nullptr;
+  int hostError = 0;
+  int status = 0;
+  while ((status = ::gethostbyname_r(name, &entry, buffer.data(), buffer.size(), &found,
+                                     &hostError)) == ERANGE &&
+         buffer.size() < kMaxBuffer) {
+    buffer.resize(buffer.size() * 2);
+  }
   Lookup lookup;
-  const int gaiError = ::getaddrinfo(name, nullptr, &hints, &list);
-  if (gaiError != 0) {
-    lookup.failure = FailureOf(gaiError);
-    if (lookup.failure == LookupFailure::kSystem) lookup.systemError = errno;
+  if (status == ERANGE) {
+    lookup.failure = LookupFailure::kNoMemory;
     return lookup;
   }
-  if (list != nullptr && list->ai_canonname != nullptr) lookup.canonicalName = list->ai_canonname;
-  // Each address comes once per socket type; keep the first of each, in the resolver's order.
-  for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-    if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
-    sockaddr_in address{};
-    std::memcpy(&address, entry->ai_addr, sizeof address);
-    const std::uint32_t value = address.sin_addr.s_addr;
-    if (std::find(lookup.addresses.begin(), lookup.addresses.end(), value) ==
-        lookup.addresses.end()) {
+  if (found == nullptr) {
+    // A name that is not there comes back with a resolver code; only an internal failure
+    // carries an errno value.
+    if (hostError == NETDB_INTERNAL) {
+      lookup.failure = LookupFailure::kSystem;
+      lookup.systemError = status != 0 ? status : errno;
+    } else {
+      lookup.failure = FailureOf(hostError);
+    }
+    return lookup;
+  }
+  if (found->h_name != nullptr) lookup.canonicalName = found->h_name;
+  if (found->h_addrtype == AF_INET && found->h_length == 4 && found->h_addr_list != nullptr) {
+    for (char** address = found->h_addr_list; *address != nullptr; ++address) {
+      std::uint32_t value = 0;
+      std::memcpy(&value, *address, sizeof value);
       lookup.addresses.push_back(value);
     }
   }
-  ::freeaddrinfo(list);
   if (lookup.addresses.empty()) lookup.failure = LookupFailure::kNoData;
   return lookup;
 }

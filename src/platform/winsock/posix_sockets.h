@@ -41,7 +41,7 @@ struct Lookup {
   LookupFailure failure = LookupFailure::kNone;
   int systemError = 0;  // errno, for kSystem
   std::string canonicalName;
-  std::vector<std::uint32_t> addresses;  // in the resolver's order, each once
+  std::vector<std::uint32_t> addresses;  // in the order the lookup gave them
 };
 
 // IPv4 addresses of a host name or dotted text.

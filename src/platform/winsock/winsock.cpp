@@ -343,7 +343,14 @@ hostent* Winsock::gethostbyname(const char* name) {
     }
     name = ownName.data();
   }
-  const posix::Lookup lookup = posix::LookupIpv4(name);
+  posix::Lookup lookup;
+  if (const auto planned = state_->faults.hostAddresses.find(name);
+      planned != state_->faults.hostAddresses.end()) {
+    lookup.addresses.assign(planned->second.begin(), planned->second.end());
+    if (lookup.addresses.empty()) lookup.failure = posix::LookupFailure::kNotFound;
+  } else {
+    lookup = posix::LookupIpv4(name);
+  }
   switch (lookup.failure) {
     case posix::LookupFailure::kNone:
       break;

@@ -134,6 +134,10 @@ struct FaultPlan {
   std::optional<int> startupError;              // WSAStartup returns this code
   std::optional<std::uint16_t> reportedVersion;  // WSAStartup reports this wVersion
   bool socketFails = false;                      // socket() gives INVALID_SOCKET
+  // gethostbyname answers these names with these addresses (network byte order), in this order,
+  // instead of asking the resolver; an empty list means the host is not found. A machine rarely
+  // has a name with several addresses at hand.
+  std::map<std::string, std::vector<u_long>> hostAddresses;
 };
 
 class Winsock {
