@@ -60,7 +60,17 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// A file marked read-only is protected from being overwritten, like a file that cannot be opened
+// for writing; the rename alone would replace it. Without write bits it counts as read-only even
+// for a user whom the system lets write anyway.
+bool ReadOnlyFile(const std::string& target) {
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return false;
+  return (existing.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0;
+}
+
 bool ReplaceFile(const std::string& target, const std::string& content) {
+  if (ReadOnlyFile(target)) return false;
   std::string temporaryPath;
   const int fd = CreateTemporary(target, temporaryPath);
   if (fd < 0) return false;
