@@ -1,0 +1,66 @@
+#pragma once
+// The labelled sets in memory: a table of rows whose indexes never change while the program
+// runs, since the pick list keeps them as its item data.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sets {
+
+// One labelled set.
+struct SetEntry {
+  std::string Label;  // empty: the row is free
+  int32_t Data = 0;   // 0 when never given
+
+  bool operator==(const SetEntry&) const = default;
+};
+
+// Rows 0 to UpperIndex() exist; rows 0 to SetCount() - 1 are in use. A row in use with an empty
+// label is free: it stays counted, is never written to the file, never found, and is the first
+// one reused. Rows are never moved or compacted; the table only grows, by doubling its upper
+// index, and every row keeps its place and contents when it does.
+class SetTable {
+ public:
+  static constexpr int32_t kInitialUpperIndex = 100;
+
+  // Rows 0 to 100, all empty; nothing in use; not dirty.
+  SetTable();
+
+  // Back to rows 0 to 100, all empty, nothing in use. The dirty flag stays as it is.
+  void Reset();
+
+  int32_t SetCount() const { return setCount_; }
+  int32_t UpperIndex() const { return static_cast<int32_t>(rows_.size()) - 1; }
+
+  // True once the table has been changed by a set command; never cleared, so every later exit
+  // from the picker writes the file again.
+  bool SetsDirty() const { return setsDirty_; }
+  void MarkSetsDirty() { setsDirty_ = true; }
+
+  // The row at index, 0 to UpperIndex(). Callers change Label and Data in place (a deleted set
+  // has its label emptied); the set of rows in use changes only through AppendRow and AddSet.
+  SetEntry& operator[](int32_t index) { return rows_[static_cast<size_t>(index)]; }
+  const SetEntry& operator[](int32_t index) const { return rows_[static_cast<size_t>(index)]; }
+
+  // Puts the label, exactly as given, with Data 0 into row SetCount(), which comes into use, and
+  // returns its index. The file loader keeps its labels this way.
+  int32_t AppendRow(std::string label);
+
+  // The index of the first row in use whose LabelKey equals LabelKey of label, or -1. A free row
+  // and an empty or all-blank label never match.
+  int32_t FindSet(std::string_view label) const;
+
+  // Stores LabelKey of label with Data 0 in the first free row, else in a new row, and returns
+  // that row's index. Neither checks for an existing set of that label nor marks the table dirty:
+  // the New Set prompt does both.
+  int32_t AddSet(std::string_view label);
+
+ private:
+  std::vector<SetEntry> rows_;
+  int32_t setCount_ = 0;
+  bool setsDirty_ = false;
+};
+
+}  // namespace sets

@@ -1,0 +1,55 @@
+#include "sets/set_row_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms/headless_driver.h"
+
+namespace sets {
+namespace {
+
+SetTable TableOf(const std::vector<SetEntry>& rows) {
+  SetTable table;
+  for (const SetEntry& row : rows) {
+    const int32_t index = table.AppendRow(row.Label);
+    table[index].Data = row.Data;
+  }
+  return table;
+}
+
+TEST(SetRowText, TheLabelAndTheDataWhenItIsNotZero) {
+  const SetTable table =
+      TableOf({{"ALPHA", 25}, {"B", -7}, {"C", 0}, {"", 5}, {"   ", 0}, {" Mixed ", INT32_MIN}});
+  EXPECT_EQ(SetRowText(table, 0), "ALPHA = 25");
+  EXPECT_EQ(SetRowText(table, 1), "B = -7");
+  EXPECT_EQ(SetRowText(table, 2), "C");
+  EXPECT_EQ(SetRowText(table, 3), "");     // a free row has no list row
+  EXPECT_EQ(SetRowText(table, 4), "   ");  // a label of blanks still has one
+  EXPECT_EQ(SetRowText(table, 5), " Mixed  = -2147483648");
+}
+
+TEST(SetRowText, EmptyOutsideTheRowsInUse) {
+  const SetTable table = TableOf({{"A", 1}});
+  for (const int32_t index : {-1, 1, 100, 101, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(SetRowText(table, index), "") << index;
+  }
+}
+
+TEST(SetRowText, ASortedListOrdersTheRowsByLabel) {
+  const SetTable table = TableOf({{"AB-C", 0}, {"ab", 5}, {"A", 7}, {"ABC", 1}, {"AB!", -2}});
+  forms::HeadlessDriver driver;
+  forms::ListBox& list = driver.System().CreateForm("KDZ_Pick").AddListBox("LB", true);
+  for (int32_t index = 0; index < table.SetCount(); ++index) {
+    list.SetItemData(list.AddItem(SetRowText(table, index)), index);
+  }
+  std::vector<int32_t> order;
+  for (int position = 0; position < list.ListCount(); ++position) {
+    order.push_back(list.ItemData(position));
+  }
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 1, 4, 0, 3}));  // A, ab, AB!, AB-C, ABC
+}
+
+}  // namespace
+}  // namespace sets

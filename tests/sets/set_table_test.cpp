@@ -1,0 +1,128 @@
+#include "sets/set_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sets {
+namespace {
+
+std::vector<SetEntry> RowsInUse(const SetTable& table) {
+  std::vector<SetEntry> rows;
+  for (int32_t index = 0; index < table.SetCount(); ++index) rows.push_back(table[index]);
+  return rows;
+}
+
+TEST(SetTable, StartsWithRowsZeroToHundredAllEmpty) {
+  const SetTable table;
+  EXPECT_EQ(table.UpperIndex(), 100);
+  EXPECT_EQ(table.SetCount(), 0);
+  EXPECT_FALSE(table.SetsDirty());
+  for (int32_t index = 0; index <= table.UpperIndex(); ++index) EXPECT_EQ(table[index], SetEntry{});
+}
+
+TEST(SetTable, AddSetStoresTheLabelInCapitalsWithoutOuterBlanksAndDataZero) {
+  SetTable table;
+  EXPECT_EQ(table.AddSet("  abc "), 0);
+  EXPECT_EQ(table.AddSet("x y"), 1);
+  EXPECT_EQ(RowsInUse(table), (std::vector<SetEntry>{{"ABC", 0}, {"X Y", 0}}));
+  EXPECT_FALSE(table.SetsDirty());  // the prompt marks the table, not AddSet
+}
+
+TEST(SetTable, GrowsByDoublingAndEveryRowKeepsItsPlace) {
+  SetTable table;
+  for (int32_t index = 0; index < 100; ++index) {
+    ASSERT_EQ(table.AddSet("S" + std::to_string(index)), index);
+    table[index].Data = index * 3;
+  }
+  EXPECT_EQ(table.UpperIndex(), 100);
+  EXPECT_EQ(table.AddSet("S100"), 100);
+  EXPECT_EQ(table.UpperIndex(), 200);
+  for (int32_t index = 101; index <= 200; ++index) table.AddSet("S" + std::to_string(index));
+  EXPECT_EQ(table.UpperIndex(), 400);
+  EXPECT_EQ(table.SetCount(), 201);
+  for (int32_t index = 0; index < 100; ++index) {
+    EXPECT_EQ(table[index], (SetEntry{"S" + std::to_string(index), index * 3}));
+  }
+  EXPECT_EQ(table[201], SetEntry{});
+}
+
+TEST(SetTable, AddSetReusesTheFirstFreeRowInPlace) {
+  SetTable table;
+  for (const char* label : {"A", "B", "C", "D", "E"}) table.AddSet(label);
+  table[3].Data = 9;
+  table[3].Label.clear();  // deleted sets keep their data until reused
+  table[1].Data = 4;
+  table[1].Label.clear();
+
+  EXPECT_EQ(table.AddSet("new"), 1);
+  EXPECT_EQ(table[1], (SetEntry{"NEW", 0}));
+  EXPECT_EQ(table.AddSet("other"), 3);
+  EXPECT_EQ(table[3], (SetEntry{"OTHER", 0}));
+  EXPECT_EQ(table.AddSet("last"), 5);
+  EXPECT_EQ(table.SetCount(), 6);
+}
+
+TEST(SetTable, ALabelOfBlanksIsNotAFreeRow) {
+  SetTable table;
+  table.AppendRow("   ");
+  EXPECT_EQ(table.AddSet("a"), 1);
+}
+
+TEST(SetTable, AppendRowKeepsTheLabelExactly) {
+  SetTable table;
+  EXPECT_EQ(table.AppendRow(" Mixed case "), 0);
+  EXPECT_EQ(table[0], (SetEntry{" Mixed case ", 0}));
+}
+
+TEST(SetTable, DirtyOnceMarkedEvenAfterReset) {
+  SetTable table;
+  table.AddSet("A");
+  table.MarkSetsDirty();
+  table.Reset();
+  EXPECT_TRUE(table.SetsDirty());
+  EXPECT_EQ(table.SetCount(), 0);
+  EXPECT_EQ(table[0], SetEntry{});
+}
+
+struct FindCase {
+  std::string label;
+  int32_t index;
+};
+
+class FindSetTest : public testing::TestWithParam<FindCase> {
+ protected:
+  FindSetTest() {
+    for (const char* label : {" Mixed Case ", "ABC", "", "abc", "   ", "tab\tx", "caf\xE9"}) {
+      table_.AppendRow(label);
+    }
+  }
+  SetTable table_;
+};
+
+TEST_P(FindSetTest, FirstRowWhoseLabelMatchesWithoutRegardToCaseAndOuterBlanks) {
+  EXPECT_EQ(table_.FindSet(GetParam().label), GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, FindSetTest,
+    testing::Values(FindCase{"mixed case", 0}, FindCase{"  MIXED CASE   ", 0},
+                    FindCase{"mixedcase", -1}, FindCase{"abc", 1},  // the first of two
+                    FindCase{"ab", -1}, FindCase{"abcd", -1}, FindCase{"", -1},
+                    FindCase{"   ", -1},  // neither the free row nor the row of blanks
+                    FindCase{"TAB\tX", 5}, FindCase{"tab x", -1}, FindCase{"CAF\xC9", 6},
+                    FindCase{"abc\rignored", 1}));
+
+TEST(SetTable, FindSetSeesOnlyRowsInUse) {
+  SetTable table;
+  EXPECT_EQ(table.FindSet("A"), -1);
+  table.AddSet("A");
+  table[0].Label.clear();
+  EXPECT_EQ(table.FindSet("A"), -1);
+  table.AddSet("a");
+  EXPECT_EQ(table.FindSet(" A"), 0);
+}
+
+}  // namespace
+}  // namespace sets
