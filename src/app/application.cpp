@@ -1,0 +1,96 @@
+#include "app/application.h"
+
+#include "app/activate_prev_instance.h"
+#include "platform/forms/window_system.h"
+
+namespace app {
+
+Application::Application(const ApplicationServices& services)
+    : system_(&services.system),
+      desk_(&services.desk),
+      process_(&services.process),
+      regional_(services.regional),
+      programFolder_(services.programFolder),
+      endpoint_(services.sockets, kProgramName),
+      main_(services.system, endpoint_, settings_, services.clock, services.regional) {
+  readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
+    udp::LoadUdpSettings(paths_.SystemFilePath, settings_);
+  };
+  main_.FormLoad = [this] { FormLoad(); };
+  main_.MenuExitConfirmClick = [this] { MenuExitConfirm_Click(); };
+  main_.MenuSetupSysClick = [this] {
+    if (OpenSystemSetup) OpenSystemSetup();
+  };
+}
+
+bool Application::Start() {
+  main_.Window().Load();
+  if (ended_) return false;
+  main_.Window().Show();
+  return true;
+}
+
+void Application::FormLoad() {
+  if (!AppStart(kProgramName)) return;
+  ShowUdpStatus(UdpStart());
+}
+
+bool Application::AppStart(const std::string& name) {
+  forms::Form& window = main_.Window();
+  desktop::HWND current = desk_->GetWindow(window.NativeHandle(), desktop::GW_HWNDFIRST);
+  if (ActivatePrevInstance(*desk_, name, current)) {
+    EndProcess();
+    return false;
+  }
+  window.SetCaption(name);
+  kindNames_ = {"SD", "DS"};
+  paths_ = AppPaths::ForFolder(programFolder_);
+  LoadAllFiles();
+  return true;
+}
+
+void Application::LoadAllFiles() {
+  for (const auto& reader : readers_) {
+    if (reader) reader();
+  }
+}
+
+void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reader) {
+  readers_[static_cast<int>(slot)] = std::move(reader);
+}
+
+std::string Application::UdpStart() {
+  return endpoint_.UdpStart(settings_, main_.Window(), main_.UDPtimer());
+}
+
+void Application::ShowUdpStatus(const std::string& status) {
+  main_.ShowStartStatus(status);
+  main_.SetParmLbl();
+}
+
+void Application::MainDisable() { main_.Window().SetEnabled(false); }
+
+void Application::MainEnable() {
+  main_.Window().SetEnabled(true);
+  main_.Window().Show();
+}
+
+void Application::AppSaveUi() {
+  if (SaveUi) SaveUi();
+}
+
+void Application::MenuExitConfirm_Click() {
+  if (ended_) return;
+  AppSaveUi();
+  endpoint_.WSACleanup();
+  EndProcess();
+}
+
+void Application::EndProcess() {
+  ended_ = true;
+  // Nothing the model does afterwards may reach the network or the files again.
+  main_.UDPtimer().SetEnabled(false);
+  process_->EndProcessNow();
+}
+
+}  // namespace app

@@ -1,0 +1,126 @@
+#pragma once
+// The running program: every program-wide value (the UDP settings, the paths, the endpoint, the
+// editor kind) and the main window, built from the services the platform provides. main() makes
+// one; a test makes a fresh one per case.
+//
+// Start-up runs in the main window's load event: the single-instance guard, the title, the
+// tables and paths, the settings files, the UDP start, then the two panels. The program ends only
+// through Exit > Confirm or by closing the main window: the window places are saved, Winsock is
+// cleaned up and the process ends at once.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/clock.h"
+#include "app/main_window.h"
+#include "platform/desktop/desktop.h"
+#include "platform/text/regional.h"
+#include "platform/winsock/winsock.h"
+#include "udp/udp_endpoint.h"
+#include "udp/udp_settings.h"
+
+namespace forms {
+class WindowSystem;
+}
+
+namespace app {
+
+inline constexpr const char* kProgramName = "Pellow";
+
+// Which editor (and picker) is in use; also the index into the kind names and placements.
+inline constexpr std::int16_t kSystemSetupKind = 0;
+inline constexpr std::int16_t kSetsKind = 1;
+
+struct ApplicationServices {
+  forms::WindowSystem& system;
+  winsock::Winsock& sockets;
+  desktop::Desktop& desk;
+  desktop::ProcessControl& process;
+  Clock& clock;
+  text::RegionalSettings regional;
+  std::string programFolder;  // the folder that holds the program file
+};
+
+// The settings files start-up reads, in the order it reads them.
+enum class FileReaderSlot { UdpSettings = 0, Sets = 1, Placement = 2 };
+
+class Application {
+ public:
+  explicit Application(const ApplicationServices& services);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Loads the main window, which runs the start sequence, and shows it unless the guard ended
+  // this copy. Returns whether the program is running.
+  bool Start();
+
+  // --- Start-up steps ---------------------------------------------------------------------------
+  // Guard, title, kind names, paths, files. False when another copy was found and brought forward:
+  // the process has been ended and nothing further may run.
+  bool AppStart(const std::string& name);
+  // Runs the installed readers in slot order. The UDP settings reader is installed from the
+  // start; a reader's message about a missing file is not shown.
+  void LoadAllFiles();
+  // Installs (or replaces) the reader of one file; it reads with the paths already fixed.
+  void SetFileReader(FileReaderSlot slot, std::function<void()> reader);
+
+  // --- UDP endpoint -----------------------------------------------------------------------------
+  // Starts the endpoint from the current settings, with the main window's title and timer.
+  // Returns the status text (empty on success or when UDP is disabled).
+  std::string UdpStart();
+  // Ends the use of Winsock, releasing the socket.
+  void WSACleanup() { endpoint_.WSACleanup(); }
+  // Shows a start status in the receive panel ("Ready" when empty) and refills the parameter
+  // panel, as start-up does; for a caller that restarted the endpoint and wants it seen.
+  void ShowUdpStatus(const std::string& status);
+
+  // --- Main window while an editor is open -------------------------------------------------------
+  void MainDisable();
+  void MainEnable();  // enables and shows it again
+
+  // --- Shutdown ----------------------------------------------------------------------------------
+  // Saves the window places, cleans up Winsock and ends the process.
+  void MenuExitConfirm_Click();
+  // Writes the window placement file; does nothing until a writer is installed.
+  void AppSaveUi();
+  std::function<void()> SaveUi;
+  // What the Setup entry of the menu bar opens; nothing happens until one is installed.
+  std::function<void()> OpenSystemSetup;
+
+  // --- Program-wide state ----------------------------------------------------------------------
+  udp::UdpSettings& Settings() { return settings_; }
+  udp::UdpEndpoint& Endpoint() { return endpoint_; }
+  MainWindow& Main() { return main_; }
+  const AppPaths& Paths() const { return paths_; }
+  const std::array<std::string, 2>& KindNames() const { return kindNames_; }
+  std::int16_t EditorKind() const { return editorKind_; }
+  void SetEditorKind(std::int16_t kind) { editorKind_ = kind; }
+  forms::WindowSystem& System() const { return *system_; }
+  const text::RegionalSettings& Regional() const { return regional_; }
+  // True once the guard has ended this copy or the shutdown has run.
+  bool Ended() const { return ended_; }
+
+ private:
+  void FormLoad();
+  void EndProcess();
+
+  forms::WindowSystem* system_;
+  desktop::Desktop* desk_;
+  desktop::ProcessControl* process_;
+  text::RegionalSettings regional_;
+  std::string programFolder_;
+
+  udp::UdpSettings settings_;
+  udp::UdpEndpoint endpoint_;
+  AppPaths paths_;
+  std::array<std::string, 2> kindNames_;
+  std::int16_t editorKind_ = kSystemSetupKind;
+  std::array<std::function<void()>, 3> readers_;
+  bool ended_ = false;
+  MainWindow main_;
+};
+
+}  // namespace app

@@ -1,0 +1,15 @@
+#pragma once
+// The line the main window sends by itself on every tick when auto-send is on.
+
+#include <string>
+
+#include "app/clock.h"
+#include "platform/text/regional.h"
+
+namespace app {
+
+// "UDP:" + "hh:mm:ss mm/dd/yyyy" + one blank + the seconds since midnight with two decimals,
+// right-aligned in 8 characters, using the regional time, date and decimal separators.
+std::string AutoMessage(const LocalDateTime& when, const text::RegionalSettings& regional);
+
+}  // namespace app

@@ -1,0 +1,124 @@
+#include "app/main_window.h"
+
+#include "app/auto_message.h"
+#include "app/receive_count.h"
+#include "platform/forms/window_system.h"
+#include "settings/number_text.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kCr = '\r';
+
+}  // namespace
+
+MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
+                       const udp::UdpSettings& settings, Clock& clock,
+                       text::RegionalSettings regional)
+    : endpoint_(&endpoint),
+      settings_(&settings),
+      clock_(&clock),
+      regional_(std::move(regional)),
+      form_(&system.CreateForm("MainUI")) {
+  Build();
+}
+
+void MainWindow::Build() {
+  forms::Form& form = *form_;
+  form.SetCaption("Pellow Starting");
+  form.SetBackColor(forms::Color::System(forms::kSystemColorMenu));
+  form.SetFont(forms::Font{});
+
+  parmLbl_ = &form.AddLabel("ParmLbl");
+  parmLbl_->Move(240, 120, 5295, 855);
+  parmLbl_->SetCaption("Label1");
+
+  label1_ = &form.AddLabel("Label1");
+  label1_->Move(240, 1080, 1455, 255);
+  label1_->SetCaption("Received:");
+  label1_->SetForeColor(forms::Color::Rgb(0, 0, 128));
+
+  ecLbl_ = &form.AddLabel("EClbl");
+  ecLbl_->Move(4200, 1080, 1455, 255);
+  ecLbl_->SetCaption("None");
+  ecLbl_->SetAlignment(forms::Alignment::Right);
+  ecLbl_->SetForeColor(forms::Color::Rgb(0, 0, 192));
+
+  rxLbl_ = &form.AddLabel("RXlbl");
+  rxLbl_->Move(240, 1320, 5295, 1335);
+  rxLbl_->SetCaption("Label1");
+
+  txCmd_ = &form.AddButton("TXcmd");
+  txCmd_->Move(120, 2760, 1935, 375);
+  txCmd_->SetCaption("Send :");
+
+  txTb_ = &form.AddTextBox("TXtb", true);
+  txTb_->Move(120, 3240, 5535, 1815);
+  txTb_->SetText("Type Data to Send Here\r\n");
+
+  udpTimer_ = &form.AddTimer("UDPtimer");
+
+  menuExit_ = &form.AddMenu("MenuExit", "E&xit");
+  menuExitConfirm_ = &form.AddMenuItem(*menuExit_, "MenuExitConfirm", "&Confirm");
+  menuSetupSys_ = &form.AddMenu("menuSetupSys", "&Setup");
+
+  // The menu bar is part of the frame, so the client size is set once the bar exists.
+  form.Move(1995, 1890, form.Width(), form.Height());
+  form.SetClientSize(5865, 5310);
+
+  txCmd_->Click = [this](int) { TXcmd_Click(); };
+  udpTimer_->OnTimer = [this] { UDPtimer_Timer(); };
+  menuExitConfirm_->Click = [this](int) {
+    if (MenuExitConfirmClick) MenuExitConfirmClick();
+  };
+  menuSetupSys_->Click = [this](int) {
+    if (MenuSetupSysClick) MenuSetupSysClick();
+  };
+  form.OnLoad = [this] {
+    if (FormLoad) FormLoad();
+  };
+  form.OnUnload = [this](bool&) {
+    if (MenuExitConfirmClick) MenuExitConfirmClick();
+  };
+}
+
+void MainWindow::SetParmLbl() {
+  const udp::UdpSettings& s = *settings_;
+  std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
+  if (s.UdpEnabled == 0) caption += " (Disabled)";
+  caption += kCr;
+  caption += "This IP: " + endpoint_->ThisIp();
+  caption += kCr;
+  caption += "Other IP:" + s.ExtIp;
+  caption += kCr;
+  caption += "Port:" + settings::NumberText(s.Port);
+  parmLbl_->SetCaption(caption);
+}
+
+void MainWindow::ShowStartStatus(const std::string& status) {
+  rxLbl_->SetCaption(status.empty() ? "Ready" : status);
+}
+
+void MainWindow::PollReceive() {
+  const std::string received = endpoint_->UdpReceive();
+  if (udp::IsWinsockError(endpoint_->LastResult())) return;
+  rxCount_ = NextRxCount(rxCount_);
+  ecLbl_->SetCaption(settings::NumberText(rxCount_));
+  rxLbl_->SetCaption(received);
+}
+
+void MainWindow::TXcmd_Click() {
+  endpoint_->UdpSend(txTb_->Text());
+  const std::int32_t result = endpoint_->LastResult();
+  ecLbl_->SetCaption(udp::IsWinsockError(result) ? settings::NumberText(result) : std::string());
+}
+
+void MainWindow::UDPtimer_Timer() {
+  PollReceive();
+  if (settings_->TxAutoMsg == 0) return;
+  txTb_->SetText(AutoMessage(clock_->Now(), regional_));
+  TXcmd_Click();
+}
+
+}  // namespace app

@@ -1,0 +1,15 @@
+#pragma once
+// The running count of datagrams shown.
+
+#include <cstdint>
+#include <limits>
+
+namespace app {
+
+// The count after one more datagram. It stays at the largest 32-bit value once it reaches it: a
+// count that wrapped to a negative number would tell the operator something false.
+constexpr std::int32_t NextRxCount(std::int32_t count) {
+  return count == std::numeric_limits<std::int32_t>::max() ? count : count + 1;
+}
+
+}  // namespace app

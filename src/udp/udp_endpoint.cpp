@@ -1,0 +1,112 @@
+#include "udp/udp_endpoint.h"
+
+#include <cstdio>
+
+#include "platform/forms/form.h"
+#include "platform/forms/timer.h"
+#include "udp/winsock_error_text.h"
+#include "udp/winsock_utilities.h"
+
+namespace udp {
+
+namespace {
+
+constexpr int kAddressLength = static_cast<int>(sizeof(winsock::sockaddr_in));
+constexpr char kCr = '\r';
+
+winsock::sockaddr_in AddressRecord(std::int32_t port, winsock::u_long address) {
+  winsock::sockaddr_in record{};
+  record.sin_family = static_cast<std::int16_t>(winsock::AF_INET);
+  record.sin_port = winsock::htons(static_cast<winsock::u_short>(port & 0xFFFF));
+  record.sin_addr.s_addr = address;
+  return record;
+}
+
+std::string UpperHex(unsigned value) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%X", value);
+  return digits;
+}
+
+}  // namespace
+
+UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets, std::string programName)
+    : sockets_(&sockets), programName_(std::move(programName)) {}
+
+std::string UdpEndpoint::Fail(std::string message) {
+  sockets_->WSACleanup();
+  return message;
+}
+
+winsock::sockaddr* UdpEndpoint::PeerRecord() {
+  return reinterpret_cast<winsock::sockaddr*>(&peerAddr_);
+}
+
+std::string UdpEndpoint::UdpStart(UdpSettings& settings, forms::Form& window, forms::Timer& timer) {
+  window.SetCaption(programName_);
+  timer.SetEnabled(false);
+  if (settings.UdpEnabled == 0) {
+    sockets_->WSACleanup();
+    return {};
+  }
+
+  winsock::WSADATA data{};
+  const int startup = sockets_->WSAStartup(kWinsockVersion, &data);
+  if (startup != 0) return Fail(std::string("UDP Startup Error:") + kCr + WinsockErrorText(startup));
+  if (data.wVersion != kWinsockVersion) return Fail("UDP Version Error:" + UpperHex(data.wVersion));
+
+  udpSocket_ = sockets_->socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
+  if (udpSocket_ == winsock::INVALID_SOCKET) return Fail("UDP Could Not Create Host Socket.");
+  winsock::u_long nonBlocking = 1;
+  sockets_->ioctlsocket(udpSocket_, winsock::FIONBIO, &nonBlocking);
+
+  thisIp_ = !settings.MyIp.empty() ? settings.MyIp
+                                   : ResolveToText(*sockets_, LocalHostName(*sockets_));
+  if (settings.Port == 0) settings.Port = kDefaultPort;
+  localAddr_ = AddressRecord(settings.Port, winsock::INADDR_ANY);
+
+  if (settings.UdpServer != 0) {
+    if (sockets_->bind(udpSocket_, reinterpret_cast<const winsock::sockaddr*>(&localAddr_),
+                       kAddressLength) != 0) {
+      const int code = sockets_->WSAGetLastError();
+      return Fail(std::string("UDP Host Socket Failed to Bind:") + kCr + WinsockErrorText(code));
+    }
+    window.SetCaption(programName_ + " Server");
+  } else {
+    if (settings.ExtIp.empty()) settings.ExtIp = kDefaultPeer;
+    peerAddr_ = AddressRecord(settings.Port, winsock::inet_addr(settings.ExtIp.c_str()));
+    window.SetCaption(programName_ + " Client");
+  }
+
+  if (settings.TxInterval > 0) {
+    timer.SetInterval(settings.TxInterval);
+    timer.SetEnabled(true);
+  }
+  return {};
+}
+
+std::string UdpEndpoint::UdpReceive() {
+  char buffer[kReceiveBufferSize];
+  int length = kAddressLength;
+  const int received =
+      sockets_->recvfrom(udpSocket_, buffer, kReceiveBufferSize, 0, PeerRecord(), &length);
+  if (received == winsock::SOCKET_ERROR) {
+    lastResult_ = sockets_->WSAGetLastError();
+    return {};
+  }
+  lastResult_ = received;
+  return std::string(buffer, static_cast<std::size_t>(received));
+}
+
+void UdpEndpoint::UdpSend(const std::string& text) {
+  // A length beyond what a datagram can carry is refused by sendto itself; clamping only keeps
+  // the count within the call's int.
+  const std::size_t limit = 0x7FFFFFFF;
+  const int length = static_cast<int>(text.size() < limit ? text.size() : limit);
+  const int sent = sockets_->sendto(udpSocket_, text.data(), length, 0, PeerRecord(), kAddressLength);
+  lastResult_ = sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
+}
+
+void UdpEndpoint::WSACleanup() { sockets_->WSACleanup(); }
+
+}  // namespace udp

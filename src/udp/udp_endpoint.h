@@ -1,0 +1,75 @@
+#pragma once
+// The program's one IPv4 UDP socket: started from the UDP settings as a server (bound to the port
+// on every local address, answering whoever sent last) or a client (sending to the configured
+// peer), polled without waiting, and sent on. Every send and receive leaves its outcome in
+// LastResult: a byte count, or a Winsock error code (10000 and above).
+
+#include <cstdint>
+#include <string>
+
+#include "platform/winsock/winsock.h"
+#include "udp/udp_settings.h"
+
+namespace forms {
+class Form;
+class Timer;
+}  // namespace forms
+
+namespace udp {
+
+inline constexpr std::uint16_t kWinsockVersion = 257;  // 1.1: major in the low byte
+inline constexpr std::int32_t kDefaultPort = 12345;
+inline constexpr const char* kDefaultPeer = "127.0.0.1";
+inline constexpr int kReceiveBufferSize = 2048;
+
+// Codes from here up are Winsock errors; anything below is a byte count.
+inline bool IsWinsockError(std::int32_t lastResult) { return lastResult >= winsock::WSABASEERR; }
+
+class UdpEndpoint {
+ public:
+  // programName is the main window's title while the endpoint is not running; a running server
+  // or client adds " Server" or " Client".
+  UdpEndpoint(winsock::Winsock& sockets, std::string programName);
+  UdpEndpoint(const UdpEndpoint&) = delete;
+  UdpEndpoint& operator=(const UdpEndpoint&) = delete;
+
+  // Starts the endpoint from settings: sets the window's title, switches the timer off and, after
+  // a successful start with a positive TxInterval, on again at that interval. Fills in the
+  // defaults (Port 0 becomes 12345, a client's empty ExtIp "127.0.0.1") in settings. Returns the
+  // empty text on success or when UDP is disabled, else the status message for the operator;
+  // every failure has cleaned up Winsock again.
+  std::string UdpStart(UdpSettings& settings, forms::Form& window, forms::Timer& timer);
+
+  // One receive that never waits. Returns the datagram's bytes (empty when nothing was
+  // received); the sender becomes the peer of the next send.
+  std::string UdpReceive();
+
+  // Sends the text's bytes, nothing added, as one datagram to the peer. An empty text goes out as
+  // a datagram of 0 bytes.
+  void UdpSend(const std::string& text);
+
+  // Ends the use of Winsock, which also releases the socket; harmless when nothing was started.
+  void WSACleanup();
+
+  std::int32_t LastResult() const { return lastResult_; }
+  // The address text shown for this host; empty until the first start that creates a socket.
+  const std::string& ThisIp() const { return thisIp_; }
+  const winsock::sockaddr_in& LocalAddr() const { return localAddr_; }
+  const winsock::sockaddr_in& PeerAddr() const { return peerAddr_; }
+  winsock::SOCKET UdpSocket() const { return udpSocket_; }
+  winsock::Winsock& Sockets() const { return *sockets_; }
+
+ private:
+  std::string Fail(std::string message);
+  winsock::sockaddr* PeerRecord();
+
+  winsock::Winsock* sockets_;
+  std::string programName_;
+  winsock::SOCKET udpSocket_ = 0;
+  winsock::sockaddr_in localAddr_{};
+  winsock::sockaddr_in peerAddr_{};
+  std::string thisIp_;
+  std::int32_t lastResult_ = 0;
+};
+
+}  // namespace udp
