@@ -1,0 +1,500 @@
+// The forms model's rules as the windows of the program rely on them, driven headless.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms/headless_driver.h"
+
+namespace forms {
+namespace {
+
+class FormsTest : public ::testing::Test {
+ protected:
+  HeadlessDriver driver;
+  WindowSystem& ws = driver.System();
+  std::vector<std::string> events;
+
+  void Record(Control& c, const std::string& name) {
+    c.GotFocus = [this, name](int i) { events.push_back(name + std::to_string(i) + ".Got"); };
+    c.LostFocus = [this, name](int i) { events.push_back(name + std::to_string(i) + ".Lost"); };
+  }
+};
+
+// --- Scroll bar: Change follows every change of the value, and only a change ---------------
+
+struct ScrollCase {
+  const char* name;
+  int min, max, start;
+  void (*act)(ScrollBar&);
+  int expectedValue;
+  int expectedChanges;
+};
+
+class ScrollBarChange : public FormsTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollBarChange, RaisesChangeExactlyWhenTheValueMoves) {
+  const ScrollCase& c = GetParam();
+  Form& form = ws.CreateForm("F");
+  ScrollBar& vs = form.AddScrollBar("VS");
+  vs.SetMin(c.min);
+  vs.SetMax(c.max);
+  vs.SetValue(c.start);
+  int changes = 0;
+  std::vector<int> seen;
+  vs.Change = [&](int) {
+    ++changes;
+    seen.push_back(vs.Value());
+  };
+  c.act(vs);
+  EXPECT_EQ(vs.Value(), c.expectedValue);
+  EXPECT_EQ(changes, c.expectedChanges);
+  for (int v : seen) EXPECT_EQ(v, c.expectedValue) << "Change sees the new value";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ScrollBarChange,
+    ::testing::Values(
+        ScrollCase{"SetFromCode", 0, 100, 0, [](ScrollBar& s) { s.SetValue(40); }, 40, 1},
+        ScrollCase{"SameValueRaisesNothing", 0, 100, 40, [](ScrollBar& s) { s.SetValue(40); }, 40, 0},
+        ScrollCase{"AboveMaxIsKeptAtMax", 0, 100, 0, [](ScrollBar& s) { s.SetValue(500); }, 100, 1},
+        ScrollCase{"BelowMinIsKeptAtMin", 10, 100, 50, [](ScrollBar& s) { s.SetValue(-5); }, 10, 1},
+        ScrollCase{"LoweringMaxPullsTheValue", 0, 100, 80, [](ScrollBar& s) { s.SetMax(30); }, 30, 1},
+        ScrollCase{"MaxAboveValueLeavesIt", 0, 100, 20, [](ScrollBar& s) { s.SetMax(30); }, 20, 0},
+        ScrollCase{"StepsMoveNothing", 0, 100, 20,
+                   [](ScrollBar& s) {
+                     s.SetSmallChange(7);
+                     s.SetLargeChange(70);
+                   },
+                   20, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// --- Indexed sets ------------------------------------------------------------------------------
+
+TEST_F(FormsTest, NewElementCopiesTheDesignElementStartsHiddenAndPassesItsIndex) {
+  Form& form = ws.CreateForm("F");
+  auto& boxes = form.AddTextBoxArray("EditTB");
+  TextBox& first = boxes[0];
+  first.Move(120, 360, 4215, 310);
+  first.SetForeColor(Color::Rgb(0, 0, 64));
+  first.SetMaxLength(12);
+  std::vector<int> gotIndices;
+  first.GotFocus = [&](int index) { gotIndices.push_back(index); };
+  form.Show();
+
+  TextBox& third = boxes.Load(2);
+  EXPECT_FALSE(third.Visible());
+  EXPECT_EQ(third.Index(), 2);
+  EXPECT_EQ(third.Name(), "EditTB");
+  EXPECT_EQ(third.Width(), 4215);
+  EXPECT_EQ(third.Height(), 310);
+  EXPECT_EQ(third.ForeColor(), Color::Rgb(0, 0, 64));
+  EXPECT_EQ(third.MaxLength(), 12);
+  EXPECT_EQ(&boxes.Load(2), &third) << "loading an existing element creates nothing";
+  EXPECT_FALSE(boxes.Exists(1));
+  EXPECT_EQ(boxes.UBound(), 2);
+
+  third.SetVisible(true);
+  third.SetFocus();
+  EXPECT_EQ(gotIndices, (std::vector<int>{0, 2}));
+}
+
+TEST_F(FormsTest, MenuItemSetElementsStandInIndexOrderAfterTheirSet) {
+  Form& form = ws.CreateForm("F");
+  MenuItem& file = form.AddMenu("menuFile", "&File");
+  auto& acts = form.AddMenuItemArray(file, "menuAct", "Action1");
+  MenuItem& exit = form.AddMenuItem(file, "menuExit", "E&xit");
+  std::vector<int> clicked;
+  acts[0].Click = [&](int index) { clicked.push_back(index); };
+  acts.Load(2);
+  acts.Load(1);
+  ASSERT_EQ(file.Items().size(), 4u);
+  EXPECT_EQ(file.Items()[0], &acts[0]);
+  EXPECT_EQ(file.Items()[1], &acts[1]);
+  EXPECT_EQ(file.Items()[2], &acts[2]);
+  EXPECT_EQ(file.Items()[3], &exit);
+  EXPECT_FALSE(acts[2].Visible());
+  acts[2].SetVisible(true);
+  acts[2].SetCaption("&Delete");
+  form.Show();
+  driver.Alt('f');
+  driver.MenuKey('d');
+  EXPECT_EQ(clicked, (std::vector<int>{2}));
+}
+
+// --- Focus ---------------------------------------------------------------------------------------
+
+TEST_F(FormsTest, FocusMovesRaiseLostFocusOfTheOldControlThenGotFocusOfTheNew) {
+  Form& form = ws.CreateForm("F");
+  TextBox& a = form.AddTextBox("A");
+  Label& label = form.AddLabel("L");
+  CommandButton& b = form.AddButton("B");
+  CheckBox& c = form.AddCheckBox("C");
+  Record(a, "A");
+  Record(b, "B");
+  Record(c, "C");
+  label.SetCaption("not a tab stop");
+  c.SetTabIndex(0);  // the check box comes first in the tab order
+  a.SetTabIndex(1);
+  b.SetTabIndex(2);
+  form.Show();
+  driver.Tab();
+  driver.ShiftTab();
+  driver.ShiftTab();
+  driver.Click(a);
+  EXPECT_EQ(events, (std::vector<std::string>{"C0.Got", "C0.Lost", "A0.Got", "A0.Lost", "C0.Got",
+                                               "C0.Lost", "B0.Got", "B0.Lost", "A0.Got"}));
+}
+
+TEST_F(FormsTest, TabSkipsHiddenAndDisabledControls) {
+  Form& form = ws.CreateForm("F");
+  TextBox& a = form.AddTextBox("A");
+  TextBox& hidden = form.AddTextBox("H");
+  TextBox& disabled = form.AddTextBox("D");
+  TextBox& z = form.AddTextBox("Z");
+  hidden.SetVisible(false);
+  disabled.SetEnabled(false);
+  form.Show();
+  EXPECT_EQ(ws.FocusedControl(), &a);
+  driver.Tab();
+  EXPECT_EQ(ws.FocusedControl(), &z);
+  driver.Tab();
+  EXPECT_EQ(ws.FocusedControl(), &a);
+}
+
+TEST_F(FormsTest, ALostFocusHandlerThatMovesTheFocusWins) {
+  Form& form = ws.CreateForm("F");
+  TextBox& a = form.AddTextBox("A");
+  TextBox& b = form.AddTextBox("B");
+  TextBox& c = form.AddTextBox("C");
+  form.Show();
+  int bGot = 0;
+  b.GotFocus = [&](int) { ++bGot; };
+  a.LostFocus = [&](int) { c.SetFocus(); };
+  driver.Tab();
+  EXPECT_EQ(ws.FocusedControl(), &c);
+  EXPECT_EQ(bGot, 0);
+}
+
+TEST_F(FormsTest, HidingAFormTakesTheFocusAwayAndShowingItGivesBackTheLastControl) {
+  Form& main = ws.CreateForm("Main");
+  TextBox& mainBox = main.AddTextBox("T");
+  CommandButton& mainButton = main.AddButton("B");
+  Form& editor = ws.CreateForm("Edit");
+  TextBox& editBox = editor.AddTextBox("E");
+  Record(mainButton, "M");
+  Record(editBox, "E");
+  main.Show();
+  mainButton.SetFocus();
+  main.SetEnabled(false);
+  editor.Show();
+  EXPECT_EQ(ws.FocusedControl(), &editBox);
+  driver.Type("x");
+  editor.Hide();
+  EXPECT_EQ(ws.FocusedControl(), nullptr);
+  main.SetEnabled(true);
+  main.Show();
+  EXPECT_EQ(ws.FocusedControl(), &mainButton);
+  EXPECT_EQ(ws.ActiveForm(), &main);
+  EXPECT_EQ(mainBox.Text(), "");
+  EXPECT_EQ(editBox.Text(), "x");
+  EXPECT_EQ(events, (std::vector<std::string>{"M0.Got", "M0.Lost", "E0.Got", "E0.Lost", "M0.Got"}));
+}
+
+// --- Keys --------------------------------------------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  bool multiLine;
+  int maxLength;
+  const char* typed;
+  const char* expected;
+};
+
+class TypingIntoATextBox : public FormsTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(TypingIntoATextBox, KeyPressMayDiscardOrReplaceEachCharacter) {
+  const KeyCase& c = GetParam();
+  Form& form = ws.CreateForm("F");
+  TextBox& box = form.AddTextBox("T", c.multiLine);
+  box.SetMaxLength(c.maxLength);
+  std::vector<int> codes;
+  box.KeyPress = [&](int, int& key) {
+    codes.push_back(key);
+    if (key == '-') key = 0;    // discarded
+    if (key == '*') key = '+';  // replaced
+  };
+  form.Show();
+  driver.Type(c.typed);
+  EXPECT_EQ(box.Text(), c.expected);
+  EXPECT_EQ(codes.size(), std::string(c.typed).size()) << "every key reaches KeyPress";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TypingIntoATextBox,
+    ::testing::Values(KeyCase{"Plain", false, 0, "abc", "abc"},
+                      KeyCase{"DiscardedNeverArrives", false, 0, "1-2", "12"},
+                      KeyCase{"ReplacedArrivesReplaced", false, 0, "1*2", "1+2"},
+                      KeyCase{"BackspaceDeletes", false, 0, "ab\bc", "ac"},
+                      KeyCase{"MaxLengthHolds", false, 3, "abcd", "abc"},
+                      KeyCase{"EnterIgnoredOnOneLine", false, 0, "a\rb", "ab"},
+                      KeyCase{"EnterBreaksMultiLine", true, 0, "a\rb", "a\r\nb"},
+                      KeyCase{"ClipboardCodesAreNoText", false, 0, "a\x03\x16\x18", "a"},
+                      KeyCase{"AnsiBytesKept", false, 0, "\xe9\x80", "\xe9\x80"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(FormsTest, EscDiscardedOnAButtonDoesNotPressItAndSpacePressesIt) {
+  Form& form = ws.CreateForm("F");
+  CommandButton& button = form.AddButton("B");
+  int clicks = 0;
+  int escapes = 0;
+  button.Click = [&](int) { ++clicks; };
+  button.KeyPress = [&](int, int& key) {
+    if (key == 27) {
+      key = 0;
+      ++escapes;
+    }
+  };
+  form.Show();
+  driver.Esc();
+  EXPECT_EQ(escapes, 1);
+  EXPECT_EQ(clicks, 0);
+  driver.Key(' ');
+  driver.Enter();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(FormsTest, GotFocusSelectionIsReplacedByTyping) {
+  Form& form = ws.CreateForm("F");
+  TextBox& a = form.AddTextBox("A");
+  TextBox& b = form.AddTextBox("B");
+  b.SetText("old text");
+  b.GotFocus = [&](int) {
+    b.SetSelStart(0);
+    b.SetSelLength(static_cast<int>(b.Text().size()));
+  };
+  int changes = 0;
+  b.Change = [&](int) { ++changes; };
+  form.Show();
+  EXPECT_EQ(ws.FocusedControl(), &a);
+  driver.Tab();
+  driver.Type("7");
+  EXPECT_EQ(b.Text(), "7");
+  EXPECT_EQ(b.SelStart(), 1);
+  EXPECT_EQ(changes, 1);
+}
+
+// --- Check boxes ---------------------------------------------------------------------------------
+
+TEST_F(FormsTest, CheckBoxTogglesAndRaisesClickOnEveryChangeOfValue) {
+  Form& form = ws.CreateForm("F");
+  CheckBox& check = form.AddCheckBox("C");
+  int clicks = 0;
+  check.Click = [&](int) { ++clicks; };
+  form.Show();
+  check.SetValue(CheckValue::Greyed);
+  driver.Key(' ');
+  EXPECT_EQ(check.Value(), CheckValue::Checked);
+  driver.Click(check);
+  EXPECT_EQ(check.Value(), CheckValue::Unchecked);
+  check.SetValue(CheckValue::Unchecked);
+  EXPECT_EQ(clicks, 3);
+}
+
+// --- Closing and disabling ------------------------------------------------------------------------
+
+TEST_F(FormsTest, CancelledUnloadKeepsTheWindowAndAcceptedUnloadHidesIt) {
+  Form& form = ws.CreateForm("F");
+  int loads = 0;
+  bool refuse = true;
+  int unloads = 0;
+  form.OnLoad = [&] { ++loads; };
+  form.OnUnload = [&](bool& cancel) {
+    ++unloads;
+    cancel = refuse;
+  };
+  form.Show();
+  form.Show();
+  EXPECT_EQ(loads, 1) << "Load runs once, on first use";
+  driver.Close(form);
+  EXPECT_TRUE(form.Visible());
+  EXPECT_TRUE(form.Loaded());
+  refuse = false;
+  driver.Close(form);
+  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(form.Loaded());
+  EXPECT_EQ(unloads, 2);
+}
+
+TEST_F(FormsTest, ADisabledFormIgnoresCloseKeysClicksAndResizes) {
+  Form& form = ws.CreateForm("F");
+  form.SetClientSize(5865, 5310);
+  TextBox& box = form.AddTextBox("T");
+  CommandButton& button = form.AddButton("B");
+  int unloads = 0;
+  int clicks = 0;
+  form.OnUnload = [&](bool&) { ++unloads; };
+  button.Click = [&](int) { ++clicks; };
+  form.Show();
+  form.SetEnabled(false);
+  driver.Close(form);
+  driver.Type("abc");
+  driver.Click(button);
+  driver.Resize(form, 3000, 3000);
+  EXPECT_EQ(unloads, 0);
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(box.Text(), "");
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(form.ScaleWidth(), 5865);
+}
+
+TEST_F(FormsTest, ResizeReportsTheNewClientArea) {
+  Form& form = ws.CreateForm("F");
+  form.AddMenu("menuSetup", "&Setup");
+  form.SetClientSize(4830, 3135);
+  std::vector<Twips> seen;
+  form.OnResize = [&] { seen.push_back(form.ScaleHeight()); };
+  form.Show();
+  const Twips frameHeight = 2 * kHeadlessFrame.border + kHeadlessFrame.caption + kHeadlessFrame.menuBar;
+  EXPECT_EQ(form.Height(), 3135 + frameHeight);
+  driver.Resize(form, 6000, 4000);
+  EXPECT_EQ(form.ScaleWidth(), 6000 - 2 * kHeadlessFrame.border);
+  EXPECT_EQ(seen, (std::vector<Twips>{4000 - frameHeight}));
+  form.SetWindowState(WindowState::Minimized);
+  EXPECT_EQ(form.ScaleHeight(), 0);
+  EXPECT_EQ(seen.back(), 0);
+}
+
+// --- List box --------------------------------------------------------------------------------------
+
+TEST_F(FormsTest, SortedListBoxKeepsItemDataWithItsRowWhereverTheRowMoves) {
+  Form& form = ws.CreateForm("F");
+  ListBox& list = form.AddListBox("LB", true);
+  const std::vector<std::pair<std::string, int>> sets = {{"DELTA", 3}, {"alpha", 0}, {"Charlie", 2}, {"BRAVO", 1}};
+  for (const auto& [text, data] : sets) list.SetItemData(list.AddItem(text), data);
+  ASSERT_EQ(list.ListCount(), 4);
+  const std::vector<std::string> order = {"alpha", "BRAVO", "Charlie", "DELTA"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.List(i), order[i]);
+    EXPECT_EQ(list.ItemData(i), i);
+  }
+  list.SetListIndex(2);
+  list.SetList(2, "ZULU");
+  EXPECT_EQ(list.List(2), "ZULU") << "a retexted row keeps its place";
+  list.RemoveItem(0);
+  EXPECT_EQ(list.ListIndex(), 1) << "the selection follows its row";
+  EXPECT_EQ(list.ItemData(list.ListIndex()), 2);
+  EXPECT_EQ(list.AddItem("A"), 0);
+  EXPECT_EQ(list.NewIndex(), 0);
+  EXPECT_EQ(list.ItemData(2), 2);
+  list.RemoveItem(2);
+  EXPECT_EQ(list.ListIndex(), -1);
+  list.Clear();
+  EXPECT_EQ(list.ListCount(), 0);
+}
+
+TEST_F(FormsTest, DoubleClickAndKeysOnAListRow) {
+  Form& form = ws.CreateForm("F");
+  ListBox& list = form.AddListBox("LB", true);
+  list.AddItem("B");
+  list.AddItem("A");
+  std::vector<std::string> seen;
+  list.DblClick = [&](int) { seen.push_back("dbl:" + list.List(list.ListIndex())); };
+  list.KeyPress = [&](int, int& key) {
+    seen.push_back("key:" + std::to_string(key));
+    key = 0;
+  };
+  form.Show();
+  driver.DblClickListRow(list, 1);
+  driver.Enter();
+  EXPECT_EQ(seen, (std::vector<std::string>{"dbl:B", "key:13"}));
+}
+
+// --- Timers -------------------------------------------------------------------------------------
+
+TEST_F(FormsTest, TimersFireOnTheVirtualClockOnlyWhileRunningAlsoOnADisabledForm) {
+  Form& form = ws.CreateForm("F");
+  Timer& fast = form.AddTimer("Fast");
+  Timer& slow = form.AddTimer("Slow");
+  std::vector<std::string> ticks;
+  fast.OnTimer = [&] { ticks.push_back("f" + std::to_string(driver.Now())); };
+  slow.OnTimer = [&] { ticks.push_back("s" + std::to_string(driver.Now())); };
+  fast.SetInterval(100);
+  driver.Advance(1000);
+  EXPECT_TRUE(ticks.empty()) << "a disabled timer never fires";
+  fast.SetEnabled(true);
+  slow.SetInterval(250);
+  slow.SetEnabled(true);
+  form.SetEnabled(false);
+  driver.Advance(300);
+  EXPECT_EQ(ticks, (std::vector<std::string>{"f1100", "f1200", "s1250", "f1300"}));
+  ticks.clear();
+  fast.SetInterval(0);
+  driver.Advance(300);
+  EXPECT_EQ(ticks, (std::vector<std::string>{"s1500"}));
+}
+
+TEST_F(FormsTest, ATimerSwitchedOffInItsOwnTickStops) {
+  Form& form = ws.CreateForm("F");
+  Timer& timer = form.AddTimer("T");
+  int ticks = 0;
+  timer.OnTimer = [&] {
+    if (++ticks == 2) timer.SetEnabled(false);
+  };
+  timer.SetInterval(10);
+  timer.SetEnabled(true);
+  driver.Advance(1000);
+  EXPECT_EQ(ticks, 2);
+}
+
+// --- Dialogs, menus, measures --------------------------------------------------------------------
+
+TEST_F(FormsTest, DialogsTakeScriptedAnswersAndCancelIsNotAnEmptyAnswer) {
+  driver.AnswerMessage(MessageResult::Yes);
+  driver.AnswerInput(std::string());
+  driver.AnswerInput(std::nullopt);
+  EXPECT_EQ(ws.MessageBox("Delete Set A?", "Confirm Delete", MessageButtons::YesNo, DefaultButton::First),
+            MessageResult::Yes);
+  EXPECT_EQ(ws.InputBox("New Set Label:", "New Set", ""), std::optional<std::string>(""));
+  EXPECT_EQ(ws.InputBox("Find Set Label:", "Find Set", ""), std::nullopt);
+  EXPECT_EQ(driver.UnexpectedDialogs(), 0);
+  EXPECT_EQ(ws.MessageBox("Unasked", "T", MessageButtons::YesNo, DefaultButton::First),
+            MessageResult::No);
+  EXPECT_EQ(driver.UnexpectedDialogs(), 1);
+  ASSERT_EQ(driver.DialogsShown().size(), 4u);
+  EXPECT_EQ(driver.DialogsShown()[0].title, "Confirm Delete");
+  EXPECT_TRUE(driver.DialogsShown()[1].isInput);
+  EXPECT_EQ(driver.DialogsShown()[2].text, "Find Set Label:");
+}
+
+TEST_F(FormsTest, ABarEntryWithoutItemsIsItselfACommand) {
+  Form& form = ws.CreateForm("F");
+  MenuItem& exit = form.AddMenu("MenuExit", "E&xit");
+  MenuItem& confirm = form.AddMenuItem(exit, "MenuExitConfirm", "&Confirm");
+  MenuItem& setup = form.AddMenu("menuSetupSys", "&Setup");
+  std::vector<std::string> clicked;
+  exit.Click = [&](int) { clicked.push_back("exit"); };
+  confirm.Click = [&](int) { clicked.push_back("confirm"); };
+  setup.Click = [&](int) { clicked.push_back("setup"); };
+  form.Show();
+  EXPECT_FALSE(exit.IsCommand());
+  EXPECT_TRUE(setup.IsCommand());
+  driver.Alt('s');
+  driver.Alt('x');
+  driver.MenuKey('c');
+  form.SetEnabled(false);
+  driver.Alt('s');
+  EXPECT_EQ(clicked, (std::vector<std::string>{"setup", "confirm"}));
+}
+
+TEST_F(FormsTest, TextIsMeasuredInTheFixedHeadlessFontWithCrAsLineBreak) {
+  Form& form = ws.CreateForm("F");
+  EXPECT_EQ(form.TextHeight("Hj"), kHeadlessLineHeight);
+  EXPECT_EQ(form.TextWidth("0"), kHeadlessCharWidth);
+  EXPECT_EQ(form.TextWidth("abc\rabcde"), 5 * kHeadlessCharWidth);
+  EXPECT_EQ(form.TextHeight("a\rb\rc"), 3 * kHeadlessLineHeight);
+}
+
+}  // namespace
+}  // namespace forms
