@@ -16,7 +16,9 @@ struct RegionalSettings {
   static RegionalSettings UsEnglish() { return {}; }
 
   // Read from the process environment's locale (LC_NUMERIC, LC_TIME); a separator the locale does
-  // not give, or gives empty, keeps its US English value.
+  // not give, gives empty, or gives in characters Windows-1252 cannot hold keeps its US English
+  // value, except that the narrow and other fixed-width spaces some locales group digits with
+  // become the no-break space (0xA0).
   static RegionalSettings FromUserLocale();
 
   // The same, for a named locale such as "de_DE.UTF-8"; US English when the locale is unknown.
