@@ -1,0 +1,316 @@
+// The UDP endpoint on real sockets over 127.0.0.1: its start in both roles and every failure, one
+// receive per call, sends that answer the last sender, and LastResult.
+
+#include "udp/udp_endpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/forms/headless_driver.h"
+#include "udp/loopback_peer.h"
+#include "udp/winsock_utilities.h"
+
+namespace udp {
+namespace {
+
+using testing_support::LoopbackPeer;
+using testing_support::PollUntil;
+
+class EndpointTest : public ::testing::Test {
+ protected:
+  forms::HeadlessDriver driver;
+  forms::Form& window = driver.System().CreateForm("MainUI");
+  forms::Timer& timer = window.AddTimer("UDPtimer");
+  winsock::Winsock sockets;
+  UdpEndpoint endpoint{sockets, "Pellow"};
+  UdpSettings settings;
+
+  std::string Start() { return endpoint.UdpStart(settings, window, timer); }
+
+  void Client(winsock::u_short port, std::string peer = "127.0.0.1", int interval = 100) {
+    settings.UdpEnabled = kFlagTrue;
+    settings.UdpServer = 0;
+    settings.ExtIp = std::move(peer);
+    settings.Port = port;
+    settings.TxInterval = interval;
+  }
+
+  // A server on a free port; the port, or 0 when none could be bound.
+  int StartServer(int interval = 100) {
+    settings.UdpEnabled = kFlagTrue;
+    settings.UdpServer = kFlagTrue;
+    settings.TxInterval = interval;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      settings.Port = testing_support::RandomPort();
+      if (Start().empty()) return settings.Port;
+    }
+    return 0;
+  }
+
+  // The next datagram as UdpReceive gives it, polling a bounded number of times.
+  std::string ReceiveOne() {
+    std::string got;
+    PollUntil([&] {
+      got = endpoint.UdpReceive();
+      return !IsWinsockError(endpoint.LastResult());
+    });
+    return got;
+  }
+};
+
+TEST_F(EndpointTest, DisabledStartsNothing) {
+  settings.Port = 5000;
+  timer.SetInterval(10);
+  timer.SetEnabled(true);
+  window.SetCaption("Pellow Client");
+  EXPECT_EQ(Start(), "");
+  EXPECT_EQ(window.Caption(), "Pellow");
+  EXPECT_FALSE(timer.Enabled());
+  EXPECT_EQ(endpoint.ThisIp(), "");
+  EXPECT_EQ(settings.Port, 5000);
+  endpoint.UdpSend("x");
+  EXPECT_EQ(endpoint.LastResult(), winsock::WSANOTINITIALISED);
+}
+
+struct StartFault {
+  const char* name;
+  winsock::FaultPlan plan;
+  const char* status;
+  int portAfter;  // the Port default is applied only once a socket exists
+};
+
+class StartFaultTest : public EndpointTest, public ::testing::WithParamInterface<StartFault> {};
+
+TEST_P(StartFaultTest, FailsWithItsMessageAndCleansUp) {
+  sockets.SetFaults(GetParam().plan);
+  Client(0);
+  EXPECT_EQ(Start(), GetParam().status);
+  EXPECT_EQ(window.Caption(), "Pellow");
+  EXPECT_FALSE(timer.Enabled());
+  EXPECT_EQ(settings.Port, GetParam().portAfter);
+  endpoint.UdpSend("x");
+  EXPECT_EQ(endpoint.LastResult(), winsock::WSANOTINITIALISED);
+}
+
+winsock::FaultPlan StartupFails() {
+  winsock::FaultPlan plan;
+  plan.startupError = winsock::WSASYSNOTREADY;
+  return plan;
+}
+winsock::FaultPlan Version22() {
+  winsock::FaultPlan plan;
+  plan.reportedVersion = 514;
+  return plan;
+}
+winsock::FaultPlan NoSocket() {
+  winsock::FaultPlan plan;
+  plan.socketFails = true;
+  return plan;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StartFaultTest,
+    ::testing::Values(
+        StartFault{"Startup", StartupFails(), "UDP Startup Error:\rNetwork subsystem is unusable.", 0},
+        StartFault{"Version", Version22(), "UDP Version Error:202", 0},
+        StartFault{"Socket", NoSocket(), "UDP Could Not Create Host Socket.", 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct PortCase {
+  std::int32_t setting;
+  winsock::u_short port;
+  std::int32_t settingAfter;
+};
+
+class PortTest : public EndpointTest, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(PortTest, LowSixteenBitsAreThePort) {
+  Client(0);
+  settings.Port = GetParam().setting;
+  ASSERT_EQ(Start(), "");
+  EXPECT_EQ(endpoint.LocalAddr().sin_port, winsock::htons(GetParam().port));
+  EXPECT_EQ(endpoint.PeerAddr().sin_port, winsock::htons(GetParam().port));
+  EXPECT_EQ(endpoint.LocalAddr().sin_addr.s_addr, winsock::INADDR_ANY);
+  EXPECT_EQ(settings.Port, GetParam().settingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PortTest,
+                         ::testing::Values(PortCase{0, 12345, 12345}, PortCase{70000, 4464, 70000},
+                                           PortCase{-1, 65535, -1}));
+
+TEST_F(EndpointTest, ClientSendsExactBytesToItsPeer) {
+  LoopbackPeer peer;
+  ASSERT_NE(peer.Port(), 0);
+  Client(peer.Port(), "", 25);
+  ASSERT_EQ(Start(), "");
+  EXPECT_EQ(settings.ExtIp, "127.0.0.1");
+  EXPECT_EQ(window.Caption(), "Pellow Client");
+  EXPECT_TRUE(timer.Running());
+  EXPECT_EQ(timer.Interval(), 25);
+
+  const std::string payload = std::string("<b>\0\r\n\x80\xFF", 9) + " end";
+  endpoint.UdpSend(payload);
+  EXPECT_EQ(endpoint.LastResult(), static_cast<int>(payload.size()));
+  const auto got = peer.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, payload);
+}
+
+TEST_F(EndpointTest, EmptyTextSendsAnEmptyDatagram) {
+  LoopbackPeer peer;
+  Client(peer.Port());
+  ASSERT_EQ(Start(), "");
+  endpoint.UdpSend("");
+  EXPECT_EQ(endpoint.LastResult(), 0);
+  const auto got = peer.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, "");
+}
+
+TEST_F(EndpointTest, ClientWithAHostNameHasNoPeer) {
+  Client(4000, "localhost");
+  ASSERT_EQ(Start(), "");
+  EXPECT_EQ(endpoint.PeerAddr().sin_addr.s_addr, winsock::INADDR_NONE);
+  endpoint.UdpSend("x");
+  EXPECT_TRUE(IsWinsockError(endpoint.LastResult()));
+}
+
+TEST_F(EndpointTest, ClientHearsNothingBeforeItsFirstSend) {
+  Client(4000);
+  ASSERT_EQ(Start(), "");
+  EXPECT_EQ(endpoint.UdpReceive(), "");
+  EXPECT_TRUE(IsWinsockError(endpoint.LastResult()));
+}
+
+TEST_F(EndpointTest, ClientAnswersAnotherHostThatSpokeToIt) {
+  LoopbackPeer configured;
+  LoopbackPeer other;
+  Client(configured.Port());
+  ASSERT_EQ(Start(), "");
+  endpoint.UdpSend("first");
+  const auto first = configured.Receive();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(other.SendTo(first->from, "from other"));
+  EXPECT_EQ(ReceiveOne(), "from other");
+  endpoint.UdpSend("back");
+  const auto back = other.Receive();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->bytes, "back");
+}
+
+TEST_F(EndpointTest, ServerAnswersTheLastSender) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(window.Caption(), "Pellow Server");
+  // Nobody has spoken yet: the peer record is all zero.
+  endpoint.UdpSend("nobody");
+  EXPECT_TRUE(IsWinsockError(endpoint.LastResult()));
+
+  LoopbackPeer a;
+  LoopbackPeer b;
+  ASSERT_TRUE(a.SendTo(static_cast<winsock::u_short>(port), "from a"));
+  EXPECT_EQ(ReceiveOne(), "from a");
+  EXPECT_EQ(endpoint.LastResult(), 6);
+  ASSERT_TRUE(b.SendTo(static_cast<winsock::u_short>(port), "from b"));
+  EXPECT_EQ(ReceiveOne(), "from b");
+  endpoint.UdpSend("to b");
+  const auto got = b.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, "to b");
+}
+
+TEST_F(EndpointTest, OneDatagramPerReceive) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  LoopbackPeer peer;
+  peer.SendTo(static_cast<winsock::u_short>(port), "one");
+  peer.SendTo(static_cast<winsock::u_short>(port), "two");
+  EXPECT_EQ(ReceiveOne(), "one");
+  EXPECT_EQ(ReceiveOne(), "two");
+  EXPECT_EQ(endpoint.UdpReceive(), "");
+  EXPECT_EQ(endpoint.LastResult(), winsock::WSAEWOULDBLOCK);
+}
+
+struct SizeCase {
+  std::size_t size;
+  bool whole;
+};
+
+class DatagramSizeTest : public EndpointTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(DatagramSizeTest, UpTo2048BytesArriveWhole) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  LoopbackPeer peer;
+  const std::string payload(GetParam().size, '\x5A');
+  peer.SendTo(static_cast<winsock::u_short>(port), payload);
+  std::string got;
+  PollUntil([&] {
+    got = endpoint.UdpReceive();
+    return endpoint.LastResult() != winsock::WSAEWOULDBLOCK;
+  });
+  if (GetParam().whole) {
+    EXPECT_EQ(got, payload);
+    EXPECT_EQ(endpoint.LastResult(), static_cast<int>(payload.size()));
+  } else {
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(endpoint.LastResult(), winsock::WSAEMSGSIZE);
+    // The lost datagram's sender did not become the peer.
+    EXPECT_EQ(endpoint.PeerAddr().sin_port, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DatagramSizeTest,
+                         ::testing::Values(SizeCase{2048, true}, SizeCase{2049, false}));
+
+TEST_F(EndpointTest, SecondServerOnAPortInUseCannotBind) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  forms::Form& otherWindow = driver.System().CreateForm("Other");
+  forms::Timer& otherTimer = otherWindow.AddTimer("UDPtimer");
+  winsock::Winsock otherSockets;
+  UdpEndpoint other{otherSockets, "Pellow"};
+  UdpSettings same = settings;
+  EXPECT_EQ(other.UdpStart(same, otherWindow, otherTimer),
+            "UDP Host Socket Failed to Bind:\rAddress already in use.");
+  EXPECT_EQ(otherWindow.Caption(), "Pellow");
+  EXPECT_FALSE(otherTimer.Enabled());
+}
+
+TEST_F(EndpointTest, NoTimerWithoutAPositiveInterval) {
+  for (int interval : {0, -5}) {
+    Client(4000, "127.0.0.1", interval);
+    ASSERT_EQ(Start(), "");
+    EXPECT_FALSE(timer.Enabled()) << interval;
+    endpoint.WSACleanup();
+  }
+}
+
+TEST_F(EndpointTest, ThisIpIsMyIpOrTheLocalHostsAddress) {
+  Client(4000);
+  settings.MyIp = "shown only";
+  ASSERT_EQ(Start(), "");
+  EXPECT_EQ(endpoint.ThisIp(), "shown only");
+  endpoint.WSACleanup();
+
+  settings.MyIp.clear();
+  ASSERT_EQ(Start(), "");
+  EXPECT_EQ(endpoint.ThisIp(), ResolveToText(sockets, LocalHostName(sockets)));
+  EXPECT_NE(endpoint.ThisIp(), "");
+}
+
+TEST_F(EndpointTest, ServerKeepsItsPeerAcrossARestart) {
+  LoopbackPeer peer;
+  Client(peer.Port());
+  ASSERT_EQ(Start(), "");
+  endpoint.WSACleanup();
+  ASSERT_NE(StartServer(), 0);
+  endpoint.UdpSend("still to the old peer");
+  const auto got = peer.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, "still to the old peer");
+}
+
+}  // namespace
+}  // namespace udp
