@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,15 +154,18 @@ TEST_F(SetsFileTest, AFolderInPlaceOfTheFileCannotBeOpened) {
 
 TEST_F(SetsFileTest, AFailedSaveSaysWhichFileAndChangesNothing) {
   TempFolder::WriteBytes(path_, kExampleBytes);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
   table_.AddSet("a");
   table_[0].Data = 1;
   table_.MarkSetsDirty();
-  const std::string inFile = path_ + "/DS.dat";  // DS.dat is a file, not a folder
-  EXPECT_EQ(SaveSets(inFile, table_), "Could Not Save " + inFile + ".");
+  EXPECT_EQ(SaveSets(path_, table_), "Could Not Save " + path_ + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path_), kExampleBytes);
   EXPECT_EQ(RowsInUse(table_), (std::vector<SetEntry>{{"A", 1}}));
   EXPECT_TRUE(table_.SetsDirty());
   EXPECT_EQ(folder_.Listing(), "DS.dat;");
+
+  const std::string inFile = path_ + "/DS.dat";  // DS.dat is a file, not a folder
+  EXPECT_EQ(SaveSets(inFile, table_), "Could Not Save " + inFile + ".");
 }
 
 // Bytes of every kind, weighted towards the ones the line grammar cares about.

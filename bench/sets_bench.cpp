@@ -1,0 +1,119 @@
+// The labelled sets at the scale of 100,000 sets: loading DS.dat, looking a label up, writing
+// DS.dat, and filling the sorted pick list with one row per set.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/forms/headless_driver.h"
+#include "sets/set_row_text.h"
+#include "sets/set_table.h"
+#include "sets/sets_file.h"
+
+namespace {
+
+constexpr int32_t kSets = 100000;
+
+// Labels in no particular order, as an operator adds them over time; every other set has data.
+sets::SetTable ShuffledTable() {
+  std::vector<int32_t> numbers(kSets);
+  for (int32_t index = 0; index < kSets; ++index) numbers[index] = index;
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+  sets::SetTable table;
+  for (const int32_t number : numbers) {
+    const int32_t index = table.AddSet("SET " + std::to_string(number));
+    table[index].Data = number % 2 == 0 ? 0 : number * 7 - 300000;
+  }
+  return table;
+}
+
+class SetsFolder {
+ public:
+  SetsFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellow-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+  }
+  ~SetsFolder() {
+    std::error_code error;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+  }
+  std::string Path() const { return folder_ + "/DS.dat"; }
+
+ private:
+  std::string folder_;
+};
+
+void LoadSets(benchmark::State& state) {
+  const SetsFolder folder;
+  if (!sets::SaveSets(folder.Path(), ShuffledTable()).empty()) state.SkipWithError("no file");
+  sets::SetTable table;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sets::LoadSets(folder.Path(), table));
+  }
+  state.counters["sets"] = table.SetCount();
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder.Path()));
+}
+BENCHMARK(LoadSets)->Unit(benchmark::kMillisecond);
+
+// Includes flushing the new file to the disk and the rename.
+void SaveSets(benchmark::State& state) {
+  const SetsFolder folder;
+  const sets::SetTable table = ShuffledTable();
+  for (auto _ : state) {
+    if (!sets::SaveSets(folder.Path(), table).empty()) state.SkipWithError("not saved");
+  }
+}
+BENCHMARK(SaveSets)->Unit(benchmark::kMillisecond);
+
+// The slowest lookups: a label in the last row, and one that is not there at all.
+void FindSet(benchmark::State& state) {
+  const sets::SetTable table = ShuffledTable();
+  const std::string label =
+      state.range(0) == 0 ? "  " + table[kSets - 1].Label + " " : std::string("no such set");
+  for (auto _ : state) benchmark::DoNotOptimize(table.FindSet(label));
+}
+BENCHMARK(FindSet)->Arg(0)->Arg(1)->ArgNames({"missing"})->Unit(benchmark::kMicrosecond);
+
+// A new set in a full table without free rows looks through every row first.
+void AddSet(benchmark::State& state) {
+  sets::SetTable table = ShuffledTable();
+  for (auto _ : state) {
+    const int32_t index = table.AddSet("new");
+    state.PauseTiming();
+    table[index].Label.clear();  // free again: the next search ends at the same row
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(AddSet)->Unit(benchmark::kMicrosecond);
+
+// One row per set in table order, as the picker is filled; with range 1 the rows come in the
+// list's own order instead, so that each lands at the end.
+void FillPickList(benchmark::State& state) {
+  const sets::SetTable table = ShuffledTable();
+  std::vector<int32_t> order(kSets);
+  for (int32_t index = 0; index < kSets; ++index) order[index] = index;
+  if (state.range(0) == 1) {
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return table[a].Label < table[b].Label;  // the labels are capitals and digits only
+    });
+  }
+  forms::HeadlessDriver driver;
+  forms::ListBox& list = driver.System().CreateForm("KDZ_Pick").AddListBox("LB", true);
+  for (auto _ : state) {
+    list.Clear();
+    for (const int32_t index : order) {
+      list.SetItemData(list.AddItem(sets::SetRowText(table, index)), index);
+    }
+  }
+  state.counters["rows"] = list.ListCount();
+}
+BENCHMARK(FillPickList)->Arg(0)->Arg(1)->ArgNames({"presorted"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
