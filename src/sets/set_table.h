@@ -2,6 +2,7 @@
 // The labelled sets in memory: a table of rows whose indexes never change while the program
 // runs, since the pick list keeps them as its item data.
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,8 +42,14 @@ class SetTable {
 
   // The row at index, 0 to UpperIndex(). Callers change Label and Data in place (a deleted set
   // has its label emptied); the set of rows in use changes only through AppendRow and AddSet.
-  SetEntry& operator[](int32_t index) { return rows_[static_cast<size_t>(index)]; }
-  const SetEntry& operator[](int32_t index) const { return rows_[static_cast<size_t>(index)]; }
+  SetEntry& operator[](int32_t index) {
+    assert(index >= 0 && index <= UpperIndex());
+    return rows_[static_cast<size_t>(index)];
+  }
+  const SetEntry& operator[](int32_t index) const {
+    assert(index >= 0 && index <= UpperIndex());
+    return rows_[static_cast<size_t>(index)];
+  }
 
   // Puts the label, exactly as given, with Data 0 into row SetCount(), which comes into use, and
   // returns its index. The file loader keeps its labels this way.
