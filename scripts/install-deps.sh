@@ -9,7 +9,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libx11-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool
-  python3
+  python3 locales
 "
 
 missing=""
