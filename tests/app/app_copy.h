@@ -1,0 +1,61 @@
+#pragma once
+// One copy of the program for tests: the application over the headless driver, a real Winsock,
+// a fake desktop, a clock the test sets, and a program folder of its own.
+
+#include <string>
+
+#include "app/application.h"
+#include "platform/desktop/fake_desktop.h"
+#include "platform/forms/headless_driver.h"
+#include "platform/winsock/winsock.h"
+#include "settings/temp_folder.h"
+#include "udp/loopback_peer.h"
+
+namespace testing_support {
+
+class FixedClock : public app::Clock {
+ public:
+  app::LocalDateTime now;
+  app::LocalDateTime Now() override { return now; }
+};
+
+struct AppCopy {
+  forms::HeadlessDriver driver;
+  winsock::Winsock sockets;
+  desktop::FakeDesktop desk;
+  desktop::RecordingProcessControl process;
+  FixedClock clock;
+  TempFolder folder;
+  app::Application app{app::ApplicationServices{driver.System(), sockets, desk, process, clock,
+                                                text::RegionalSettings::UsEnglish(),
+                                                folder.Path()}};
+
+  app::MainWindow& Main() { return app.Main(); }
+  void WriteSettings(const std::string& bytes) { TempFolder::WriteBytes(folder.Path("SD.dat"), bytes); }
+};
+
+// The lines of SD.dat for an enabled server or client on a port with a timer interval.
+inline std::string ServerFile(int port, int interval, bool autoMessage = false) {
+  return "UDPENABLED\r\nUDPSERVER\r\nPORT\t " + std::to_string(port) + " \r\nTXINTERVAL\t " +
+         std::to_string(interval) + " \r\n" + (autoMessage ? "TXAUTOMSG\r\n" : "");
+}
+inline std::string ClientFile(int port, int interval, bool autoMessage = false) {
+  return "UDPENABLED\r\nEXTIP\t127.0.0.1\r\nPORT\t " + std::to_string(port) + " \r\nTXINTERVAL\t " +
+         std::to_string(interval) + " \r\n" + (autoMessage ? "TXAUTOMSG\r\n" : "");
+}
+
+// A port on which a server copy starts now: tried with a copy that is then shut down again. 0
+// when none of a bounded number of tries worked.
+inline int FreeServerPort() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int port = RandomPort();
+    AppCopy probe;
+    probe.WriteSettings(ServerFile(port, 100));
+    const bool bound = probe.app.Start() && probe.Main().Window().Caption() == "Pellow Server";
+    probe.app.MenuExitConfirm_Click();
+    if (bound) return port;
+  }
+  return 0;
+}
+
+}  // namespace testing_support
