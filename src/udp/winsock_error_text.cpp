@@ -66,9 +66,9 @@ constexpr std::array<std::pair<std::int32_t, std::string_view>, 51> kMessages = 
 }  // namespace
 
 std::string WinsockErrorText(std::int32_t code) {
-  const auto found = std::lower_bound(
-      kMessages.begin(), kMessages.end(), code,
-      [](const auto& row, std::int32_t wanted) { return row.first < wanted; });
+  const auto found =
+      std::lower_bound(kMessages.begin(), kMessages.end(), code,
+                       [](const auto& row, std::int32_t wanted) { return row.first < wanted; });
   if (found != kMessages.end() && found->first == code) return std::string(found->second);
   return "Unknown Error " + std::to_string(code) + ".";
 }

@@ -74,30 +74,24 @@ const ErrorTextRow kKnown[] = {
 
 class KnownCode : public ::testing::TestWithParam<ErrorTextRow> {};
 
-TEST_P(KnownCode, HasItsMessage) {
-  EXPECT_EQ(WinsockErrorText(GetParam().code), GetParam().text);
-}
+TEST_P(KnownCode, HasItsMessage) { EXPECT_EQ(WinsockErrorText(GetParam().code), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Table, KnownCode, ::testing::ValuesIn(kKnown),
                          [](const auto& row) { return std::to_string(row.param.code); });
 
 class UnknownCode : public ::testing::TestWithParam<ErrorTextRow> {};
 
-TEST_P(UnknownCode, NamesTheCode) {
-  EXPECT_EQ(WinsockErrorText(GetParam().code), GetParam().text);
-}
+TEST_P(UnknownCode, NamesTheCode) { EXPECT_EQ(WinsockErrorText(GetParam().code), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnknownCode,
-    ::testing::Values(ErrorTextRow{0, "Unknown Error 0."}, ErrorTextRow{10000, "Unknown Error 10000."},
-                      ErrorTextRow{10001, "Unknown Error 10001."},
-                      ErrorTextRow{10072, "Unknown Error 10072."},
-                      ErrorTextRow{10100, "Unknown Error 10100."},
-                      ErrorTextRow{11005, "Unknown Error 11005."},
-                      ErrorTextRow{-1, "Unknown Error -1."},
-                      ErrorTextRow{-10048, "Unknown Error -10048."},
-                      ErrorTextRow{2147483647, "Unknown Error 2147483647."},
-                      ErrorTextRow{-2147483647 - 1, "Unknown Error -2147483648."}));
+    ::testing::Values(
+        ErrorTextRow{0, "Unknown Error 0."}, ErrorTextRow{10000, "Unknown Error 10000."},
+        ErrorTextRow{10001, "Unknown Error 10001."}, ErrorTextRow{10072, "Unknown Error 10072."},
+        ErrorTextRow{10100, "Unknown Error 10100."}, ErrorTextRow{11005, "Unknown Error 11005."},
+        ErrorTextRow{-1, "Unknown Error -1."}, ErrorTextRow{-10048, "Unknown Error -10048."},
+        ErrorTextRow{2147483647, "Unknown Error 2147483647."},
+        ErrorTextRow{-2147483647 - 1, "Unknown Error -2147483648."}));
 
 TEST(WinsockErrorText, EveryOtherCodeNearTheTableIsUnknown) {
   std::set<std::int32_t> known;

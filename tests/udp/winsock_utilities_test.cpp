@@ -137,8 +137,7 @@ TEST_F(WinsockUtilities, LocalHostNameIsWhatGethostnameGives) {
 TEST_F(WinsockUtilities, ThisHostResolvesToADottedAddress) {
   // The start-up's "This IP" line: whatever the machine's name maps to, always a dotted text.
   const std::string text = ResolveToText(ws_, LocalHostName(ws_));
-  EXPECT_TRUE(winsock::inet_addr(text.c_str()) != winsock::INADDR_NONE ||
-              text == "255.255.255.255")
+  EXPECT_TRUE(winsock::inet_addr(text.c_str()) != winsock::INADDR_NONE || text == "255.255.255.255")
       << text;
 }
 

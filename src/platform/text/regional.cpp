@@ -19,8 +19,8 @@ std::string SeparatorOfFormat(std::string_view format, std::string_view fields,
     if (format[i] != '%') continue;
     ++i;
     // Flags, width and modifiers between the "%" and the conversion letter.
-    while (i < format.size() && std::string_view("_-0^#EO123456789").find(format[i]) !=
-                                    std::string_view::npos) {
+    while (i < format.size() &&
+           std::string_view("_-0^#EO123456789").find(format[i]) != std::string_view::npos) {
       ++i;
     }
     if (i >= format.size()) break;
@@ -54,9 +54,9 @@ std::string TimeSeparatorOf(const char* format) {
 
 // Windows-1252 has the no-break space but none of the other fixed-width spaces that locales
 // use between digit groups (U+202F in French or Swedish); those become the no-break space.
-constexpr std::string_view kWideSpaces[] = {
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
+constexpr std::string_view kWideSpaces[] = {"\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+                                            "\u2005", "\u2006", "\u2007", "\u2008", "\u2009",
+                                            "\u200A", "\u202F", "\u205F", "\u3000"};
 
 std::string WithNoBreakSpaces(std::string utf8) {
   for (const std::string_view space : kWideSpaces) {
@@ -92,7 +92,8 @@ RegionalSettings FromLocale(locale_t loc) {
 }
 
 RegionalSettings FromNewLocale(const char* name) {
-  const locale_t loc = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
+  const locale_t loc =
+      newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
   if (loc == static_cast<locale_t>(nullptr)) return RegionalSettings::UsEnglish();
   RegionalSettings regional = FromLocale(loc);
   freelocale(loc);

@@ -64,7 +64,8 @@ Outcome Bind(int fd, Endpoint local) {
 Outcome LocalEndpoint(int fd, Endpoint& local) {
   sockaddr_in address{};
   socklen_t length = sizeof address;
-  const Outcome outcome = FromCall(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length));
+  const Outcome outcome =
+      FromCall(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length));
   if (outcome.error == 0) local = FromSockaddr(address);
   return outcome;
 }
@@ -79,8 +80,8 @@ Outcome ReceiveFrom(int fd, char* buffer, std::size_t capacity, Endpoint& from) 
   sockaddr_in address{};
   socklen_t length = sizeof address;
   // MSG_TRUNC makes the call report the datagram's real length, so an oversized one is noticed.
-  const Outcome outcome = FromCall(::recvfrom(fd, buffer, capacity, MSG_TRUNC,
-                                              reinterpret_cast<sockaddr*>(&address), &length));
+  const Outcome outcome = FromCall(
+      ::recvfrom(fd, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &length));
   if (outcome.error == 0) from = FromSockaddr(address);
   return outcome;
 }

@@ -131,7 +131,7 @@ u_long inet_addr(const char* cp);
 
 // Failures that a real machine will not produce on demand, switched on by tests.
 struct FaultPlan {
-  std::optional<int> startupError;              // WSAStartup returns this code
+  std::optional<int> startupError;               // WSAStartup returns this code
   std::optional<std::uint16_t> reportedVersion;  // WSAStartup reports this wVersion
   bool socketFails = false;                      // socket() gives INVALID_SOCKET
   // gethostbyname answers these names with these addresses (network byte order), in this order,

@@ -86,21 +86,24 @@ TEST_P(FromUtf8, HoldsWhatTheCodePageCanAndGivesQuestionMarksForTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FromUtf8,
-    ::testing::Values(
-        Utf8Row{"Ascii", "Hello, 123", "Hello, 123"},
-        Utf8Row{"ZeroByteKept", std::string("a\0b", 3), std::string("a\0b", 3)},
-        Utf8Row{"Latin1", "caf\u00E9 \u00FF", "caf\xE9 \xFF"},
-        Utf8Row{"HighControls", "\u20AC\u201C\u2122\u0178", "\x80\x93\x99\x9F"},
-        Utf8Row{"Greek", "\u03A9", "?"},
-        Utf8Row{"OutsideTheBasicPlane", "\U0001F600", "?"},
-        Utf8Row{"C1ControlWhoseByteIsTaken", "\u0080", "?"},
-        Utf8Row{"LatinExtendedNotInTheCodePage", "\u0100", "?"},
-        Utf8Row{"Mixed", "a\u20ACb\u03A9c", "a\x80" "b?c"},
-        Utf8Row{"InvalidLeadByte", "\xFF", "?"},
-        Utf8Row{"StrayContinuation", "\x80" "x", "?x"},
-        Utf8Row{"CutShort", "\xE2\x82", "??"},
-        Utf8Row{"Overlong", "\xC0\xAF", "??"},
-        Utf8Row{"Surrogate", "\xED\xA0\x80", "???"}),
+    ::testing::Values(Utf8Row{"Ascii", "Hello, 123", "Hello, 123"},
+                      Utf8Row{"ZeroByteKept", std::string("a\0b", 3), std::string("a\0b", 3)},
+                      Utf8Row{"Latin1", "caf\u00E9 \u00FF", "caf\xE9 \xFF"},
+                      Utf8Row{"HighControls", "\u20AC\u201C\u2122\u0178", "\x80\x93\x99\x9F"},
+                      Utf8Row{"Greek", "\u03A9", "?"},
+                      Utf8Row{"OutsideTheBasicPlane", "\U0001F600", "?"},
+                      Utf8Row{"C1ControlWhoseByteIsTaken", "\u0080", "?"},
+                      Utf8Row{"LatinExtendedNotInTheCodePage", "\u0100", "?"},
+                      Utf8Row{"Mixed", "a\u20ACb\u03A9c",
+                              "a\x80"
+                              "b?c"},
+                      Utf8Row{"InvalidLeadByte", "\xFF", "?"},
+                      Utf8Row{"StrayContinuation",
+                              "\x80"
+                              "x",
+                              "?x"},
+                      Utf8Row{"CutShort", "\xE2\x82", "??"}, Utf8Row{"Overlong", "\xC0\xAF", "??"},
+                      Utf8Row{"Surrogate", "\xED\xA0\x80", "???"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Ansi, ToUtf8SpellsEachCharacter) {

@@ -295,10 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
                         return ws.recvfrom(s, buffer, 2048, 0, reinterpret_cast<sockaddr*>(&from),
                                            &fromLength) == SOCKET_ERROR;
                       }},
-        HandleCallRow{"sendto",
-                      [](Winsock& ws, SOCKET s) {
-                        return SendText(ws, s, "x", kSomewhere) == SOCKET_ERROR;
-                      }},
+        HandleCallRow{
+            "sendto",
+            [](Winsock& ws, SOCKET s) { return SendText(ws, s, "x", kSomewhere) == SOCKET_ERROR; }},
         HandleCallRow{"closesocket",
                       [](Winsock& ws, SOCKET s) { return ws.closesocket(s) == SOCKET_ERROR; }}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -335,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoRow{EMSGSIZE, WSAEMSGSIZE}, ErrnoRow{EADDRINUSE, WSAEADDRINUSE},
                       ErrnoRow{EADDRNOTAVAIL, WSAEADDRNOTAVAIL}, ErrnoRow{EACCES, WSAEACCES},
                       ErrnoRow{EPERM, WSAEACCES}, ErrnoRow{EINVAL, WSAEINVAL},
-                      ErrnoRow{ENETUNREACH, WSAENETUNREACH}, ErrnoRow{EHOSTUNREACH, WSAEHOSTUNREACH},
+                      ErrnoRow{ENETUNREACH, WSAENETUNREACH},
+                      ErrnoRow{EHOSTUNREACH, WSAEHOSTUNREACH},
                       ErrnoRow{ECONNREFUSED, WSAECONNREFUSED}, ErrnoRow{ENOBUFS, WSAENOBUFS},
                       ErrnoRow{ENOMEM, WSAENOBUFS}, ErrnoRow{EMFILE, WSAEMFILE},
                       ErrnoRow{EBADF, WSAEBADF}, ErrnoRow{ENOTSOCK, WSAENOTSOCK},
@@ -502,13 +502,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DottedRow{"2130706433", Address(127, 0, 0, 1)},    // a: all 32 bits
                       DottedRow{"0x7f.0.0.0x1", Address(127, 0, 0, 1)},  // hexadecimal parts
                       DottedRow{"0177.0.0.01", Address(127, 0, 0, 1)},   // octal parts
-                      DottedRow{"255.255.255.255", INADDR_NONE},
-                      DottedRow{"", INADDR_NONE}, DottedRow{"1.2.3.256", INADDR_NONE},
-                      DottedRow{"1.2.3.4.5", INADDR_NONE}, DottedRow{"1..2.3", INADDR_NONE},
-                      DottedRow{"1.2.3.", INADDR_NONE}, DottedRow{".1.2.3", INADDR_NONE},
-                      DottedRow{"1.2.65536", INADDR_NONE}, DottedRow{"4294967296", INADDR_NONE},
-                      DottedRow{"08.1.1.1", INADDR_NONE}, DottedRow{"-1", INADDR_NONE},
-                      DottedRow{"localhost", INADDR_NONE}, DottedRow{"1.2.3.4x", INADDR_NONE}));
+                      DottedRow{"255.255.255.255", INADDR_NONE}, DottedRow{"", INADDR_NONE},
+                      DottedRow{"1.2.3.256", INADDR_NONE}, DottedRow{"1.2.3.4.5", INADDR_NONE},
+                      DottedRow{"1..2.3", INADDR_NONE}, DottedRow{"1.2.3.", INADDR_NONE},
+                      DottedRow{".1.2.3", INADDR_NONE}, DottedRow{"1.2.65536", INADDR_NONE},
+                      DottedRow{"4294967296", INADDR_NONE}, DottedRow{"08.1.1.1", INADDR_NONE},
+                      DottedRow{"-1", INADDR_NONE}, DottedRow{"localhost", INADDR_NONE},
+                      DottedRow{"1.2.3.4x", INADDR_NONE}));
 
 TEST(InetAddr, NoTextIsNone) { EXPECT_EQ(inet_addr(nullptr), INADDR_NONE); }
 
