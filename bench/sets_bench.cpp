@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/forms/headless_driver.h"
+#include "sets/pick_list_order.h"
 #include "sets/set_row_text.h"
 #include "sets/set_table.h"
 #include "sets/sets_file.h"
@@ -91,28 +93,27 @@ void AddSet(benchmark::State& state) {
 }
 BENCHMARK(AddSet)->Unit(benchmark::kMicrosecond);
 
-// One row per set in table order, as the picker is filled; with range 1 the rows come in the
-// list's own order instead, so that each lands at the end.
+// One row per set, added in row order (range 0) or in PickListOrder (range 1, which the timing
+// includes), as the picker is filled.
 void FillPickList(benchmark::State& state) {
   const sets::SetTable table = ShuffledTable();
-  std::vector<int32_t> order(kSets);
-  for (int32_t index = 0; index < kSets; ++index) order[index] = index;
-  if (state.range(0) == 1) {
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      return table[a].Label < table[b].Label;  // the labels are capitals and digits only
-    });
-  }
   forms::HeadlessDriver driver;
   forms::ListBox& list = driver.System().CreateForm("KDZ_Pick").AddListBox("LB", true);
   for (auto _ : state) {
     list.Clear();
+    std::vector<int32_t> order;
+    if (state.range(0) == 1) {
+      order = sets::PickListOrder(table);
+    } else {
+      for (int32_t index = 0; index < table.SetCount(); ++index) order.push_back(index);
+    }
     for (const int32_t index : order) {
       list.SetItemData(list.AddItem(sets::SetRowText(table, index)), index);
     }
   }
   state.counters["rows"] = list.ListCount();
 }
-BENCHMARK(FillPickList)->Arg(0)->Arg(1)->ArgNames({"presorted"})->Unit(benchmark::kMillisecond);
+BENCHMARK(FillPickList)->Arg(0)->Arg(1)->ArgNames({"in_list_order"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
