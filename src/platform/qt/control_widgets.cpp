@@ -1,0 +1,352 @@
+#include "platform/qt/control_widgets.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "platform/qt/palette_colors.h"
+#include "platform/qt/qt_text.h"
+
+namespace qtview {
+
+namespace {
+
+using forms::ControlKind;
+using forms::Property;
+
+// A check box whose next state is the model's: a click or the space bar toggles the model, which
+// then shows its value here.
+class ModelCheckBox : public QCheckBox {
+ public:
+  ModelCheckBox(forms::CheckBox& box, QWidget* parent) : QCheckBox(parent), box_(box) {
+    setTristate(true);
+  }
+
+ protected:
+  void nextCheckState() override { box_.Toggle(); }
+
+ private:
+  forms::CheckBox& box_;
+};
+
+Qt::CheckState ToCheckState(forms::CheckValue value) {
+  switch (value) {
+    case forms::CheckValue::Checked:
+      return Qt::Checked;
+    case forms::CheckValue::Greyed:
+      return Qt::PartiallyChecked;
+    case forms::CheckValue::Unchecked:
+      break;
+  }
+  return Qt::Unchecked;
+}
+
+Qt::Alignment ToQtAlignment(forms::Alignment alignment) {
+  switch (alignment) {
+    case forms::Alignment::Right:
+      return Qt::AlignRight | Qt::AlignTop;
+    case forms::Alignment::Center:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case forms::Alignment::Left:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+// --- Text boxes: what the widget shows and what the model holds -------------------------------
+
+struct Shown {
+  std::string text;
+  int selStart = 0;
+  int selLength = 0;
+};
+
+Shown ReadLineEdit(const QLineEdit& edit) {
+  Shown shown{ToAnsi(edit.text()), edit.cursorPosition(), 0};
+  if (edit.hasSelectedText()) {
+    shown.selStart = edit.selectionStart();
+    shown.selLength = edit.selectionEnd() - edit.selectionStart();
+  }
+  return shown;
+}
+
+Shown ReadPlainEdit(const QPlainTextEdit& edit) {
+  const QString plain = edit.toPlainText();
+  const QTextCursor cursor = edit.textCursor();
+  const int start = std::min(cursor.anchor(), cursor.position());
+  const int end = std::max(cursor.anchor(), cursor.position());
+  const int ansiStart = MultiLinePositionToAnsi(plain, start);
+  return Shown{MultiLineToAnsi(plain), ansiStart, MultiLinePositionToAnsi(plain, end) - ansiStart};
+}
+
+void ShowTextAndSelection(const forms::TextBox& box, QWidget& widget) {
+  const QSignalBlocker blocker(&widget);
+  if (box.MultiLine()) {
+    auto& edit = static_cast<QPlainTextEdit&>(widget);
+    const QString wanted = MultiLineToQt(box.Text());
+    if (edit.toPlainText() != wanted) edit.setPlainText(wanted);
+    const Shown now = ReadPlainEdit(edit);
+    if (now.selStart == box.SelStart() && now.selLength == box.SelLength()) return;
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(MultiLinePositionToQt(box.Text(), box.SelStart()));
+    cursor.setPosition(MultiLinePositionToQt(box.Text(), box.SelStart() + box.SelLength()),
+                       QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
+    return;
+  }
+  auto& edit = static_cast<QLineEdit&>(widget);
+  const QString wanted = ToQt(box.Text());
+  if (edit.text() != wanted) edit.setText(wanted);
+  const Shown now = ReadLineEdit(edit);
+  if (now.selStart == box.SelStart() && now.selLength == box.SelLength()) return;
+  if (box.SelLength() > 0) {
+    edit.setSelection(box.SelStart(), box.SelLength());
+  } else {
+    edit.setCursorPosition(box.SelStart());
+  }
+}
+
+// The widget's text and selection go to the model. While the model takes them in it does not
+// write them back (which would move the caret under the operator's hands); afterwards anything
+// its handlers changed is shown.
+void ReportTextBox(forms::TextBox& box, QWidget& widget) {
+  if (widget.property("pellowReporting").toBool()) return;
+  Shown shown = box.MultiLine() ? ReadPlainEdit(static_cast<QPlainTextEdit&>(widget))
+                                : ReadLineEdit(static_cast<QLineEdit&>(widget));
+  if (box.MaxLength() > 0 && static_cast<int>(shown.text.size()) > box.MaxLength() &&
+      shown.text.size() > box.Text().size()) {
+    ShowTextAndSelection(box, widget);  // a paste beyond the length limit is refused
+    return;
+  }
+  widget.setProperty("pellowReporting", true);
+  box.SetTextFromView(shown.text, shown.selStart, shown.selLength);
+  widget.setProperty("pellowReporting", false);
+  ShowTextAndSelection(box, widget);
+}
+
+QWidget* CreateTextBox(forms::TextBox& box, QWidget* parent) {
+  if (box.MultiLine()) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setTabChangesFocus(true);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [&box, edit] { ReportTextBox(box, *edit); });
+    QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, edit,
+                     [&box, edit] { ReportTextBox(box, *edit); });
+    QObject::connect(edit, &QPlainTextEdit::selectionChanged, edit,
+                     [&box, edit] { ReportTextBox(box, *edit); });
+    return edit;
+  }
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame(true);
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [&box, edit] { ReportTextBox(box, *edit); });
+  QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit,
+                   [&box, edit] { ReportTextBox(box, *edit); });
+  QObject::connect(edit, &QLineEdit::selectionChanged, edit, [&box, edit] { ReportTextBox(box, *edit); });
+  return edit;
+}
+
+// --- The other kinds ---------------------------------------------------------------------------
+
+QWidget* CreateListBox(forms::ListBox& list, QWidget* parent) {
+  auto* widget = new QListWidget(parent);
+  widget->setSortingEnabled(false);  // the model keeps the order
+  widget->setSelectionMode(QAbstractItemView::SingleSelection);
+  QObject::connect(widget, &QListWidget::currentRowChanged, widget, [&list, widget](int row) {
+    list.SetListIndex(row);
+    if (list.ListIndex() != row) {
+      const QSignalBlocker blocker(widget);
+      widget->setCurrentRow(list.ListIndex());
+    }
+  });
+  QObject::connect(widget, &QListWidget::itemClicked, widget, [&list](QListWidgetItem*) { list.RaiseClick(); });
+  QObject::connect(widget, &QListWidget::itemDoubleClicked, widget,
+                   [&list](QListWidgetItem*) { list.RaiseDblClick(); });
+  return widget;
+}
+
+QWidget* CreateScrollBar(forms::ScrollBar& bar, QWidget* parent) {
+  auto* widget = new QScrollBar(Qt::Vertical, parent);
+  QObject::connect(widget, &QScrollBar::valueChanged, widget, [&bar, widget](int value) {
+    bar.SetValue(value);
+    if (bar.Value() != value) {
+      const QSignalBlocker blocker(widget);
+      widget->setValue(bar.Value());
+    }
+  });
+  return widget;
+}
+
+QWidget* CreateWidgetOfKind(forms::Control& control, QWidget* parent) {
+  switch (control.Kind()) {
+    case ControlKind::Label: {
+      auto* label = new QLabel(parent);
+      // Always plain: a received datagram that looks like markup shows as its characters.
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(true);
+      label->setFocusPolicy(Qt::NoFocus);
+      return label;
+    }
+    case ControlKind::TextBox:
+      return CreateTextBox(static_cast<forms::TextBox&>(control), parent);
+    case ControlKind::CheckBox:
+      return new ModelCheckBox(static_cast<forms::CheckBox&>(control), parent);
+    case ControlKind::CommandButton: {
+      auto* button = new QPushButton(parent);
+      button->setAutoDefault(true);  // Enter presses the focused button
+      QObject::connect(button, &QPushButton::clicked, button, [&control] { control.RaiseClick(); });
+      return button;
+    }
+    case ControlKind::ScrollBar:
+      return CreateScrollBar(static_cast<forms::ScrollBar&>(control), parent);
+    case ControlKind::ListBox:
+      return CreateListBox(static_cast<forms::ListBox&>(control), parent);
+  }
+  return new QWidget(parent);
+}
+
+void ApplyColors(forms::Control& control, QWidget& widget) {
+  QPalette palette = widget.palette();
+  const QColor fore = ToQColor(control.ForeColor());
+  palette.setColor(QPalette::WindowText, fore);
+  palette.setColor(QPalette::Text, fore);
+  palette.setColor(QPalette::ButtonText, fore);
+  const QColor back = ToQColor(control.BackColor());
+  switch (control.Kind()) {
+    case ControlKind::Label: {
+      palette.setColor(QPalette::Window, back);
+      widget.setAutoFillBackground(!static_cast<forms::Label&>(control).Transparent());
+      break;
+    }
+    case ControlKind::TextBox:
+    case ControlKind::ListBox:
+      palette.setColor(QPalette::Base, back);
+      break;
+    default:
+      palette.setColor(QPalette::Window, back);
+      palette.setColor(QPalette::Button, back);
+      break;
+  }
+  widget.setPalette(palette);
+}
+
+void ApplyCaption(forms::Control& control, QWidget& widget) {
+  switch (control.Kind()) {
+    case ControlKind::Label:
+      static_cast<QLabel&>(widget).setText(LabelText(static_cast<forms::Label&>(control).Caption()));
+      break;
+    case ControlKind::CheckBox:
+      static_cast<QCheckBox&>(widget).setText(ToQt(static_cast<forms::CheckBox&>(control).Caption()));
+      break;
+    case ControlKind::CommandButton:
+      static_cast<QPushButton&>(widget).setText(
+          ToQt(static_cast<forms::CommandButton&>(control).Caption()));
+      break;
+    default:
+      break;
+  }
+}
+
+void ApplyRange(forms::ScrollBar& bar, QScrollBar& widget) {
+  widget.setInvertedAppearance(bar.Min() > bar.Max());
+  widget.setRange(std::min(bar.Min(), bar.Max()), std::max(bar.Min(), bar.Max()));
+  widget.setSingleStep(bar.SmallChange());
+  widget.setPageStep(bar.LargeChange());
+  widget.setValue(bar.Value());
+}
+
+void ApplyItems(forms::ListBox& list, QListWidget& widget) {
+  widget.clear();
+  for (int i = 0; i < list.ListCount(); ++i) widget.addItem(ToQt(list.List(i)));
+  widget.setCurrentRow(list.ListIndex());
+}
+
+}  // namespace
+
+QWidget* CreateControlWidget(forms::Control& control, QWidget* parent, const Metrics& metrics) {
+  QWidget* widget = CreateWidgetOfKind(control, parent);
+  widget->setFocusPolicy(control.IsFocusable() ? Qt::ClickFocus : Qt::NoFocus);
+  for (Property p : {Property::Caption, Property::Text, Property::Geometry, Property::Enabled,
+                     Property::Font, Property::ForeColor, Property::Alignment, Property::Value,
+                     Property::MaxLength, Property::Range, Property::Items, Property::Visible}) {
+    ApplyControlProperty(control, *widget, p, metrics);
+  }
+  return widget;
+}
+
+void ApplyControlProperty(forms::Control& control, QWidget& widget, Property property,
+                          const Metrics& metrics) {
+  const QSignalBlocker blocker(&widget);
+  switch (property) {
+    case Property::Caption:
+      ApplyCaption(control, widget);
+      break;
+    case Property::Text:
+    case Property::Selection:
+      if (control.Kind() == ControlKind::TextBox && !widget.property("pellowReporting").toBool()) {
+        ShowTextAndSelection(static_cast<forms::TextBox&>(control), widget);
+      }
+      break;
+    case Property::Geometry:
+      widget.setGeometry(metrics.ToPixels(control.Left(), control.Top(), control.Width(), control.Height()));
+      break;
+    case Property::Visible:
+      widget.setVisible(control.Visible());
+      break;
+    case Property::Enabled:
+      widget.setEnabled(control.Enabled());
+      break;
+    case Property::Font:
+      widget.setFont(metrics.FontFor(control.GetFont()));
+      break;
+    case Property::ForeColor:
+    case Property::BackColor:
+    case Property::Transparent:
+      ApplyColors(control, widget);
+      break;
+    case Property::Alignment:
+      if (control.Kind() == ControlKind::Label) {
+        static_cast<QLabel&>(widget).setAlignment(
+            ToQtAlignment(static_cast<forms::Label&>(control).GetAlignment()));
+      }
+      break;
+    case Property::Value:
+      if (control.Kind() == ControlKind::CheckBox) {
+        static_cast<QCheckBox&>(widget).setCheckState(
+            ToCheckState(static_cast<forms::CheckBox&>(control).Value()));
+      } else if (control.Kind() == ControlKind::ScrollBar) {
+        static_cast<QScrollBar&>(widget).setValue(static_cast<forms::ScrollBar&>(control).Value());
+      }
+      break;
+    case Property::MaxLength:
+      // Not the widget's own limit, which would also cut texts set by code: the limit holds for
+      // the operator's input only, when the widget reports it.
+      break;
+    case Property::Range:
+      if (control.Kind() == ControlKind::ScrollBar) {
+        ApplyRange(static_cast<forms::ScrollBar&>(control), static_cast<QScrollBar&>(widget));
+      }
+      break;
+    case Property::Items:
+      if (control.Kind() == ControlKind::ListBox) {
+        ApplyItems(static_cast<forms::ListBox&>(control), static_cast<QListWidget&>(widget));
+      }
+      break;
+    case Property::ListIndex:
+      if (control.Kind() == ControlKind::ListBox) {
+        static_cast<QListWidget&>(widget).setCurrentRow(static_cast<forms::ListBox&>(control).ListIndex());
+      }
+      break;
+    case Property::TabIndex:
+    case Property::WindowState:
+      break;  // the model keeps the tab order itself
+  }
+}
+
+}  // namespace qtview

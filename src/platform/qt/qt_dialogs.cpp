@@ -1,0 +1,70 @@
+#include "platform/qt/qt_dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/qt/qt_text.h"
+
+namespace qtview {
+
+namespace {
+
+class ModalScope {
+ public:
+  explicit ModalScope(const std::function<void(bool)>& tell) : tell_(tell) {
+    if (tell_) tell_(true);
+  }
+  ~ModalScope() {
+    if (tell_) tell_(false);
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  const std::function<void(bool)>& tell_;
+};
+
+}  // namespace
+
+forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::string& title,
+                                           forms::MessageButtons buttons,
+                                           forms::DefaultButton defaultButton) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setIcon(QMessageBox::NoIcon);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowTitle(ToQt(title));
+  box.setText(LabelText(text));
+  QPushButton* first = nullptr;
+  QPushButton* second = nullptr;
+  if (buttons == forms::MessageButtons::YesNo) {
+    first = box.addButton(QMessageBox::Yes);
+    second = box.addButton(QMessageBox::No);
+    // Closing the box answers No: the answer that leaves everything as it was.
+    box.setEscapeButton(second);
+  } else {
+    first = box.addButton(QMessageBox::Ok);
+    box.setEscapeButton(first);
+  }
+  box.setDefaultButton(defaultButton == forms::DefaultButton::Second && second != nullptr ? second
+                                                                                           : first);
+  ModalScope scope(modal_);
+  box.exec();
+  if (buttons == forms::MessageButtons::Ok) return forms::MessageResult::Ok;
+  return box.clickedButton() == first ? forms::MessageResult::Yes : forms::MessageResult::No;
+}
+
+std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
+                                               const std::string& defaultText) {
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(ToQt(title));
+  dialog.setLabelText(LabelText(prompt));
+  dialog.setTextValue(ToQt(defaultText));
+  ModalScope scope(modal_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return ToAnsi(dialog.textValue());
+}
+
+}  // namespace qtview

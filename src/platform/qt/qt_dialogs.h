@@ -1,0 +1,28 @@
+#pragma once
+// The model's modal message and input boxes as Qt dialogs: no icon, plain text, the default
+// button the caller names.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/forms/services.h"
+
+namespace qtview {
+
+class QtDialogs : public forms::Dialogs {
+ public:
+  // `modal` is told true while a box is open and false after it closed.
+  explicit QtDialogs(std::function<void(bool)> modal) : modal_(std::move(modal)) {}
+
+  forms::MessageResult MessageBox(const std::string& text, const std::string& title,
+                                  forms::MessageButtons buttons,
+                                  forms::DefaultButton defaultButton) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+
+ private:
+  std::function<void(bool)> modal_;
+};
+
+}  // namespace qtview

@@ -1,0 +1,125 @@
+#include "platform/qt/qt_view.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/qt/control_widgets.h"
+#include "platform/qt/form_window.h"
+#include "platform/qt/key_routing.h"
+
+namespace qtview {
+
+QtView::QtView()
+    : dialogs_([this](bool open) { modalDepth_ += open ? 1 : -1; }),
+      owner_(std::make_unique<QObject>()),
+      router_(new KeyRouter(owner_.get())),
+      system_(*this, *this) {
+  system_.AddObserver(this);
+}
+
+QtView::~QtView() {
+  system_.RemoveObserver(this);
+  // Widgets go before the model they point into; the router must not route their last events.
+  for (auto& [control, widget] : widgets_) {
+    if (widget) widget->removeEventFilter(router_);
+  }
+  windows_.clear();
+  owner_.reset();
+}
+
+FormWindow* QtView::WindowOf(const forms::Form& form) const {
+  auto it = windows_.find(&form);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+QWidget* QtView::WidgetOf(const forms::Form& form) const { return WindowOf(form); }
+
+QWidget* QtView::WidgetOf(const forms::Control& control) const {
+  auto it = widgets_.find(&control);
+  return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+QObject* QtView::ActionOf(const forms::MenuItem& item) const {
+  FormWindow* window = WindowOf(item.Owner());
+  return window == nullptr ? nullptr : window->ActionOf(item);
+}
+
+// --- Services ------------------------------------------------------------------------------------
+
+forms::Twips QtView::TextWidth(const forms::Font& font, std::string_view text) {
+  return metrics_.TextWidth(font, text);
+}
+
+forms::Twips QtView::TextHeight(const forms::Font& font, std::string_view text) {
+  return metrics_.TextHeight(font, text);
+}
+
+forms::MessageResult QtView::MessageBox(const std::string& text, const std::string& title,
+                                        forms::MessageButtons buttons,
+                                        forms::DefaultButton defaultButton) {
+  return dialogs_.MessageBox(text, title, buttons, defaultButton);
+}
+
+std::optional<std::string> QtView::InputBox(const std::string& prompt, const std::string& title,
+                                            const std::string& defaultText) {
+  return dialogs_.InputBox(prompt, title, defaultText);
+}
+
+// --- Mirroring the model ---------------------------------------------------------------------------
+
+void QtView::FormCreated(forms::Form& form) {
+  auto window = std::make_unique<FormWindow>(form, metrics_);
+  // The real window exists from now on, so that its handle is known before it is first shown.
+  form.SetNativeHandle(static_cast<std::uintptr_t>(window->winId()));
+  windows_[&form] = std::move(window);
+}
+
+void QtView::FormChanged(forms::Form& form, forms::Property property) {
+  if (FormWindow* window = WindowOf(form)) window->ApplyFormProperty(property);
+}
+
+void QtView::ControlCreated(forms::Control& control) {
+  FormWindow* window = WindowOf(control.Owner());
+  if (window == nullptr) return;
+  QWidget* widget = CreateControlWidget(control, window->Client(), metrics_);
+  router_->Attach(control, *widget);
+  widgets_[&control] = widget;
+}
+
+void QtView::ControlChanged(forms::Control& control, forms::Property property) {
+  if (QWidget* widget = WidgetOf(control)) ApplyControlProperty(control, *widget, property, metrics_);
+}
+
+void QtView::MenuCreated(forms::MenuItem& item) {
+  if (FormWindow* window = WindowOf(item.Owner())) window->RebuildMenus();
+}
+
+void QtView::MenuChanged(forms::MenuItem& item) {
+  if (FormWindow* window = WindowOf(item.Owner())) window->ApplyMenuItem(item);
+}
+
+void QtView::TimerChanged(forms::Timer& timer) {
+  QTimer*& qtimer = timers_[&timer];
+  if (qtimer == nullptr) {
+    qtimer = new QTimer(owner_.get());
+    forms::Timer* model = &timer;
+    QObject::connect(qtimer, &QTimer::timeout, qtimer, [this, model] {
+      if (modalDepth_ == 0) model->RaiseTimer();
+    });
+  }
+  // A new interval, or switching on, starts the count afresh.
+  if (timer.Running()) {
+    qtimer->start(timer.Interval());
+  } else {
+    qtimer->stop();
+  }
+}
+
+void QtView::FocusChanged(forms::Control* control) {
+  if (control == nullptr) return;
+  QWidget* widget = WidgetOf(*control);
+  if (widget != nullptr && !widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace qtview

@@ -1,0 +1,71 @@
+#pragma once
+// The Qt 6 Widgets view of the forms model: every form a real window, every control a widget,
+// the model's timers Qt timers, its boxes Qt dialogs. It mirrors each change of the model as it
+// happens (only the control that changed) and hands the operator's input to the model's handlers.
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+
+#include "platform/forms/window_system.h"
+#include "platform/qt/metrics.h"
+#include "platform/qt/qt_dialogs.h"
+
+class QTimer;
+class QWidget;
+
+namespace qtview {
+
+class FormWindow;
+class KeyRouter;
+
+class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObserver {
+ public:
+  // Needs the QApplication.
+  QtView();
+  ~QtView() override;
+  QtView(const QtView&) = delete;
+  QtView& operator=(const QtView&) = delete;
+
+  forms::WindowSystem& System() { return system_; }
+
+  // The widgets behind the model, for tests; null for what the view does not know.
+  QWidget* WidgetOf(const forms::Form& form) const;
+  QWidget* WidgetOf(const forms::Control& control) const;
+  // The menu action of an item, for tests.
+  QObject* ActionOf(const forms::MenuItem& item) const;
+  const Metrics& GetMetrics() const { return metrics_; }
+
+  forms::Twips TextWidth(const forms::Font& font, std::string_view text) override;
+  forms::Twips TextHeight(const forms::Font& font, std::string_view text) override;
+  forms::MessageResult MessageBox(const std::string& text, const std::string& title,
+                                  forms::MessageButtons buttons,
+                                  forms::DefaultButton defaultButton) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override;
+
+ private:
+  void FormCreated(forms::Form& form) override;
+  void FormChanged(forms::Form& form, forms::Property property) override;
+  void ControlCreated(forms::Control& control) override;
+  void ControlChanged(forms::Control& control, forms::Property property) override;
+  void MenuCreated(forms::MenuItem& item) override;
+  void MenuChanged(forms::MenuItem& item) override;
+  void TimerChanged(forms::Timer& timer) override;
+  void FocusChanged(forms::Control* control) override;
+  FormWindow* WindowOf(const forms::Form& form) const;
+
+  Metrics metrics_;
+  QtDialogs dialogs_;
+  // Ticks that fall due while a modal box is open are skipped: no tick runs inside another handler.
+  int modalDepth_ = 0;
+  std::unique_ptr<QObject> owner_;  // parent of the timers and the key router
+  KeyRouter* router_;
+  std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;
+  std::map<const forms::Control*, QPointer<QWidget>> widgets_;
+  std::map<const forms::Timer*, QTimer*> timers_;
+  forms::WindowSystem system_;
+};
+
+}  // namespace qtview
