@@ -125,10 +125,11 @@ def main():
         second.sendto(b"now me", ("127.0.0.1", server_port))
         time.sleep(0.3)
         receive_all([to_server], 0.05, lambda s, p, a: None)  # what was on its way before
+        got["first"].clear()
         receive_all([to_server, second], 1.0,
                     lambda s, p, a: got["first" if s is to_server else "second"].append(p))
         check(len(got["second"]) >= 5, f"the server turns to the last sender ({len(got['second'])} lines)")
-        check(len(got["first"]) == 0, "the earlier sender hears nothing more")
+        check(len(got["first"]) == 0, f"the earlier sender hears nothing more ({got['first'][:3]})")
 
         # The two copies exchange their lines through this peer.
         seen = {"client at its peer": 0, "server": 0, "client answering": 0}
