@@ -31,6 +31,8 @@ class ModelCheckBox : public QCheckBox {
 
  protected:
   void nextCheckState() override { box_.Toggle(); }
+  // The whole control takes the click, not only its box and caption.
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
  private:
   forms::CheckBox& box_;

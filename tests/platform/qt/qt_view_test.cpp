@@ -1,0 +1,415 @@
+// The real Qt view on Qt's offscreen platform: what the model builds shows as widgets, and what
+// the operator does arrives through the model's handlers.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/qt_view.h"
+
+namespace qtview {
+namespace {
+
+class QtViewTest : public ::testing::Test {
+ protected:
+  QtView view;
+  forms::WindowSystem& ws = view.System();
+  const Metrics& metrics = view.GetMetrics();
+  std::vector<std::string> events;
+
+  forms::Form& ShownForm(const std::string& caption) {
+    forms::Form& form = ws.CreateForm("F");
+    form.SetCaption(caption);
+    form.SetClientSize(5865, 5310);
+    return form;
+  }
+  void ShowAndWait(forms::Form& form) {
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.WidgetOf(form)));
+  }
+  template <class W>
+  W* Widget(const forms::Control& control) {
+    return dynamic_cast<W*>(view.WidgetOf(control));
+  }
+  QRect Pixels(const forms::Control& c) const {
+    return metrics.ToPixels(c.Left(), c.Top(), c.Width(), c.Height());
+  }
+  void Record(forms::Control& c, const std::string& name) {
+    c.GotFocus = [this, name](int) { events.push_back(name + ".Got"); };
+    c.LostFocus = [this, name](int) { events.push_back(name + ".Lost"); };
+  }
+};
+
+TEST_F(QtViewTest, AFormBuiltThroughTheModelShowsAsWidgetsWithItsGeometryAndTexts) {
+  forms::Form& form = ShownForm("Pellow \xe9t\xe9");
+  forms::Label& label = form.AddLabel("ParmLbl");
+  label.Move(240, 120, 5295, 855);
+  label.SetCaption("UDP Client\rThis IP: \rPort: 0");
+  forms::CommandButton& send = form.AddButton("TXcmd");
+  send.Move(120, 2760, 1935, 375);
+  send.SetCaption("Send :");
+  forms::TextBox& box = form.AddTextBox("TXtb", true);
+  box.Move(120, 3240, 5535, 1815);
+  box.SetText("Type Data to Send Here\r\n");
+  forms::MenuItem& exit = form.AddMenu("MenuExit", "E&xit");
+  form.AddMenuItem(exit, "MenuExitConfirm", "&Confirm");
+  form.AddMenu("menuSetupSys", "&Setup");
+  ShowAndWait(form);
+
+  auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Pellow \xc3\xa9t\xc3\xa9"));
+  EXPECT_EQ(window->centralWidget()->size(),
+            QSize(metrics.ToPixelsX(5865), metrics.ToPixelsY(5310)))
+      << "the client area lies below the menu bar";
+  EXPECT_NE(form.NativeHandle(), 0u);
+  EXPECT_EQ(Widget<QLabel>(label)->geometry(), Pixels(label));
+  EXPECT_EQ(Widget<QLabel>(label)->text(), "UDP Client\nThis IP: \nPort: 0");
+  EXPECT_EQ(Widget<QPushButton>(send)->geometry(), Pixels(send));
+  EXPECT_EQ(Widget<QPushButton>(send)->text(), "Send :");
+  EXPECT_EQ(Widget<QPlainTextEdit>(box)->toPlainText(), "Type Data to Send Here\n");
+  EXPECT_EQ(Widget<QPlainTextEdit>(box)->geometry(), Pixels(box));
+  QList<QAction*> bar = window->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 2);
+  EXPECT_EQ(bar[0]->text(), "E&xit");
+  ASSERT_NE(bar[0]->menu(), nullptr);
+  EXPECT_EQ(bar[1]->menu(), nullptr) << "a bar entry without items is a command";
+
+  label.SetCaption("Ready");
+  EXPECT_EQ(Widget<QLabel>(label)->text(), "Ready");
+  send.SetVisible(false);
+  EXPECT_FALSE(Widget<QPushButton>(send)->isVisible());
+}
+
+TEST_F(QtViewTest, AMarkupLookingDatagramShowsAsItsCharacters) {
+  forms::Form& form = ShownForm("F");
+  forms::Label& rx = form.AddLabel("RXlbl");
+  rx.Move(240, 1320, 5295, 1335);
+  rx.SetCaption("<b>bold</b> &amp; <a href='x'>link</a>\r<img src=y>");
+  ShowAndWait(form);
+  QLabel* label = Widget<QLabel>(rx);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text(), "<b>bold</b> &amp; <a href='x'>link</a>\n<img src=y>");
+}
+
+TEST_F(QtViewTest, TypedKeysPassTheModelsKeyFilterBeforeTheWidget) {
+  forms::Form& form = ShownForm("F");
+  forms::TextBox& box = form.AddTextBox("EditTB");
+  box.Move(120, 360, 4215, 310);
+  std::vector<int> codes;
+  box.KeyPress = [&](int, int& key) {
+    codes.push_back(key);
+    if (key == '-' || key == 3 || key == 22 || key == 24) key = 0;
+    if (key == '*') key = '+';
+  };
+  int changes = 0;
+  box.Change = [&](int) { ++changes; };
+  ShowAndWait(form);
+  QLineEdit* edit = Widget<QLineEdit>(box);
+  ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClicks(edit, "1-2*3");
+  QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClick(edit, Qt::Key_Left);  // no character: no KeyPress
+  EXPECT_EQ(codes, (std::vector<int>{'1', '-', '2', '*', '3', 3, 22, 24, 8}));
+  EXPECT_EQ(box.Text(), "12+");
+  EXPECT_EQ(edit->text(), "12+");
+  EXPECT_EQ(box.SelStart(), 2);
+  EXPECT_EQ(changes, 5);
+
+  box.SetMaxLength(4);
+  QTest::keyClicks(edit, "abc");
+  EXPECT_EQ(box.Text(), "12a+") << "the length limit holds for typing";
+  box.SetText("<i>0123456789</i>");
+  EXPECT_EQ(edit->text(), "<i>0123456789</i>") << "code may set a longer text";
+}
+
+TEST_F(QtViewTest, EscDiscardedOnAButtonNeverPressesItWhileEnterDoes) {
+  forms::Form& form = ShownForm("F");
+  forms::CommandButton& button = form.AddButton("ActCMD");
+  button.Move(120, 2520, 1095, 495);
+  int clicks = 0;
+  int escapes = 0;
+  button.Click = [&](int) { ++clicks; };
+  button.KeyPress = [&](int, int& key) {
+    if (key == 27) key = 0, ++escapes;
+    if (key == ' ') key = 0;
+  };
+  ShowAndWait(form);
+  QPushButton* widget = Widget<QPushButton>(button);
+  QTest::keyClick(widget, Qt::Key_Escape);
+  QTest::keyClick(widget, Qt::Key_Space);
+  EXPECT_EQ(clicks, 0);
+  QTest::keyClick(widget, Qt::Key_Return);
+  QTest::mouseClick(widget, Qt::LeftButton);
+  EXPECT_EQ(escapes, 1);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(QtViewTest, FocusEventsComeLostThenGotInTheModelsTabOrder) {
+  forms::Form& form = ShownForm("F");
+  forms::TextBox& a = form.AddTextBox("A");
+  forms::TextBox& b = form.AddTextBox("B", true);
+  forms::CheckBox& c = form.AddCheckBox("C");
+  a.Move(120, 120, 2000, 300);
+  b.Move(120, 600, 2000, 900);
+  c.Move(120, 1800, 2000, 300);
+  c.SetTabIndex(0);
+  a.SetTabIndex(1);
+  b.SetTabIndex(2);
+  Record(a, "A");
+  Record(b, "B");
+  Record(c, "C");
+  ShowAndWait(form);
+  EXPECT_TRUE(view.WidgetOf(c)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(view.WidgetOf(a)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // a multi-line box passes Tab on
+  EXPECT_TRUE(view.WidgetOf(c)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::mouseClick(Widget<QLineEdit>(a), Qt::LeftButton);
+  EXPECT_EQ(events, (std::vector<std::string>{"C.Got", "C.Lost", "A.Got", "A.Lost", "B.Got", "B.Lost",
+                                               "C.Got", "C.Lost", "B.Got", "B.Lost", "A.Got"}));
+  EXPECT_TRUE(view.WidgetOf(a)->hasFocus());
+  EXPECT_EQ(ws.FocusedControl(), &a);
+}
+
+TEST_F(QtViewTest, ClickingAndTypingReachCheckBoxesListsAndScrollBars) {
+  forms::Form& form = ShownForm("F");
+  forms::CheckBox& check = form.AddCheckBox("EditChk");
+  check.Move(240, 120, 3000, 255);
+  check.SetCaption("Enabled");
+  forms::ListBox& list = form.AddListBox("LB", true);
+  list.Move(120, 600, 3000, 2000);
+  list.SetItemData(list.AddItem("B"), 1);
+  list.SetItemData(list.AddItem("A"), 0);
+  forms::ScrollBar& vs = form.AddScrollBar("VS");
+  vs.Move(4560, 0, 255, 2895);
+  vs.SetMax(100);
+  vs.SetLargeChange(10);
+  std::vector<int> changes;
+  vs.Change = [&](int) { changes.push_back(vs.Value()); };
+  int dbl = -1;
+  list.DblClick = [&](int) { dbl = list.ItemData(list.ListIndex()); };
+  ShowAndWait(form);
+
+  QTest::mouseClick(Widget<QCheckBox>(check), Qt::LeftButton);
+  EXPECT_EQ(check.Value(), forms::CheckValue::Checked);
+  check.SetValue(forms::CheckValue::Greyed);
+  EXPECT_EQ(Widget<QCheckBox>(check)->checkState(), Qt::PartiallyChecked);
+  QTest::keyClick(Widget<QCheckBox>(check), Qt::Key_Space);
+  EXPECT_EQ(check.Value(), forms::CheckValue::Checked);
+
+  auto* listWidget = Widget<QListWidget>(list);
+  ASSERT_EQ(listWidget->count(), 2);
+  EXPECT_EQ(listWidget->item(0)->text(), "A");
+  const QPoint row1 = listWidget->visualItemRect(listWidget->item(1)).center();
+  QTest::mouseClick(listWidget->viewport(), Qt::LeftButton, {}, row1);
+  QTest::mouseDClick(listWidget->viewport(), Qt::LeftButton, {}, row1);
+  EXPECT_EQ(list.ListIndex(), 1);
+  EXPECT_EQ(dbl, 1);
+  list.SetList(1, "BB");
+  EXPECT_EQ(listWidget->item(1)->text(), "BB");
+
+  Widget<QScrollBar>(vs)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  vs.SetValue(55);
+  vs.SetValue(55);
+  EXPECT_EQ(Widget<QScrollBar>(vs)->value(), 55);
+  EXPECT_EQ(changes, (std::vector<int>{10, 55}));
+}
+
+TEST_F(QtViewTest, MenuAcceleratorsAndABarCommandRunTheirHandlers) {
+  forms::Form& form = ShownForm("F");
+  form.AddTextBox("T").Move(120, 120, 2000, 300);
+  forms::MenuItem& file = form.AddMenu("menuFile", "&File");
+  auto& acts = form.AddMenuItemArray(file, "menuAct", "Action1");
+  forms::MenuItem& setup = form.AddMenu("menuSetupSys", "&Setup");
+  std::vector<std::string> clicked;
+  acts[0].Click = [&](int i) { clicked.push_back("act" + std::to_string(i)); };
+  setup.Click = [&](int) { clicked.push_back("setup"); };
+  ShowAndWait(form);
+  QWidget* window = view.WidgetOf(form);
+  QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+  acts.Load(1).SetVisible(true);
+  acts[1].SetCaption("&Quit");
+  static_cast<QAction*>(view.ActionOf(acts[1]))->trigger();
+  EXPECT_EQ(clicked, (std::vector<std::string>{"setup", "act1"}));
+  EXPECT_EQ(static_cast<QAction*>(view.ActionOf(acts[1]))->text(), "&Quit");
+}
+
+TEST_F(QtViewTest, ClosingRaisesUnloadWhichMayKeepTheWindowAndADisabledWindowIgnoresIt) {
+  forms::Form& form = ShownForm("F");
+  int unloads = 0;
+  form.OnUnload = [&](bool& cancel) {
+    ++unloads;
+    cancel = true;
+  };
+  ShowAndWait(form);
+  QWidget* window = view.WidgetOf(form);
+  window->close();
+  EXPECT_EQ(unloads, 1);
+  EXPECT_TRUE(window->isVisible());
+  form.SetEnabled(false);
+  EXPECT_FALSE(window->isEnabled());
+  window->close();
+  EXPECT_EQ(unloads, 1);
+  form.SetEnabled(true);
+  form.OnUnload = [&](bool&) { ++unloads; };
+  window->close();
+  EXPECT_EQ(unloads, 2);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(QtViewTest, ResizingTheWindowRaisesResizeWithTheNewClientArea) {
+  forms::Form& form = ShownForm("F");
+  std::vector<forms::Twips> widths;
+  form.OnResize = [&] { widths.push_back(form.ScaleWidth()); };
+  ShowAndWait(form);
+  widths.clear();
+  auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
+  window->resize(300, 200);
+  QTRY_COMPARE_WITH_TIMEOUT(window->centralWidget()->width(), 300, 5000);
+  ASSERT_FALSE(widths.empty());
+  EXPECT_EQ(metrics.ToPixelsX(form.ScaleWidth()), 300);
+  EXPECT_EQ(metrics.ToPixelsY(form.ScaleHeight()), 200);
+  form.SetClientSize(4000, 3000);
+  EXPECT_EQ(window->centralWidget()->size(), QSize(metrics.ToPixelsX(4000), metrics.ToPixelsY(3000)));
+}
+
+TEST_F(QtViewTest, MeasuresTextWithTheRealFontAndCrAsLineBreak) {
+  forms::Form& form = ws.CreateForm("F");
+  const forms::Twips one = form.TextHeight("Hj");
+  EXPECT_GT(one, 0);
+  EXPECT_FLOAT_EQ(form.TextHeight("Hj\rHj"), 2 * one);
+  EXPECT_GT(form.TextWidth("00"), form.TextWidth("0"));
+  EXPECT_FLOAT_EQ(form.TextWidth("0\r00"), form.TextWidth("00"));
+}
+
+TEST_F(QtViewTest, ModelTimersRunAsQtTimers) {
+  forms::Form& form = ws.CreateForm("F");
+  forms::Timer& timer = form.AddTimer("UDPtimer");
+  int ticks = 0;
+  timer.OnTimer = [&] {
+    if (++ticks == 3) timer.SetEnabled(false);
+  };
+  timer.SetInterval(5);
+  timer.SetEnabled(true);
+  QTRY_COMPARE_WITH_TIMEOUT(ticks, 3, 5000);
+  QTest::qWait(50);
+  EXPECT_EQ(ticks, 3);
+}
+
+// Answers the next modal box once it is up.
+template <class F>
+void WhenModal(F answer) {
+  QTimer::singleShot(0, [answer] {
+    QWidget* modal = nullptr;
+    const bool up =
+        QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 5000);
+    if (up) answer(modal);
+
+  });
+}
+
+TEST_F(QtViewTest, MessageBoxesWithoutIconCanBeAnswered) {
+  bool checked = false;
+  WhenModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->windowTitle(), "Confirm Delete");
+    EXPECT_EQ(box->text(), "Delete Set <b>A</b>?");
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    checked = true;
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(ws.MessageBox("Delete Set <b>A</b>?", "Confirm Delete", forms::MessageButtons::YesNo,
+                          forms::DefaultButton::First),
+            forms::MessageResult::No);
+  EXPECT_TRUE(checked);
+  WhenModal([](QWidget* w) { static_cast<QMessageBox*>(w)->defaultButton()->click(); });
+  EXPECT_EQ(ws.MessageBox("Set Label Already Exists.", "New Set", forms::MessageButtons::Ok,
+                          forms::DefaultButton::First),
+            forms::MessageResult::Ok);
+}
+
+TEST_F(QtViewTest, InputBoxesTellCancelFromAnEmptyAnswer) {
+  WhenModal([](QWidget* w) {
+    auto* dialog = qobject_cast<QInputDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(), "New Set Label:");
+    dialog->setTextValue(QString::fromUtf8("caf\xc3\xa9"));
+    dialog->accept();
+  });
+  EXPECT_EQ(ws.InputBox("New Set Label:", "New Set", ""), std::optional<std::string>("caf\xe9"));
+  WhenModal([](QWidget* w) {
+    static_cast<QInputDialog*>(w)->setTextValue("");
+    static_cast<QInputDialog*>(w)->accept();
+  });
+  EXPECT_EQ(ws.InputBox("Find Set Label:", "Find Set", "x"), std::optional<std::string>(""));
+  WhenModal([](QWidget* w) { static_cast<QInputDialog*>(w)->reject(); });
+  EXPECT_EQ(ws.InputBox("Find Set Label:", "Find Set", ""), std::nullopt);
+}
+
+TEST_F(QtViewTest, NoTickRunsWhileAModalBoxIsOpen) {
+  forms::Form& form = ws.CreateForm("F");
+  forms::Timer& timer = form.AddTimer("T");
+  int ticks = 0;
+  timer.OnTimer = [&] { ++ticks; };
+  timer.SetInterval(1);
+  timer.SetEnabled(true);
+  int ticksWhileOpen = -1;
+  WhenModal([&](QWidget* w) {
+    const int before = ticks;
+    QTest::qWait(30);
+    ticksWhileOpen = ticks - before;
+    static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  ws.MessageBox("Wait", "T", forms::MessageButtons::Ok, forms::DefaultButton::First);
+  EXPECT_EQ(ticksWhileOpen, 0);
+  timer.SetEnabled(false);
+}
+
+TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
+  const std::string ansi = "ab\r\ncd\re";
+  EXPECT_EQ(MultiLineToQt(ansi), "ab\ncd\ne");
+  EXPECT_EQ(MultiLineToAnsi("ab\ncd"), "ab\r\ncd");
+  EXPECT_EQ(MultiLinePositionToQt(ansi, 4), 3);
+  EXPECT_EQ(MultiLinePositionToAnsi("ab\ncd", 3), 4);
+  EXPECT_EQ(ToAnsi(QString::fromUtf8("\xe2\x82\xac\xe2\x98\x83")), "\x80?");
+}
+
+TEST(QtPlatform, AnExplicitPlatformIsLeftAlone) {
+  ChooseQtPlatform();
+  EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
+}
+
+}  // namespace
+}  // namespace qtview
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
