@@ -1,5 +1,6 @@
-// Any bytes as a settings file: split into lines, every line into key and value, and every line
-// and value through each number reader. Checks what must hold for every input.
+// Any bytes as a settings file: split into lines, every line into key and value and read as a
+// placement line, and every line and value through each number reader. Checks what must hold
+// for every input.
 
 #include <cfloat>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include "settings/accelerators.h"
 #include "settings/leading_value.h"
 #include "settings/number_text.h"
+#include "settings/placement.h"
+#include "settings/placement_file.h"
 #include "settings/settings_file_reader.h"
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"
@@ -113,6 +116,12 @@ void CheckLine(const std::string& line) {
     Check(before.find(separator) == std::string_view::npos, "the first separator counts");
   }
   Check(settings::StripAccelerators(line).find('&') == std::string::npos, "no ampersand left");
+
+  settings::Placement placement;
+  const bool used = settings::ReadPlacementLine(line, placement, kRegionals[0]);
+  const bool changed = placement.PlacementTable != settings::Placement().PlacementTable;
+  Check(used || !changed, "a line that was not used changes nothing");
+  Check(!used || key.find('_') != std::string::npos, "a used key names a member after _");
   CheckNumbers(line);
   CheckNumbers(value);
 }
