@@ -126,7 +126,8 @@ Shape Analyze(const std::vector<Token>& tokens) {
   Shape shape;
   bool afterPoint = false;
   bool seenZeroBeforePoint = false;
-  int pendingCommas = 0;  // commas after the last integer digit place
+  int pendingCommas = 0;   // commas after the last integer digit place
+  int trailingCommas = 0;  // commas after the last fraction digit place
   for (const Token& t : tokens) {
     if (t.kind == TokenKind::Exponent) {
       if (shape.exponent == nullptr) shape.exponent = &t;
@@ -141,6 +142,9 @@ Shape Analyze(const std::vector<Token>& tokens) {
       if (IsDigitPlace(t)) {
         ++shape.fractionPlaces;
         if (t.kind == TokenKind::Zero) shape.leastFraction = shape.fractionPlaces;
+        trailingCommas = 0;
+      } else if (t.kind == TokenKind::Comma && shape.fractionPlaces > 0) {
+        ++trailingCommas;
       }
       continue;
     }
@@ -154,7 +158,7 @@ Shape Analyze(const std::vector<Token>& tokens) {
       ++pendingCommas;
     }
   }
-  shape.scaleThousands = pendingCommas;
+  shape.scaleThousands = pendingCommas + trailingCommas;
   return shape;
 }
 

@@ -5,8 +5,8 @@
 //   #      a digit where the number has one
 //   .      the decimal point (the first one; "." whatever the regional settings, so that the
 //          text reads back as the number)
-//   ,      between integer digit places: group the integer digits by thousands; directly before
-//          the point or the end of the digit places: divide by 1000 per comma
+//   ,      between integer digit places: group the integer digits by thousands; directly after
+//          the last integer or the last fraction digit place: divide by 1000 per comma
 //   %      multiply by 100 and show "%"
 //   E+0 E-0 e+0 e-0   exponent form; "+" shows the sign always, "-" only when negative; the 0s
 //          after it give the least exponent digits
