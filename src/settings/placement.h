@@ -41,16 +41,14 @@ struct MainWindowPlacement {
 // The program's placement state. A fresh one is what start-up creates: every member 0, the
 // system setup kind current, the kind names "SD" and "DS".
 struct Placement {
-  std::array<PlacementEntry, 2> PlacementTable{};  // indexed by EditorKind
-  int16_t EditorKind = kSystemSetupKind;           // whose editor or picker is in use: 0 or 1
+  std::array<PlacementEntry, 2> PlacementTable{};    // indexed by EditorKind
+  int16_t EditorKind = kSystemSetupKind;             // whose editor or picker is in use: 0 or 1
   std::array<std::string, 2> KindNames{"SD", "DS"};  // key prefixes of each kind's lines
-  MainWindowPlacement MainWindow;                   // filled by LoadUiFile
+  MainWindowPlacement MainWindow;                    // filled by LoadUiFile
 
   // The entry of the current kind; an EditorKind other than 1 counts as 0.
   PlacementEntry& Current() { return PlacementTable[EditorKind == kSetsKind ? 1 : 0]; }
-  const PlacementEntry& Current() const {
-    return PlacementTable[EditorKind == kSetsKind ? 1 : 0];
-  }
+  const PlacementEntry& Current() const { return PlacementTable[EditorKind == kSetsKind ? 1 : 0]; }
 };
 
 }  // namespace settings

@@ -84,8 +84,8 @@ void LoadUiFile(const std::string& path, Placement& placement,
   }
 }
 
-void SaveUiFile(const std::string& path, const Placement& placement,
-                const forms::Form& mainWindow, const text::RegionalSettings& regional) {
+void SaveUiFile(const std::string& path, const Placement& placement, const forms::Form& mainWindow,
+                const text::RegionalSettings& regional) {
   SettingsFileWriter writer;
   writer.WriteSettingsLine({"MAINUIH", "\t"}, mainWindow.Height(), regional);
   writer.WriteSettingsLine({"MAINUIW", "\t"}, mainWindow.Width(), regional);

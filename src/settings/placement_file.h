@@ -38,7 +38,7 @@ void LoadUiFile(const std::string& path, Placement& placement,
 
 // Replaces the file with the main window's current measures and the placement table. A file that
 // cannot be written leaves the previous one whole; nothing is reported, so the exit goes on.
-void SaveUiFile(const std::string& path, const Placement& placement,
-                const forms::Form& mainWindow, const text::RegionalSettings& regional);
+void SaveUiFile(const std::string& path, const Placement& placement, const forms::Form& mainWindow,
+                const text::RegionalSettings& regional);
 
 }  // namespace settings

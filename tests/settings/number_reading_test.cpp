@@ -240,7 +240,7 @@ TEST(ValSingle, RoundsToTheNearestSingleWithinItsRange) {
   EXPECT_EQ(ValSingle("-2.5"), -2.5f);
   EXPECT_EQ(ValSingle("3.4028235E38"), FLT_MAX);
   EXPECT_EQ(ValSingle("3.402823567797336E38"), FLT_MAX);  // just below the rounding limit
-  EXPECT_EQ(ValSingle("3.4028235677973366E38"), 0.0f);   // halfway: rounds beyond the range
+  EXPECT_EQ(ValSingle("3.4028235677973366E38"), 0.0f);    // halfway: rounds beyond the range
   EXPECT_EQ(ValSingle("3.5E38"), 0.0f);
   EXPECT_EQ(ValSingle("-3.5E38"), 0.0f);
   EXPECT_EQ(ValSingle("1E309"), 0.0f);
@@ -259,10 +259,10 @@ TEST(ValDouble, ReadsLenientlyWithThePointWhateverTheRegion) {
 
 TEST(NonZeroText, TrimsBlanksOrHidesZero) {
   const std::pair<std::string, std::string> cases[] = {
-      {" 0", ""},        {" 42", "42"},     {" .5", ".5"},   {"abc", ""},
-      {"  -7  ", "-7"},  {"0.0", ""},       {"", ""},        {"   ", ""},
+      {" 0", ""},          {" 42", "42"},        {" .5", ".5"}, {"abc", ""},
+      {"  -7  ", "-7"},    {"0.0", ""},          {"", ""},      {"   ", ""},
       {"12abc ", "12abc"}, {"\t42\t", "\t42\t"},  // only spaces are trimmed
-      {"1E400", "1E400"},                          // too large to read is not zero
+      {"1E400", "1E400"},                         // too large to read is not zero
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(NonZeroText(in), out) << '\'' << in << '\'';
 }

@@ -1,6 +1,8 @@
 // Window placement: reading placement lines, the window operations on forms shaped like the
 // editor, the picker and the main window, and the placement file through exit and start-up.
 
+#include "settings/placement.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +12,6 @@
 
 #include "platform/forms/headless_driver.h"
 #include "platform/text/regional.h"
-#include "settings/placement.h"
 #include "settings/placement_file.h"
 #include "settings/settings_file_writer.h"
 #include "settings/temp_folder.h"
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"SD_EWX\t5", false, kUnchanged, kUnchanged},
         {"SDEW\t5", false, kUnchanged, kUnchanged},
         {"SD_EW \t5", false, kUnchanged, kUnchanged},
-        {"_EW\t5", false, kUnchanged, kUnchanged},      // no kind name, no kind
+        {"_EW\t5", false, kUnchanged, kUnchanged},  // no kind name, no kind
         {"XX_EW\t5", false, kUnchanged, kUnchanged},
         {"SDSD_EW\t5", false, kUnchanged, kUnchanged},  // each name is cut once
         {"DSSD_EW\t5", false, kUnchanged, kUnchanged},  // kind 0's name is tried first
@@ -311,25 +312,45 @@ constexpr forms::Twips kMinHeight = 720 + kMinimumClientHeight;
 INSTANTIATE_TEST_SUITE_P(
     Table, MainWindowLinesTest,
     testing::ValuesIn(std::vector<MainLinesCase>{
-        {"AllFour", "MAINUIH\t 3600 \r\nMAINUIW\t 4800 \r\nMAINUIT\t 1200 \r\nMAINUIL\t 1995 \r\n",
-         {3600, 4800, 1200, 1995}, {1995, 1200, 4800, 3600}},
-        {"AnyOrderCaseAndSeparator", "mainuil=10\r\nMainUiT,20\r\nmainuiw\t3000",
-         {std::nullopt, 3000, 20, 10}, {10, 20, 3000, 6030}},
-        {"NegativeEdgeApplied", "MAINUIL\t-60\r\n", {std::nullopt, std::nullopt, std::nullopt, -60},
+        {"AllFour",
+         "MAINUIH\t 3600 \r\nMAINUIW\t 4800 \r\nMAINUIT\t 1200 \r\nMAINUIL\t 1995 \r\n",
+         {3600, 4800, 1200, 1995},
+         {1995, 1200, 4800, 3600}},
+        {"AnyOrderCaseAndSeparator",
+         "mainuil=10\r\nMainUiT,20\r\nmainuiw\t3000",
+         {std::nullopt, 3000, 20, 10},
+         {10, 20, 3000, 6030}},
+        {"NegativeEdgeApplied",
+         "MAINUIL\t-60\r\n",
+         {std::nullopt, std::nullopt, std::nullopt, -60},
          {-60, 1890, 5985, 6030}},
-        {"ZeroEdgesApplied", "MAINUIT\t0\r\nMAINUIL\t 0 ", {std::nullopt, std::nullopt, 0, 0},
+        {"ZeroEdgesApplied",
+         "MAINUIT\t0\r\nMAINUIL\t 0 ",
+         {std::nullopt, std::nullopt, 0, 0},
          {0, 0, 5985, 6030}},
-        {"EmptyHeightGetsTheMinimum", "MAINUIH\t\r\n", {0, std::nullopt, std::nullopt, std::nullopt},
+        {"EmptyHeightGetsTheMinimum",
+         "MAINUIH\t\r\n",
+         {0, std::nullopt, std::nullopt, std::nullopt},
          {1995, 1890, 5985, kMinHeight}},
-        {"NegativeWidthGetsTheMinimum", "MAINUIW\t-4800\r\n",
-         {std::nullopt, -4800, std::nullopt, std::nullopt}, {1995, 1890, kMinWidth, 6030}},
-        {"BeyondSixteenBitsReadsAsZero", "MAINUIL\t 40000 \r\nMAINUIW\t 40000 ",
-         {std::nullopt, 0, std::nullopt, 0}, {0, 1890, kMinWidth, 6030}},
-        {"FractionRoundedDown", "MAINUIT\t 1200.75 ", {std::nullopt, std::nullopt, 1200, std::nullopt},
+        {"NegativeWidthGetsTheMinimum",
+         "MAINUIW\t-4800\r\n",
+         {std::nullopt, -4800, std::nullopt, std::nullopt},
+         {1995, 1890, kMinWidth, 6030}},
+        {"BeyondSixteenBitsReadsAsZero",
+         "MAINUIL\t 40000 \r\nMAINUIW\t 40000 ",
+         {std::nullopt, 0, std::nullopt, 0},
+         {0, 1890, kMinWidth, 6030}},
+        {"FractionRoundedDown",
+         "MAINUIT\t 1200.75 ",
+         {std::nullopt, std::nullopt, 1200, std::nullopt},
          {1995, 1200, 5985, 6030}},
-        {"LaterLineWins", "MAINUIT\t 1200 \r\nMAINUIT\t 1300 ",
-         {std::nullopt, std::nullopt, 1300, std::nullopt}, {1995, 1300, 5985, 6030}},
-        {"OtherLinesIgnored", "MAINUIX\t1\r\nMAINUIH \t1\r\n\r\nUDPENABLED\r\n", {},
+        {"LaterLineWins",
+         "MAINUIT\t 1200 \r\nMAINUIT\t 1300 ",
+         {std::nullopt, std::nullopt, 1300, std::nullopt},
+         {1995, 1300, 5985, 6030}},
+        {"OtherLinesIgnored",
+         "MAINUIX\t1\r\nMAINUIH \t1\r\n\r\nUDPENABLED\r\n",
+         {},
          {1995, 1890, 5985, 6030}},
     }));
 

@@ -14,8 +14,8 @@
 #include "settings/settings_file_reader.h"
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"
-#include "settings/value_conversions.h"
 #include "settings/temp_folder.h"
+#include "settings/value_conversions.h"
 
 namespace settings {
 namespace {
@@ -56,22 +56,25 @@ TEST_P(ReadSettingsLineTest, SplitsTheFileAtCrWithAnOptionalLf) {
   EXPECT_TRUE(reader->EndOfFile());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReadSettingsLineTest,
-    testing::ValuesIn(std::vector<ReadCase>{
-        {"Empty", "", {}},
-        {"OnlyCrLf", "\r\n", {""}},
-        {"OnlyCr", "\r", {""}},
-        {"CrLfLines", "A\r\nB\r\n", {"A", "B"}},
-        {"LastLineWithoutTerminator", "A\r\nB", {"A", "B"}},
-        {"CrAlone", "A\rB\r", {"A", "B"}},
-        {"LfAloneIsACharacter", "A\nB\r\n", {"A\nB"}},
-        {"LfOnlyFile", "A\nB\n", {"A\nB\n"}},
-        {"LfBeforeCr", "A\n\r\nB", {"A\n", "B"}},
-        {"OneLfPerCr", "\r\r\n\n", {"", "", "\n"}},
-        {"EmptyLines", "\r\n\r\nX\r\n", {"", "", "X"}},
-        {"AnyBytes", std::string("K\0\xFF\x80\t\x1A""v\r\n", 9), {std::string("K\0\xFF\x80\t\x1Av", 7)}},
-    }));
+INSTANTIATE_TEST_SUITE_P(Table, ReadSettingsLineTest,
+                         testing::ValuesIn(std::vector<ReadCase>{
+                             {"Empty", "", {}},
+                             {"OnlyCrLf", "\r\n", {""}},
+                             {"OnlyCr", "\r", {""}},
+                             {"CrLfLines", "A\r\nB\r\n", {"A", "B"}},
+                             {"LastLineWithoutTerminator", "A\r\nB", {"A", "B"}},
+                             {"CrAlone", "A\rB\r", {"A", "B"}},
+                             {"LfAloneIsACharacter", "A\nB\r\n", {"A\nB"}},
+                             {"LfOnlyFile", "A\nB\n", {"A\nB\n"}},
+                             {"LfBeforeCr", "A\n\r\nB", {"A\n", "B"}},
+                             {"OneLfPerCr", "\r\r\n\n", {"", "", "\n"}},
+                             {"EmptyLines", "\r\n\r\nX\r\n", {"", "", "X"}},
+                             {"AnyBytes",
+                              std::string("K\0\xFF\x80\t\x1A"
+                                          "v\r\n",
+                                          9),
+                              {std::string("K\0\xFF\x80\t\x1Av", 7)}},
+                         }));
 
 TEST(SettingsFileReader, OpensOnlyARegularFileThatExists) {
   TempFolder folder;
@@ -110,39 +113,73 @@ TEST_P(WriteSettingsLineTest, WritesItemsThenCrLf) {
   EXPECT_EQ(writer.Content(), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WriteSettingsLineTest,
-    testing::ValuesIn(std::vector<WriteCase>{
-        {"KeyAlone", [](SettingsFileWriter& w) { w.WriteSettingsLine({"UDPENABLED"}); },
-         "UDPENABLED\r\n"},
-        {"TextValue", [](SettingsFileWriter& w) { w.WriteSettingsLine({"LABEL", "\t", "  My Set "}); },
-         "LABEL\t  My Set \r\n"},
-        {"Long", [](SettingsFileWriter& w) { w.WriteSettingsLine({"PORT", "\t"}, int32_t{5000}); },
-         "PORT\t 5000 \r\n"},
-        {"NegativeLong", [](SettingsFileWriter& w) { w.WriteSettingsLine({"TXINTERVAL", "\t"}, int32_t{-5}); },
-         "TXINTERVAL\t-5 \r\n"},
-        {"NegativeInteger", [](SettingsFileWriter& w) { w.WriteSettingsLine({"SD_EW", "\t"}, int16_t{-300}); },
-         "SD_EW\t-300 \r\n"},
-        {"ZeroInteger", [](SettingsFileWriter& w) { w.WriteSettingsLine({"K", "\t"}, int16_t{0}); },
-         "K\t 0 \r\n"},
-        {"WholeSingle", [](SettingsFileWriter& w) { w.WriteSettingsLine({"MAINUIH", "\t"}, 3600.0f, kUs); },
-         "MAINUIH\t 3600 \r\n"},
-        {"NegativeSingle", [](SettingsFileWriter& w) { w.WriteSettingsLine({"MAINUIL", "\t"}, -60.0f, kUs); },
-         "MAINUIL\t-60 \r\n"},
-        {"FractionalSingle", [](SettingsFileWriter& w) { w.WriteSettingsLine({"X", "\t"}, 1234.5f, kUs); },
-         "X\t 1234.5 \r\n"},
-        {"RegionalSeparator", [](SettingsFileWriter& w) { w.WriteSettingsLine({"X", "\t"}, 1234.5f, kGerman); },
-         "X\t 1234,5 \r\n"},
-        {"RegionalBelowOne", [](SettingsFileWriter& w) { w.WriteSettingsLine({"X", "\t"}, -0.25f, kGerman); },
-         "X\t-,25 \r\n"},
-        {"RegionalExponent", [](SettingsFileWriter& w) { w.WriteSettingsLine({"X", "\t"}, 12345678.0f, kGerman); },
-         "X\t 1,234568E+07 \r\n"},
-        {"Lines", [](SettingsFileWriter& w) {
-           w.WriteSettingsLine({"A"});
-           w.WriteSettingsLine({"B", "=", "c"});
-         },
-         "A\r\nB=c\r\n"},
-    }));
+INSTANTIATE_TEST_SUITE_P(Table, WriteSettingsLineTest,
+                         testing::ValuesIn(std::vector<WriteCase>{
+                             {"KeyAlone",
+                              [](SettingsFileWriter& w) { w.WriteSettingsLine({"UDPENABLED"}); },
+                              "UDPENABLED\r\n"},
+                             {"TextValue",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"LABEL", "\t", "  My Set "});
+                              },
+                              "LABEL\t  My Set \r\n"},
+                             {"Long",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"PORT", "\t"}, int32_t{5000});
+                              },
+                              "PORT\t 5000 \r\n"},
+                             {"NegativeLong",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"TXINTERVAL", "\t"}, int32_t{-5});
+                              },
+                              "TXINTERVAL\t-5 \r\n"},
+                             {"NegativeInteger",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"SD_EW", "\t"}, int16_t{-300});
+                              },
+                              "SD_EW\t-300 \r\n"},
+                             {"ZeroInteger",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"K", "\t"}, int16_t{0});
+                              },
+                              "K\t 0 \r\n"},
+                             {"WholeSingle",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"MAINUIH", "\t"}, 3600.0f, kUs);
+                              },
+                              "MAINUIH\t 3600 \r\n"},
+                             {"NegativeSingle",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"MAINUIL", "\t"}, -60.0f, kUs);
+                              },
+                              "MAINUIL\t-60 \r\n"},
+                             {"FractionalSingle",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"X", "\t"}, 1234.5f, kUs);
+                              },
+                              "X\t 1234.5 \r\n"},
+                             {"RegionalSeparator",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"X", "\t"}, 1234.5f, kGerman);
+                              },
+                              "X\t 1234,5 \r\n"},
+                             {"RegionalBelowOne",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"X", "\t"}, -0.25f, kGerman);
+                              },
+                              "X\t-,25 \r\n"},
+                             {"RegionalExponent",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"X", "\t"}, 12345678.0f, kGerman);
+                              },
+                              "X\t 1,234568E+07 \r\n"},
+                             {"Lines",
+                              [](SettingsFileWriter& w) {
+                                w.WriteSettingsLine({"A"});
+                                w.WriteSettingsLine({"B", "=", "c"});
+                              },
+                              "A\r\nB=c\r\n"},
+                         }));
 
 // What is written reads back as the same number through the value and the conversion that the
 // program uses for it.

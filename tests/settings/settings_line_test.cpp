@@ -51,9 +51,9 @@ TEST(SettingsLine, SplitsLinesLongerThanSixteenBitPositions) {
 TEST(UpperCase, MapsTheLettersOfTheCodePage) {
   const std::pair<std::string, std::string> cases[] = {
       {"abc xyz 09_", "ABC XYZ 09_"},
-      {"\xE0\xE9\xFE", "\xC0\xC9\xDE"},                     // à é þ
-      {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},             // š œ ž ÿ
-      {"\xDF\xB5\xF7", "\xDF\xB5\xF7"},                     // ß µ ÷ stay
+      {"\xE0\xE9\xFE", "\xC0\xC9\xDE"},          // à é þ
+      {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},  // š œ ž ÿ
+      {"\xDF\xB5\xF7", "\xDF\xB5\xF7"},          // ß µ ÷ stay
       {std::string("a\0b", 3), std::string("A\0B", 3)},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(UpperCase(in), out) << in;

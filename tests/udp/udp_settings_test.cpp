@@ -13,8 +13,8 @@
 namespace udp {
 
 void PrintTo(const UdpSettings& r, std::ostream* os) {
-  *os << "{" << r.UdpEnabled << ", " << r.UdpServer << ", '" << r.MyIp << "', '" << r.ExtIp
-      << "', " << r.Port << ", " << r.TxInterval << ", " << r.TxAutoMsg << "}";
+  *os << "{" << r.UdpEnabled << ", " << r.UdpServer << ", '" << r.MyIp << "', '" << r.ExtIp << "', "
+      << r.Port << ", " << r.TxInterval << ", " << r.TxAutoMsg << "}";
 }
 
 namespace {
@@ -72,27 +72,54 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LoadUdpSettingsTest,
     testing::ValuesIn(std::vector<LoadCase>{
         {"EmptyFileClearsOnlyTheFlags", "", FlagsCleared()},
-        {"KeysInAnyCase", "udpenabled", With(FlagsCleared(), [](UdpSettings& r) { r.UdpEnabled = -1; })},
+        {"KeysInAnyCase", "udpenabled",
+         With(FlagsCleared(), [](UdpSettings& r) { r.UdpEnabled = -1; })},
         {"FlagByPresenceAlone", "UDPENABLED\t0\r\nUdpServer=0\r\ntxautomsg,no\r\n",
-         With(FlagsCleared(), [](UdpSettings& r) { r.UdpEnabled = r.UdpServer = r.TxAutoMsg = -1; })},
+         With(FlagsCleared(),
+              [](UdpSettings& r) { r.UdpEnabled = r.UdpServer = r.TxAutoMsg = -1; })},
         {"FlagWithTrailingBlankIgnored", "UDPENABLED \r\n", FlagsCleared()},
         {"PortNotANumber", "PORT\tabc", With(FlagsCleared(), [](UdpSettings& r) { r.Port = 0; })},
         {"PortSeparators", "PORT=5000\r\nTXINTERVAL,250\r\n",
-         With(FlagsCleared(), [](UdpSettings& r) { r.Port = 5000; r.TxInterval = 250; })},
+         With(FlagsCleared(),
+              [](UdpSettings& r) {
+                r.Port = 5000;
+                r.TxInterval = 250;
+              })},
         {"PortWithBlankHasNoSeparator", "PORT 5000\r\n", FlagsCleared()},
         {"NumbersReadLeniently", "PORT\t 12345 \r\nTXINTERVAL\t-5 \r\n",
-         With(FlagsCleared(), [](UdpSettings& r) { r.Port = 12345; r.TxInterval = -5; })},
+         With(FlagsCleared(),
+              [](UdpSettings& r) {
+                r.Port = 12345;
+                r.TxInterval = -5;
+              })},
         {"TextsUntrimmed", "MYIP\t 10.0.0.1 \r\nEXTIP\tHost\xE9\r\n",
-         With(FlagsCleared(), [](UdpSettings& r) { r.MyIp = " 10.0.0.1 "; r.ExtIp = "Host\xE9"; })},
+         With(FlagsCleared(),
+              [](UdpSettings& r) {
+                r.MyIp = " 10.0.0.1 ";
+                r.ExtIp = "Host\xE9";
+              })},
         {"KeyAloneEmptiesAText", "EXTIP\r\nMYIP\t\r\n",
-         With(FlagsCleared(), [](UdpSettings& r) { r.MyIp = ""; r.ExtIp = ""; })},
+         With(FlagsCleared(),
+              [](UdpSettings& r) {
+                r.MyIp = "";
+                r.ExtIp = "";
+              })},
         {"LaterLineWins", "PORT\t1\r\nPORT\t2\r\nMYIP\ta\r\nMYIP\tb\r\n",
-         With(FlagsCleared(), [](UdpSettings& r) { r.Port = 2; r.MyIp = "b"; })},
+         With(FlagsCleared(),
+              [](UdpSettings& r) {
+                r.Port = 2;
+                r.MyIp = "b";
+              })},
         {"OtherLinesIgnored", "\r\nSD_EW\t7000\r\n\tPORT\r\nPORTS\t3\r\n", FlagsCleared()},
         {"CrAloneEndsALine", "UDPENABLED\rUDPSERVER\rPORT\t4",
-         With(FlagsCleared(), [](UdpSettings& r) { r.UdpEnabled = r.UdpServer = -1; r.Port = 4; })},
+         With(FlagsCleared(),
+              [](UdpSettings& r) {
+                r.UdpEnabled = r.UdpServer = -1;
+                r.Port = 4;
+              })},
         {"LfAloneDoesNot", "UDPENABLED\nUDPSERVER\nPORT\t4\n", FlagsCleared()},
-        {"PortOutOfRange", "PORT\t99999999999", With(FlagsCleared(), [](UdpSettings& r) { r.Port = 0; })},
+        {"PortOutOfRange", "PORT\t99999999999",
+         With(FlagsCleared(), [](UdpSettings& r) { r.Port = 0; })},
     }));
 
 TEST(LoadUdpSettings, AMissingFileClearsTheFlagsAndSaysSo) {
@@ -146,8 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
          "UDPENABLED\r\nUDPSERVER\r\nEXTIP\t127.0.0.1\r\nPORT\t 12345 \r\nTXINTERVAL\t 1000 \r\n"
          "TXAUTOMSG\r\n"},
         {"NothingSetIsAnEmptyFile", UdpSettings{}, ""},
-        {"EveryMemberInOrder",
-         UdpSettings{1, -1, " my host ", "10.0.0.2", -1, -5, 1},
+        {"EveryMemberInOrder", UdpSettings{1, -1, " my host ", "10.0.0.2", -1, -5, 1},
          "UDPENABLED\r\nUDPSERVER\r\nMYIP\t my host \r\nEXTIP\t10.0.0.2\r\nPORT\t-1 \r\n"
          "TXINTERVAL\t-5 \r\nTXAUTOMSG\r\n"},
         {"ZeroNumbersAndEmptyTextsLeftOut", UdpSettings{0, 0, "", "x", 0, 0, 0}, "EXTIP\tx\r\n"},
