@@ -1,0 +1,159 @@
+#include "setup/system_setup.h"
+
+#include "app/application.h"
+#include "editor/editor_engine.h"
+#include "settings/number_text.h"
+#include "settings/placement.h"
+#include "settings/value_conversions.h"
+#include "settings/window_placement.h"
+#include "setup/system_setup_rows.h"
+
+namespace setup {
+namespace {
+
+int16_t Flag(bool on) { return on ? udp::kFlagTrue : int16_t{0}; }
+
+forms::CheckValue CheckFor(int16_t flag) {
+  return flag != 0 ? forms::CheckValue::Checked : forms::CheckValue::Unchecked;
+}
+
+std::string NumberBoxText(int32_t value) {
+  return settings::NonZeroText(settings::NumberText(value));
+}
+
+}  // namespace
+
+SystemSetup::SystemSetup(app::Application& application, editor::EditorEngine& engine,
+                         settings::Placement& placement)
+    : application_(&application), engine_(&engine), placement_(&placement) {}
+
+void SystemSetup::OpenSystemSetup(const std::vector<std::string>& captions) {
+  placement_->EditorKind = settings::kSystemSetupKind;
+  application_->MainDisable();
+  BuildSystemSetupForm(captions);
+  ShowSystemSetup(application_->Settings());
+}
+
+void SystemSetup::BuildSystemSetupForm(const std::vector<std::string>& captions) {
+  editor::EditorEngine& engine = *engine_;
+  engine.SizeTextBoxField(kTextBoxFieldLast);
+  engine.EditorReset();
+  engine.ClearActions();
+  if (captions.empty()) {
+    engine.AddSaveQuitActions();
+  } else {
+    for (size_t i = 0; i < captions.size(); ++i) {
+      engine.AddAction(static_cast<int16_t>(i), captions[i]);
+    }
+  }
+
+  for (const SetupRow& spec : kSetupRows) {
+    const int16_t row = engine.NewField();
+    // NewField may grow the table, so the row is looked up after it.
+    editor::FieldEntry& field = engine.FieldTable()[static_cast<size_t>(row)];
+    if (spec.kind == editor::KindCheck) {
+      field.ControlIndex = engine.NewCheckBox();
+      forms::CheckBox& box = engine.EditChk()[field.ControlIndex];
+      box.SetTabIndex(row);
+      field.Kind = editor::KindCheck;
+      box.SetCaption(spec.caption);
+    } else if (spec.kind == editor::KindCaption) {
+      field.Kind = editor::KindCaption;
+      field.LabelIndex = engine.NewLabel();
+      engine.EditLBL()[field.LabelIndex].SetCaption(spec.caption);
+    } else {
+      field.ControlIndex = engine.NewTextBox();
+      engine.TextBoxField()[static_cast<size_t>(field.ControlIndex)] = row;
+      engine.EditTB()[field.ControlIndex].SetTabIndex(row);
+      field.LabelIndex = engine.NewLabel();
+      field.Kind = spec.kind;
+      field.ShowZero = editor::kFlagClear;
+      field.Editable = editor::kFlagSet;
+      engine.EditLBL()[field.LabelIndex].SetCaption(spec.caption);
+      field.LabelBeside = editor::kFlagSet;
+    }
+  }
+
+  for (int k = 0; k <= 2; ++k) engine.ActCMD()[k].SetTabIndex(kFirstButtonTab + k);
+  engine.VS().SetTabIndex(kScrollBarTab);
+  engine.MeasureFields();
+  engine.ArrangeFields();
+}
+
+void SystemSetup::ShowSystemSetup(const udp::UdpSettings& settings) {
+  RowCheckBox(kRowUdpEnabled).SetValue(CheckFor(settings.UdpEnabled));
+  RowCheckBox(kRowUdpServer).SetValue(CheckFor(settings.UdpServer));
+  RowTextBox(kRowMyIp).SetText(settings.MyIp);
+  RowTextBox(kRowExtIp).SetText(settings.ExtIp);
+  RowTextBox(kRowPort).SetText(NumberBoxText(settings.Port));
+  RowTextBox(kRowTxInterval).SetText(NumberBoxText(settings.TxInterval));
+  RowCheckBox(kRowTxAutoMsg).SetValue(CheckFor(settings.TxAutoMsg));
+  settings::EditorOpen(*placement_, engine_->KDZ_Edit());
+  engine_->KDZ_Edit().SetCaption("Editing System Setup");
+  RowCheckBox(kRowUdpEnabled).SetFocus();
+}
+
+udp::UdpSettings SystemSetup::ReadSystemSetup() const {
+  udp::UdpSettings read;
+  read.UdpEnabled = Flag(RowChecked(kRowUdpEnabled));
+  read.UdpServer = Flag(RowChecked(kRowUdpServer));
+  read.MyIp = RowTextBox(kRowMyIp).Text();
+  read.ExtIp = RowTextBox(kRowExtIp).Text();
+  read.Port = settings::ValLong(RowTextBox(kRowPort).Text());
+  read.TxInterval = settings::ValLong(RowTextBox(kRowTxInterval).Text());
+  read.TxAutoMsg = Flag(RowChecked(kRowTxAutoMsg));
+  return read;
+}
+
+bool SystemSetup::SystemSetupChanged(const udp::UdpSettings& settings) const {
+  if ((settings.UdpEnabled != 0) != RowChecked(kRowUdpEnabled)) return true;
+  if ((settings.UdpServer != 0) != RowChecked(kRowUdpServer)) return true;
+  if (settings.MyIp != RowTextBox(kRowMyIp).Text()) return true;
+  if (settings.ExtIp != RowTextBox(kRowExtIp).Text()) return true;
+  if (settings.Port != settings::ValLong(RowTextBox(kRowPort).Text())) return true;
+  if (settings.TxInterval != settings::ValLong(RowTextBox(kRowTxInterval).Text())) return true;
+  return (settings.TxAutoMsg != 0) != RowChecked(kRowTxAutoMsg);
+}
+
+void SystemSetup::ApplySystemSetup() {
+  udp::UdpSettings& settings = application_->Settings();
+  if (SystemSetupChanged(settings)) {
+    application_->WSACleanup();
+    settings = ReadSystemSetup();
+    udp::SaveUdpSettings(application_->Paths().SystemFilePath, settings);
+    // The operator sees on the main window whether the new settings took, or why not.
+    application_->ShowUdpStatus(application_->UdpStart());
+  }
+  CloseEditor();
+}
+
+void SystemSetup::QuitSystemSetup() {
+  if (!SystemSetupChanged(application_->Settings()) || ConfirmAbandonSetup()) CloseEditor();
+}
+
+bool SystemSetup::ConfirmAbandonSetup() {
+  return engine_->KDZ_Edit().System().MessageBox("Abandon Changes to System Setup?",
+                                                 "Confirm Abandon",
+                                                 forms::MessageButtons::YesNo,
+                                                 forms::DefaultButton::First) ==
+         forms::MessageResult::Yes;
+}
+
+forms::CheckBox& SystemSetup::RowCheckBox(int row) const {
+  return engine_->EditChk()[engine_->FieldTable()[static_cast<size_t>(row)].ControlIndex];
+}
+
+forms::TextBox& SystemSetup::RowTextBox(int row) const {
+  return engine_->EditTB()[engine_->FieldTable()[static_cast<size_t>(row)].ControlIndex];
+}
+
+bool SystemSetup::RowChecked(int row) const {
+  return RowCheckBox(row).Value() == forms::CheckValue::Checked;
+}
+
+void SystemSetup::CloseEditor() {
+  settings::EditorClose(*placement_, engine_->KDZ_Edit());
+  application_->MainEnable();
+}
+
+}  // namespace setup

@@ -1,0 +1,85 @@
+#pragma once
+// The system setup editor: the seven UDP settings as a record of the editor form. Opening it
+// disables the main window and shows the settings in the form; Save stores changed settings in
+// SD.dat and restarts the UDP endpoint with them; Quit closes it, asking first when the form
+// holds changes. The program's settings record is the reference for every change test: the
+// editor keeps no copy of its own.
+
+#include <string>
+#include <vector>
+
+#include "udp/udp_settings.h"
+
+namespace app {
+class Application;
+}
+namespace editor {
+class EditorEngine;
+}
+namespace forms {
+class CheckBox;
+class TextBox;
+}  // namespace forms
+namespace settings {
+struct Placement;
+}
+
+namespace setup {
+
+class SystemSetup {
+ public:
+  // `application` gives the settings record, the endpoint's restart, the settings file's path
+  // and the main window; `engine` is the editor form; `placement` holds the editor kind and the
+  // remembered place of the form.
+  SystemSetup(app::Application& application, editor::EditorEngine& engine,
+              settings::Placement& placement);
+  SystemSetup(const SystemSetup&) = delete;
+  SystemSetup& operator=(const SystemSetup&) = delete;
+
+  // Makes the system setup the active editor kind, disables the main window, builds the form and
+  // shows the program's settings in it. `captions` are extra actions in place of Save and Quit;
+  // the main window passes none.
+  void OpenSystemSetup(const std::vector<std::string>& captions = {});
+
+  // Builds the nine fields and the actions on the editor form: Save and Quit for an empty list,
+  // else one action per caption, in list order.
+  void BuildSystemSetupForm(const std::vector<std::string>& captions);
+
+  // Puts the settings into the fields, shows the form at its remembered place with the caption
+  // "Editing System Setup" and focuses the "UDP Enabled" box.
+  void ShowSystemSetup(const udp::UdpSettings& settings);
+
+  // The settings as the form shows them now: a box counts as on only when checked (a greyed box
+  // is off), the addresses as typed, the numbers read with ValLong.
+  udp::UdpSettings ReadSystemSetup() const;
+
+  // Whether the form differs from the settings: flags by their truth, texts exactly (letter case
+  // and blanks count), numbers after reading the box, so "012" is no change from 12 and an empty
+  // box none from 0.
+  bool SystemSetupChanged(const udp::UdpSettings& settings) const;
+
+  // Save: with changes, ends the use of Winsock, takes the form into the settings record, writes
+  // SD.dat, restarts the endpoint and shows its status ("Ready" or why it failed) with the new
+  // parameters on the main window. Always closes the form and enables the main window.
+  void ApplySystemSetup();
+
+  // Quit: closes the form and enables the main window when nothing changed or the operator lets
+  // the changes go; otherwise leaves everything as it is.
+  void QuitSystemSetup();
+
+  // Asks "Abandon Changes to System Setup?" under "Confirm Abandon" (Yes, No; Yes the default).
+  // True for Yes.
+  bool ConfirmAbandonSetup();
+
+ private:
+  forms::CheckBox& RowCheckBox(int row) const;
+  forms::TextBox& RowTextBox(int row) const;
+  bool RowChecked(int row) const;
+  void CloseEditor();
+
+  app::Application* application_;
+  editor::EditorEngine* engine_;
+  settings::Placement* placement_;
+};
+
+}  // namespace setup
