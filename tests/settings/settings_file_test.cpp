@@ -1,9 +1,11 @@
 // Settings files as bytes: reading them line by line, writing lines, and replacing a file whole.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -287,6 +289,25 @@ TEST_F(CommitTest, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "locked.dat;");
+}
+
+// A file size limit cuts the write short the way a full disk does.
+TEST_F(CommitTest, AWriteCutShortKeepsTheOldFile) {
+  const std::string path = folder_.Path("full.dat");
+  TempFolder::WriteBytes(path, "OLD\r\n");
+  const SettingsFileWriter writer = Writer(std::string(100000, 'x'));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string result = writer.Commit(path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(result, "Could Not Save " + path + ".");
+  EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
+  EXPECT_EQ(folder_.Listing(), "full.dat;");
 }
 
 TEST_F(CommitTest, AReadOnlyFolderKeepsTheOldFile) {
