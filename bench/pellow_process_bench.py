@@ -106,6 +106,7 @@ def tick_fidelity(program, work, interval, seconds, platform):
                 break
             if not counting and now >= warm:
                 counting, lines = True, 0
+                cpu_before = cpu_seconds(process.pid)
             due = int((now - begin) * FLOOD_PER_SECOND)
             while sent < due:
                 try:
@@ -122,10 +123,12 @@ def tick_fidelity(program, work, interval, seconds, platform):
             if counting and now >= next_sample:
                 queue_samples.append(queue_bytes(port))
                 next_sample += 0.1
-            select.select([peer], [], [], 0.0005)
+            # Bursts every few milliseconds keep the queue full without the flood taking a core.
+            time.sleep(0.004)
+        cpu = 100.0 * (cpu_seconds(process.pid) - cpu_before) / seconds
         ideal = seconds * 1000.0 / interval
         empty = sum(1 for q in queue_samples if not q)
-        return lines / seconds, ideal / seconds, 100.0 * lines / ideal, empty, len(queue_samples)
+        return lines / seconds, ideal / seconds, 100.0 * lines / ideal, empty, len(queue_samples), cpu
     finally:
         stop(process)
         peer.close()
@@ -200,9 +203,10 @@ def main():
             if r is None:
                 print(f"tick fidelity {interval:>3} ms: the server did not answer")
                 continue
-            shown, ideal, percent, empty, samples = r
+            shown, ideal, percent, empty, samples, cpu = r
             print(f"tick fidelity {interval:>3} ms: {shown:8.1f} shown/s of {ideal:7.1f} ideal"
-                  f" = {percent:5.1f}%  (queue empty in {empty} of {samples} samples)")
+                  f" = {percent:5.1f}%  (queue empty in {empty} of {samples} samples;"
+                  f" program CPU {cpu:.0f}% of one core)")
         print(f"idle cost at 1 ms, no traffic: {idle_cpu(program, work, 2 * seconds, platform):.2f}% of one core")
         if os.environ.get("DISPLAY") and shutil.which("xdotool"):
             mine = footprint(program, work, "pellow", "^Pellow$", 5)
