@@ -1,0 +1,122 @@
+// The picker window: its events, the entry from the main window and the leaving of the picker.
+
+#include "sets/set_picker.h"
+
+#include "sets/pick_list_order.h"
+#include "sets/set_row_text.h"
+#include "sets/sets_file.h"
+#include "settings/accelerators.h"
+#include "settings/window_placement.h"
+
+namespace sets {
+namespace {
+
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+// A client dimension at or below this leaves the list's dimension as it is.
+constexpr forms::Twips kSmallestResizedSide = 1000;
+constexpr forms::Twips kListMarginHeight = 480;
+constexpr forms::Twips kListMarginWidth = 240;
+
+}  // namespace
+
+SetPicker::SetPicker(forms::WindowSystem& system, editor::EditorEngine& engine,
+                     settings::Placement& placement, SetTable& table, PickerHost host)
+    : system_(&system),
+      engine_(&engine),
+      placement_(&placement),
+      table_(&table),
+      host_(std::move(host)),
+      design_(CreatePickDesign(system)) {
+  WireHandlers();
+}
+
+void SetPicker::WireHandlers() {
+  KDZ_Pick().OnResize = [this] { Form_Resize(); };
+  KDZ_Pick().OnUnload = [this](bool& cancel) { Form_Unload(cancel); };
+  LB().DblClick = [this](int) { LB_DblClick(); };
+  LB().KeyPress = [this](int, int& keyAscii) { LB_KeyPress(keyAscii); };
+  menuExit().Click = [this](int) { PickerExit(); };
+  // Items created later copy element 0 and with it this handler.
+  menuAct().ForEach(
+      [this](forms::MenuItem& item) { item.Click = [this](int index) { menuAct_Click(index); }; });
+}
+
+void SetPicker::Form_Resize() {
+  const forms::Twips height = KDZ_Pick().ScaleHeight();
+  const forms::Twips width = KDZ_Pick().ScaleWidth();
+  forms::ListBox& list = LB();
+  list.Move(kListLeft, kListTop,
+            width > kSmallestResizedSide ? width - kListMarginWidth : list.Width(),
+            height > kSmallestResizedSide ? height - kListMarginHeight : list.Height());
+}
+
+void SetPicker::Form_Unload(bool& cancel) {
+  // The window lives as long as the program; closing it leaves the picker.
+  cancel = true;
+  PickerExit();
+}
+
+void SetPicker::LB_KeyPress(int& keyAscii) {
+  if (keyAscii == kKeyEscape) {
+    keyAscii = 0;
+    PickerExit();
+  } else if (keyAscii == kKeyEnter) {
+    keyAscii = 0;
+    menuAct_Click(0);
+  }
+}
+
+void SetPicker::menuAct_Click(int index) {
+  if (!menuAct().Exists(index)) return;
+  PickerCommand(settings::StripAccelerators(menuAct()[index].Caption()));
+}
+
+void SetPicker::OpenSetPicker() {
+  placement_->EditorKind = settings::kSetsKind;
+  if (host_.MainDisable) host_.MainDisable();
+  FillList();
+  GiveCommands(kPickerCommands);
+  HeadLBL().SetCaption(kPickerHeading);
+  settings::PickerResume(*placement_, KDZ_Pick());
+  // The remembered size may have been applied before the form was loaded, when it raises no
+  // resize: fit the list to the window it is shown in.
+  Form_Resize();
+}
+
+void SetPicker::FillList() {
+  forms::ListBox& list = LB();
+  list.Clear();
+  // In this order every row lands at the end of the sorted list.
+  for (const int32_t index : PickListOrder(*table_)) {
+    list.SetItemData(list.AddItem(SetRowText(*table_, index)), index);
+  }
+}
+
+void SetPicker::GiveCommands(const std::vector<std::string>& captions) {
+  for (size_t k = 0; k < captions.size(); ++k) {
+    forms::MenuItem& item = menuAct().Load(static_cast<int>(k));
+    item.SetCaption(captions[k]);
+    item.SetVisible(true);
+  }
+  menuAct().ForEach([&](forms::MenuItem& item) {
+    if (item.Index() >= static_cast<int>(captions.size()) && item.Index() != 0) {
+      item.SetVisible(false);
+    }
+  });
+}
+
+void SetPicker::PickerExit() {
+  if (placement_->EditorKind != settings::kSetsKind) return;
+  if (table_->SetsDirty()) {
+    const std::string failure = SaveSets(host_.SetsFilePath ? host_.SetsFilePath() : "", *table_);
+    if (!failure.empty()) {
+      system_->MessageBox(failure, kSaveSetsTitle, forms::MessageButtons::Ok,
+                          forms::DefaultButton::First);
+    }
+  }
+  settings::PickerClose(*placement_, KDZ_Pick());
+  if (host_.MainEnable) host_.MainEnable();
+}
+
+}  // namespace sets
