@@ -164,8 +164,7 @@ Shape Analyze(const std::vector<Token>& tokens) {
 
 std::string Render(const std::vector<Token>& tokens, Decimal d, bool withMinus) {
   const Shape shape = Analyze(tokens);
-  for (int i = 0; i < shape.percents; ++i) d.pointPos += 2;
-  d.pointPos -= 3 * shape.scaleThousands;
+  if (!d.IsZero()) d.pointPos += 2 * shape.percents - 3 * shape.scaleThousands;
 
   int exponent = 0;
   if (shape.exponent != nullptr) {
@@ -290,7 +289,7 @@ std::vector<std::string_view> Sections(std::string_view pattern) {
 bool RoundsToZero(const std::vector<Token>& tokens, Decimal d) {
   const Shape shape = Analyze(tokens);
   if (shape.exponent != nullptr) return d.IsZero();
-  d.pointPos += 2 * shape.percents - 3 * shape.scaleThousands;
+  if (!d.IsZero()) d.pointPos += 2 * shape.percents - 3 * shape.scaleThousands;
   RoundToDigits(d, d.pointPos + shape.fractionPlaces);
   return d.IsZero();
 }

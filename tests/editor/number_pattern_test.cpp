@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{-1234, "#,##0", "-1,234"}, PatternCase{1234567, "#,##0,", "1,235"},
         PatternCase{1234567, "0.0,,", "1.2"},
         // Percent, exponent, literals.
-        PatternCase{0.256, "0.0%", "25.6%"}, PatternCase{12345, "0.00E+00", "1.23E+04"},
+        PatternCase{0.256, "0.0%", "25.6%"}, PatternCase{0, "0%", "0%"},
+        PatternCase{0, "#,##0,", "0"}, PatternCase{12345, "0.00E+00", "1.23E+04"},
         PatternCase{0.000123, "0.0e-0", "1.2e-4"}, PatternCase{12345, "0.0E-00", "1.2E04"},
         PatternCase{0, "0.0E+00", "0.0E+00"}, PatternCase{99999, "0.0E+0", "1.0E+5"},
         PatternCase{5, "\"Rs \"0.00", "Rs 5.00"}, PatternCase{5, "0 \\k\\g", "5 kg"},
