@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/application.h"
 #include "app/clock.h"
+#include "app/program.h"
 #include "platform/desktop/system_desktop.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_view.h"
@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   const auto desk = desktop::OpenSystemDesktop();
   const auto process = desktop::SystemProcessControl();
   app::SystemClock clock;
-  app::Application application(app::ApplicationServices{
+  app::Program program(app::ApplicationServices{
       view.System(), sockets, *desk, *process, clock,
       text::RegionalSettings::FromUserLocale(), ProgramFolder()});
-  if (!application.Start()) return 0;
+  if (!program.Start()) return 0;
   return QApplication::exec();
 }

@@ -25,7 +25,7 @@ struct RouteCase {
 class RouterTest : public ::testing::TestWithParam<RouteCase> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(copy.copy.app.Start());
+    ASSERT_TRUE(copy.application.Start());
     copy.OpenByKeys();
     ASSERT_TRUE(copy.Editor().Visible());
     copy.router.PlugSetEditor({[this] { reached.push_back("SaveSet"); },
@@ -49,7 +49,7 @@ TEST_P(RouterTest, RoutesTheExactWordByKind) {
   EXPECT_EQ(copy.Editor().Visible(), what != "closed");
   EXPECT_EQ(copy.MainForm().Enabled(), what == "closed");
   EXPECT_TRUE(copy.Driver().DialogsShown().empty());
-  EXPECT_EQ(copy.copy.folder.Listing(), "");
+  EXPECT_EQ(copy.services.folder.Listing(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RouterUnpluggedTest, SetWordsDoNothingUntilTheSetEditorIsPluggedIn) {
   SetupCopy copy;
-  ASSERT_TRUE(copy.copy.app.Start());
+  ASSERT_TRUE(copy.application.Start());
   copy.OpenByKeys();
   copy.placement.EditorKind = 1;
   for (const char* word : {"Save", "Quit", "Delete"}) copy.router.EditorAction(word);

@@ -1,36 +1,46 @@
 #pragma once
-// One copy of the program with its system setup editor, for tests: the application over the
-// headless driver and real loopback sockets, the editor engine, the placement state, the system
-// setup and the router of the editor's actions, put together as the program does.
+// One copy of the whole program, for tests of its system setup editor: the program over the
+// headless driver, a real Winsock, a fake desktop and a program folder of its own.
 
 #include <string>
 #include <vector>
 
 #include "app/app_copy.h"
-#include "editor/editor_engine.h"
-#include "settings/placement.h"
+#include "app/program.h"
 #include "settings/temp_folder.h"
-#include "setup/editor_action_router.h"
-#include "setup/system_setup.h"
 
 namespace testing_support {
 
 struct SetupCopy {
-  SetupCopy() {
-    copy.app.OpenSystemSetup = [this] { setup.OpenSystemSetup({}); };
-  }
+  // The same services as AppCopy gives its application.
+  struct Services {
+    forms::HeadlessDriver driver;
+    winsock::Winsock sockets;
+    desktop::FakeDesktop desk;
+    desktop::RecordingProcessControl process;
+    FixedClock clock;
+    TempFolder folder;
+    void WriteSettings(const std::string& bytes) {
+      TempFolder::WriteBytes(folder.Path("SD.dat"), bytes);
+    }
+  };
 
-  AppCopy copy;
-  settings::Placement placement;
-  editor::EditorEngine engine{copy.driver.System(),
-                              [this](const std::string& word) { router.EditorAction(word); }};
-  setup::SystemSetup setup{copy.app, engine, placement};
-  setup::EditorActionRouter router{placement, setup};
+  Services services;
+  app::Program program{app::ApplicationServices{services.driver.System(), services.sockets, services.desk,
+                                                services.process, services.clock,
+                                                text::RegionalSettings::UsEnglish(),
+                                                services.folder.Path()}};
+  app::Application& application = program.App();
+  settings::Placement& placement = program.Placement();
+  editor::EditorEngine& engine = program.Editor();
+  setup::SystemSetup& setup = program.SystemSetup();
+  setup::EditorActionRouter& router = program.Router();
 
-  forms::HeadlessDriver& Driver() { return copy.driver; }
+  app::MainWindow& Main() { return application.Main(); }
+  forms::HeadlessDriver& Driver() { return services.driver; }
   forms::Form& Editor() { return engine.KDZ_Edit(); }
-  forms::Form& MainForm() { return copy.Main().Window(); }
-  std::string SavedFile() const { return TempFolder::ReadBytes(copy.folder.Path("SD.dat")); }
+  forms::Form& MainForm() { return Main().Window(); }
+  std::string SavedFile() const { return TempFolder::ReadBytes(services.folder.Path("SD.dat")); }
 
   const editor::FieldEntry& Row(int row) const {
     return engine.FieldTable()[static_cast<size_t>(row)];

@@ -29,15 +29,15 @@ std::string PortText(int port) { return " " + std::to_string(port) + " "; }
 class SystemSetupTest : public ::testing::Test {
  protected:
   void Start(const std::string& file) {
-    if (!file.empty()) copy.copy.WriteSettings(file);
-    ASSERT_TRUE(copy.copy.app.Start());
+    if (!file.empty()) copy.services.WriteSettings(file);
+    ASSERT_TRUE(copy.application.Start());
   }
   void Open() {
     copy.OpenByKeys();
     ASSERT_TRUE(copy.Editor().Visible());
   }
   bool EditorClosed() { return !copy.Editor().Visible() && copy.MainForm().Enabled(); }
-  app::MainWindow& Main() { return copy.copy.Main(); }
+  app::MainWindow& Main() { return copy.Main(); }
   // Ticks the main window's timer until it has shown a datagram, a bounded number of times.
   bool TickUntilShown() {
     const int before = Main().RxCount();
@@ -215,7 +215,7 @@ TEST_F(SystemSetupTest, SaveWithoutChangesWritesNothingAndKeepsTheSocket) {
   EXPECT_TRUE(EditorClosed());
   EXPECT_TRUE(copy.Driver().DialogsShown().empty());
   EXPECT_EQ(copy.SavedFile(), file);
-  EXPECT_EQ(copy.copy.folder.Listing(), "SD.dat;");
+  EXPECT_EQ(copy.services.folder.Listing(), "SD.dat;");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow Server");
   EXPECT_EQ(Main().RXlbl().Caption(), "shown before");
   ASSERT_TRUE(TickUntilShown());
@@ -240,7 +240,7 @@ TEST_P(ChangeTest, SaveWritesOnlyWhatTheFormChanged) {
   Start(before);
   Open();
   copy.TypeInto(c.row, c.typed);
-  EXPECT_EQ(copy.setup.SystemSetupChanged(copy.copy.app.Settings()), c.saved != nullptr);
+  EXPECT_EQ(copy.setup.SystemSetupChanged(copy.application.Settings()), c.saved != nullptr);
   copy.SaveByKeys();
   EXPECT_TRUE(EditorClosed());
   EXPECT_EQ(copy.SavedFile(), c.saved != nullptr ? std::string(c.saved) : before);
@@ -269,14 +269,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SystemSetupTest, OnlyACheckedBoxCountsAsOn) {
   Start("");
-  copy.copy.app.Settings().UdpServer = 1;  // any value but 0 is true
+  copy.application.Settings().UdpServer = 1;  // any value but 0 is true
   Open();
-  EXPECT_FALSE(copy.setup.SystemSetupChanged(copy.copy.app.Settings()));
+  EXPECT_FALSE(copy.setup.SystemSetupChanged(copy.application.Settings()));
   copy.Check(kRowUdpEnabled).SetValue(CheckValue::Greyed);
-  EXPECT_FALSE(copy.setup.SystemSetupChanged(copy.copy.app.Settings()));
+  EXPECT_FALSE(copy.setup.SystemSetupChanged(copy.application.Settings()));
   EXPECT_EQ(copy.setup.ReadSystemSetup().UdpEnabled, 0);
   copy.Check(kRowUdpServer).SetValue(CheckValue::Greyed);
-  EXPECT_TRUE(copy.setup.SystemSetupChanged(copy.copy.app.Settings()));
+  EXPECT_TRUE(copy.setup.SystemSetupChanged(copy.application.Settings()));
   const udp::UdpSettings read = copy.setup.ReadSystemSetup();
   EXPECT_EQ(read.UdpServer, 0);
   copy.Check(kRowUdpServer).SetValue(CheckValue::Checked);
@@ -308,7 +308,7 @@ TEST_F(SystemSetupTest, QuitWithChangesAsksAndNoKeepsEverything) {
   EXPECT_EQ(copy.Driver().DialogsShown().size(), 2u);
   EXPECT_TRUE(EditorClosed());
   EXPECT_EQ(copy.Driver().UnexpectedDialogs(), 0);
-  EXPECT_EQ(copy.copy.app.Settings().Port, 4000);
+  EXPECT_EQ(copy.application.Settings().Port, 4000);
   EXPECT_EQ(copy.SavedFile(), file);
 
   Open();
@@ -376,7 +376,7 @@ TEST_F(SystemSetupTest, ClientTurnedServerRestartsAsAServer) {
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow Server");
   EXPECT_EQ(Main().RXlbl().Caption(), "Ready");
   EXPECT_EQ(Main().ParmLbl().Caption(), "UDP Server \rThis IP: " +
-                                            copy.copy.app.Endpoint().ThisIp() +
+                                            copy.application.Endpoint().ThisIp() +
                                             "\rOther IP:127.0.0.1\rPort: " + std::to_string(port));
 
   LoopbackPeer peer;
@@ -427,7 +427,7 @@ TEST_F(SystemSetupTest, AFailedRestartShowsWhyOnTheMainWindow) {
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow");
   EXPECT_EQ(Main().RXlbl().Caption(), "UDP Host Socket Failed to Bind:\rAddress already in use.");
   EXPECT_EQ(Main().ParmLbl().Caption(), "UDP Server \rThis IP: " +
-                                            copy.copy.app.Endpoint().ThisIp() +
+                                            copy.application.Endpoint().ThisIp() +
                                             "\rOther IP:\rPort: " + std::to_string(port));
   EXPECT_FALSE(Main().UDPtimer().Enabled());
   holder.app.MenuExitConfirm_Click();

@@ -1,0 +1,38 @@
+#pragma once
+// The whole program put together: the application (main window, settings, endpoint), the
+// placement of the editor windows, the record editor form, the system setup editor and the
+// router that hands the editor's action words to the editor kind in use. main() makes one; a
+// test makes a fresh one per case.
+
+#include "app/application.h"
+#include "editor/editor_engine.h"
+#include "settings/placement.h"
+#include "setup/editor_action_router.h"
+#include "setup/system_setup.h"
+
+namespace app {
+
+class Program {
+ public:
+  explicit Program(const ApplicationServices& services);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Starts the application: see Application::Start.
+  bool Start() { return application_.Start(); }
+
+  Application& App() { return application_; }
+  settings::Placement& Placement() { return placement_; }
+  editor::EditorEngine& Editor() { return editor_; }
+  setup::SystemSetup& SystemSetup() { return systemSetup_; }
+  setup::EditorActionRouter& Router() { return router_; }
+
+ private:
+  Application application_;
+  settings::Placement placement_;
+  editor::EditorEngine editor_;
+  setup::SystemSetup systemSetup_;
+  setup::EditorActionRouter router_;
+};
+
+}  // namespace app
