@@ -50,7 +50,7 @@ TEST(MainWindowQtTest, ReceivedBytesShowAsPlainText) {
   EXPECT_EQ(copy.Window()->windowTitle(), QString("Pellow Server"));
 
   LoopbackPeer peer;
-  const std::string bytes = std::string("<b>bold</b> &lt;\0\x01\xE9", 21);
+  const std::string bytes = std::string("<b>bold</b> &lt;\0\x01\xE9", 19);
   ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), bytes));
   EXPECT_TRUE(QTest::qWaitFor([&] { return copy.app.Main().RxCount() > 0; }, 5000));
   EXPECT_EQ(copy.app.Main().RXlbl().Caption(), bytes);
