@@ -1,0 +1,76 @@
+// The set picker with 100,000 sets: opening it from the main window (the list filled with one
+// row per set and shown), and one New command up to the set editor and back, which looks the
+// label up, finds a row for it and puts its list row in place.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/editor_engine.h"
+#include "platform/forms/headless_driver.h"
+#include "sets/set_picker.h"
+#include "sets/set_table.h"
+#include "settings/placement.h"
+
+namespace {
+
+constexpr int32_t kSets = 100000;
+
+struct PickerBench {
+  PickerBench() {
+    std::vector<int32_t> numbers(kSets);
+    for (int32_t index = 0; index < kSets; ++index) numbers[index] = index;
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+    for (const int32_t number : numbers) {
+      const int32_t index = table.AddSet("SET " + std::to_string(number));
+      table[index].Data = number % 2 == 0 ? 0 : number * 7 - 300000;
+    }
+    mainWindow.Show();
+  }
+
+  forms::HeadlessDriver driver;
+  settings::Placement placement;
+  sets::SetTable table;
+  forms::Form& mainWindow = driver.System().CreateForm("MainUI");
+  editor::EditorEngine engine{driver.System(), [this](const std::string& word) {
+                                if (word == "Quit") picker.QuitSet();
+                              }};
+  sets::SetPicker picker{
+      driver.System(), engine, placement, table,
+      sets::PickerHost{[this] { mainWindow.SetEnabled(false); },
+                       [this] { mainWindow.SetEnabled(true); }, [] { return std::string(); }}};
+};
+
+// The entry step and Esc; nothing changed, so nothing is written.
+void OpenPicker(benchmark::State& state) {
+  PickerBench bench;
+  for (auto _ : state) {
+    bench.picker.OpenSetPicker();
+    bench.driver.Esc();
+  }
+  state.counters["rows"] = bench.picker.LB().ListCount();
+}
+BENCHMARK(OpenPicker)->Unit(benchmark::kMillisecond);
+
+// New with a label that sorts in the middle of the list, the editor shown, then Quit.
+void NewSetCommand(benchmark::State& state) {
+  PickerBench bench;
+  bench.picker.OpenSetPicker();
+  int32_t number = 0;
+  for (auto _ : state) {
+    bench.driver.AnswerInput("SET 5" + std::to_string(number++) + "X");
+    bench.picker.SetCommand("new");
+    bench.driver.Esc();
+  }
+  if (bench.driver.UnexpectedDialogs() != 0) state.SkipWithError("a dialog went unanswered");
+  state.counters["rows"] = bench.picker.LB().ListCount();
+}
+BENCHMARK(NewSetCommand)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
