@@ -2,6 +2,7 @@
 """The single-instance guard between real running copies on a real X display (run it under
 xvfb-run -a): a copy started beside one whose window is titled exactly "Pellow" ends at once,
 shows no window and writes no file; beside a copy titled "Pellow Server" it starts normally.
+Exit > Confirm, chosen from the keyboard, ends a copy.
 Every wait is bounded; the copies are ended at the end.
 
 Usage: xvfb-run -a single_instance_check.py <path of the program file>
@@ -82,7 +83,18 @@ def main():
         listing = sorted(os.listdir(os.path.join(work, "second")))
         check(listing == ["pellow"], f"the second copy wrote no file: {listing}")
         check(first.poll() is None, "the first copy keeps running")
-        stop(first)
+
+        # Exit > Confirm from the keyboard ends the first copy.
+        for window in windows_named("Pellow")[:1]:
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
+            subprocess.run(["xdotool", "key", "alt+x"], timeout=10)
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "key", "c"], timeout=10)
+        try:
+            code = first.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"Exit > Confirm ends the program (exit code {code})")
 
         # A running server is titled "Pellow Server" and is not taken for a copy.
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
