@@ -10,6 +10,8 @@ Every wait is bounded; the program is ended at the end.
 Usage: xvfb-run -a setup_by_keys.py <path of the program file>
 """
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import socket
@@ -85,6 +87,44 @@ def keys(*names):
 def type_text(text):
     xdotool("type", "--delay", "40", text)
     time.sleep(0.05)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_box(window):
+    """What a window manager sends when the operator clicks a window's close box: the
+    WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol (xdotool itself can only destroy a
+    window)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    event = _Event()
+    event.client.type = 33  # ClientMessage
+    event.client.window = int(window)
+    event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.client.data[1] = 0  # CurrentTime
+    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    time.sleep(0.2)
 
 
 def auto_lines(sock, seconds):
@@ -171,6 +211,49 @@ def main():
                 break
         check(answered and all(sender[1] == new_port for _, sender in answered),
               f"the server on port {new_port} answers a datagram with its automatic lines")
+
+        # Leaving without changes asks nothing: Esc, and the close box.
+        for leave in ("Escape", "close box"):
+            focus(main_window)
+            keys("alt+s")
+            editor = wait_for_window("Editing System Setup")
+            if not check(editor is not None, "Alt+S opens the editor again"):
+                return 1
+            focus(editor)
+            if leave == "Escape":
+                keys("Escape")
+            else:
+                close_box(editor)
+            check(wait_until_gone("Editing System Setup"), f"{leave} closes the unchanged editor")
+            check(not windows_named("Confirm Abandon"), f"{leave} on the unchanged editor asks nothing")
+
+        # Quit with a change asks; No (Esc on the question) keeps the editor, Yes (Enter, the
+        # default) drops the change.
+        focus(main_window)
+        keys("alt+s")
+        editor = wait_for_window("Editing System Setup")
+        if not check(editor is not None, "Alt+S opens the editor a third time"):
+            return 1
+        focus(editor)
+        keys("Tab", "Tab", "Tab", "Tab")
+        type_text("1")
+        keys("alt+f", "q")
+        question = wait_for_window("Confirm Abandon")
+        if check(question is not None, "Quit with a change asks first"):
+            focus(question)
+            keys("Escape")
+            check(wait_until_gone("Confirm Abandon"), "Esc answers the question")
+            check(windows_named("Editing System Setup"), "No keeps the editor open")
+        focus(editor)
+        close_box(editor)
+        question = wait_for_window("Confirm Abandon")
+        if check(question is not None, "the close box with a change asks too"):
+            focus(question)
+            keys("Return")
+            check(wait_until_gone("Editing System Setup"), "Yes closes the editor")
+        saved = open(sd_path, "rb").read()
+        check(saved == expected, f"a dropped change leaves SD.dat as it was: {saved!r}")
+        check(windows_named("Pellow Server"), "a dropped change restarts nothing")
     finally:
         if process is not None:
             stop(process)
