@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include "sets/sets_file.h"
+#include "sets/sets_menu_entry.h"
+
 namespace app {
 
 Program::Program(const ApplicationServices& services)
@@ -7,9 +10,21 @@ Program::Program(const ApplicationServices& services)
       // The router is made after the editor; no action word can arrive before it exists.
       editor_(services.system, [this](const std::string& word) { router_.EditorAction(word); }),
       systemSetup_(application_, editor_, placement_),
-      router_(placement_, systemSetup_) {
+      router_(placement_, systemSetup_),
+      setPicker_(services.system, editor_, placement_, sets_,
+                 sets::PickerHost{[this] { application_.MainDisable(); },
+                                  [this] { application_.MainEnable(); },
+                                  [this] { return application_.Paths().SetsFilePath; }}) {
   // The main window's Setup entry opens the system setup with no extra actions.
   application_.OpenSystemSetup = [this] { systemSetup_.OpenSystemSetup({}); };
+  // The sets: read at start-up between the UDP settings and the placement file (a missing file
+  // means no sets), edited through the picker that the main window's Sets entry opens.
+  application_.SetFileReader(FileReaderSlot::Sets,
+                             [this] { sets::LoadSets(application_.Paths().SetsFilePath, sets_); });
+  router_.PlugSetEditor(setup::SetEditorActions{[this] { setPicker_.SaveSet(); },
+                                                [this] { setPicker_.QuitSet(); },
+                                                [this] { setPicker_.DeleteSet(); }});
+  sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_);
 }
 
 }  // namespace app

@@ -6,6 +6,8 @@
 
 #include "app/application.h"
 #include "editor/editor_engine.h"
+#include "sets/set_picker.h"
+#include "sets/set_table.h"
 #include "settings/placement.h"
 #include "setup/editor_action_router.h"
 #include "setup/system_setup.h"
@@ -26,6 +28,8 @@ class Program {
   editor::EditorEngine& Editor() { return editor_; }
   setup::SystemSetup& SystemSetup() { return systemSetup_; }
   setup::EditorActionRouter& Router() { return router_; }
+  sets::SetTable& Sets() { return sets_; }
+  sets::SetPicker& SetPicker() { return setPicker_; }
 
  private:
   Application application_;
@@ -33,6 +37,8 @@ class Program {
   editor::EditorEngine editor_;
   setup::SystemSetup systemSetup_;
   setup::EditorActionRouter router_;
+  sets::SetTable sets_;
+  sets::SetPicker setPicker_;
 };
 
 }  // namespace app
