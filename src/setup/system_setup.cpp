@@ -120,9 +120,15 @@ void SystemSetup::ApplySystemSetup() {
   if (SystemSetupChanged(settings)) {
     application_->WSACleanup();
     settings = ReadSystemSetup();
-    udp::SaveUdpSettings(application_->Paths().SystemFilePath, settings);
+    const std::string saveFailure =
+        udp::SaveUdpSettings(application_->Paths().SystemFilePath, settings);
     // The operator sees on the main window whether the new settings took, or why not.
     application_->ShowUdpStatus(application_->UdpStart());
+    // The new settings are in use all the same, but the next start would not have them.
+    if (!saveFailure.empty()) {
+      engine_->KDZ_Edit().System().MessageBox(
+          saveFailure, kSaveFailureTitle, forms::MessageButtons::Ok, forms::DefaultButton::First);
+    }
   }
   CloseEditor();
 }
@@ -132,11 +138,9 @@ void SystemSetup::QuitSystemSetup() {
 }
 
 bool SystemSetup::ConfirmAbandonSetup() {
-  return engine_->KDZ_Edit().System().MessageBox("Abandon Changes to System Setup?",
-                                                 "Confirm Abandon",
-                                                 forms::MessageButtons::YesNo,
-                                                 forms::DefaultButton::First) ==
-         forms::MessageResult::Yes;
+  return engine_->KDZ_Edit().System().MessageBox(
+             "Abandon Changes to System Setup?", "Confirm Abandon", forms::MessageButtons::YesNo,
+             forms::DefaultButton::First) == forms::MessageResult::Yes;
 }
 
 forms::CheckBox& SystemSetup::RowCheckBox(int row) const {

@@ -26,6 +26,8 @@ struct Placement;
 
 namespace setup {
 
+inline constexpr const char* kSaveFailureTitle = "Save System Setup";
+
 class SystemSetup {
  public:
   // `application` gives the settings record, the endpoint's restart, the settings file's path
@@ -60,7 +62,8 @@ class SystemSetup {
 
   // Save: with changes, ends the use of Winsock, takes the form into the settings record, writes
   // SD.dat, restarts the endpoint and shows its status ("Ready" or why it failed) with the new
-  // parameters on the main window. Always closes the form and enables the main window.
+  // parameters on the main window; a settings file that could not be written is told in a
+  // message box titled kSaveFailureTitle. Always closes the form and enables the main window.
   void ApplySystemSetup();
 
   // Quit: closes the form and enables the main window when nothing changed or the operator lets

@@ -35,7 +35,7 @@ std::string LoadUdpSettings(const std::string& path, UdpSettings& record) {
   return {};
 }
 
-void SaveUdpSettings(const std::string& path, const UdpSettings& record) {
+std::string SaveUdpSettings(const std::string& path, const UdpSettings& record) {
   settings::SettingsFileWriter writer;
   if (record.UdpEnabled != 0) writer.WriteSettingsLine({"UDPENABLED"});
   if (record.UdpServer != 0) writer.WriteSettingsLine({"UDPSERVER"});
@@ -44,8 +44,8 @@ void SaveUdpSettings(const std::string& path, const UdpSettings& record) {
   if (record.Port != 0) writer.WriteSettingsLine({"PORT", "\t"}, record.Port);
   if (record.TxInterval != 0) writer.WriteSettingsLine({"TXINTERVAL", "\t"}, record.TxInterval);
   if (record.TxAutoMsg != 0) writer.WriteSettingsLine({"TXAUTOMSG"});
-  // The caller carries on either way; a failed save has left the previous file as it was.
-  (void)writer.Commit(path);
+  // A failed save has left the previous file as it was.
+  return writer.Commit(path);
 }
 
 }  // namespace udp

@@ -28,8 +28,9 @@ inline constexpr int16_t kFlagTrue = -1;
 std::string LoadUdpSettings(const std::string& path, UdpSettings& record);
 
 // Replaces the file at path with record: the flags that are true, the texts that are not empty
-// and the numbers that are not 0, in member order. Nothing is reported to the caller: when the
-// file cannot be written (a read-only folder, a full disk) the previous file stays whole.
-void SaveUdpSettings(const std::string& path, const UdpSettings& record);
+// and the numbers that are not 0, in member order. When the file cannot be written (a read-only
+// folder, a full disk) the previous file stays whole. Returns the empty text, or
+// "Could Not Save " + path + "." for a caller that wants the operator to know.
+std::string SaveUdpSettings(const std::string& path, const UdpSettings& record);
 
 }  // namespace udp

@@ -54,19 +54,14 @@ TEST_P(RouterTest, RoutesTheExactWordByKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, RouterTest,
-    ::testing::Values(RouteCase{"SetupSave", 0, "Save", "closed"},
-                      RouteCase{"SetupQuit", 0, "Quit", "closed"},
-                      RouteCase{"SetupDelete", 0, "Delete", ""},
-                      RouteCase{"SetupLowerCaseSave", 0, "save", ""},
-                      RouteCase{"SetupWithAccelerator", 0, "&Save", ""},
-                      RouteCase{"SetupEmptyWord", 0, "", ""},
-                      RouteCase{"SetsSave", 1, "Save", "SaveSet"},
-                      RouteCase{"SetsQuit", 1, "Quit", "QuitSet"},
-                      RouteCase{"SetsDelete", 1, "Delete", "DeleteSet"},
-                      RouteCase{"SetsUpperCaseQuit", 1, "QUIT", ""},
-                      RouteCase{"SetsOtherWord", 1, "Print", ""},
-                      RouteCase{"OtherKindSave", 2, "Save", ""},
-                      RouteCase{"NegativeKindQuit", -1, "Quit", ""}),
+    ::testing::Values(
+        RouteCase{"SetupSave", 0, "Save", "closed"}, RouteCase{"SetupQuit", 0, "Quit", "closed"},
+        RouteCase{"SetupDelete", 0, "Delete", ""}, RouteCase{"SetupLowerCaseSave", 0, "save", ""},
+        RouteCase{"SetupWithAccelerator", 0, "&Save", ""}, RouteCase{"SetupEmptyWord", 0, "", ""},
+        RouteCase{"SetsSave", 1, "Save", "SaveSet"}, RouteCase{"SetsQuit", 1, "Quit", "QuitSet"},
+        RouteCase{"SetsDelete", 1, "Delete", "DeleteSet"},
+        RouteCase{"SetsUpperCaseQuit", 1, "QUIT", ""}, RouteCase{"SetsOtherWord", 1, "Print", ""},
+        RouteCase{"OtherKindSave", 2, "Save", ""}, RouteCase{"NegativeKindQuit", -1, "Quit", ""}),
     [](const ::testing::TestParamInfo<RouteCase>& row) { return std::string(row.param.name); });
 
 TEST(RouterUnpluggedTest, SetWordsDoNothingUntilTheSetEditorIsPluggedIn) {

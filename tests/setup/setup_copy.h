@@ -26,10 +26,9 @@ struct SetupCopy {
   };
 
   Services services;
-  app::Program program{app::ApplicationServices{services.driver.System(), services.sockets, services.desk,
-                                                services.process, services.clock,
-                                                text::RegionalSettings::UsEnglish(),
-                                                services.folder.Path()}};
+  app::Program program{app::ApplicationServices{
+      services.driver.System(), services.sockets, services.desk, services.process, services.clock,
+      text::RegionalSettings::UsEnglish(), services.folder.Path()}};
   app::Application& application = program.App();
   settings::Placement& placement = program.Placement();
   editor::EditorEngine& engine = program.Editor();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,12 +72,15 @@ TEST_F(SystemSetupTest, BuildsTheNineRowsAndShowsTheStoredSettings) {
   copy.placement.EditorKind = settings::kSetsKind;
   Open();
 
-  const std::vector<ExpectedRow> rows{
-      {editor::KindCheck, "UDP Enabled", 0, -1},   {editor::KindCheck, "UDP Server", 1, -1},
-      {editor::KindCaption, "", -1, 0},            {editor::KindText, "My IP:   ", 0, 1},
-      {editor::KindText, "Other IP:", 1, 2},       {editor::KindLong, "Port:    ", 2, 3},
-      {editor::KindCaption, "", -1, 4},            {editor::KindLong, "Auto Interval:", 3, 5},
-      {editor::KindCheck, "TX Auto Time: ", 2, -1}};
+  const std::vector<ExpectedRow> rows{{editor::KindCheck, "UDP Enabled", 0, -1},
+                                      {editor::KindCheck, "UDP Server", 1, -1},
+                                      {editor::KindCaption, "", -1, 0},
+                                      {editor::KindText, "My IP:   ", 0, 1},
+                                      {editor::KindText, "Other IP:", 1, 2},
+                                      {editor::KindLong, "Port:    ", 2, 3},
+                                      {editor::KindCaption, "", -1, 4},
+                                      {editor::KindLong, "Auto Interval:", 3, 5},
+                                      {editor::KindCheck, "TX Auto Time: ", 2, -1}};
   ASSERT_EQ(copy.engine.FieldCount(), 9);
   for (int row = 0; row < 9; ++row) {
     SCOPED_TRACE(row);
@@ -129,10 +133,15 @@ TEST_F(SystemSetupTest, BuildsTheNineRowsAndShowsTheStoredSettings) {
 TEST_F(SystemSetupTest, TabVisitsTheFieldsInRowOrderThenTheButtons) {
   Start("");
   Open();
-  const std::vector<forms::Control*> expected{
-      &copy.Check(0), &copy.Check(1), &copy.Box(3),  &copy.Box(4),
-      &copy.Box(5),   &copy.Box(7),   &copy.Check(8), &copy.engine.ActCMD()[0],
-      &copy.engine.ActCMD()[1]};
+  const std::vector<forms::Control*> expected{&copy.Check(0),
+                                              &copy.Check(1),
+                                              &copy.Box(3),
+                                              &copy.Box(4),
+                                              &copy.Box(5),
+                                              &copy.Box(7),
+                                              &copy.Check(8),
+                                              &copy.engine.ActCMD()[0],
+                                              &copy.engine.ActCMD()[1]};
   for (forms::Control* control : expected) {
     EXPECT_EQ(copy.Driver().System().FocusedControl(), control) << control->Name();
     copy.Driver().Tab();
@@ -226,7 +235,7 @@ TEST_F(SystemSetupTest, SaveWithoutChangesWritesNothingAndKeepsTheSocket) {
 
 struct ChangeCase {
   const char* name;
-  const char* file;   // SD.dat before; kUntouched is added
+  const char* file;  // SD.dat before; kUntouched is added
   int row;
   const char* typed;  // " " ticks a check box
   const char* saved;  // SD.dat after Save; null: not rewritten
@@ -256,8 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"SameMyIpRetyped", "MYIP\t10.0.0.1\r\n", kRowMyIp, "10.0.0.1", nullptr},
         ChangeCase{"NewPort", "PORT\t 12345 \r\n", kRowPort, "12346", "PORT\t 12346 \r\n"},
         ChangeCase{"PortEmptied", "PORT\t 12345 \r\n", kRowPort, "\b", ""},
-        ChangeCase{"LetterCaseInMyIp", "MYIP\tmyhost\r\n", kRowMyIp, "MyHost",
-                   "MYIP\tMyHost\r\n"},
+        ChangeCase{"LetterCaseInMyIp", "MYIP\tmyhost\r\n", kRowMyIp, "MyHost", "MYIP\tMyHost\r\n"},
         ChangeCase{"LeadingZeroInOtherIp", "EXTIP\t127.0.0.1\r\n", kRowExtIp, "127.0.0.01",
                    "EXTIP\t127.0.0.01\r\n"},
         ChangeCase{"BlankAfterOtherIp", "EXTIP\t127.0.0.1\r\n", kRowExtIp, "127.0.0.1 ",
@@ -350,8 +358,9 @@ TEST_F(SystemSetupTest, EverySettingCanBeChangedByKeys) {
   copy.SaveByKeys();
 
   EXPECT_TRUE(EditorClosed());
-  EXPECT_EQ(copy.SavedFile(), "UDPENABLED\r\nUDPSERVER\r\nMYIP\t10.9.8.7\r\nEXTIP\t127.0.0.1\r\nPORT\t" +
-                                  PortText(port) + "\r\nTXINTERVAL\t 10 \r\nTXAUTOMSG\r\n");
+  EXPECT_EQ(copy.SavedFile(),
+            "UDPENABLED\r\nUDPSERVER\r\nMYIP\t10.9.8.7\r\nEXTIP\t127.0.0.1\r\nPORT\t" +
+                PortText(port) + "\r\nTXINTERVAL\t 10 \r\nTXAUTOMSG\r\n");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow Server");
   EXPECT_EQ(Main().RXlbl().Caption(), "Ready");
   EXPECT_EQ(Main().ParmLbl().Caption(),
@@ -375,9 +384,9 @@ TEST_F(SystemSetupTest, ClientTurnedServerRestartsAsAServer) {
                                   PortText(port) + "\r\nTXINTERVAL\t 10 \r\n");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow Server");
   EXPECT_EQ(Main().RXlbl().Caption(), "Ready");
-  EXPECT_EQ(Main().ParmLbl().Caption(), "UDP Server \rThis IP: " +
-                                            copy.application.Endpoint().ThisIp() +
-                                            "\rOther IP:127.0.0.1\rPort: " + std::to_string(port));
+  EXPECT_EQ(Main().ParmLbl().Caption(),
+            "UDP Server \rThis IP: " + copy.application.Endpoint().ThisIp() +
+                "\rOther IP:127.0.0.1\rPort: " + std::to_string(port));
 
   LoopbackPeer peer;
   ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), "to the new server"));
@@ -426,11 +435,33 @@ TEST_F(SystemSetupTest, AFailedRestartShowsWhyOnTheMainWindow) {
   EXPECT_EQ(copy.SavedFile(), "UDPENABLED\r\nUDPSERVER\r\nPORT\t" + PortText(port) + "\r\n");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow");
   EXPECT_EQ(Main().RXlbl().Caption(), "UDP Host Socket Failed to Bind:\rAddress already in use.");
-  EXPECT_EQ(Main().ParmLbl().Caption(), "UDP Server \rThis IP: " +
-                                            copy.application.Endpoint().ThisIp() +
-                                            "\rOther IP:\rPort: " + std::to_string(port));
+  EXPECT_EQ(Main().ParmLbl().Caption(),
+            "UDP Server \rThis IP: " + copy.application.Endpoint().ThisIp() +
+                "\rOther IP:\rPort: " + std::to_string(port));
   EXPECT_FALSE(Main().UDPtimer().Enabled());
   holder.app.MenuExitConfirm_Click();
+}
+
+TEST_F(SystemSetupTest, ASettingsFileThatCannotBeWrittenIsTold) {
+  const std::string file = std::string("PORT\t 4000 \r\n") + kUntouched;
+  Start(file);
+  const std::string path = copy.services.folder.Path("SD.dat");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  Open();
+  copy.TypeInto(kRowPort, "4001");
+  copy.SaveByKeys();
+
+  ASSERT_EQ(copy.Driver().DialogsShown().size(), 1u);
+  const auto& told = copy.Driver().DialogsShown()[0];
+  EXPECT_EQ(told.text, "Could Not Save " + path + ".");
+  EXPECT_EQ(told.title, kSaveFailureTitle);
+  EXPECT_EQ(told.buttons, forms::MessageButtons::Ok);
+  EXPECT_TRUE(EditorClosed());
+  EXPECT_EQ(copy.SavedFile(), file);
+  EXPECT_EQ(copy.application.Settings().Port, 4001);  // in use until the program ends
+  EXPECT_EQ(Main().RXlbl().Caption(), "Ready");
 }
 
 // --- Extra actions, reopening, the main window meanwhile ----------------------------------------
@@ -447,8 +478,8 @@ TEST_F(SystemSetupTest, ExtraActionsReplaceSaveAndQuitAndUnknownWordsDoNothing) 
 
   copy.TypeInto(kRowPort, "4001");
   copy.Driver().Alt('F');
-  copy.Driver().MenuKey('D');                        // "Delete"
-  copy.Driver().Click(copy.engine.ActCMD()[1]);      // "save"
+  copy.Driver().MenuKey('D');                         // "Delete"
+  copy.Driver().Click(copy.engine.ActCMD()[1]);       // "save"
   copy.Driver().ClickMenu(copy.engine.menuAct()[2]);  // "Export"
   EXPECT_TRUE(copy.Editor().Visible());
   EXPECT_FALSE(copy.MainForm().Enabled());
