@@ -5,8 +5,23 @@
 
 namespace forms {
 
+namespace {
+
+// Boxes that hold the operator's text stand on the window colour; captions, check boxes and
+// buttons on the face colour of the form around them.
+Color DefaultBackColor(ControlKind kind) {
+  const bool holdsText = kind == ControlKind::TextBox || kind == ControlKind::ListBox;
+  return Color::System(holdsText ? kSystemColorWindow : kSystemColorButtonFace);
+}
+
+}  // namespace
+
 Control::Control(Form& owner, ControlKind kind, std::string name, int index)
-    : owner_(&owner), kind_(kind), name_(std::move(name)), index_(index) {}
+    : owner_(&owner),
+      kind_(kind),
+      name_(std::move(name)),
+      index_(index),
+      backColor_(DefaultBackColor(kind)) {}
 
 void Control::Changed(Property property) { owner_->ControlChanged(*this, property); }
 

@@ -86,7 +86,7 @@ class Control {
   bool tabStop_ = true;
   Font font_;
   Color foreColor_ = Color::System(kSystemColorWindowText);
-  Color backColor_ = Color::System(kSystemColorWindow);
+  Color backColor_;  // the window colour for boxes, the button face for the rest
 };
 
 }  // namespace forms

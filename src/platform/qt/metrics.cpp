@@ -70,13 +70,15 @@ forms::Twips Metrics::TextWidth(const forms::Font& font, std::string_view text) 
   double widest = 0;
   const QStringList lines = LabelText(text).split(u'\n');
   for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
-  return static_cast<forms::Twips>(widest * twipsPerPixelX_);
+  // Whole pixels, rounded up: a control made as wide as its text must hold it once its own
+  // measures are rounded to pixels, or a label would wrap its last word onto a line it lacks.
+  return static_cast<forms::Twips>(std::ceil(widest) * twipsPerPixelX_);
 }
 
 forms::Twips Metrics::TextHeight(const forms::Font& font, std::string_view text) {
   const QFontMetricsF fm(FontFor(font));
   const auto lines = 1 + std::count(text.begin(), text.end(), '\r');
-  return static_cast<forms::Twips>(fm.height() * static_cast<double>(lines) * twipsPerPixelY_);
+  return static_cast<forms::Twips>(std::ceil(fm.height()) * static_cast<double>(lines) * twipsPerPixelY_);
 }
 
 }  // namespace qtview

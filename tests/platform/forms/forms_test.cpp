@@ -448,6 +448,17 @@ TEST_F(FormsTest, ATimerSwitchedOffInItsOwnTickStops) {
   EXPECT_EQ(ticks, 2);
 }
 
+TEST_F(FormsTest, BoxesStandOnTheWindowColourAndTheOtherControlsOnTheFaceColour) {
+  Form& form = ws.CreateForm("F");
+  const Color face = Color::System(kSystemColorButtonFace);
+  const Color window = Color::System(kSystemColorWindow);
+  EXPECT_EQ(form.AddLabel("L").BackColor(), face);
+  EXPECT_EQ(form.AddCheckBox("C").BackColor(), face);
+  EXPECT_EQ(form.AddButton("B").BackColor(), face);
+  EXPECT_EQ(form.AddTextBox("T").BackColor(), window);
+  EXPECT_EQ(form.AddListBox("LB", true).BackColor(), window);
+}
+
 // --- Dialogs, menus, measures --------------------------------------------------------------------
 
 TEST_F(FormsTest, DialogsTakeScriptedAnswersAndCancelIsNotAnEmptyAnswer) {

@@ -305,6 +305,30 @@ TEST_F(QtViewTest, MeasuresTextWithTheRealFontAndCrAsLineBreak) {
   EXPECT_FLOAT_EQ(form.TextWidth("0\r00"), form.TextWidth("00"));
 }
 
+// The editor sizes a label as its character count times the width of "0", and its height from
+// the height of "Hj".
+TEST_F(QtViewTest, ALabelAsWideAsItsMeasuredCaptionShowsItOnOneLine) {
+  forms::Form& form = ShownForm("F");
+  const forms::Twips charWidth = form.TextWidth("0");
+  const forms::Twips lineHeight = form.TextHeight("Hj");
+  std::vector<forms::Label*> labels;
+  forms::Twips top = 0;
+  for (const char* caption : {"Auto Interval:", "Other IP:", "UDP Enabled", "Label", "Data"}) {
+    forms::Label& label = form.AddLabel("EditLBL");
+    const std::string text = caption;
+    label.Move(120, top, charWidth * static_cast<forms::Twips>(text.size()), 1.2f * lineHeight);
+    label.SetCaption(text);
+    labels.push_back(&label);
+    top += 400;
+  }
+  ShowAndWait(form);
+  for (forms::Label* label : labels) {
+    QLabel* widget = Widget<QLabel>(*label);
+    EXPECT_LE(widget->heightForWidth(widget->width()), QFontMetrics(widget->font()).height())
+        << label->Caption() << " wraps";
+  }
+}
+
 TEST_F(QtViewTest, ModelTimersRunAsQtTimers) {
   forms::Form& form = ws.CreateForm("F");
   forms::Timer& timer = form.AddTimer("UDPtimer");
