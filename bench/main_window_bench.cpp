@@ -34,17 +34,16 @@ struct Server {
 
   explicit Server(bool autoMessage) {
     std::mt19937 random{std::random_device{}()};
-    folder = std::filesystem::temp_directory_path() /
-             ("pellow-bench-" + std::to_string(random()));
+    folder = std::filesystem::temp_directory_path() / ("pellow-bench-" + std::to_string(random()));
     std::filesystem::create_directories(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
       port = std::uniform_int_distribution<int>(20000, 32000)(random);
       std::ofstream(folder / "SD.dat", std::ios::binary | std::ios::trunc)
           << "UDPENABLED\r\nUDPSERVER\r\nPORT\t " << port << " \r\nTXINTERVAL\t 1 \r\n"
           << (autoMessage ? "TXAUTOMSG\r\n" : "");
-      app = std::make_unique<app::Application>(app::ApplicationServices{
-          driver.System(), sockets, desk, process, clock, text::RegionalSettings::UsEnglish(),
-          folder.string()});
+      app = std::make_unique<app::Application>(
+          app::ApplicationServices{driver.System(), sockets, desk, process, clock,
+                                   text::RegionalSettings::UsEnglish(), folder.string()});
       if (app->Start() && app->Main().Window().Caption() == "Pellow Server") return;
       app->MenuExitConfirm_Click();
       app.reset();

@@ -24,7 +24,8 @@ std::string AutoMessage(const LocalDateTime& when, const text::RegionalSettings&
   line += ' ';
 
   // Rounded to hundredths in whole numbers, so that no binary fraction shows in the decimals.
-  const long long ms = ((when.hour * 60LL + when.minute) * 60 + when.second) * 1000 + when.millisecond;
+  const long long ms =
+      ((when.hour * 60LL + when.minute) * 60 + when.second) * 1000 + when.millisecond;
   const long long hundredths = (ms + 5) / 10;
   std::string seconds = std::to_string(hundredths / 100) + regional.decimalSeparator +
                         Digits(static_cast<int>(hundredths % 100), 2);

@@ -52,7 +52,8 @@ std::string UdpEndpoint::UdpStart(UdpSettings& settings, forms::Form& window, fo
 
   winsock::WSADATA data{};
   const int startup = sockets_->WSAStartup(kWinsockVersion, &data);
-  if (startup != 0) return Fail(std::string("UDP Startup Error:") + kCr + WinsockErrorText(startup));
+  if (startup != 0)
+    return Fail(std::string("UDP Startup Error:") + kCr + WinsockErrorText(startup));
   if (data.wVersion != kWinsockVersion) return Fail("UDP Version Error:" + UpperHex(data.wVersion));
 
   udpSocket_ = sockets_->socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
@@ -60,8 +61,8 @@ std::string UdpEndpoint::UdpStart(UdpSettings& settings, forms::Form& window, fo
   winsock::u_long nonBlocking = 1;
   sockets_->ioctlsocket(udpSocket_, winsock::FIONBIO, &nonBlocking);
 
-  thisIp_ = !settings.MyIp.empty() ? settings.MyIp
-                                   : ResolveToText(*sockets_, LocalHostName(*sockets_));
+  thisIp_ =
+      !settings.MyIp.empty() ? settings.MyIp : ResolveToText(*sockets_, LocalHostName(*sockets_));
   if (settings.Port == 0) settings.Port = kDefaultPort;
   localAddr_ = AddressRecord(settings.Port, winsock::INADDR_ANY);
 
@@ -103,7 +104,8 @@ void UdpEndpoint::UdpSend(const std::string& text) {
   // the count within the call's int.
   const std::size_t limit = 0x7FFFFFFF;
   const int length = static_cast<int>(text.size() < limit ? text.size() : limit);
-  const int sent = sockets_->sendto(udpSocket_, text.data(), length, 0, PeerRecord(), kAddressLength);
+  const int sent =
+      sockets_->sendto(udpSocket_, text.data(), length, 0, PeerRecord(), kAddressLength);
   lastResult_ = sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
 }
 

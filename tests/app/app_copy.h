@@ -31,7 +31,9 @@ struct AppCopy {
                                                 folder.Path()}};
 
   app::MainWindow& Main() { return app.Main(); }
-  void WriteSettings(const std::string& bytes) { TempFolder::WriteBytes(folder.Path("SD.dat"), bytes); }
+  void WriteSettings(const std::string& bytes) {
+    TempFolder::WriteBytes(folder.Path("SD.dat"), bytes);
+  }
 };
 
 // The lines of SD.dat for an enabled server or client on a port with a timer interval.

@@ -63,8 +63,8 @@ TEST(ApplicationTest, ServerShowsTheBindFailureWhenItsPortIsTaken) {
   EXPECT_EQ(second.Main().RXlbl().Caption(),
             "UDP Host Socket Failed to Bind:\rAddress already in use.");
   EXPECT_EQ(second.Main().ParmLbl().Caption(),
-            "UDP Server \rThis IP: " + second.app.Endpoint().ThisIp() + "\rOther IP:\rPort: " +
-                std::to_string(port));
+            "UDP Server \rThis IP: " + second.app.Endpoint().ThisIp() +
+                "\rOther IP:\rPort: " + std::to_string(port));
   EXPECT_FALSE(second.Main().UDPtimer().Enabled());
 }
 
@@ -116,12 +116,12 @@ TEST_P(GuardTest, OnlyTheExactTitleIsARunningCopy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, GuardTest,
-    ::testing::Values(GuardCase{"Alone", {}, false},
-                      GuardCase{"Exact", {"Pellow"}, true},
+    ::testing::Values(GuardCase{"Alone", {}, false}, GuardCase{"Exact", {"Pellow"}, true},
                       GuardCase{"BelowOthers", {"", "Editor", "Pellow Client", "Pellow"}, true},
                       GuardCase{"Case", {"pellow", "PELLOW"}, false},
                       GuardCase{"TrailingBlank", {"Pellow "}, false},
-                      GuardCase{"Roles", {"Pellow Server", "Pellow Client", "Pellow Starting"}, false},
+                      GuardCase{
+                          "Roles", {"Pellow Server", "Pellow Client", "Pellow Starting"}, false},
                       GuardCase{"Untitled", {"", ""}, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -211,7 +211,8 @@ TEST_P(ShutdownTest, SavesThePlacesReleasesThePortAndEnds) {
   EXPECT_EQ(next.Main().Window().Caption(), "Pellow Server");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ShutdownTest, ::testing::Values(Ending::ExitConfirm, Ending::CloseBox));
+INSTANTIATE_TEST_SUITE_P(Ways, ShutdownTest,
+                         ::testing::Values(Ending::ExitConfirm, Ending::CloseBox));
 
 }  // namespace
 }  // namespace app

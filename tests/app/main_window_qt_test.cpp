@@ -2,12 +2,13 @@
 // event loop: what arrives is shown as plain text, a bind failure is shown in the receive panel,
 // and the close box shuts the program down.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 

@@ -70,7 +70,8 @@ TEST_F(ServerWindowTest, OneDatagramIsShownPerTick) {
   EXPECT_EQ(Main().RxCount(), 2);
 }
 
-class ShownBytesTest : public ServerWindowTest, public ::testing::WithParamInterface<std::string> {};
+class ShownBytesTest : public ServerWindowTest,
+                       public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ShownBytesTest, ReceivedBytesAreKeptExactly) {
   Send(GetParam());

@@ -62,8 +62,8 @@ class LoopbackPeer {
   }
   bool SendTo(const winsock::sockaddr_in& to, const std::string& bytes) {
     return ws_.sendto(socket_, bytes.data(), static_cast<int>(bytes.size()), 0,
-                      reinterpret_cast<const winsock::sockaddr*>(&to), 16) ==
-           static_cast<int>(bytes.size());
+                      reinterpret_cast<const winsock::sockaddr*>(&to),
+                      16) == static_cast<int>(bytes.size());
   }
 
   // The next datagram, waiting at most about two seconds.

@@ -111,10 +111,10 @@ winsock::FaultPlan NoSocket() {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StartFaultTest,
-    ::testing::Values(
-        StartFault{"Startup", StartupFails(), "UDP Startup Error:\rNetwork subsystem is unusable.", 0},
-        StartFault{"Version", Version22(), "UDP Version Error:202", 0},
-        StartFault{"Socket", NoSocket(), "UDP Could Not Create Host Socket.", 0}),
+    ::testing::Values(StartFault{"Startup", StartupFails(),
+                                 "UDP Startup Error:\rNetwork subsystem is unusable.", 0},
+                      StartFault{"Version", Version22(), "UDP Version Error:202", 0},
+                      StartFault{"Socket", NoSocket(), "UDP Could Not Create Host Socket.", 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct PortCase {
