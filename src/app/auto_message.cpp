@@ -23,10 +23,11 @@ std::string AutoMessage(const LocalDateTime& when, const text::RegionalSettings&
   line += Digits(when.month, 2) + d + Digits(when.day, 2) + d + Digits(when.year, 4);
   line += ' ';
 
-  // Rounded to hundredths in whole numbers, so that no binary fraction shows in the decimals.
+  // Hundredths cut off rather than rounded: the whole seconds then always agree with the time
+  // shown before them, and the last tick of a day never reads 86400.00.
   const long long ms =
       ((when.hour * 60LL + when.minute) * 60 + when.second) * 1000 + when.millisecond;
-  const long long hundredths = (ms + 5) / 10;
+  const long long hundredths = ms / 10;
   std::string seconds = std::to_string(hundredths / 100) + regional.decimalSeparator +
                         Digits(static_cast<int>(hundredths % 100), 2);
   if (seconds.size() < 8) seconds.insert(0, 8 - seconds.size(), ' ');

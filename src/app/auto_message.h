@@ -8,8 +8,9 @@
 
 namespace app {
 
-// "UDP:" + "hh:mm:ss mm/dd/yyyy" + one blank + the seconds since midnight with two decimals,
-// right-aligned in 8 characters, using the regional time, date and decimal separators.
+// "UDP:" + "hh:mm:ss mm/dd/yyyy" + one blank + the seconds since midnight with two decimals (cut
+// off, not rounded), right-aligned in 8 characters, using the regional time, date and decimal
+// separators.
 std::string AutoMessage(const LocalDateTime& when, const text::RegionalSettings& regional);
 
 }  // namespace app

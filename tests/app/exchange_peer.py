@@ -67,7 +67,7 @@ def check_line(payload, who):
     hh, mm, ss, month, day, year = (int(g) for g in m.groups()[:6])
     seconds = float(m.group(7))
     whole = hh * 3600 + mm * 60 + ss
-    check(whole <= seconds < whole + 1.01, f"{who} seconds since midnight match the time: {payload!r}")
+    check(whole <= seconds < whole + 1, f"{who} seconds since midnight match the time: {payload!r}")
     today = datetime.date.today()
     near = {today, today - datetime.timedelta(days=1), today + datetime.timedelta(days=1)}
     check(datetime.date(year, month, day) in near, f"{who} line carries today's date: {payload!r}")
