@@ -21,6 +21,14 @@ std::string NumberBoxText(int32_t value) {
   return settings::NonZeroText(settings::NumberText(value));
 }
 
+// A single-line box still takes a pasted line break. A settings line ends at CR, so the rest
+// would come back from SD.dat as lines of their own, settings included ("UDPSERVER"); the
+// address is what stands before the first CR.
+std::string AddressText(const forms::TextBox& box) {
+  const std::string& text = box.Text();
+  return text.substr(0, text.find('\r'));
+}
+
 }  // namespace
 
 SystemSetup::SystemSetup(app::Application& application, editor::EditorEngine& engine,
@@ -97,8 +105,8 @@ udp::UdpSettings SystemSetup::ReadSystemSetup() const {
   udp::UdpSettings read;
   read.UdpEnabled = Flag(RowChecked(kRowUdpEnabled));
   read.UdpServer = Flag(RowChecked(kRowUdpServer));
-  read.MyIp = RowTextBox(kRowMyIp).Text();
-  read.ExtIp = RowTextBox(kRowExtIp).Text();
+  read.MyIp = AddressText(RowTextBox(kRowMyIp));
+  read.ExtIp = AddressText(RowTextBox(kRowExtIp));
   read.Port = settings::ValLong(RowTextBox(kRowPort).Text());
   read.TxInterval = settings::ValLong(RowTextBox(kRowTxInterval).Text());
   read.TxAutoMsg = Flag(RowChecked(kRowTxAutoMsg));
@@ -108,8 +116,8 @@ udp::UdpSettings SystemSetup::ReadSystemSetup() const {
 bool SystemSetup::SystemSetupChanged(const udp::UdpSettings& settings) const {
   if ((settings.UdpEnabled != 0) != RowChecked(kRowUdpEnabled)) return true;
   if ((settings.UdpServer != 0) != RowChecked(kRowUdpServer)) return true;
-  if (settings.MyIp != RowTextBox(kRowMyIp).Text()) return true;
-  if (settings.ExtIp != RowTextBox(kRowExtIp).Text()) return true;
+  if (settings.MyIp != AddressText(RowTextBox(kRowMyIp))) return true;
+  if (settings.ExtIp != AddressText(RowTextBox(kRowExtIp))) return true;
   if (settings.Port != settings::ValLong(RowTextBox(kRowPort).Text())) return true;
   if (settings.TxInterval != settings::ValLong(RowTextBox(kRowTxInterval).Text())) return true;
   return (settings.TxAutoMsg != 0) != RowChecked(kRowTxAutoMsg);

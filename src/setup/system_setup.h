@@ -52,7 +52,8 @@ class SystemSetup {
   void ShowSystemSetup(const udp::UdpSettings& settings);
 
   // The settings as the form shows them now: a box counts as on only when checked (a greyed box
-  // is off), the addresses as typed, the numbers read with ValLong.
+  // is off), the addresses as typed up to a pasted CR (which SD.dat could not hold), the numbers
+  // read with ValLong.
   udp::UdpSettings ReadSystemSetup() const;
 
   // Whether the form differs from the settings: flags by their truth, texts exactly (letter case

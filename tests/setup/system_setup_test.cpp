@@ -291,6 +291,25 @@ TEST_F(SystemSetupTest, OnlyACheckedBoxCountsAsOn) {
   EXPECT_EQ(copy.setup.ReadSystemSetup().UdpServer, udp::kFlagTrue);
 }
 
+TEST_F(SystemSetupTest, APastedLineBreakEndsTheAddress) {
+  Start(std::string("EXTIP\t10.0.0.1\r\n") + kUntouched);
+  Open();
+  ASSERT_TRUE(copy.TabTo(kRowExtIp));
+  // Pasted lines: what follows the CR must not come back from the file as settings.
+  const std::string pasted = "127.0.0.1\r\nUDPSERVER\r\nUDPENABLED";
+  copy.Box(kRowExtIp).SetTextFromView(pasted, static_cast<int>(pasted.size()), 0);
+  EXPECT_TRUE(copy.setup.SystemSetupChanged(copy.application.Settings()));
+  copy.SaveByKeys();
+  EXPECT_EQ(copy.SavedFile(), "EXTIP\t127.0.0.1\r\n");
+  EXPECT_EQ(copy.application.Settings().ExtIp, "127.0.0.1");
+
+  // The same address with a pasted line break after it is no change.
+  Open();
+  ASSERT_TRUE(copy.TabTo(kRowExtIp));
+  copy.Box(kRowExtIp).SetTextFromView("127.0.0.1\r\n", 11, 0);
+  EXPECT_FALSE(copy.setup.SystemSetupChanged(copy.application.Settings()));
+}
+
 // --- Quit with changes ------------------------------------------------------------------------
 
 TEST_F(SystemSetupTest, QuitWithChangesAsksAndNoKeepsEverything) {
