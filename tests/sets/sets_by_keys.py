@@ -2,13 +2,16 @@
 """The labelled sets of the real program on a real X display (run it under xvfb-run -a), driven
 by keystrokes as an operator gives them: Alt+T opens the set picker from the main window, Alt+S
 then N asks for a new set, typing and Enter answer, the Data box takes the number, Alt+F then S
-saves, Esc leaves the picker. The script checks DS.dat before and after the picker is left, finds
-a set by a label typed in lower case, and that ending the program does not write DS.dat. Every
-wait is bounded; the program is ended at the end.
+saves, Home and Enter edit the first row's set, Esc or the close box leaves the picker. The
+script checks DS.dat before and after the picker is left, finds a set by a label typed in lower
+case, and that ending the program does not write DS.dat. Every wait is bounded; the program is
+ended at the end.
 
 Usage: xvfb-run -a sets_by_keys.py <path of the program file>
 """
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -71,6 +74,43 @@ def keys(*names):
 def type_text(text):
     xdotool("type", "--delay", "40", text)
     time.sleep(0.05)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_box(window):
+    """What a window manager sends when the operator clicks a window's close box: the
+    WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    event = _Event()
+    event.client.type = 33  # ClientMessage
+    event.client.window = int(window)
+    event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.client.data[1] = 0  # CurrentTime
+    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    time.sleep(0.2)
 
 
 def read(path):
@@ -177,6 +217,21 @@ def main():
         check(wait_until_gone("EditPick"), "Esc leaves the picker again")
         check(wait_for_bytes(ds_path, expected),
               f"every later exit from the picker writes DS.dat again: {read(ds_path)!r}")
+
+        # Enter on a row of the list edits its set; the close box leaves the picker.
+        picker = open_picker(main_window)
+        if picker is None:
+            return 1
+        focus(picker)
+        keys("End", "Home", "Return")  # the first row, Alpha's, which sorts before NEW ONE's
+        editor = wait_for_window("Editing Set Label Alpha:")
+        if check(editor is not None, "Home and Enter in the list edit the set of the row"):
+            focus(editor)
+            keys("Escape")
+            check(wait_until_gone("Editing Set Label Alpha:"), "Esc quits the set editor again")
+        focus(picker)
+        close_box(picker)
+        check(wait_until_gone("EditPick"), "the close box leaves the picker")
 
         # Exit > Confirm ends the program without writing the sets.
         os.remove(ds_path)
