@@ -1,20 +1,56 @@
 #include "platform/qt/qt_view.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <QWidget>
 
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
 
 namespace qtview {
+
+namespace {
+
+// The frame new forms start with: the real menu bar's height, and the window manager's frame
+// where it can be learnt before a window shows (else the model's usual guess).
+forms::FrameMeasures InitialFrame(const Metrics& metrics) {
+  forms::FrameMeasures frame;
+  QMenuBar probe;
+  probe.addMenu(QStringLiteral("&File"));
+  frame.menuBar = metrics.ToTwipsY(probe.sizeHint().height());
+  std::optional<FramePixels> pixels;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    pixels = ProbeX11Frame(300);
+  } else {
+    // Platforms that draw no frame of a manager's know their margins as soon as a window exists.
+    QWidget window;
+    window.winId();
+    if (const QWindow* handle = window.windowHandle()) {
+      const QMargins margins = handle->frameMargins();
+      pixels = FramePixels{margins.left(), std::max(0, margins.top() - margins.left())};
+    }
+  }
+  if (pixels) {
+    frame.border = metrics.ToTwipsX(pixels->border);
+    frame.caption = metrics.ToTwipsY(pixels->caption);
+  }
+  return frame;
+}
+
+}  // namespace
 
 QtView::QtView()
     : dialogs_([this](bool open) { modalDepth_ += open ? 1 : -1; }),
       owner_(std::make_unique<QObject>()),
       router_(new KeyRouter(owner_.get())),
       system_(*this, *this) {
+  system_.SetDefaultFrame(InitialFrame(metrics_));
   system_.AddObserver(this);
 }
 

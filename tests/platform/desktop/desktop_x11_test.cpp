@@ -16,6 +16,7 @@
 
 #include "platform/desktop/system_desktop.h"
 #include "platform/desktop/x11_desktop.h"
+#include "platform/qt/frame_probe.h"
 #include "model_form_child.h"
 #include "x_session.h"
 
@@ -238,6 +239,59 @@ TEST_F(X11DesktopTest, WithAManagerTheWalkFollowsItsStackingListAndAsksItToActiv
   for (const char* p : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED"}) {
     XDeleteProperty(d, root, atom(p));
   }
+  XSync(d, False);
+}
+
+// Before the program's first window shows, the view asks the manager what frame it will add, so
+// that outer measures applied at load time hold once the window is framed.
+TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
+  Display* d = display_;
+  const ::Window root = DefaultRootWindow(d);
+  const auto none = qtview::ProbeX11Frame(100);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->border, 0) << "without a manager nothing surrounds a window";
+  EXPECT_EQ(none->caption, 0);
+
+  const ::Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  XChangeProperty(d, check, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&check), 1);
+  XChangeProperty(d, root, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&check), 1);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  for (bool answer : {true, false}) {
+    std::optional<qtview::FramePixels> probed;
+    std::thread probe([&] { probed = qtview::ProbeX11Frame(answer ? 5000 : 200); });
+    const Atom request = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool asked = false;
+    while (!asked && std::chrono::steady_clock::now() < until) {
+      if (XPending(d) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != ClientMessage || e.xclient.message_type != request) continue;
+      asked = true;
+      if (!answer) continue;
+      const unsigned long extents[4] = {4, 4, 28, 4};  // left, right, top, bottom
+      XChangeProperty(d, e.xclient.window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL,
+                      32, PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+      XFlush(d);
+    }
+    probe.join();
+    EXPECT_TRUE(asked);
+    if (answer) {
+      ASSERT_TRUE(probed.has_value());
+      EXPECT_EQ(probed->border, 4);
+      EXPECT_EQ(probed->caption, 24);
+    } else {
+      EXPECT_FALSE(probed.has_value()) << "a manager that does not answer leaves the frame unknown";
+    }
+  }
+  XDeleteProperty(d, root, checkAtom);
   XSync(d, False);
 }
 

@@ -280,6 +280,18 @@ TEST_F(QtViewTest, ClosingRaisesUnloadWhichMayKeepTheWindowAndADisabledWindowIgn
   EXPECT_FALSE(form.Visible());
 }
 
+// Placement remembered as outer measures and applied at load time comes back the same once the
+// window is shown, so a window does not creep from one run to the next.
+TEST_F(QtViewTest, OuterMeasuresAppliedBeforeShowingHoldOnceShown) {
+  forms::Form& form = ShownForm("F");
+  form.AddMenu("menuSetupSys", "&Setup");
+  form.Move(1995, 1890, 6000, 5100);
+  ShowAndWait(form);
+  EXPECT_EQ(form.Width(), 6000);
+  EXPECT_EQ(form.Height(), 5100);
+  EXPECT_EQ(view.WidgetOf(form)->pos(), QPoint(metrics.ToPixelsX(1995), metrics.ToPixelsY(1890)));
+}
+
 TEST_F(QtViewTest, ResizingTheWindowRaisesResizeWithTheNewClientArea) {
   forms::Form& form = ShownForm("F");
   std::vector<forms::Twips> widths;
