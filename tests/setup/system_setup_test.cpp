@@ -133,6 +133,7 @@ TEST_F(SystemSetupTest, BuildsTheNineRowsAndShowsTheStoredSettings) {
 TEST_F(SystemSetupTest, TabVisitsTheFieldsInRowOrderThenTheButtons) {
   Start("");
   Open();
+  EXPECT_EQ(copy.Box(kRowPort).Text(), "");  // a stored port of 0
   const std::vector<forms::Control*> expected{&copy.Check(0),
                                               &copy.Check(1),
                                               &copy.Box(3),
