@@ -83,8 +83,17 @@ bool Contains(const std::vector<std::string>& all, const std::string& one) {
 
 class X11DesktopTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { problem_ = testing::StartXServer(); }
-  static void TearDownTestSuite() { testing::StopXServer(); }
+  static void SetUpTestSuite() {
+    problem_ = testing::StartXServer();
+    // A server that resets when its last client leaves (as one from xvfb-run does) would refuse
+    // connections for a moment between tests; this connection keeps it from ever being idle.
+    if (problem_.empty()) keeper_ = XOpenDisplay(nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (keeper_ != nullptr) XCloseDisplay(keeper_);
+    keeper_ = nullptr;
+    testing::StopXServer();
+  }
   void SetUp() override {
     if (!problem_.empty()) {
       if (!testing::HasXvfb()) GTEST_SKIP() << problem_;
@@ -114,6 +123,7 @@ class X11DesktopTest : public ::testing::Test {
   static HWND Handle(const std::string& line) { return static_cast<HWND>(std::stoul(line)); }
 
   static inline std::string problem_;
+  static inline Display* keeper_ = nullptr;
   Display* display_ = nullptr;
 };
 

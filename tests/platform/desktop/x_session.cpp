@@ -65,8 +65,10 @@ std::string StartXServer() {
   if (serverPid == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-          "1024x768x24", static_cast<char*>(nullptr));
+    // -noreset: the server would otherwise reset, refusing connections for a moment, each time
+    // its last client leaves between two tests.
+    execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen",
+          "0", "1024x768x24", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
