@@ -45,6 +45,7 @@ void WindowSystem::MoveFocus(Control* control) {
 void WindowSystem::Activate(Form& form) {
   if (!form.Visible() || !form.Enabled()) return;
   activeForm_ = &form;
+  Tell([&](ModelObserver& o) { o.FormActivated(form); });
   Control* target = form.activeControl_;
   if (target == nullptr || !target->AcceptsInput() || !target->TabStop()) {
     const auto order = form.TabOrder();

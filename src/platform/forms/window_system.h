@@ -23,6 +23,8 @@ class ModelObserver {
   virtual void TimerChanged(Timer&) {}
   // The keyboard focus moved to `control` (null: no control of the application has it).
   virtual void FocusChanged(Control*) {}
+  // The form became the active window (shown, or chosen by the operator).
+  virtual void FormActivated(Form&) {}
 };
 
 class WindowSystem {

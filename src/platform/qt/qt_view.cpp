@@ -158,4 +158,13 @@ void QtView::FocusChanged(forms::Control* control) {
   if (widget != nullptr && !widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
 }
 
+void QtView::FormActivated(forms::Form& form) {
+  // Shown again while already on screen (the main window after an editor), the window must still
+  // take the keyboard: without a window manager nobody else hands it back.
+  QWidget* window = WidgetOf(form);
+  if (window == nullptr || !window->isVisible() || window->isActiveWindow()) return;
+  window->raise();
+  window->activateWindow();
+}
+
 }  // namespace qtview

@@ -54,6 +54,7 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
   void MenuChanged(forms::MenuItem& item) override;
   void TimerChanged(forms::Timer& timer) override;
   void FocusChanged(forms::Control* control) override;
+  void FormActivated(forms::Form& form) override;
   FormWindow* WindowOf(const forms::Form& form) const;
 
   Metrics metrics_;

@@ -256,6 +256,28 @@ TEST_F(QtViewTest, MenuAcceleratorsAndABarCommandRunTheirHandlers) {
   EXPECT_EQ(static_cast<QAction*>(view.ActionOf(acts[1]))->text(), "&Quit");
 }
 
+// An editor's round trip: the main window is disabled, the editor shown; when the editor goes,
+// the main window, enabled and shown again, takes the keyboard back.
+TEST_F(QtViewTest, AWindowShownAgainWhileOnScreenTakesTheKeyboardBack) {
+  forms::Form& main = ShownForm("Pellow");
+  forms::TextBox& tx = main.AddTextBox("TXtb");
+  tx.Move(120, 120, 3000, 300);
+  forms::Form& editor = ws.CreateForm("KDZ_Edit");
+  editor.SetClientSize(4830, 3135);
+  forms::TextBox& field = editor.AddTextBox("EditTB");
+  field.Move(120, 360, 4215, 310);
+  ShowAndWait(main);
+  main.SetEnabled(false);
+  ShowAndWait(editor);
+  editor.Hide();
+  main.SetEnabled(true);
+  main.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.WidgetOf(main)));
+  QTest::keyClicks(QApplication::focusWidget(), "ok");
+  EXPECT_EQ(tx.Text(), "ok");
+  EXPECT_EQ(field.Text(), "");
+}
+
 TEST_F(QtViewTest, ClosingRaisesUnloadWhichMayKeepTheWindowAndADisabledWindowIgnoresIt) {
   forms::Form& form = ShownForm("F");
   int unloads = 0;
