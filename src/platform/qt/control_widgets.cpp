@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <algorithm>
 
+#include "platform/qt/list_widget.h"
 #include "platform/qt/palette_colors.h"
 #include "platform/qt/qt_text.h"
 
@@ -157,9 +158,7 @@ QWidget* CreateTextBox(forms::TextBox& box, QWidget* parent) {
 // --- The other kinds ---------------------------------------------------------------------------
 
 QWidget* CreateListBox(forms::ListBox& list, QWidget* parent) {
-  auto* widget = new QListWidget(parent);
-  widget->setSortingEnabled(false);  // the model keeps the order
-  widget->setSelectionMode(QAbstractItemView::SingleSelection);
+  auto* widget = new ListWidget(parent);
   QObject::connect(widget, &QListWidget::currentRowChanged, widget, [&list, widget](int row) {
     list.SetListIndex(row);
     if (list.ListIndex() != row) {
@@ -263,12 +262,6 @@ void ApplyRange(forms::ScrollBar& bar, QScrollBar& widget) {
   widget.setValue(bar.Value());
 }
 
-void ApplyItems(forms::ListBox& list, QListWidget& widget) {
-  widget.clear();
-  for (int i = 0; i < list.ListCount(); ++i) widget.addItem(ToQt(list.List(i)));
-  widget.setCurrentRow(list.ListIndex());
-}
-
 }  // namespace
 
 QWidget* CreateControlWidget(forms::Control& control, QWidget* parent, const Metrics& metrics) {
@@ -337,7 +330,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::Items:
       if (control.Kind() == ControlKind::ListBox) {
-        ApplyItems(static_cast<forms::ListBox&>(control), static_cast<QListWidget&>(widget));
+        static_cast<ListWidget&>(widget).ShowRows(static_cast<forms::ListBox&>(control));
       }
       break;
     case Property::ListIndex:

@@ -237,6 +237,42 @@ TEST_F(QtViewTest, ClickingAndTypingReachCheckBoxesListsAndScrollBars) {
   EXPECT_EQ(changes, (std::vector<int>{10, 55}));
 }
 
+TEST_F(QtViewTest, ListRowsFollowTheModelTouchingOnlyTheRowsThatChanged) {
+  forms::Form& form = ShownForm("KDZ_Pick");
+  forms::ListBox& list = form.AddListBox("LB", true);
+  list.Move(120, 360, 4455, 2580);
+  for (int i = 0; i < 1000; ++i) list.SetItemData(list.AddItem("SET " + std::to_string(1999 - i)), i);
+  auto* widget = Widget<QListWidget>(list);
+  auto same = [&] {
+    if (widget->count() != list.ListCount()) return false;
+    for (int i = 0; i < list.ListCount(); ++i) {
+      if (widget->item(i)->text() != ToQt(list.List(i))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(same());
+  QListWidgetItem* first = widget->item(0);
+  QListWidgetItem* last = widget->item(999);
+  list.AddItem("SET 1500A");
+  EXPECT_TRUE(same());
+  list.SetList(10, "SET RENAMED");
+  EXPECT_TRUE(same());
+  list.SetListIndex(700);
+  list.RemoveItem(300);
+  EXPECT_TRUE(same());
+  EXPECT_EQ(widget->currentRow(), list.ListIndex());
+  EXPECT_EQ(widget->item(0), first) << "rows before the change stay as they are";
+  EXPECT_EQ(widget->item(999), last) << "rows after the change stay as they are";
+  list.AddItem("A FIRST");
+  list.AddItem("Z LAST");
+  EXPECT_TRUE(same());
+  list.Clear();
+  EXPECT_EQ(widget->count(), 0);
+  list.AddItem("ONLY");
+  EXPECT_TRUE(same());
+  EXPECT_EQ(widget->currentRow(), -1);
+}
+
 TEST_F(QtViewTest, MenuAcceleratorsAndABarCommandRunTheirHandlers) {
   forms::Form& form = ShownForm("F");
   form.AddTextBox("T").Move(120, 120, 2000, 300);
