@@ -85,12 +85,14 @@ void SetPicker::OpenSetPicker() {
 }
 
 void SetPicker::FillList() {
-  forms::ListBox& list = LB();
-  list.Clear();
-  // In this order every row lands at the end of the sorted list.
-  for (const int32_t index : PickListOrder(*table_)) {
-    list.SetItemData(list.AddItem(SetRowText(*table_, index)), index);
-  }
+  // In this order every row lands at the end of the sorted list; added all at once, the view
+  // refills its list once rather than once per set.
+  const std::vector<int32_t> order = PickListOrder(*table_);
+  std::vector<forms::ListBox::Item> rows;
+  rows.reserve(order.size());
+  for (const int32_t index : order) rows.push_back({SetRowText(*table_, index), index});
+  LB().Clear();
+  LB().AddItems(rows);
 }
 
 void SetPicker::GiveCommands(const std::vector<std::string>& captions) {

@@ -188,16 +188,27 @@ bool SortsBefore(const std::string& a, const std::string& b) {
 }  // namespace
 
 int ListBox::AddItem(const std::string& text) {
+  const int position = InsertRow(text, 0);
+  Changed(Property::Items);
+  return position;
+}
+
+void ListBox::AddItems(const std::vector<Item>& items) {
+  if (items.empty()) return;
+  for (const Item& item : items) InsertRow(item.text, item.data);
+  Changed(Property::Items);
+}
+
+int ListBox::InsertRow(const std::string& text, std::int32_t data) {
   auto where = rows_.end();
   if (sorted_) {
     where = std::upper_bound(rows_.begin(), rows_.end(), text,
                              [](const std::string& t, const Row& row) { return SortsBefore(t, row.text); });
   }
   const int position = static_cast<int>(where - rows_.begin());
-  rows_.insert(where, Row{text, 0});
+  rows_.insert(where, Row{text, data});
   newIndex_ = position;
   if (listIndex_ >= position) ++listIndex_;
-  Changed(Property::Items);
   return position;
 }
 

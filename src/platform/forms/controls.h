@@ -118,6 +118,13 @@ class ListBox : public Control {
   // Adds a row, in its sorted place when sorted (case-blind, as the list box sorts), else at the
   // end; returns its position, also kept as NewIndex.
   int AddItem(const std::string& text);
+  struct Item {
+    std::string text;
+    std::int32_t data = 0;
+  };
+  // Adds each row as AddItem followed by SetItemData would, in the order given, and tells of the
+  // change once: a long list costs the view one refill instead of one per row.
+  void AddItems(const std::vector<Item>& items);
   int NewIndex() const { return newIndex_; }
   void RemoveItem(int position);
   void Clear();
@@ -134,6 +141,8 @@ class ListBox : public Control {
     std::string text;
     std::int32_t data = 0;
   };
+  // Puts a row in its place and returns the position, telling nobody.
+  int InsertRow(const std::string& text, std::int32_t data);
   bool sorted_;
   std::vector<Row> rows_;
   int listIndex_ = -1;

@@ -394,6 +394,32 @@ TEST_F(FormsTest, SortedListBoxKeepsItemDataWithItsRowWhereverTheRowMoves) {
   EXPECT_EQ(list.ListCount(), 0);
 }
 
+TEST_F(FormsTest, RowsAddedTogetherTakeTheirSortedPlacesAndTellOfOneChange) {
+  Form& form = ws.CreateForm("F");
+  ListBox& list = form.AddListBox("LB", true);
+  list.SetItemData(list.AddItem("Charlie"), 2);
+  list.SetListIndex(0);
+  struct ItemChanges : ModelObserver {
+    int count = 0;
+    void ControlChanged(Control&, Property property) override {
+      if (property == Property::Items) ++count;
+    }
+  } changes;
+  ws.AddObserver(&changes);
+  list.AddItems({{"delta", 3}, {"ALPHA", 0}, {"bravo", 1}});
+  list.AddItems({});
+  ws.RemoveObserver(&changes);
+  EXPECT_EQ(changes.count, 1);
+  const std::vector<std::string> order = {"ALPHA", "bravo", "Charlie", "delta"};
+  ASSERT_EQ(list.ListCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.List(i), order[i]);
+    EXPECT_EQ(list.ItemData(i), i);
+  }
+  EXPECT_EQ(list.ListIndex(), 2) << "the selection follows its row";
+  EXPECT_EQ(list.NewIndex(), 1) << "the place of the last row added";
+}
+
 TEST_F(FormsTest, DoubleClickAndKeysOnAListRow) {
   Form& form = ws.CreateForm("F");
   ListBox& list = form.AddListBox("LB", true);
