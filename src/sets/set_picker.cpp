@@ -95,10 +95,10 @@ void SetPicker::FillList() {
   LB().AddItems(rows);
 }
 
-void SetPicker::GiveCommands(const std::vector<std::string>& captions) {
+void SetPicker::GiveCommands(std::span<const std::string_view> captions) {
   for (size_t k = 0; k < captions.size(); ++k) {
     forms::MenuItem& item = menuAct().Load(static_cast<int>(k));
-    item.SetCaption(captions[k]);
+    item.SetCaption(std::string(captions[k]));
     item.SetVisible(true);
   }
   menuAct().ForEach([&](forms::MenuItem& item) {

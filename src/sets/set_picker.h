@@ -7,9 +7,12 @@
 // (picker shown but disabled, the editor shown on CurrentSet). Everything here acts only while
 // the placement's EditorKind is the sets kind.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/editor_engine.h"
@@ -31,7 +34,7 @@ struct PickerHost {
 
 // The captions the entry gives the picker's command items; item 0 is what Enter and a double
 // click in the list run.
-inline const std::vector<std::string> kPickerCommands{"&Edit", "&New", "&Copy", "&Find"};
+inline constexpr std::array<std::string_view, 4> kPickerCommands{"&Edit", "&New", "&Copy", "&Find"};
 inline constexpr const char* kPickerHeading = "Labelled Sets";
 // The title of the message that tells the operator the sets file could not be written.
 inline constexpr const char* kSaveSetsTitle = "Save Sets";
@@ -113,7 +116,7 @@ class SetPicker {
   void LB_KeyPress(int& keyAscii);
   void menuAct_Click(int index);
   void FillList();
-  void GiveCommands(const std::vector<std::string>& captions);
+  void GiveCommands(std::span<const std::string_view> captions);
   // The selected row's set, or -1 when no row is selected.
   int32_t SelectedSet() const;
   void OpenSetEditor();
