@@ -43,7 +43,7 @@ bool Application::AppStart(const std::string& name) {
     return false;
   }
   window.SetCaption(name);
-  kindNames_ = {"SD", "DS"};
+  placement_ = settings::Placement{};
   paths_ = AppPaths::ForFolder(programFolder_);
   LoadAllFiles();
   return true;

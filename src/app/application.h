@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/regional.h"
+#include "settings/placement.h"
 #include "platform/winsock/winsock.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
@@ -29,10 +30,6 @@ class WindowSystem;
 namespace app {
 
 inline constexpr const char* kProgramName = "Pellow";
-
-// Which editor (and picker) is in use; also the index into the kind names and placements.
-inline constexpr std::int16_t kSystemSetupKind = 0;
-inline constexpr std::int16_t kSetsKind = 1;
 
 struct ApplicationServices {
   forms::WindowSystem& system;
@@ -95,9 +92,9 @@ class Application {
   udp::UdpEndpoint& Endpoint() { return endpoint_; }
   MainWindow& Main() { return main_; }
   const AppPaths& Paths() const { return paths_; }
-  const std::array<std::string, 2>& KindNames() const { return kindNames_; }
-  std::int16_t EditorKind() const { return editorKind_; }
-  void SetEditorKind(std::int16_t kind) { editorKind_ = kind; }
+  // The editor kind in use, the kind names and the remembered window places; start-up makes
+  // them fresh before the files are read.
+  settings::Placement& Placement() { return placement_; }
   forms::WindowSystem& System() const { return *system_; }
   const text::RegionalSettings& Regional() const { return regional_; }
   // True once the guard has ended this copy or the shutdown has run.
@@ -116,8 +113,7 @@ class Application {
   udp::UdpSettings settings_;
   udp::UdpEndpoint endpoint_;
   AppPaths paths_;
-  std::array<std::string, 2> kindNames_;
-  std::int16_t editorKind_ = kSystemSetupKind;
+  settings::Placement placement_;
   std::array<std::function<void()>, 3> readers_;
   bool ended_ = false;
   MainWindow main_;

@@ -2,6 +2,8 @@
 
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
+#include "settings/placement_file.h"
+#include "settings/window_placement.h"
 
 namespace app {
 
@@ -9,9 +11,9 @@ Program::Program(const ApplicationServices& services)
     : application_(services),
       // The router is made after the editor; no action word can arrive before it exists.
       editor_(services.system, [this](const std::string& word) { router_.EditorAction(word); }),
-      systemSetup_(application_, editor_, placement_),
-      router_(placement_, systemSetup_),
-      setPicker_(services.system, editor_, placement_, sets_,
+      systemSetup_(application_, editor_, application_.Placement()),
+      router_(application_.Placement(), systemSetup_),
+      setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },
                                   [this] { application_.MainEnable(); },
                                   [this] { return application_.Paths().SetsFilePath; }}) {
@@ -21,6 +23,17 @@ Program::Program(const ApplicationServices& services)
   // means no sets), edited through the picker that the main window's Sets entry opens.
   application_.SetFileReader(FileReaderSlot::Sets,
                              [this] { sets::LoadSets(application_.Paths().SetsFilePath, sets_); });
+  // The window places: read last at start-up and applied to the main window before it is first
+  // shown; written at exit from the main window as it is then and the table in memory.
+  application_.SetFileReader(FileReaderSlot::Placement, [this] {
+    settings::LoadUiFile(application_.Paths().UiFilePath, application_.Placement(),
+                         application_.Regional());
+    settings::ApplyMainWindowPlacement(application_.Placement(), application_.Main().Window());
+  });
+  application_.SaveUi = [this] {
+    settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
+                         application_.Main().Window(), application_.Regional());
+  };
   router_.PlugSetEditor(setup::SetEditorActions{[this] { setPicker_.SaveSet(); },
                                                 [this] { setPicker_.QuitSet(); },
                                                 [this] { setPicker_.DeleteSet(); }});

@@ -24,7 +24,7 @@ class Program {
   bool Start() { return application_.Start(); }
 
   Application& App() { return application_; }
-  settings::Placement& Placement() { return placement_; }
+  settings::Placement& Placement() { return application_.Placement(); }
   editor::EditorEngine& Editor() { return editor_; }
   setup::SystemSetup& SystemSetup() { return systemSetup_; }
   setup::EditorActionRouter& Router() { return router_; }
@@ -33,7 +33,6 @@ class Program {
 
  private:
   Application application_;
-  settings::Placement placement_;
   editor::EditorEngine editor_;
   setup::SystemSetup systemSetup_;
   setup::EditorActionRouter router_;

@@ -28,8 +28,8 @@ TEST(ApplicationTest, StartsWithNoFilesAndWritesNone) {
   EXPECT_EQ(main.ParmLbl().Caption(), "UDP Client (Disabled)\rThis IP: \rOther IP:\rPort: 0");
   EXPECT_EQ(main.EClbl().Caption(), "None");
   EXPECT_FALSE(main.UDPtimer().Enabled());
-  EXPECT_EQ(copy.app.KindNames()[0], "SD");
-  EXPECT_EQ(copy.app.KindNames()[1], "DS");
+  EXPECT_EQ(copy.app.Placement().KindNames[0], "SD");
+  EXPECT_EQ(copy.app.Placement().KindNames[1], "DS");
   EXPECT_EQ(copy.app.Paths().SystemFilePath, copy.folder.Path("SD.dat"));
   EXPECT_EQ(copy.folder.Listing(), "");
 }
