@@ -82,6 +82,20 @@ void LabelCaptionPainted(benchmark::State& state) {
 }
 BENCHMARK(LabelCaptionPainted);
 
+// One row added to, then removed from, a sorted list of 100,000 rows: the view compares texts and
+// touches one row.
+void ListRowOf100000(benchmark::State& state) {
+  HundredControls f;
+  forms::ListBox& list = f.form.AddListBox("LB", true);
+  list.Move(120, 360, 4455, 2580);
+  for (int i = 0; i < 100000; ++i) list.SetItemData(list.AddItem("SET " + std::to_string(100000 + i)), i);
+  for (auto _ : state) {
+    const int at = list.AddItem("SET 150000A");
+    list.RemoveItem(at);
+  }
+}
+BENCHMARK(ListRowOf100000);
+
 }  // namespace
 
 int main(int argc, char** argv) {

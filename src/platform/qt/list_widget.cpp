@@ -13,7 +13,22 @@ ListWidget::ListWidget(QWidget* parent) : QListWidget(parent) {
   setUniformItemSizes(true);  // rows of one font: long lists lay out at once
 }
 
+bool ListWidget::ShowAddedRow(const forms::ListBox& list) {
+  const int at = list.NewIndex();
+  const int had = static_cast<int>(shown_.size());
+  if (list.ListCount() != had + 1 || at < 0 || at > had) return false;
+  // Each change of the rows comes alone, so one row more is the row the model just added; its
+  // neighbours confirm that the rest stayed.
+  if (at > 0 && shown_[at - 1] != list.List(at - 1)) return false;
+  if (at < had && shown_[at] != list.List(at + 1)) return false;
+  shown_.insert(shown_.begin() + at, list.List(at));
+  insertItem(at, ToQt(list.List(at)));
+  setCurrentRow(list.ListIndex());
+  return true;
+}
+
 void ListWidget::ShowRows(const forms::ListBox& list) {
+  if (ShowAddedRow(list)) return;
   const int wanted = list.ListCount();
   const int had = static_cast<int>(shown_.size());
   // The rows that agree at the front and at the back stay; only those between them change.

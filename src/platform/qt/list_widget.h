@@ -18,6 +18,7 @@ class ListWidget : public QListWidget {
   void ShowRows(const forms::ListBox& list);
 
  private:
+  bool ShowAddedRow(const forms::ListBox& list);
   std::vector<std::string> shown_;  // ANSI, as the model held them when last shown
 };
 
