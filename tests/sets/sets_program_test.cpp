@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app_copy.h"
+#include "app/program.h"
 #include "sets/set_picker.h"
 #include "setup/setup_copy.h"
 
@@ -89,6 +91,70 @@ TEST_F(SetsProgramTest, TheSetEditorAndTheSystemSetupEachGetTheirOwnWords) {
   copy_.QuitByKeys();
   EXPECT_TRUE(copy_.MainForm().Enabled());
   EXPECT_EQ(Driver().DialogsShown().size(), 1u);
+}
+
+// One run of the program in a given folder, so that a second run finds what the first wrote.
+struct ProgramRun {
+  explicit ProgramRun(const std::string& folder)
+      : program(app::ApplicationServices{driver.System(), sockets, desk, process, clock,
+                                         text::RegionalSettings::UsEnglish(), folder}) {}
+
+  forms::HeadlessDriver driver;
+  winsock::Winsock sockets;
+  desktop::FakeDesktop desk;
+  desktop::RecordingProcessControl process;
+  testing_support::FixedClock clock;
+  app::Program program;
+
+  forms::Form& Picker() { return program.SetPicker().KDZ_Pick(); }
+  forms::Form& Editor() { return program.Editor().KDZ_Edit(); }
+  void EditFirstSet() {
+    driver.Alt('t');
+    driver.DblClickListRow(program.SetPicker().LB(), 0);
+  }
+};
+
+struct Geometry {
+  forms::Twips left, top, width, height;
+  bool operator==(const Geometry&) const = default;
+};
+Geometry Of(const forms::Form& form) {
+  return {form.Left(), form.Top(), form.Width(), form.Height()};
+}
+
+TEST(SetsPlacementTest, ThePickerAndTheSetEditorReopenWhereTheyWereLeftUnderTheSetsKind) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Created());
+  TempFolder::WriteBytes(folder.Path("DS.dat"), "LABEL\tALPHA\r\n");
+  {
+    ProgramRun run(folder.Path());
+    ASSERT_TRUE(run.program.Start());
+    run.driver.Alt('t');
+    run.Picker().Move(2000, 1000, 5000, 4000);
+    run.driver.DblClickListRow(run.program.SetPicker().LB(), 0);
+    ASSERT_TRUE(run.Editor().Visible());
+    run.Editor().Move(2500, 1200, 6000, 4500);
+    run.driver.Esc();  // the set editor, unchanged
+    EXPECT_EQ(Of(run.Picker()), (Geometry{2000, 1000, 5000, 4000}));
+    run.driver.Esc();  // the picker
+    run.program.App().MenuExitConfirm_Click();
+  }
+  const std::string written = TempFolder::ReadBytes(folder.Path("KDZui.dat"));
+  const std::string setsLines =
+      "DS_EW\t 6000 \r\nDS_EL\t 2500 \r\nDS_EH\t 4500 \r\nDS_ET\t 1200 \r\n"
+      "DS_PW\t 5000 \r\nDS_PL\t 2000 \r\nDS_PH\t 4000 \r\nDS_PT\t 1000 \r\n";
+  ASSERT_GE(written.size(), setsLines.size());
+  EXPECT_EQ(written.substr(written.size() - setsLines.size()), setsLines);
+  EXPECT_EQ(written.find("SD_"), std::string::npos);
+  EXPECT_EQ(TempFolder::ReadBytes(folder.Path("DS.dat")), "LABEL\tALPHA\r\n");
+  {
+    ProgramRun run(folder.Path());
+    ASSERT_TRUE(run.program.Start());
+    run.EditFirstSet();
+    EXPECT_EQ(Of(run.Picker()), (Geometry{2000, 1000, 5000, 4000}));
+    EXPECT_EQ(run.program.SetPicker().LB().Height(), run.Picker().ScaleHeight() - 480);
+    EXPECT_EQ(Of(run.Editor()), (Geometry{2500, 1200, 6000, 4500}));
+  }
 }
 
 }  // namespace
