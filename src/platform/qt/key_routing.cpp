@@ -95,9 +95,10 @@ bool KeyRouter::RouteKey(forms::Control& control, QWidget& widget, QKeyEvent& ev
     return true;
   }
   if (code == 0) {
-    // No character: navigation keys act on the widget; text the code page cannot hold is refused.
+    // No character: navigation keys act on the widget. Refused: text the code page cannot hold,
+    // and an Alt+letter that no menu took (the widget would type the letter past KeyPress).
     return !event.text().isEmpty() && event.text()[0].isPrint() &&
-           !event.modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier);
+           !event.modifiers().testFlag(Qt::ControlModifier);
   }
   if (!control.AcceptsInput()) return true;
   const int passed = control.RaiseKeyPress(code);

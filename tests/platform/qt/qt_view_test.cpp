@@ -129,6 +129,7 @@ TEST_F(QtViewTest, TypedKeysPassTheModelsKeyFilterBeforeTheWidget) {
   QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClick(edit, Qt::Key_Left);  // no character: no KeyPress
+  QTest::keyClick(edit, Qt::Key_Q, Qt::AltModifier);  // no menu takes it: nothing is typed
   EXPECT_EQ(codes, (std::vector<int>{'1', '-', '2', '*', '3', 3, 22, 24, 8}));
   EXPECT_EQ(box.Text(), "12+");
   EXPECT_EQ(edit->text(), "12+");
