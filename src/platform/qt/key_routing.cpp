@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QList>
 #include <QWidget>
@@ -60,6 +61,8 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
       return RouteKey(*control, widget, static_cast<QKeyEvent&>(*event));
+    case QEvent::InputMethod:
+      return RouteComposed(*control, widget, static_cast<QInputMethodEvent&>(*event));
     case QEvent::FocusIn: {
       // The model moved the focus itself when the reason is ours (OtherFocusReason); any other
       // arrival is the operator's, or the window system's, and the model follows it.
@@ -80,6 +83,29 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+// Characters composed by an input method (accents, other scripts) are typed characters too.
+bool KeyRouter::RouteComposed(forms::Control& control, QWidget& widget, QInputMethodEvent& event) {
+  if (synthetic_ || event.commitString().isEmpty()) return false;
+  if (!control.AcceptsInput()) return true;
+  QString passed;
+  for (char32_t ch : event.commitString().toUcs4()) {
+    const auto byte = text::UnicodeToAnsi(ch);
+    if (!byte) continue;  // the code page cannot hold it
+    const int code = control.RaiseKeyPress(*byte);
+    if (code > 0 && code < 256) {
+      passed.append(QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(code)))));
+    }
+    if (!control.AcceptsInput() || !widget.isEnabled()) return true;
+  }
+  if (passed == event.commitString()) return false;
+  QInputMethodEvent replaced(event.preeditString(), event.attributes());
+  replaced.setCommitString(passed, event.replacementStart(), event.replacementLength());
+  synthetic_ = true;
+  QCoreApplication::sendEvent(&widget, &replaced);
+  synthetic_ = false;
+  return true;
 }
 
 bool KeyRouter::RouteKey(forms::Control& control, QWidget& widget, QKeyEvent& event) {

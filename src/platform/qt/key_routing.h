@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QWidget;
 
@@ -28,6 +29,7 @@ class KeyRouter : public QObject {
 
  private:
   bool RouteKey(forms::Control& control, QWidget& widget, QKeyEvent& event);
+  bool RouteComposed(forms::Control& control, QWidget& widget, QInputMethodEvent& event);
   bool synthetic_ = false;  // a replaced character being handed to the widget
 };
 

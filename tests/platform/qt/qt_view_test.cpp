@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,6 +142,23 @@ TEST_F(QtViewTest, TypedKeysPassTheModelsKeyFilterBeforeTheWidget) {
   EXPECT_EQ(box.Text(), "12a+") << "the length limit holds for typing";
   box.SetText("<i>0123456789</i>");
   EXPECT_EQ(edit->text(), "<i>0123456789</i>") << "code may set a longer text";
+}
+
+TEST_F(QtViewTest, CharactersComposedByAnInputMethodPassTheKeyFilterToo) {
+  forms::Form& form = ShownForm("F");
+  forms::TextBox& box = form.AddTextBox("EditTB");
+  box.Move(120, 360, 4215, 310);
+  std::vector<int> codes;
+  box.KeyPress = [&](int, int& key) {
+    codes.push_back(key);
+    if (key == '-') key = 0;
+  };
+  ShowAndWait(form);
+  QInputMethodEvent composed;
+  composed.setCommitString(QString::fromUtf8("\xc3\xa9-\xe2\x82\xac"));  // "é-€"
+  QApplication::sendEvent(Widget<QLineEdit>(box), &composed);
+  EXPECT_EQ(codes, (std::vector<int>{0xe9, '-', 0x80}));
+  EXPECT_EQ(box.Text(), "\xe9\x80");
 }
 
 TEST_F(QtViewTest, EscDiscardedOnAButtonNeverPressesItWhileEnterDoes) {
