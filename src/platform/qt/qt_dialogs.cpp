@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -61,6 +62,7 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(ToQt(title));
   dialog.setLabelText(LabelText(prompt));
+  for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   dialog.setTextValue(ToQt(defaultText));
   ModalScope scope(modal_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -471,6 +471,8 @@ TEST_F(QtViewTest, InputBoxesTellCancelFromAnEmptyAnswer) {
     auto* dialog = qobject_cast<QInputDialog*>(w);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->labelText(), "New Set Label:");
+    for (QLabel* label : dialog->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(dialog->findChildren<QLabel*>().isEmpty());
     dialog->setTextValue(QString::fromUtf8("caf\xc3\xa9"));
     dialog->accept();
   });
