@@ -46,7 +46,8 @@ struct HundredControls {
 void LabelCaption(benchmark::State& state) {
   HundredControls f;
   forms::Label& rx = *f.labels[20];
-  const std::string texts[2] = {"UDP:00:00:05 12/21/2026     5.50", "UDP:00:00:06 12/21/2026     6.50"};
+  const std::string texts[2] = {"UDP:00:00:05 12/21/2026     5.50",
+                                "UDP:00:00:06 12/21/2026     6.50"};
   int n = 0;
   for (auto _ : state) rx.SetCaption(texts[n++ & 1]);
 }
@@ -88,7 +89,8 @@ void ListRowOf100000(benchmark::State& state) {
   HundredControls f;
   forms::ListBox& list = f.form.AddListBox("LB", true);
   list.Move(120, 360, 4455, 2580);
-  for (int i = 0; i < 100000; ++i) list.SetItemData(list.AddItem("SET " + std::to_string(100000 + i)), i);
+  for (int i = 0; i < 100000; ++i)
+    list.SetItemData(list.AddItem("SET " + std::to_string(100000 + i)), i);
   for (auto _ : state) {
     const int at = list.AddItem("SET 150000A");
     list.RemoveItem(at);

@@ -57,7 +57,8 @@ class ErrorTrap {
 
 // A whole property as 8- or 32-bit items; nothing when absent or of another type.
 template <class T>
-std::optional<std::vector<T>> ReadProperty(Display* display, ::Window window, Atom property, Atom type) {
+std::optional<std::vector<T>> ReadProperty(Display* display, ::Window window, Atom property,
+                                           Atom type) {
   Atom actualType = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -71,7 +72,8 @@ std::optional<std::vector<T>> ReadProperty(Display* display, ::Window window, At
     result.emplace();
     for (unsigned long i = 0; i < count; ++i) {
       // Xlib hands 32-bit items out as longs.
-      if (format == 32) result->push_back(static_cast<T>(reinterpret_cast<unsigned long*>(data)[i]));
+      if (format == 32)
+        result->push_back(static_cast<T>(reinterpret_cast<unsigned long*>(data)[i]));
       if (format == 8) result->push_back(static_cast<T>(data[i]));
     }
   }
@@ -136,7 +138,8 @@ std::optional<::Window> ClientBelow(Display* display, ::Window window, Atom wmSt
   unsigned count = 0;
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return std::nullopt;
   std::optional<::Window> found;
-  for (unsigned i = count; i-- > 0 && !found;) found = ClientBelow(display, children[i], wmState, depth - 1);
+  for (unsigned i = count; i-- > 0 && !found;)
+    found = ClientBelow(display, children[i], wmState, depth - 1);
   if (children != nullptr) XFree(children);
   return found;
 }
@@ -218,7 +221,8 @@ int X11Desktop::GetWindowTextA(HWND window, char* buffer, int maxCount) {
 
 namespace {
 
-void SendToRoot(Display* d, ::Window root, ::Window window, Atom type, long a, long b, long c, long e) {
+void SendToRoot(Display* d, ::Window root, ::Window window, Atom type, long a, long b, long c,
+                long e) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;

@@ -139,7 +139,8 @@ QWidget* CreateTextBox(forms::TextBox& box, QWidget* parent) {
     auto* edit = new QPlainTextEdit(parent);
     edit->setTabChangesFocus(true);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [&box, edit] { ReportTextBox(box, *edit); });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+                     [&box, edit] { ReportTextBox(box, *edit); });
     QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, edit,
                      [&box, edit] { ReportTextBox(box, *edit); });
     QObject::connect(edit, &QPlainTextEdit::selectionChanged, edit,
@@ -151,7 +152,8 @@ QWidget* CreateTextBox(forms::TextBox& box, QWidget* parent) {
   QObject::connect(edit, &QLineEdit::textEdited, edit, [&box, edit] { ReportTextBox(box, *edit); });
   QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit,
                    [&box, edit] { ReportTextBox(box, *edit); });
-  QObject::connect(edit, &QLineEdit::selectionChanged, edit, [&box, edit] { ReportTextBox(box, *edit); });
+  QObject::connect(edit, &QLineEdit::selectionChanged, edit,
+                   [&box, edit] { ReportTextBox(box, *edit); });
   return edit;
 }
 
@@ -166,7 +168,8 @@ QWidget* CreateListBox(forms::ListBox& list, QWidget* parent) {
       widget->setCurrentRow(list.ListIndex());
     }
   });
-  QObject::connect(widget, &QListWidget::itemClicked, widget, [&list](QListWidgetItem*) { list.RaiseClick(); });
+  QObject::connect(widget, &QListWidget::itemClicked, widget,
+                   [&list](QListWidgetItem*) { list.RaiseClick(); });
   QObject::connect(widget, &QListWidget::itemDoubleClicked, widget,
                    [&list](QListWidgetItem*) { list.RaiseDblClick(); });
   return widget;
@@ -240,10 +243,12 @@ void ApplyColors(forms::Control& control, QWidget& widget) {
 void ApplyCaption(forms::Control& control, QWidget& widget) {
   switch (control.Kind()) {
     case ControlKind::Label:
-      static_cast<QLabel&>(widget).setText(LabelText(static_cast<forms::Label&>(control).Caption()));
+      static_cast<QLabel&>(widget).setText(
+          LabelText(static_cast<forms::Label&>(control).Caption()));
       break;
     case ControlKind::CheckBox:
-      static_cast<QCheckBox&>(widget).setText(ToQt(static_cast<forms::CheckBox&>(control).Caption()));
+      static_cast<QCheckBox&>(widget).setText(
+          ToQt(static_cast<forms::CheckBox&>(control).Caption()));
       break;
     case ControlKind::CommandButton:
       static_cast<QPushButton&>(widget).setText(
@@ -289,7 +294,8 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       }
       break;
     case Property::Geometry:
-      widget.setGeometry(metrics.ToPixels(control.Left(), control.Top(), control.Width(), control.Height()));
+      widget.setGeometry(
+          metrics.ToPixels(control.Left(), control.Top(), control.Width(), control.Height()));
       break;
     case Property::Visible:
       widget.setVisible(control.Visible());
@@ -335,7 +341,8 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::ListIndex:
       if (control.Kind() == ControlKind::ListBox) {
-        static_cast<QListWidget&>(widget).setCurrentRow(static_cast<forms::ListBox&>(control).ListIndex());
+        static_cast<QListWidget&>(widget).setCurrentRow(
+            static_cast<forms::ListBox&>(control).ListIndex());
       }
       break;
     case Property::TabIndex:

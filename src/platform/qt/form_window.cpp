@@ -128,7 +128,8 @@ void FormWindow::MeasureFrame() {
   form_->SetFrame(frame);
 }
 
-// --- Window events --------------------------------------------------------------------------------
+// --- Window events
+// --------------------------------------------------------------------------------
 
 void FormWindow::closeEvent(QCloseEvent* event) {
   // The model decides: Unload may cancel, and an accepted close hides the window through it.
@@ -162,10 +163,12 @@ void FormWindow::moveEvent(QMoveEvent* event) {
   MeasureFrame();
   if (applying_ > 0) return;
   const QPoint place = pos();
-  if (place.x() == metrics_.ToPixelsX(form_->Left()) && place.y() == metrics_.ToPixelsY(form_->Top())) {
+  if (place.x() == metrics_.ToPixelsX(form_->Left()) &&
+      place.y() == metrics_.ToPixelsY(form_->Top())) {
     return;
   }
-  form_->Move(metrics_.ToTwipsX(place.x()), metrics_.ToTwipsY(place.y()), form_->Width(), form_->Height());
+  form_->Move(metrics_.ToTwipsX(place.x()), metrics_.ToTwipsY(place.y()), form_->Width(),
+              form_->Height());
 }
 
 void FormWindow::changeEvent(QEvent* event) {
@@ -180,7 +183,8 @@ void FormWindow::changeEvent(QEvent* event) {
   form_->SetWindowState(state);
 }
 
-// --- Menus -----------------------------------------------------------------------------------------
+// --- Menus
+// -----------------------------------------------------------------------------------------
 
 QAction* FormWindow::CommandAction(forms::MenuItem& item) {
   auto& action = commands_[&item];

@@ -73,7 +73,8 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::MouseButtonRelease:
-      if (control->Kind() == forms::ControlKind::Label && control->AcceptsInput()) control->RaiseClick();
+      if (control->Kind() == forms::ControlKind::Label && control->AcceptsInput())
+        control->RaiseClick();
       return false;
     case QEvent::MouseButtonDblClick:
       if (control->Kind() != forms::ControlKind::ListBox && control->AcceptsInput()) {
@@ -95,7 +96,8 @@ bool KeyRouter::RouteComposed(forms::Control& control, QWidget& widget, QInputMe
     if (!byte) continue;  // the code page cannot hold it
     const int code = control.RaiseKeyPress(*byte);
     if (code > 0 && code < 256) {
-      passed.append(QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(code)))));
+      passed.append(
+          QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(code)))));
     }
     if (!control.AcceptsInput() || !widget.isEnabled()) return true;
   }
@@ -131,7 +133,8 @@ bool KeyRouter::RouteKey(forms::Control& control, QWidget& widget, QKeyEvent& ev
   if (passed == 0 || !control.AcceptsInput() || !widget.isEnabled()) return true;
   if (passed == code) return false;
   // The handler replaced the character: the widget receives the replacement instead.
-  const QString replacement(QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(passed)))));
+  const QString replacement(
+      QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(passed)))));
   int key = Qt::Key_unknown;
   if (passed == 8) key = Qt::Key_Backspace;
   if (passed == 13) key = Qt::Key_Return;

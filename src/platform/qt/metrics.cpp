@@ -78,7 +78,8 @@ forms::Twips Metrics::TextWidth(const forms::Font& font, std::string_view text) 
 forms::Twips Metrics::TextHeight(const forms::Font& font, std::string_view text) {
   const QFontMetricsF fm(FontFor(font));
   const auto lines = 1 + std::count(text.begin(), text.end(), '\r');
-  return static_cast<forms::Twips>(std::ceil(fm.height()) * static_cast<double>(lines) * twipsPerPixelY_);
+  return static_cast<forms::Twips>(std::ceil(fm.height()) * static_cast<double>(lines) *
+                                   twipsPerPixelY_);
 }
 
 }  // namespace qtview

@@ -22,7 +22,8 @@ class Metrics : public forms::TextMetrics {
   int ToPixelsY(forms::Twips twips) const;
   forms::Twips ToTwipsX(int pixels) const;
   forms::Twips ToTwipsY(int pixels) const;
-  QRect ToPixels(forms::Twips left, forms::Twips top, forms::Twips width, forms::Twips height) const;
+  QRect ToPixels(forms::Twips left, forms::Twips top, forms::Twips width,
+                 forms::Twips height) const;
 
   // "Terminal" where the system has it; otherwise the system's fixed-pitch font, at the size
   // asked for.

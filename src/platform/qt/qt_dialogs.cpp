@@ -49,7 +49,7 @@ forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::s
     box.setEscapeButton(first);
   }
   box.setDefaultButton(defaultButton == forms::DefaultButton::Second && second != nullptr ? second
-                                                                                           : first);
+                                                                                          : first);
   ModalScope scope(modal_);
   box.exec();
   if (buttons == forms::MessageButtons::Ok) return forms::MessageResult::Ok;

@@ -9,7 +9,8 @@ namespace qtview {
 QString ToQt(std::string_view ansi) {
   QString out;
   out.reserve(static_cast<qsizetype>(ansi.size()));
-  for (char c : ansi) out.append(QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(c)))));
+  for (char c : ansi)
+    out.append(QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(c)))));
   return out;
 }
 
@@ -35,7 +36,8 @@ void ForEachShown(std::string_view ansi, F&& unit) {
       unit(QChar(u'\n'), pair ? 2 : 1);
       if (pair) ++i;
     } else {
-      unit(QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(ansi[i])))), 1);
+      unit(QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(ansi[i])))),
+           1);
     }
   }
 }

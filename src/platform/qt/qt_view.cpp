@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <QWidget>
 
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/form_window.h"
@@ -102,7 +102,8 @@ std::optional<std::string> QtView::InputBox(const std::string& prompt, const std
   return dialogs_.InputBox(prompt, title, defaultText);
 }
 
-// --- Mirroring the model ---------------------------------------------------------------------------
+// --- Mirroring the model
+// ---------------------------------------------------------------------------
 
 void QtView::FormCreated(forms::Form& form) {
   auto window = std::make_unique<FormWindow>(form, metrics_);
@@ -124,7 +125,8 @@ void QtView::ControlCreated(forms::Control& control) {
 }
 
 void QtView::ControlChanged(forms::Control& control, forms::Property property) {
-  if (QWidget* widget = WidgetOf(control)) ApplyControlProperty(control, *widget, property, metrics_);
+  if (QWidget* widget = WidgetOf(control))
+    ApplyControlProperty(control, *widget, property, metrics_);
 }
 
 void QtView::MenuCreated(forms::MenuItem& item) {

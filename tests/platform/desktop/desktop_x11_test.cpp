@@ -2,10 +2,6 @@
 // order, their titles read, and the one titled exactly "Pellow" is found and activated.
 
 #include <gtest/gtest.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,11 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "model_form_child.h"
 #include "platform/desktop/system_desktop.h"
 #include "platform/desktop/x11_desktop.h"
 #include "platform/qt/frame_probe.h"
-#include "model_form_child.h"
 #include "x_session.h"
+
+// Last: the X headers define macros (None, Bool, Status) that other headers use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace desktop {
 namespace {
@@ -35,8 +36,9 @@ int RunX11Window(const std::string& title, bool latin1Only) {
   const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0);
   XStoreName(d, w, title.c_str());
   if (!latin1Only) {
-    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
-                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False),
+                    XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
                     static_cast<int>(title.size()));
   }
   XSelectInput(d, w, StructureNotifyMask);
@@ -134,7 +136,8 @@ TEST_F(X11DesktopTest, AnotherProcesssWindowTitledExactlyPellowIsFoundAndActivat
   ChildProcess upper({"--x11-window", "PELLOW"});
   ChildProcess client({"--x11-window", "Pellow Client"});
   const std::string exactLine = exact.FirstLine(20000);
-  for (ChildProcess* c : {&blank, &lower, &upper, &client}) ASSERT_FALSE(c->FirstLine(20000).empty());
+  for (ChildProcess* c : {&blank, &lower, &upper, &client})
+    ASSERT_FALSE(c->FirstLine(20000).empty());
   ASSERT_FALSE(exactLine.empty());
   ChildProcess later({"--x11-window", "xterm"});  // stacked above the rest
   ASSERT_FALSE(later.FirstLine(20000).empty());
@@ -243,10 +246,12 @@ TEST_F(X11DesktopTest, WithAManagerTheWalkFollowsItsStackingListAndAsksItToActiv
     }
     messages.push_back(text);
   }
-  EXPECT_EQ(messages, (std::vector<std::string>{"_NET_WM_STATE remove _NET_WM_STATE_HIDDEN",
-                                                 "_NET_WM_STATE add _NET_WM_STATE_ABOVE", "_NET_ACTIVE_WINDOW",
-                                                 "_NET_WM_STATE remove _NET_WM_STATE_ABOVE"}));
-  for (const char* p : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED"}) {
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"_NET_WM_STATE remove _NET_WM_STATE_HIDDEN",
+                                      "_NET_WM_STATE add _NET_WM_STATE_ABOVE", "_NET_ACTIVE_WINDOW",
+                                      "_NET_WM_STATE remove _NET_WM_STATE_ABOVE"}));
+  for (const char* p :
+       {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED"}) {
     XDeleteProperty(d, root, atom(p));
   }
   XSync(d, False);
@@ -319,7 +324,8 @@ TEST(SystemProcessControl, EndsTheProcessAtOnceWithoutRunningExitHandlers) {
 }  // namespace desktop
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--x11-window") return desktop::RunX11Window(argv[2], false);
+  if (argc >= 3 && std::string(argv[1]) == "--x11-window")
+    return desktop::RunX11Window(argv[2], false);
   if (argc >= 3 && std::string(argv[1]) == "--x11-window-latin1") {
     return desktop::RunX11Window(argv[2], true);
   }

@@ -115,6 +115,8 @@ ChildProcess::~ChildProcess() {
   if (output_ >= 0) close(output_);
 }
 
-std::string ChildProcess::FirstLine(int ms) { return output_ < 0 ? std::string() : ReadLine(output_, ms); }
+std::string ChildProcess::FirstLine(int ms) {
+  return output_ < 0 ? std::string() : ReadLine(output_, ms);
+}
 
 }  // namespace desktop::testing

@@ -57,10 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ScrollBarChange,
     ::testing::Values(
         ScrollCase{"SetFromCode", 0, 100, 0, [](ScrollBar& s) { s.SetValue(40); }, 40, 1},
-        ScrollCase{"SameValueRaisesNothing", 0, 100, 40, [](ScrollBar& s) { s.SetValue(40); }, 40, 0},
+        ScrollCase{"SameValueRaisesNothing", 0, 100, 40, [](ScrollBar& s) { s.SetValue(40); }, 40,
+                   0},
         ScrollCase{"AboveMaxIsKeptAtMax", 0, 100, 0, [](ScrollBar& s) { s.SetValue(500); }, 100, 1},
         ScrollCase{"BelowMinIsKeptAtMin", 10, 100, 50, [](ScrollBar& s) { s.SetValue(-5); }, 10, 1},
-        ScrollCase{"LoweringMaxPullsTheValue", 0, 100, 80, [](ScrollBar& s) { s.SetMax(30); }, 30, 1},
+        ScrollCase{"LoweringMaxPullsTheValue", 0, 100, 80, [](ScrollBar& s) { s.SetMax(30); }, 30,
+                   1},
         ScrollCase{"MaxAboveValueLeavesIt", 0, 100, 20, [](ScrollBar& s) { s.SetMax(30); }, 20, 0},
         ScrollCase{"StepsMoveNothing", 0, 100, 20,
                    [](ScrollBar& s) {
@@ -144,7 +146,7 @@ TEST_F(FormsTest, FocusMovesRaiseLostFocusOfTheOldControlThenGotFocusOfTheNew) {
   driver.ShiftTab();
   driver.Click(a);
   EXPECT_EQ(events, (std::vector<std::string>{"C0.Got", "C0.Lost", "A0.Got", "A0.Lost", "C0.Got",
-                                               "C0.Lost", "B0.Got", "B0.Lost", "A0.Got"}));
+                                              "C0.Lost", "B0.Got", "B0.Lost", "A0.Got"}));
 }
 
 TEST_F(FormsTest, TabSkipsHiddenAndDisabledControls) {
@@ -302,7 +304,8 @@ TEST_F(FormsTest, CheckBoxTogglesAndRaisesClickOnEveryChangeOfValue) {
   EXPECT_EQ(clicks, 3);
 }
 
-// --- Closing and disabling ------------------------------------------------------------------------
+// --- Closing and disabling
+// ------------------------------------------------------------------------
 
 TEST_F(FormsTest, CancelledUnloadKeepsTheWindowAndAcceptedUnloadHidesIt) {
   Form& form = ws.CreateForm("F");
@@ -356,7 +359,8 @@ TEST_F(FormsTest, ResizeReportsTheNewClientArea) {
   std::vector<Twips> seen;
   form.OnResize = [&] { seen.push_back(form.ScaleHeight()); };
   form.Show();
-  const Twips frameHeight = 2 * kHeadlessFrame.border + kHeadlessFrame.caption + kHeadlessFrame.menuBar;
+  const Twips frameHeight =
+      2 * kHeadlessFrame.border + kHeadlessFrame.caption + kHeadlessFrame.menuBar;
   EXPECT_EQ(form.Height(), 3135 + frameHeight);
   driver.Resize(form, 6000, 4000);
   EXPECT_EQ(form.ScaleWidth(), 6000 - 2 * kHeadlessFrame.border);
@@ -366,12 +370,14 @@ TEST_F(FormsTest, ResizeReportsTheNewClientArea) {
   EXPECT_EQ(seen.back(), 0);
 }
 
-// --- List box --------------------------------------------------------------------------------------
+// --- List box
+// --------------------------------------------------------------------------------------
 
 TEST_F(FormsTest, SortedListBoxKeepsItemDataWithItsRowWhereverTheRowMoves) {
   Form& form = ws.CreateForm("F");
   ListBox& list = form.AddListBox("LB", true);
-  const std::vector<std::pair<std::string, int>> sets = {{"DELTA", 3}, {"alpha", 0}, {"Charlie", 2}, {"BRAVO", 1}};
+  const std::vector<std::pair<std::string, int>> sets = {
+      {"DELTA", 3}, {"alpha", 0}, {"Charlie", 2}, {"BRAVO", 1}};
   for (const auto& [text, data] : sets) list.SetItemData(list.AddItem(text), data);
   ASSERT_EQ(list.ListCount(), 4);
   const std::vector<std::string> order = {"alpha", "BRAVO", "Charlie", "DELTA"};
@@ -491,8 +497,9 @@ TEST_F(FormsTest, DialogsTakeScriptedAnswersAndCancelIsNotAnEmptyAnswer) {
   driver.AnswerMessage(MessageResult::Yes);
   driver.AnswerInput(std::string());
   driver.AnswerInput(std::nullopt);
-  EXPECT_EQ(ws.MessageBox("Delete Set A?", "Confirm Delete", MessageButtons::YesNo, DefaultButton::First),
-            MessageResult::Yes);
+  EXPECT_EQ(
+      ws.MessageBox("Delete Set A?", "Confirm Delete", MessageButtons::YesNo, DefaultButton::First),
+      MessageResult::Yes);
   EXPECT_EQ(ws.InputBox("New Set Label:", "New Set", ""), std::optional<std::string>(""));
   EXPECT_EQ(ws.InputBox("Find Set Label:", "Find Set", ""), std::nullopt);
   EXPECT_EQ(driver.UnexpectedDialogs(), 0);

@@ -1,6 +1,8 @@
 // The real Qt view on Qt's offscreen platform: what the model builds shows as widgets, and what
 // the operator does arrives through the model's handlers.
 
+#include "platform/qt/qt_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +25,6 @@
 
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
-#include "platform/qt/qt_view.h"
 
 namespace qtview {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(QtViewTest, TypedKeysPassTheModelsKeyFilterBeforeTheWidget) {
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(edit, Qt::Key_Backspace);
-  QTest::keyClick(edit, Qt::Key_Left);  // no character: no KeyPress
+  QTest::keyClick(edit, Qt::Key_Left);                // no character: no KeyPress
   QTest::keyClick(edit, Qt::Key_Q, Qt::AltModifier);  // no menu takes it: nothing is typed
   EXPECT_EQ(codes, (std::vector<int>{'1', '-', '2', '*', '3', 3, 22, 24, 8}));
   EXPECT_EQ(box.Text(), "12+");
@@ -206,8 +207,9 @@ TEST_F(QtViewTest, FocusEventsComeLostThenGotInTheModelsTabOrder) {
   EXPECT_TRUE(view.WidgetOf(c)->hasFocus());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   QTest::mouseClick(Widget<QLineEdit>(a), Qt::LeftButton);
-  EXPECT_EQ(events, (std::vector<std::string>{"C.Got", "C.Lost", "A.Got", "A.Lost", "B.Got", "B.Lost",
-                                               "C.Got", "C.Lost", "B.Got", "B.Lost", "A.Got"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"C.Got", "C.Lost", "A.Got", "A.Lost", "B.Got", "B.Lost",
+                                      "C.Got", "C.Lost", "B.Got", "B.Lost", "A.Got"}));
   EXPECT_TRUE(view.WidgetOf(a)->hasFocus());
   EXPECT_EQ(ws.FocusedControl(), &a);
 }
@@ -260,7 +262,8 @@ TEST_F(QtViewTest, ListRowsFollowTheModelTouchingOnlyTheRowsThatChanged) {
   forms::Form& form = ShownForm("KDZ_Pick");
   forms::ListBox& list = form.AddListBox("LB", true);
   list.Move(120, 360, 4455, 2580);
-  for (int i = 0; i < 1000; ++i) list.SetItemData(list.AddItem("SET " + std::to_string(1999 - i)), i);
+  for (int i = 0; i < 1000; ++i)
+    list.SetItemData(list.AddItem("SET " + std::to_string(1999 - i)), i);
   auto* widget = Widget<QListWidget>(list);
   auto same = [&] {
     if (widget->count() != list.ListCount()) return false;
@@ -382,7 +385,8 @@ TEST_F(QtViewTest, ResizingTheWindowRaisesResizeWithTheNewClientArea) {
   EXPECT_EQ(metrics.ToPixelsX(form.ScaleWidth()), 300);
   EXPECT_EQ(metrics.ToPixelsY(form.ScaleHeight()), 200);
   form.SetClientSize(4000, 3000);
-  EXPECT_EQ(window->centralWidget()->size(), QSize(metrics.ToPixelsX(4000), metrics.ToPixelsY(3000)));
+  EXPECT_EQ(window->centralWidget()->size(),
+            QSize(metrics.ToPixelsX(4000), metrics.ToPixelsY(3000)));
 }
 
 TEST_F(QtViewTest, MeasuresTextWithTheRealFontAndCrAsLineBreak) {
@@ -437,10 +441,9 @@ template <class F>
 void WhenModal(F answer) {
   QTimer::singleShot(0, [answer] {
     QWidget* modal = nullptr;
-    const bool up =
-        QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 5000);
+    const bool up = QTest::qWaitFor(
+        [&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 5000);
     if (up) answer(modal);
-
   });
 }
 
@@ -471,7 +474,8 @@ TEST_F(QtViewTest, InputBoxesTellCancelFromAnEmptyAnswer) {
     auto* dialog = qobject_cast<QInputDialog*>(w);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->labelText(), "New Set Label:");
-    for (QLabel* label : dialog->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_FALSE(dialog->findChildren<QLabel*>().isEmpty());
     dialog->setTextValue(QString::fromUtf8("caf\xc3\xa9"));
     dialog->accept();
