@@ -192,6 +192,32 @@ TEST_F(X11DesktopTest, TitlesAreReadFromTheOldLatin1PropertyToo) {
   EXPECT_EQ(desktop->Title(0x7fffffff), "") << "a window that does not exist has no title";
 }
 
+// A manager without the EWMH lists frames each window in one of its own; the walk names the
+// framed client window, which carries the title.
+TEST_F(X11DesktopTest, UnderAFramingManagerWithoutStackingListTheWalkTakesTheClients) {
+  Display* d = display_;
+  const ::Window root = DefaultRootWindow(d);
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const ::Window frame = XCreateSimpleWindow(d, root, 0, 0, 220, 140, 0, 0, 0);
+  const ::Window client = XCreateSimpleWindow(d, frame, 10, 30, 200, 100, 0, 0, 0);
+  XStoreName(d, client, "Pellow");
+  const long normalState[2] = {1, 0};
+  XChangeProperty(d, client, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(normalState), 2);
+  XMapWindow(d, client);
+  XMapRaised(d, frame);
+  XSync(d, False);
+
+  auto desktop = X11Desktop::Open();
+  const Seen seen = Walk(*desktop, "Pellow");
+  EXPECT_EQ(seen.match, static_cast<HWND>(client));
+  Activate(*desktop, seen.match);
+  XSync(d, False);
+  EXPECT_EQ(Focused(), client);
+  XDestroyWindow(d, frame);
+  XSync(d, False);
+}
+
 // The test plays a window manager that keeps the EWMH properties: the walk takes its stacking
 // list and activation goes through the manager's messages.
 TEST_F(X11DesktopTest, WithAManagerTheWalkFollowsItsStackingListAndAsksItToActivate) {
