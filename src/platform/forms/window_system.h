@@ -66,7 +66,8 @@ class WindowSystem {
   friend class Form;
   template <class F>
   void Tell(F&& f) {
-    for (auto* o : observers_) f(*o);
+    // By position: an observer told of a change may add or remove observers.
+    for (size_t i = 0; i < observers_.size(); ++i) f(*observers_[i]);
   }
   void FormHiddenOrDisabled(Form& form);
   void Tab(int step);
