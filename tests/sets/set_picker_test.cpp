@@ -241,6 +241,18 @@ TEST_P(ListActionTest, DoesNothingWhenTheFirstItemIsNoCommand) {
   EXPECT_TRUE(driver_.DialogsShown().empty());
 }
 
+TEST_P(ListActionTest, TakesTheFirstCaptionInAnyLetterCaseButOtherwiseExactly) {
+  StartWith(kAlphaBravo);
+  OpenPicker();
+  picker_.menuAct()[0].SetCaption("&Edit ");
+  RunFirstCommandOn("zed");
+  EXPECT_TRUE(Picking());
+  picker_.menuAct()[0].SetCaption("E&D&IT");
+  RunFirstCommandOn("zed");
+  ASSERT_TRUE(Editing());
+  EXPECT_EQ(picker_.CurrentSet(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EnterOrDoubleClick, ListActionTest, testing::Bool(),
                          [](const auto& param) { return param.param ? "Enter" : "DoubleClick"; });
 
