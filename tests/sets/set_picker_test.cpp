@@ -493,6 +493,26 @@ TEST_F(SetPickerTest, DeleteAnsweredNoKeepsTheEditorOpenAndYesFreesTheRowForTheN
   EXPECT_EQ(FileBytes(), "LABEL\tzed\r\nLABEL\tDELTA\r\nLABEL\tECHO\r\nLABEL\tBravo \r\n");
 }
 
+TEST_F(SetPickerTest, TabGoesFromTheDataBoxThroughTheButtonsPastTheDisabledLabelBox) {
+  OpenPicker();
+  NewSet("x");
+  for (int button = 0; button < 3; ++button) {
+    driver_.Tab();
+    EXPECT_TRUE(engine_.ActCMD()[button].HasFocus()) << button;
+  }
+  driver_.Tab();
+  EXPECT_TRUE(DataBox().HasFocus());
+}
+
+TEST_F(SetPickerTest, TheSetEditorFormTakesExtraActionsInPlaceOfItsOwn) {
+  picker_.BuildSetEditorForm({"&Keep"});
+  EXPECT_EQ(engine_.menuAct()[0].Caption(), "&Keep");
+  EXPECT_EQ(engine_.ActCMD()[0].Caption(), "Keep");
+  EXPECT_FALSE(engine_.ActCMD()[1].Visible());
+  EXPECT_FALSE(engine_.ActCMD()[2].Visible());
+  EXPECT_EQ(engine_.FieldCount(), 2);
+}
+
 TEST_F(SetPickerTest, TheSetEditorRemembersItsOwnPlaceApartFromTheSystemSetup) {
   placement_.PlacementTable[settings::kSetsKind].EditorLeft = 3000;
   placement_.PlacementTable[settings::kSystemSetupKind].EditorLeft = 100;
