@@ -1,6 +1,8 @@
 #include "platform/qt/qt_dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -48,6 +50,8 @@ forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::s
     first = box.addButton(QMessageBox::Ok);
     box.setEscapeButton(first);
   }
+  // Plain buttons as well: some styles put pictures on the standard ones.
+  for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
   box.setDefaultButton(defaultButton == forms::DefaultButton::Second && second != nullptr ? second
                                                                                           : first);
   ModalScope scope(modal_);

@@ -456,6 +456,7 @@ TEST_F(QtViewTest, MessageBoxesWithoutIconCanBeAnswered) {
     EXPECT_EQ(box->windowTitle(), "Confirm Delete");
     EXPECT_EQ(box->text(), "Delete Set <b>A</b>?");
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    for (QAbstractButton* button : box->buttons()) EXPECT_TRUE(button->icon().isNull());
     checked = true;
     box->button(QMessageBox::No)->click();
   });
