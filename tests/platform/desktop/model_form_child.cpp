@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_view.h"
@@ -13,6 +14,7 @@ namespace desktop::testing {
 
 int RunModelForm(char* program, const std::string& title) {
   alarm(120);  // never outlives a lost parent for long
+  unsetenv("QT_QPA_PLATFORM");  // started as the program is: the view picks the platform
   qtview::ChooseQtPlatform();
   int argc = 1;
   char* argv[] = {program, nullptr};
