@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
+#include "platform/qt/tick_timer.h"
 
 namespace qtview {
 
@@ -138,19 +138,20 @@ void QtView::MenuChanged(forms::MenuItem& item) {
 }
 
 void QtView::TimerChanged(forms::Timer& timer) {
-  QTimer*& qtimer = timers_[&timer];
-  if (qtimer == nullptr) {
-    qtimer = new QTimer(owner_.get());
+  TickTimer*& clock = timers_[&timer];
+  if (clock == nullptr) {
     forms::Timer* model = &timer;
-    QObject::connect(qtimer, &QTimer::timeout, qtimer, [this, model] {
-      if (modalDepth_ == 0) model->RaiseTimer();
-    });
+    clock = new TickTimer(
+        [this, model] {
+          if (modalDepth_ == 0) model->RaiseTimer();
+        },
+        owner_.get());
   }
   // A new interval, or switching on, starts the count afresh.
   if (timer.Running()) {
-    qtimer->start(timer.Interval());
+    clock->Start(timer.Interval());
   } else {
-    qtimer->stop();
+    clock->Stop();
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Qt 6 Widgets view of the forms model: every form a real window, every control a widget,
-// the model's timers Qt timers, its boxes Qt dialogs. It mirrors each change of the model as it
-// happens (only the control that changed) and hands the operator's input to the model's handlers.
+// the model's timers ticks of the event loop, its boxes Qt dialogs. It mirrors each change of the
+// model as it happens (only the control that changed) and hands the operator's input to the model's
+// handlers.
 
 #include <QObject>
 #include <QPointer>
@@ -12,13 +13,13 @@
 #include "platform/qt/metrics.h"
 #include "platform/qt/qt_dialogs.h"
 
-class QTimer;
 class QWidget;
 
 namespace qtview {
 
 class FormWindow;
 class KeyRouter;
+class TickTimer;
 
 class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObserver {
  public:
@@ -65,7 +66,7 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
   KeyRouter* router_;
   std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;
   std::map<const forms::Control*, QPointer<QWidget>> widgets_;
-  std::map<const forms::Timer*, QTimer*> timers_;
+  std::map<const forms::Timer*, TickTimer*> timers_;
   forms::WindowSystem system_;
 };
 

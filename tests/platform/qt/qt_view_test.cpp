@@ -510,6 +510,32 @@ TEST_F(QtViewTest, NoTickRunsWhileAModalBoxIsOpen) {
   timer.SetEnabled(false);
 }
 
+// Every way the model restarts a timer leaves it ticking: after a modal box closed, with a new
+// interval while running, and switched off and on again.
+TEST_F(QtViewTest, TicksGoOnAfterAModalBoxANewIntervalAndASwitchBackOn) {
+  forms::Form& form = ws.CreateForm("F");
+  forms::Timer& timer = form.AddTimer("T");
+  int ticks = 0;
+  timer.OnTimer = [&] { ++ticks; };
+  timer.SetInterval(1);
+  timer.SetEnabled(true);
+  WhenModal([](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+  ws.MessageBox("Wait", "T", forms::MessageButtons::Ok, forms::DefaultButton::First);
+  const auto ticksAfter = [&](const auto& restart) {
+    restart();
+    const int before = ticks;
+    return QTest::qWaitFor([&] { return ticks >= before + 3; }, 5000);
+  };
+  EXPECT_TRUE(ticksAfter([] {})) << "after the box";
+  EXPECT_TRUE(ticksAfter([&] { timer.SetInterval(2); })) << "with a new interval";
+  timer.SetEnabled(false);
+  const int stopped = ticks;
+  QTest::qWait(20);
+  EXPECT_EQ(ticks, stopped) << "switched off";
+  EXPECT_TRUE(ticksAfter([&] { timer.SetEnabled(true); })) << "switched on again";
+  timer.SetEnabled(false);
+}
+
 TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
   const std::string ansi = "ab\r\ncd\re";
   EXPECT_EQ(MultiLineToQt(ansi), "ab\ncd\ne");
