@@ -24,7 +24,7 @@ bool TitleIs(desktop::Desktop& desk, desktop::HWND window, const std::string& na
 bool ActivatePrevInstance(desktop::Desktop& desk, const std::string& name, desktop::HWND& window) {
   for (int walked = 0; window != 0 && walked < kMostWindowsWalked; ++walked) {
     if (TitleIs(desk, window, name)) {
-      desk.ShowWindowAsync(window, desktop::SW_RESTORE);
+      if (desk.IsIconic(window)) desk.ShowWindowAsync(window, desktop::SW_RESTORE);
       const unsigned keep = desktop::SWP_NOMOVE | desktop::SWP_NOSIZE;
       desk.SetWindowPos(window, desktop::HWND_TOPMOST, 0, 0, 0, 0, keep);
       desk.SetForegroundWindow(window);

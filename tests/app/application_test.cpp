@@ -72,6 +72,7 @@ struct GuardCase {
   const char* name;
   std::vector<std::string> titles;  // the desktop's windows, top first
   bool found;
+  bool minimized = true;  // the state of every window listed
 };
 
 class GuardTest : public ::testing::TestWithParam<GuardCase> {};
@@ -82,23 +83,30 @@ TEST_P(GuardTest, OnlyTheExactTitleIsARunningCopy) {
   bool saved = false;
   copy.app.SaveUi = [&] { saved = true; };
   desktop::HWND last = 0;
-  for (const auto& title : GetParam().titles) last = copy.desk.AddWindow(title, true);
+  for (const auto& title : GetParam().titles)
+    last = copy.desk.AddWindow(title, GetParam().minimized);
 
   const bool running = copy.app.Start();
   EXPECT_EQ(running, !GetParam().found);
   EXPECT_EQ(copy.process.TimesEnded(), GetParam().found ? 1 : 0);
   EXPECT_EQ(copy.Main().Window().Visible(), !GetParam().found);
   if (GetParam().found) {
-    // The match is the last window listed; it is restored, raised, activated and let down again.
-    const auto& calls = copy.desk.Calls();
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].what, "ShowWindowAsync");
-    EXPECT_EQ(calls[0].argument, desktop::SW_RESTORE);
-    EXPECT_EQ(calls[1].what, "SetWindowPos");
-    EXPECT_EQ(calls[1].argument, static_cast<long long>(desktop::HWND_TOPMOST));
-    EXPECT_EQ(calls[2].what, "SetForegroundWindow");
-    EXPECT_EQ(calls[3].argument, static_cast<long long>(desktop::HWND_NOTOPMOST));
-    for (const auto& call : calls) EXPECT_EQ(call.window, last);
+    // The match is the last window listed; it is restored if minimised, raised, activated and
+    // let down again. A window on screen is left in its state.
+    std::vector<std::string> calls;
+    for (const auto& call : copy.desk.Calls()) {
+      EXPECT_EQ(call.window, last);
+      calls.push_back(call.what + " " + std::to_string(call.argument));
+    }
+    std::vector<std::string> expected;
+    if (GetParam().minimized)
+      expected.push_back("ShowWindowAsync " + std::to_string(desktop::SW_RESTORE));
+    expected.push_back("SetWindowPos " +
+                       std::to_string(static_cast<long long>(desktop::HWND_TOPMOST)));
+    expected.push_back("SetForegroundWindow 0");
+    expected.push_back("SetWindowPos " +
+                       std::to_string(static_cast<long long>(desktop::HWND_NOTOPMOST)));
+    EXPECT_EQ(calls, expected);
     EXPECT_FALSE(copy.desk.Find(last)->minimized);
     EXPECT_TRUE(copy.desk.Find(last)->foreground);
     EXPECT_FALSE(copy.desk.Find(last)->topmost);
@@ -116,13 +124,15 @@ TEST_P(GuardTest, OnlyTheExactTitleIsARunningCopy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, GuardTest,
-    ::testing::Values(GuardCase{"Alone", {}, false}, GuardCase{"Exact", {"Pellow"}, true},
-                      GuardCase{"BelowOthers", {"", "Editor", "Pellow Client", "Pellow"}, true},
-                      GuardCase{"Case", {"pellow", "PELLOW"}, false},
-                      GuardCase{"TrailingBlank", {"Pellow "}, false},
-                      GuardCase{
-                          "Roles", {"Pellow Server", "Pellow Client", "Pellow Starting"}, false},
-                      GuardCase{"Untitled", {"", ""}, false}),
+    ::testing::Values(
+        GuardCase{"Alone", {}, false}, GuardCase{"Exact", {"Pellow"}, true},
+        GuardCase{"ExactOnScreen", {"Pellow"}, true, false},
+        GuardCase{"BelowOthers", {"", "Editor", "Pellow Client", "Pellow"}, true},
+        GuardCase{"BelowOthersOnScreen", {"", "Pellow Server", "Pellow"}, true, false},
+        GuardCase{"Case", {"pellow", "PELLOW"}, false},
+        GuardCase{"TrailingBlank", {"Pellow "}, false},
+        GuardCase{"Roles", {"Pellow Server", "Pellow Client", "Pellow Starting"}, false},
+        GuardCase{"Untitled", {"", ""}, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ApplicationTest, ReadersRunInFileOrderWhateverTheOrderTheyWereInstalled) {

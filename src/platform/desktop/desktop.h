@@ -28,6 +28,8 @@ class Desktop {
   // Copies at most maxCount - 1 characters of the title and a terminating zero; returns the count
   // copied.
   virtual int GetWindowTextA(HWND window, char* buffer, int maxCount) = 0;
+  // Whether the window is minimised (iconic); false for no window.
+  virtual bool IsIconic(HWND window) = 0;
   virtual bool ShowWindowAsync(HWND window, int command) = 0;
   virtual bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy,
                             unsigned flags) = 0;

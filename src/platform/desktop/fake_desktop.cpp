@@ -47,6 +47,11 @@ int FakeDesktop::GetWindowTextA(HWND window, char* buffer, int maxCount) {
   return count;
 }
 
+bool FakeDesktop::IsIconic(HWND window) {
+  const Window* w = Find(window);
+  return w != nullptr && w->minimized;
+}
+
 bool FakeDesktop::ShowWindowAsync(HWND window, int command) {
   calls_.push_back({"ShowWindowAsync", window, command});
   Window* w = Find(window);

@@ -32,6 +32,7 @@ class FakeDesktop : public Desktop {
   HWND GetWindow(HWND window, unsigned command) override;
   int GetWindowTextLengthA(HWND window) override;
   int GetWindowTextA(HWND window, char* buffer, int maxCount) override;
+  bool IsIconic(HWND window) override;
   bool ShowWindowAsync(HWND window, int command) override;
   bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy,
                     unsigned flags) override;

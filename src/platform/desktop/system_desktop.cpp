@@ -16,6 +16,7 @@ class WindowlessDesktop : public Desktop {
     if (buffer != nullptr && maxCount > 0) buffer[0] = '\0';
     return 0;
   }
+  bool IsIconic(HWND) override { return false; }
   bool ShowWindowAsync(HWND, int) override { return false; }
   bool SetWindowPos(HWND, HWND, int, int, int, int, unsigned) override { return false; }
   bool SetForegroundWindow(HWND) override { return false; }

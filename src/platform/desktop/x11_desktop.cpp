@@ -241,6 +241,20 @@ constexpr long kSourcePager = 2;  // a request the manager honours without focus
 
 }  // namespace
 
+bool X11Desktop::IsIconic(HWND window) {
+  if (window == 0) return false;
+  Display* d = x_->display;
+  ErrorTrap trap(d);
+  const auto w = static_cast<::Window>(window);
+  const auto state = ReadProperty<long>(d, w, x_->wmState, x_->wmState);
+  if (trap.Failed()) return false;
+  if (state && !state->empty()) return state->front() == IconicState;
+  if (!HasEwmhManager(d, x_->root, x_->supportingWmCheck)) return false;
+  const auto netState = ReadProperty<Atom>(d, w, x_->netWmState, XA_ATOM);
+  return !trap.Failed() && netState &&
+         std::find(netState->begin(), netState->end(), x_->stateHidden) != netState->end();
+}
+
 bool X11Desktop::ShowWindowAsync(HWND window, int command) {
   if (window == 0) return false;
   Display* d = x_->display;

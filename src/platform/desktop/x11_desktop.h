@@ -22,6 +22,9 @@ class X11Desktop : public Desktop {
   HWND GetWindow(HWND window, unsigned command) override;
   int GetWindowTextLengthA(HWND window) override;
   int GetWindowTextA(HWND window, char* buffer, int maxCount) override;
+  // Iconic by the manager's WM_STATE where it keeps one, else by its _NET_WM_STATE_HIDDEN.
+  // Without a manager no window is minimised: an unmapped one is withdrawn, not iconic.
+  bool IsIconic(HWND window) override;
   bool ShowWindowAsync(HWND window, int command) override;
   bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy,
                     unsigned flags) override;

@@ -283,6 +283,62 @@ TEST_F(X11DesktopTest, WithAManagerTheWalkFollowsItsStackingListAndAsksItToActiv
   XSync(d, False);
 }
 
+struct IconicCase {
+  const char* name;
+  long wmState;       // 0: no WM_STATE property; else its state (1 normal, 3 iconic)
+  bool hiddenByEwmh;  // _NET_WM_STATE holds _NET_WM_STATE_HIDDEN
+  bool withManager;   // an EWMH manager announces itself on the root
+  bool iconic;
+};
+
+class X11IconicTest : public X11DesktopTest, public ::testing::WithParamInterface<IconicCase> {};
+
+// The guard restores only a minimised copy: what the manager says of the window decides.
+TEST_P(X11IconicTest, AWindowIsMinimisedOnlyAsItsManagerTellsIt) {
+  Display* d = display_;
+  const ::Window root = DefaultRootWindow(d);
+  auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  const ::Window w = XCreateSimpleWindow(d, root, 0, 0, 50, 50, 0, 0, 0);
+  const ::Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  if (GetParam().wmState != 0) {
+    const long state[2] = {GetParam().wmState, 0};
+    XChangeProperty(d, w, atom("WM_STATE"), atom("WM_STATE"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+  }
+  if (GetParam().hiddenByEwmh) {
+    const Atom states[] = {atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_HIDDEN")};
+    XChangeProperty(d, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 2);
+  }
+  if (GetParam().withManager) {
+    for (const ::Window on : {check, root}) {
+      XChangeProperty(d, on, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&check), 1);
+    }
+  }
+  XSync(d, False);
+
+  auto desktop = X11Desktop::Open();
+  EXPECT_EQ(desktop->IsIconic(static_cast<HWND>(w)), GetParam().iconic);
+  EXPECT_FALSE(desktop->IsIconic(0));
+  EXPECT_FALSE(desktop->IsIconic(0x7fffffff)) << "a window that does not exist";
+  XDeleteProperty(d, root, atom("_NET_SUPPORTING_WM_CHECK"));
+  XDestroyWindow(d, check);
+  XDestroyWindow(d, w);
+  XSync(d, False);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, X11IconicTest,
+    ::testing::Values(IconicCase{"NoManagerNoState", 0, false, false, false},
+                      IconicCase{"NoManagerStaleHidden", 0, true, false, false},
+                      IconicCase{"Normal", 1, false, true, false},
+                      IconicCase{"Iconic", 3, false, true, true},
+                      IconicCase{"IconicWithoutEwmh", 3, false, false, true},
+                      IconicCase{"HiddenWithoutWmState", 0, true, true, true},
+                      IconicCase{"WmStateOutranksHidden", 1, true, true, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Before the program's first window shows, the view asks the manager what frame it will add, so
 // that outer measures applied at load time hold once the window is framed.
 TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
