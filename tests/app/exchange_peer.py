@@ -10,52 +10,16 @@ Usage: exchange_peer.py <path of the program file>
 import datetime
 import os
 import re
-import select
-import shutil
-import signal
-import socket
-import subprocess
 import sys
-import tempfile
 import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pellow_session import Checks, Copies, crlf_lines, free_port, receive_all, udp_socket  # noqa: E402
 
 INTERVAL_MS = 50
 LINE = re.compile(rb"^UDP:(\d\d):(\d\d):(\d\d) (\d\d)/(\d\d)/(\d{4}) ([ \d]{4}\d\.\d\d)$")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-
-
-def udp_socket():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    s.setblocking(False)
-    return s
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("0.0.0.0", 0))
-        return s.getsockname()[1]
-
-
-def settings_file(lines):
-    return b"".join(line + b"\r\n" for line in lines)
-
-
-def start_copy(program, folder, sd_lines):
-    os.makedirs(folder)
-    copy = os.path.join(folder, "pellow")
-    shutil.copy2(program, copy)
-    with open(os.path.join(folder, "SD.dat"), "wb") as f:
-        f.write(settings_file(sd_lines))
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    return subprocess.Popen([copy], cwd="/", env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
+check = Checks()
 
 
 def check_line(payload, who):
@@ -73,28 +37,8 @@ def check_line(payload, who):
     check(datetime.date(year, month, day) in near, f"{who} line carries today's date: {payload!r}")
 
 
-def receive_all(sockets, seconds, on_datagram):
-    """Hands every datagram that arrives on the sockets within the time to on_datagram."""
-    end = time.monotonic() + seconds
-    while True:
-        left = end - time.monotonic()
-        if left <= 0:
-            return
-        ready, _, _ = select.select(sockets, [], [], left)
-        for s in ready:
-            while True:
-                try:
-                    payload, sender = s.recvfrom(65536)
-                except BlockingIOError:
-                    break
-                on_datagram(s, payload, sender)
-
-
 def main():
-    program = os.path.abspath(sys.argv[1])
-    work = tempfile.mkdtemp(prefix="pellow-exchange-")
-    copies = []
-    try:
+    with Copies(sys.argv[1], "pellow-exchange-") as copies:
         server_port = free_port()
         to_client = udp_socket()     # the client's configured peer
         to_server = udp_socket()     # speaks to the server
@@ -102,15 +46,14 @@ def main():
         back_to_client = udp_socket()  # relays the server's lines to the client from elsewhere
         interval = f" {INTERVAL_MS} ".encode()
 
-        server = start_copy(program, os.path.join(work, "server"),
-                            [b"UDPENABLED", b"UDPSERVER", b"PORT\t " + str(server_port).encode() + b" ",
-                             b"TXINTERVAL\t" + interval, b"TXAUTOMSG"])
-        copies.append(server)
-        client = start_copy(program, os.path.join(work, "client"),
-                            [b"UDPENABLED", b"EXTIP\t127.0.0.1",
-                             b"PORT\t " + str(to_client.getsockname()[1]).encode() + b" ",
-                             b"TXINTERVAL\t" + interval, b"TXAUTOMSG"])
-        copies.append(client)
+        # Started from another folder: each copy finds its SD.dat beside its own file.
+        server = copies.start("server", {"SD.dat": crlf_lines(
+            [b"UDPENABLED", b"UDPSERVER", b"PORT\t " + str(server_port).encode() + b" ",
+             b"TXINTERVAL\t" + interval, b"TXAUTOMSG"])}, display=False, cwd="/")
+        client = copies.start("client", {"SD.dat": crlf_lines(
+            [b"UDPENABLED", b"EXTIP\t127.0.0.1",
+             b"PORT\t " + str(to_client.getsockname()[1]).encode() + b" ",
+             b"TXINTERVAL\t" + interval, b"TXAUTOMSG"])}, display=False, cwd="/")
 
         # The server answers the sender of the last datagram it showed, with nothing added.
         got = {"first": [], "second": []}
@@ -153,23 +96,9 @@ def main():
         check(seen["server"] > 0, "the server sends its lines to the peer that relays the client")
         check(seen["client answering"] > 0, "the client answers the host it heard from")
         check(server.poll() is None and client.poll() is None, "both copies are still running")
-        listing = sorted(os.listdir(os.path.join(work, "server")))
+        listing = sorted(os.listdir(copies.folder("server")))
         check(listing == ["SD.dat", "pellow"], f"the server wrote no file while running: {listing}")
-    finally:
-        for p in copies:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait(timeout=5)
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed", flush=True)
-        return 1
-    print("all checks passed", flush=True)
-    return 0
+    return check.verdict()
 
 
 if __name__ == "__main__":

@@ -10,133 +10,16 @@ ended at the end.
 Usage: xvfb-run -a sets_by_keys.py <path of the program file>
 """
 
-import ctypes
-import ctypes.util
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
-failures = []
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pellow_session import (Checks, Copies, close_box, exit_confirm, focus, keys,  # noqa: E402
+                            read, type_text, wait_for_bytes, wait_for_exit, wait_for_window,
+                            wait_until_gone, windows_named)
 
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
-
-
-def windows_named(title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                            timeout=20)
-    return result.stdout.split()
-
-
-def wait_for_window(title, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = windows_named(title)
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    return None
-
-
-def wait_until_gone(title, seconds=10):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not windows_named(title):
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=20)
-
-
-def focus(window):
-    xdotool("windowfocus", "--sync", window)
-    time.sleep(0.2)
-
-
-def keys(*names):
-    for name in names:
-        xdotool("key", "--delay", "40", name)
-        time.sleep(0.05)
-
-
-def type_text(text):
-    xdotool("type", "--delay", "40", text)
-    time.sleep(0.05)
-
-
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-def close_box(window):
-    """What a window manager sends when the operator clicks a window's close box: the
-    WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol."""
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(_Event)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    event = _Event()
-    event.client.type = 33  # ClientMessage
-    event.client.window = int(window)
-    event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.client.format = 32
-    event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    event.client.data[1] = 0  # CurrentTime
-    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
-    time.sleep(0.2)
-
-
-def read(path):
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def wait_for_bytes(path, expected, seconds=10):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if read(path) == expected:
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait(timeout=5)
+check = Checks()
 
 
 def open_picker(main_window):
@@ -148,19 +31,10 @@ def open_picker(main_window):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    work = tempfile.mkdtemp(prefix="pellow-sets-")
-    process = None
-    try:
-        copy = os.path.join(work, "pellow")
-        shutil.copy2(program, copy)
-        ds_path = os.path.join(work, "DS.dat")
+    with Copies(sys.argv[1], "pellow-sets-") as copies:
         start_bytes = b"LABEL\tAlpha\r\nDATA\t 25 \r\n"
-        with open(ds_path, "wb") as f:
-            f.write(start_bytes)
-        env = {k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"}
-        process = subprocess.Popen([copy], cwd=work, env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        process = copies.start(files={"DS.dat": start_bytes})
+        ds_path = os.path.join(copies.folder(), "DS.dat")
 
         main_window = wait_for_window("Pellow")
         if not check(main_window is not None, "the program starts"):
@@ -235,23 +109,10 @@ def main():
 
         # Exit > Confirm ends the program without writing the sets.
         os.remove(ds_path)
-        focus(main_window)
-        keys("alt+x", "c")
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            pass
-        check(process.poll() is not None, "Exit > Confirm ends the program")
+        exit_confirm(main_window)
+        check(wait_for_exit(process, 10) is not None, "Exit > Confirm ends the program")
         check(read(ds_path) is None, "the program's end does not write DS.dat")
-    finally:
-        if process is not None:
-            stop(process)
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed", flush=True)
-        return 1
-    print("all checks passed", flush=True)
-    return 0
+    return check.verdict()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,250 @@
+"""What the scripts that drive the real program share: running copies of the program file, each
+in a folder of its own with the files it starts with; keys and the close box on a real X display
+through xdotool; UDP sockets on 127.0.0.1; and the record of failed checks. Every wait is bounded.
+
+A script adds this folder to sys.path from its own place and imports this module.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+
+class Checks:
+    """The checks of one script: each failure is printed as it happens and counted at the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+            print("FAIL:", what, flush=True)
+        return condition
+
+    def verdict(self):
+        """The script's exit code, after a line that sums up."""
+        if self.failures:
+            print(f"{len(self.failures)} check(s) failed", flush=True)
+            return 1
+        print("all checks passed", flush=True)
+        return 0
+
+
+def crlf_lines(lines):
+    """The bytes of a settings file: each line ended by CR LF."""
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+class Copies:
+    """Copies of the program file started in folders under one temporary folder; leaving the
+    with block ends every copy still running and removes the folder."""
+
+    def __init__(self, program, prefix):
+        self.program = os.path.abspath(program)
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.processes = []
+
+    def folder(self, name=None):
+        return self.work if name is None else os.path.join(self.work, name)
+
+    def start(self, name=None, files=None, display=True, cwd=None):
+        """Copies the program file into the folder with the files (name -> bytes) beside it and
+        starts the copy there. display: on the X display of the environment; otherwise on Qt's
+        offscreen platform. cwd: where it starts, its own folder unless told."""
+        folder = self.folder(name)
+        os.makedirs(folder, exist_ok=True)
+        copy = os.path.join(folder, "pellow")
+        shutil.copy2(self.program, copy)
+        for file_name, data in (files or {}).items():
+            with open(os.path.join(folder, file_name), "wb") as f:
+                f.write(data)
+        if display:
+            env = {k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"}
+        else:
+            env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        process = subprocess.Popen([copy], cwd=cwd or folder, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        for process in self.processes:
+            stop(process)
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=5)
+
+
+def wait_for_exit(process, seconds=20):
+    """The exit code of the process, or None when it still runs after the time."""
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def read(path):
+    """The bytes of the file, or None when there is none."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def wait_for_bytes(path, expected, seconds=10):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if read(path) == expected:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+# The X display
+
+def windows_named(title):
+    """The visible windows titled exactly so."""
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            timeout=20)
+    return result.stdout.split()
+
+
+def wait_for_window(title, seconds=20):
+    """The first visible window titled so, or None when none shows within the time."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        found = windows_named(title)
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    return None
+
+
+def wait_until_gone(title, seconds=10):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if not windows_named(title):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=20)
+
+
+def focus(window):
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(0.2)
+
+
+def keys(*names):
+    for name in names:
+        xdotool("key", "--delay", "40", name)
+        time.sleep(0.05)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "40", text)
+    time.sleep(0.05)
+
+
+def exit_confirm(window):
+    """Exit > Confirm chosen from the keyboard on the main window."""
+    focus(window)
+    keys("alt+x")
+    time.sleep(0.3)  # the menu opens before its item's key
+    keys("c")
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_box(window):
+    """What a window manager sends when the operator clicks a window's close box: the
+    WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol (xdotool itself can only destroy a
+    window)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    event = _Event()
+    event.client.type = 33  # ClientMessage
+    event.client.window = int(window)
+    event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.client.data[1] = 0  # CurrentTime
+    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    time.sleep(0.2)
+
+
+# UDP
+
+def free_port():
+    """A UDP port free on every address just now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("0.0.0.0", 0))
+        return s.getsockname()[1]
+
+
+def udp_socket():
+    """A socket on 127.0.0.1 that never blocks, for receive_all."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    s.setblocking(False)
+    return s
+
+
+def receive_all(sockets, seconds, on_datagram):
+    """Hands every datagram that arrives on the sockets within the time to on_datagram."""
+    end = time.monotonic() + seconds
+    while True:
+        left = end - time.monotonic()
+        if left <= 0:
+            return
+        ready, _, _ = select.select(sockets, [], [], left)
+        for s in ready:
+            while True:
+                try:
+                    payload, sender = s.recvfrom(65536)
+                except BlockingIOError:
+                    break
+                on_datagram(s, payload, sender)
