@@ -19,21 +19,36 @@ class FixedClock : public app::Clock {
   app::LocalDateTime Now() override { return now; }
 };
 
-struct AppCopy {
+// The services a copy of the program runs on: the headless driver, a real Winsock, a fake
+// desktop, a recorded end of the process and a clock the test sets.
+struct CopyServices {
   forms::HeadlessDriver driver;
   winsock::Winsock sockets;
   desktop::FakeDesktop desk;
   desktop::RecordingProcessControl process;
   FixedClock clock;
-  TempFolder folder;
-  app::Application app{app::ApplicationServices{driver.System(), sockets, desk, process, clock,
-                                                text::RegionalSettings::UsEnglish(),
-                                                folder.Path()}};
 
-  app::MainWindow& Main() { return app.Main(); }
+  // The services for a program whose folder is the given one.
+  app::ApplicationServices In(const std::string& folder) {
+    return app::ApplicationServices{driver.System(), sockets, desk, process, clock,
+                                    text::RegionalSettings::UsEnglish(), folder};
+  }
+};
+
+// The services with a program folder of their own.
+struct FolderServices : CopyServices {
+  TempFolder folder;
+
+  app::ApplicationServices InFolder() { return In(folder.Path()); }
   void WriteSettings(const std::string& bytes) {
     TempFolder::WriteBytes(folder.Path("SD.dat"), bytes);
   }
+};
+
+struct AppCopy : FolderServices {
+  app::Application app{InFolder()};
+
+  app::MainWindow& Main() { return app.Main(); }
 };
 
 // The lines of SD.dat for an enabled server or client on a port with a timer interval.

@@ -3,41 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-
-#include "app/app_copy.h"
-#include "app/program.h"
+#include "app/program_copy.h"
 
 namespace {
 
-using testing_support::FixedClock;
+using testing_support::Geometry;
+using testing_support::Of;
+using testing_support::ProgramRun;
 using testing_support::TempFolder;
-
-// One run of the program in a given folder.
-struct ProgramRun {
-  explicit ProgramRun(const std::string& folder)
-      : program(app::ApplicationServices{driver.System(), sockets, desk, process, clock,
-                                         text::RegionalSettings::UsEnglish(), folder}) {}
-
-  forms::HeadlessDriver driver;
-  winsock::Winsock sockets;
-  desktop::FakeDesktop desk;
-  desktop::RecordingProcessControl process;
-  FixedClock clock;
-  app::Program program;
-
-  forms::Form& Main() { return program.App().Main().Window(); }
-  forms::Form& Editor() { return program.Editor().KDZ_Edit(); }
-};
-
-struct Geometry {
-  forms::Twips left, top, width, height;
-  bool operator==(const Geometry&) const = default;
-};
-Geometry Of(const forms::Form& form) {
-  return {form.Left(), form.Top(), form.Width(), form.Height()};
-}
 
 TEST(ProgramPlacementTest, ExitWritesThePlacesAndTheNextStartReopensThere) {
   TempFolder folder;

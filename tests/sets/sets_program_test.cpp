@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_copy.h"
-#include "app/program.h"
+#include "app/program_copy.h"
 #include "sets/set_picker.h"
 #include "setup/setup_copy.h"
 
@@ -93,33 +92,14 @@ TEST_F(SetsProgramTest, TheSetEditorAndTheSystemSetupEachGetTheirOwnWords) {
   EXPECT_EQ(Driver().DialogsShown().size(), 1u);
 }
 
-// One run of the program in a given folder, so that a second run finds what the first wrote.
-struct ProgramRun {
-  explicit ProgramRun(const std::string& folder)
-      : program(app::ApplicationServices{driver.System(), sockets, desk, process, clock,
-                                         text::RegionalSettings::UsEnglish(), folder}) {}
+using testing_support::Geometry;
+using testing_support::Of;
+using testing_support::ProgramRun;
 
-  forms::HeadlessDriver driver;
-  winsock::Winsock sockets;
-  desktop::FakeDesktop desk;
-  desktop::RecordingProcessControl process;
-  testing_support::FixedClock clock;
-  app::Program program;
-
-  forms::Form& Picker() { return program.SetPicker().KDZ_Pick(); }
-  forms::Form& Editor() { return program.Editor().KDZ_Edit(); }
-  void EditFirstSet() {
-    driver.Alt('t');
-    driver.DblClickListRow(program.SetPicker().LB(), 0);
-  }
-};
-
-struct Geometry {
-  forms::Twips left, top, width, height;
-  bool operator==(const Geometry&) const = default;
-};
-Geometry Of(const forms::Form& form) {
-  return {form.Left(), form.Top(), form.Width(), form.Height()};
+// The Sets entry, then the first row of the picker's list by a double click.
+void EditFirstSet(ProgramRun& run) {
+  run.driver.Alt('t');
+  run.driver.DblClickListRow(run.program.SetPicker().LB(), 0);
 }
 
 TEST(SetsPlacementTest, ThePickerAndTheSetEditorReopenWhereTheyWereLeftUnderTheSetsKind) {
@@ -150,7 +130,7 @@ TEST(SetsPlacementTest, ThePickerAndTheSetEditorReopenWhereTheyWereLeftUnderTheS
   {
     ProgramRun run(folder.Path());
     ASSERT_TRUE(run.program.Start());
-    run.EditFirstSet();
+    EditFirstSet(run);
     EXPECT_EQ(Of(run.Picker()), (Geometry{2000, 1000, 5000, 4000}));
     EXPECT_EQ(run.program.SetPicker().LB().Height(), run.Picker().ScaleHeight() - 480);
     EXPECT_EQ(Of(run.Editor()), (Geometry{2500, 1200, 6000, 4500}));

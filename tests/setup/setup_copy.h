@@ -12,23 +12,8 @@
 namespace testing_support {
 
 struct SetupCopy {
-  // The same services as AppCopy gives its application.
-  struct Services {
-    forms::HeadlessDriver driver;
-    winsock::Winsock sockets;
-    desktop::FakeDesktop desk;
-    desktop::RecordingProcessControl process;
-    FixedClock clock;
-    TempFolder folder;
-    void WriteSettings(const std::string& bytes) {
-      TempFolder::WriteBytes(folder.Path("SD.dat"), bytes);
-    }
-  };
-
-  Services services;
-  app::Program program{app::ApplicationServices{
-      services.driver.System(), services.sockets, services.desk, services.process, services.clock,
-      text::RegionalSettings::UsEnglish(), services.folder.Path()}};
+  FolderServices services;
+  app::Program program{services.InFolder()};
   app::Application& application = program.App();
   settings::Placement& placement = program.Placement();
   editor::EditorEngine& engine = program.Editor();
