@@ -16,16 +16,14 @@ import sys
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pellow_session import (Checks, Copies, close_box, exit_confirm, focus, keys,  # noqa: E402
-                            read, type_text, wait_for_bytes, wait_for_exit, wait_for_window,
-                            wait_until_gone, windows_named)
+                            open_by_keys, read, type_text, wait_for_bytes, wait_for_exit,
+                            wait_for_window, wait_until_gone, windows_named)
 
 check = Checks()
 
 
 def open_picker(main_window):
-    focus(main_window)
-    keys("alt+t")
-    picker = wait_for_window("EditPick")
+    picker = open_by_keys(main_window, "EditPick", "alt+t")
     check(picker is not None, "Alt+T on the main window opens the set picker")
     return picker
 
@@ -44,9 +42,7 @@ def main():
         picker = open_picker(main_window)
         if picker is None:
             return 1
-        focus(picker)
-        keys("alt+s", "n")
-        prompt = wait_for_window("New Set")
+        prompt = open_by_keys(picker, "New Set", "alt+s", "n")
         if not check(prompt is not None, "Alt+S then N asks for the new set's label"):
             return 1
         focus(prompt)
@@ -73,9 +69,7 @@ def main():
         picker = open_picker(main_window)
         if picker is None:
             return 1
-        focus(picker)
-        keys("alt+s", "f")
-        prompt = wait_for_window("Find Set")
+        prompt = open_by_keys(picker, "Find Set", "alt+s", "f")
         if check(prompt is not None, "Alt+S then F asks for a label to find"):
             focus(prompt)
             type_text("alpha")
@@ -96,9 +90,8 @@ def main():
         picker = open_picker(main_window)
         if picker is None:
             return 1
-        focus(picker)
-        keys("End", "Home", "Return")  # the first row, Alpha's, which sorts before NEW ONE's
-        editor = wait_for_window("Editing Set Label Alpha:")
+        # The first row, Alpha's, which sorts before NEW ONE's.
+        editor = open_by_keys(picker, "Editing Set Label Alpha:", "End", "Home", "Return")
         if check(editor is not None, "Home and Enter in the list edit the set of the row"):
             focus(editor)
             keys("Escape")

@@ -16,8 +16,8 @@ import sys
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pellow_session import (Checks, Copies, close_box, focus, free_port, keys,  # noqa: E402
-                            receive_all, type_text, udp_socket, wait_for_window, wait_until_gone,
-                            windows_named)
+                            open_by_keys, read, receive_all, type_text, udp_socket,
+                            wait_for_window, wait_until_gone, windows_named)
 
 check = Checks()
 
@@ -46,9 +46,7 @@ def main():
             return 1
         check(auto_lines(old_peer, 1.0), "the client sends its automatic lines")
 
-        focus(main_window)
-        keys("alt+s")
-        editor = wait_for_window("Editing System Setup")
+        editor = open_by_keys(main_window, "Editing System Setup", "alt+s")
         if not check(editor is not None, "Alt+S opens the system setup editor"):
             return 1
         focus(editor)
@@ -62,7 +60,7 @@ def main():
         type_text("40")
         while_open = auto_lines(old_peer, 1.0)
         check(while_open, "the automatic lines keep coming while the editor is open")
-        check(open(sd_path, "rb").read().startswith(b"UDPENABLED\r\nEXTIP"),
+        check((read(sd_path) or b"").startswith(b"UDPENABLED\r\nEXTIP"),
               "nothing is saved before Save")
         keys("alt+f", "s")
 
@@ -71,7 +69,7 @@ def main():
         check(wait_until_gone("Editing System Setup"), "Save closes the editor")
         expected = (b"UDPENABLED\r\nUDPSERVER\r\nMYIP\t10.20.30.40\r\nEXTIP\t127.0.0.1\r\n"
                     b"PORT\t %d \r\nTXINTERVAL\t 40 \r\nTXAUTOMSG\r\n" % new_port)
-        saved = open(sd_path, "rb").read()
+        saved = read(sd_path)
         check(saved == expected, f"SD.dat holds the new settings: {saved!r}")
 
         # The restarted server answers whoever sent to it last, from its new port.
@@ -86,9 +84,7 @@ def main():
 
         # Leaving without changes asks nothing: Esc, and the close box.
         for leave in ("Escape", "close box"):
-            focus(main_window)
-            keys("alt+s")
-            editor = wait_for_window("Editing System Setup")
+            editor = open_by_keys(main_window, "Editing System Setup", "alt+s")
             if not check(editor is not None, "Alt+S opens the editor again"):
                 return 1
             focus(editor)
@@ -101,9 +97,7 @@ def main():
 
         # Quit with a change asks; No (Esc on the question) keeps the editor, Yes (Enter, the
         # default) drops the change.
-        focus(main_window)
-        keys("alt+s")
-        editor = wait_for_window("Editing System Setup")
+        editor = open_by_keys(main_window, "Editing System Setup", "alt+s")
         if not check(editor is not None, "Alt+S opens the editor a third time"):
             return 1
         focus(editor)
@@ -123,7 +117,7 @@ def main():
             focus(question)
             keys("Return")
             check(wait_until_gone("Editing System Setup"), "Yes closes the editor")
-        saved = open(sd_path, "rb").read()
+        saved = read(sd_path)
         check(saved == expected, f"a dropped change leaves SD.dat as it was: {saved!r}")
         check(windows_named("Pellow Server"), "a dropped change restarts nothing")
     return check.verdict()

@@ -170,6 +170,13 @@ def type_text(text):
     time.sleep(0.05)
 
 
+def open_by_keys(window, title, *names):
+    """The window titled so that the keys, given on the window, open; None when none shows."""
+    focus(window)
+    keys(*names)
+    return wait_for_window(title)
+
+
 def exit_confirm(window):
     """Exit > Confirm chosen from the keyboard on the main window."""
     focus(window)
