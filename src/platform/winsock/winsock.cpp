@@ -108,6 +108,9 @@ u_long inet_addr(const char* cp) {
 struct Winsock::State {
   struct SocketEntry {
     int fd = -1;
+    // Known to have a local address (bound, or sent from). A socket never loses it, so once
+    // known the receive path needs no system call to ask again.
+    bool bound = false;
   };
 
   // The storage behind the hostent that gethostbyname hands out.
@@ -139,15 +142,22 @@ struct Winsock::State {
     return false;
   }
 
-  // The descriptor behind a handle, or nothing (with the error set).
-  std::optional<int> Descriptor(SOCKET s) {
-    if (!RequireStarted()) return std::nullopt;
+  // The table entry behind a handle, or null (with the error set).
+  SocketEntry* Entry(SOCKET s) {
+    if (!RequireStarted()) return nullptr;
     const auto found = sockets.find(s);
     if (found == sockets.end()) {
       lastError = WSAENOTSOCK;
-      return std::nullopt;
+      return nullptr;
     }
-    return found->second.fd;
+    return &found->second;
+  }
+
+  // The descriptor behind a handle, or nothing (with the error set).
+  std::optional<int> Descriptor(SOCKET s) {
+    const SocketEntry* entry = Entry(s);
+    if (entry == nullptr) return std::nullopt;
+    return entry->fd;
   }
 
   void CloseAll() {
@@ -246,40 +256,46 @@ int Winsock::ioctlsocket(SOCKET s, long cmd, u_long* argp) {
 }
 
 int Winsock::bind(SOCKET s, const sockaddr* name, int namelen) {
-  const auto fd = state_->Descriptor(s);
-  if (!fd) return SOCKET_ERROR;
+  State::SocketEntry* entry = state_->Entry(s);
+  if (entry == nullptr) return SOCKET_ERROR;
+  const int fd = entry->fd;
   if (name == nullptr || namelen < kAddressLength) return state_->Fail(WSAEFAULT);
   sockaddr_in address{};
   std::memcpy(&address, name, sizeof address);
   if (address.sin_family != AF_INET) return state_->Fail(WSAEAFNOSUPPORT);
   posix::Endpoint local;
-  const posix::Outcome known = posix::LocalEndpoint(*fd, local);
+  const posix::Outcome known = posix::LocalEndpoint(fd, local);
   if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
   if (local.port != 0) return state_->Fail(WSAEINVAL);  // bound already
   // Winsock gives no address reuse unless asked, and Linux gives none without SO_REUSEADDR,
   // which is never set here: a second bind of a port fails with EADDRINUSE.
-  const posix::Outcome bound = posix::Bind(*fd, {address.sin_addr.s_addr, address.sin_port});
+  const posix::Outcome bound = posix::Bind(fd, {address.sin_addr.s_addr, address.sin_port});
   if (bound.error != 0) return state_->Fail(WinsockErrorOf(bound.error));
+  entry->bound = true;
   return 0;
 }
 
 int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen) {
-  const auto fd = state_->Descriptor(s);
-  if (!fd) return SOCKET_ERROR;
+  State::SocketEntry* entry = state_->Entry(s);
+  if (entry == nullptr) return SOCKET_ERROR;
+  const int fd = entry->fd;
   if (flags != 0) return state_->Fail(WSAEOPNOTSUPP);
   if (len < 0 || (buf == nullptr && len > 0)) return state_->Fail(WSAEFAULT);
   if (from != nullptr && (fromlen == nullptr || *fromlen < kAddressLength)) {
     return state_->Fail(WSAEFAULT);
   }
   // Linux lets an unbound socket wait for ever; Winsock refuses it.
-  posix::Endpoint local;
-  const posix::Outcome known = posix::LocalEndpoint(*fd, local);
-  if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
-  if (local.port == 0) return state_->Fail(WSAEINVAL);
+  if (!entry->bound) {
+    posix::Endpoint local;
+    const posix::Outcome known = posix::LocalEndpoint(fd, local);
+    if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
+    if (local.port == 0) return state_->Fail(WSAEINVAL);
+    entry->bound = true;
+  }
   char none = 0;
   posix::Endpoint sender;
   const posix::Outcome received =
-      posix::ReceiveFrom(*fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len), sender);
+      posix::ReceiveFrom(fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len), sender);
   if (received.error != 0) return state_->Fail(WinsockErrorOf(received.error));
   // Linux hands over the head of a datagram that does not fit; Winsock drops it whole, and the
   // sender record stays as it was.
