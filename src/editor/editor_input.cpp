@@ -4,7 +4,7 @@
 #include "editor/editor_engine.h"
 #include "editor/key_filter.h"
 #include "editor/normal_form.h"
-#include "editor/rounding.h"
+#include "settings/rounding.h"
 
 namespace editor {
 namespace {
@@ -20,7 +20,7 @@ const FieldEntry* EditorEngine::FieldOfTextBox(int index) const {
   return &fieldTable_[static_cast<size_t>(row)];
 }
 
-void EditorEngine::ScrollTo(double value) { VS().SetValue(RoundHalfEven(value)); }
+void EditorEngine::ScrollTo(double value) { VS().SetValue(settings::RoundToInt(value)); }
 
 void EditorEngine::BringFieldIntoView(const forms::Control& control) {
   if (!VS().Visible()) return;

@@ -5,9 +5,13 @@
 #include <string>
 
 #include "editor/editor_engine.h"
-#include "editor/rounding.h"
+#include "settings/rounding.h"
 
 namespace editor {
+
+using settings::Round16;
+using settings::RoundToInt;
+
 namespace {
 
 // The five measures of the form's font, in twips.
@@ -42,7 +46,9 @@ void EditorEngine::MeasureFields() {
   auto lowerTo = [&z](double bottom) {
     if (bottom > z) z = Round16(bottom);
   };
-  auto captionLength = [](const std::string& caption) { return static_cast<double>(caption.size()); };
+  auto captionLength = [](const std::string& caption) {
+    return static_cast<double>(caption.size());
+  };
 
   for (int i = 0; i < fieldCount_; ++i) {
     FieldEntry& f = fieldTable_[static_cast<size_t>(i)];
@@ -134,8 +140,8 @@ void EditorEngine::ArrangeFields() {
     vs.SetMin(0);
     vs.SetMax(maximum);
     vs.SetValue(scrollOffset_);
-    vs.SetSmallChange(RoundHalfEven(TextHeight()));
-    vs.SetLargeChange(RoundHalfEven(innerHeight));
+    vs.SetSmallChange(RoundToInt(TextHeight()));
+    vs.SetLargeChange(RoundToInt(innerHeight));
   }
   adjustingScrollBar_ = false;
   if (fieldCount_ == 0) return;
@@ -147,7 +153,8 @@ void EditorEngine::ArrangeFields() {
     auto placeLabel = [&] {
       if (!EditLBL().Exists(f.LabelIndex)) return;
       forms::Label& label = EditLBL()[f.LabelIndex];
-      label.Move(f.LabelLeft, static_cast<forms::Twips>(f.LabelTop - s), f.LabelWidth, label.Height());
+      label.Move(f.LabelLeft, static_cast<forms::Twips>(f.LabelTop - s), f.LabelWidth,
+                 label.Height());
     };
     if (f.Kind == KindCaption) {
       placeLabel();
@@ -160,15 +167,15 @@ void EditorEngine::ArrangeFields() {
     } else if (f.Kind == KindCheck) {
       if (EditChk().Exists(f.ControlIndex)) {
         forms::CheckBox& box = EditChk()[f.ControlIndex];
-        box.Move(f.BoxLeft, static_cast<forms::Twips>(f.BoxTop - s), static_cast<forms::Twips>(stretch),
-                 box.Height());
+        box.Move(f.BoxLeft, static_cast<forms::Twips>(f.BoxTop - s),
+                 static_cast<forms::Twips>(stretch), box.Height());
       }
     } else {
       placeLabel();
       if (EditTB().Exists(f.ControlIndex)) {
         forms::TextBox& box = EditTB()[f.ControlIndex];
-        box.Move(f.BoxLeft, static_cast<forms::Twips>(f.BoxTop - s), static_cast<forms::Twips>(stretch),
-                 box.Height());
+        box.Move(f.BoxLeft, static_cast<forms::Twips>(f.BoxTop - s),
+                 static_cast<forms::Twips>(stretch), box.Height());
         box.SetEnabled(f.Editable != 0);
       }
     }
@@ -183,7 +190,8 @@ void EditorEngine::ArrangeFields() {
   if (innerHeight > pageHeight_ && last.Kind == KindMultiLine) {
     buttonTop = innerHeight - 120 - buttons[0].Height();
     if (MultiTB().Exists(last.ControlIndex)) {
-      MultiTB()[last.ControlIndex].SetHeight(static_cast<forms::Twips>(buttonTop - last.BoxTop - 120));
+      MultiTB()[last.ControlIndex].SetHeight(
+          static_cast<forms::Twips>(buttonTop - last.BoxTop - 120));
     }
   }
   for (int k = 0; k <= 2; ++k) buttons[k].SetTop(static_cast<forms::Twips>(buttonTop));

@@ -3,18 +3,11 @@
 #include <cmath>
 
 #include "settings/leading_value.h"
+#include "settings/rounding.h"
 #include "settings/strict_value.h"
 
 namespace settings {
 namespace {
-
-double RoundHalfToEven(double value) {
-  const double below = std::floor(value);
-  const double fraction = value - below;
-  if (fraction > 0.5) return below + 1;
-  if (fraction < 0.5) return below;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
-}
 
 // Halfway between the largest single and the next power of two: from here on a double rounds
 // to infinity as a single.

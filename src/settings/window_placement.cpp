@@ -1,20 +1,14 @@
 #include "settings/window_placement.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
+
+#include "settings/rounding.h"
 
 namespace settings {
 namespace {
 
-int16_t Remembered(forms::Twips measure) {
-  if (std::isnan(measure)) return 0;
-  const double below = std::floor(static_cast<double>(measure));
-  const double fraction = static_cast<double>(measure) - below;
-  double whole = below;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) whole = below + 1;
-  return static_cast<int16_t>(std::clamp(whole, double{INT16_MIN}, double{INT16_MAX}));
-}
+int16_t Remembered(forms::Twips measure) { return Round16(static_cast<double>(measure)); }
 
 forms::Twips AtLeastWidth(const forms::Form& window, forms::Twips width) {
   return std::max(width, window.FrameWidth() + kMinimumClientWidth);
