@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/forms/headless_driver.h"
-#include "sets/pick_list_order.h"
 #include "sets/set_row_text.h"
 #include "sets/set_table.h"
 #include "sets/sets_file.h"
@@ -93,27 +92,24 @@ void AddSet(benchmark::State& state) {
 }
 BENCHMARK(AddSet)->Unit(benchmark::kMicrosecond);
 
-// One row per set, added in row order (range 0) or in PickListOrder (range 1, which the timing
-// includes), as the picker is filled.
+// One row per set with a label, added to the sorted list all at once in row order, as the picker
+// fills its list.
 void FillPickList(benchmark::State& state) {
   const sets::SetTable table = ShuffledTable();
   forms::HeadlessDriver driver;
   forms::ListBox& list = driver.System().CreateForm("KDZ_Pick").AddListBox("LB", true);
   for (auto _ : state) {
     list.Clear();
-    std::vector<int32_t> order;
-    if (state.range(0) == 1) {
-      order = sets::PickListOrder(table);
-    } else {
-      for (int32_t index = 0; index < table.SetCount(); ++index) order.push_back(index);
+    std::vector<forms::ListBox::Item> rows;
+    for (int32_t index = 0; index < table.SetCount(); ++index) {
+      std::string text = sets::SetRowText(table, index);
+      if (!text.empty()) rows.push_back({std::move(text), index});
     }
-    for (const int32_t index : order) {
-      list.SetItemData(list.AddItem(sets::SetRowText(table, index)), index);
-    }
+    list.AddItems(rows);
   }
   state.counters["rows"] = list.ListCount();
 }
-BENCHMARK(FillPickList)->Arg(0)->Arg(1)->ArgNames({"in_list_order"})->Unit(benchmark::kMillisecond);
+BENCHMARK(FillPickList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

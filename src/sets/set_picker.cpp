@@ -2,7 +2,8 @@
 
 #include "sets/set_picker.h"
 
-#include "sets/pick_list_order.h"
+#include <utility>
+
 #include "sets/set_row_text.h"
 #include "sets/sets_file.h"
 #include "settings/accelerators.h"
@@ -85,12 +86,13 @@ void SetPicker::OpenSetPicker() {
 }
 
 void SetPicker::FillList() {
-  // In this order every row lands at the end of the sorted list; added all at once, the view
-  // refills its list once rather than once per set.
-  const std::vector<int32_t> order = PickListOrder(*table_);
+  // Added all at once, the list sorts the rows in one pass and the view refills its list once
+  // rather than once per set.
   std::vector<forms::ListBox::Item> rows;
-  rows.reserve(order.size());
-  for (const int32_t index : order) rows.push_back({SetRowText(*table_, index), index});
+  for (int32_t index = 0; index < table_->SetCount(); ++index) {
+    std::string text = SetRowText(*table_, index);
+    if (!text.empty()) rows.push_back({std::move(text), index});
+  }
   LB().Clear();
   LB().AddItems(rows);
 }

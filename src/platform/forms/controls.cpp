@@ -181,7 +181,8 @@ namespace {
 // The list box's sort order: case-blind, by byte value otherwise.
 bool SortsBefore(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    return std::toupper(static_cast<unsigned char>(x)) <
+           std::toupper(static_cast<unsigned char>(y));
   });
 }
 
@@ -195,15 +196,40 @@ int ListBox::AddItem(const std::string& text) {
 
 void ListBox::AddItems(const std::vector<Item>& items) {
   if (items.empty()) return;
-  for (const Item& item : items) InsertRow(item.text, item.data);
+  if (!sorted_) {
+    for (const Item& item : items) InsertRow(item.text, item.data);
+    Changed(Property::Items);
+    return;
+  }
+  // Added one by one, each row would go after every row that sorts equal to it. A stable sort of
+  // the new rows and a stable merge behind the old ones gives the same places without moving the
+  // list once per row, which for a long list is the difference between milliseconds and seconds.
+  int selectionShift = 0;
+  const std::size_t oldCount = rows_.size();
+  rows_.reserve(oldCount + items.size());
+  for (const Item& item : items) {
+    if (listIndex_ >= 0 && SortsBefore(item.text, rows_[listIndex_].text)) ++selectionShift;
+    rows_.push_back(Row{item.text, item.data});
+  }
+  const auto byText = [](const Row& a, const Row& b) { return SortsBefore(a.text, b.text); };
+  const auto firstNew = rows_.begin() + static_cast<std::ptrdiff_t>(oldCount);
+  std::stable_sort(firstNew, rows_.end(), byText);
+  std::inplace_merge(rows_.begin(), firstNew, rows_.end(), byText);
+  if (listIndex_ >= 0) listIndex_ += selectionShift;
+  // The last row given is the last of the rows that sort equal to it.
+  const auto afterLast = std::upper_bound(
+      rows_.begin(), rows_.end(), items.back().text,
+      [](const std::string& text, const Row& row) { return SortsBefore(text, row.text); });
+  newIndex_ = static_cast<int>(afterLast - rows_.begin()) - 1;
   Changed(Property::Items);
 }
 
 int ListBox::InsertRow(const std::string& text, std::int32_t data) {
   auto where = rows_.end();
   if (sorted_) {
-    where = std::upper_bound(rows_.begin(), rows_.end(), text,
-                             [](const std::string& t, const Row& row) { return SortsBefore(t, row.text); });
+    where = std::upper_bound(
+        rows_.begin(), rows_.end(), text,
+        [](const std::string& t, const Row& row) { return SortsBefore(t, row.text); });
   }
   const int position = static_cast<int>(where - rows_.begin());
   rows_.insert(where, Row{text, data});

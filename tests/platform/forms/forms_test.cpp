@@ -426,6 +426,33 @@ TEST_F(FormsTest, RowsAddedTogetherTakeTheirSortedPlacesAndTellOfOneChange) {
   EXPECT_EQ(list.NewIndex(), 1) << "the place of the last row added";
 }
 
+// Rows that sort equal (case-blind) or differ only past a shared start, a high byte, blanks:
+// added together they land where adding them one by one puts them, with the same selection and
+// NewIndex.
+TEST_F(FormsTest, RowsAddedTogetherLandWhereRowsAddedOneByOneDo) {
+  const std::vector<ListBox::Item> items = {
+      {"abc", 0},   {"b = 3", 1}, {"ABC", 2}, {"Abc = 1", 4}, {"ab c = -1", 6}, {"\xE9", 7},
+      {"a = 2", 8}, {"abc", 9},   {"B", 11},  {"A", 12},      {"abc", 13}};
+  Form& form = ws.CreateForm("F");
+  ListBox& oneByOne = form.AddListBox("LB", true);
+  ListBox& together = form.AddListBox("LB2", true);
+  for (ListBox* list : {&oneByOne, &together}) {
+    list->SetItemData(list->AddItem("abc = 5"), 99);
+    list->SetListIndex(0);
+  }
+  for (const ListBox::Item& item : items)
+    oneByOne.SetItemData(oneByOne.AddItem(item.text), item.data);
+  together.AddItems(items);
+
+  ASSERT_EQ(together.ListCount(), oneByOne.ListCount());
+  for (int i = 0; i < oneByOne.ListCount(); ++i) {
+    EXPECT_EQ(together.List(i), oneByOne.List(i)) << i;
+    EXPECT_EQ(together.ItemData(i), oneByOne.ItemData(i)) << i;
+  }
+  EXPECT_EQ(together.ListIndex(), oneByOne.ListIndex());
+  EXPECT_EQ(together.NewIndex(), oneByOne.NewIndex());
+}
+
 TEST_F(FormsTest, DoubleClickAndKeysOnAListRow) {
   Form& form = ws.CreateForm("F");
   ListBox& list = form.AddListBox("LB", true);
