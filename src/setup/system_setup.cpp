@@ -1,6 +1,7 @@
 #include "setup/system_setup.h"
 
 #include "editor/editor_engine.h"
+#include "editor/editor_form_builder.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
 #include "settings/value_conversions.h"
@@ -42,49 +43,7 @@ void SystemSetup::OpenSystemSetup(const std::vector<std::string>& captions) {
 }
 
 void SystemSetup::BuildSystemSetupForm(const std::vector<std::string>& captions) {
-  editor::EditorEngine& engine = *engine_;
-  engine.SizeTextBoxField(kTextBoxFieldLast);
-  engine.EditorReset();
-  engine.ClearActions();
-  if (captions.empty()) {
-    engine.AddSaveQuitActions();
-  } else {
-    for (size_t i = 0; i < captions.size(); ++i) {
-      engine.AddAction(static_cast<int16_t>(i), captions[i]);
-    }
-  }
-
-  for (const SetupRow& spec : kSetupRows) {
-    const int16_t row = engine.NewField();
-    // NewField may grow the table, so the row is looked up after it.
-    editor::FieldEntry& field = engine.FieldTable()[static_cast<size_t>(row)];
-    if (spec.kind == editor::KindCheck) {
-      field.ControlIndex = engine.NewCheckBox();
-      forms::CheckBox& box = engine.EditChk()[field.ControlIndex];
-      box.SetTabIndex(row);
-      field.Kind = editor::KindCheck;
-      box.SetCaption(spec.caption);
-    } else if (spec.kind == editor::KindCaption) {
-      field.Kind = editor::KindCaption;
-      field.LabelIndex = engine.NewLabel();
-      engine.EditLBL()[field.LabelIndex].SetCaption(spec.caption);
-    } else {
-      field.ControlIndex = engine.NewTextBox();
-      engine.TextBoxField()[static_cast<size_t>(field.ControlIndex)] = row;
-      engine.EditTB()[field.ControlIndex].SetTabIndex(row);
-      field.LabelIndex = engine.NewLabel();
-      field.Kind = spec.kind;
-      field.ShowZero = editor::kFlagClear;
-      field.Editable = editor::kFlagSet;
-      engine.EditLBL()[field.LabelIndex].SetCaption(spec.caption);
-      field.LabelBeside = editor::kFlagSet;
-    }
-  }
-
-  for (int k = 0; k <= 2; ++k) engine.ActCMD()[k].SetTabIndex(kFirstButtonTab + k);
-  engine.VS().SetTabIndex(kScrollBarTab);
-  engine.MeasureFields();
-  engine.ArrangeFields();
+  editor::BuildEditorForm(*engine_, SetupFields(), captions);
 }
 
 void SystemSetup::ShowSystemSetup(const udp::UdpSettings& settings) {
