@@ -51,7 +51,7 @@ class SetsFolder {
 
 void LoadSets(benchmark::State& state) {
   const SetsFolder folder;
-  if (!sets::SaveSets(folder.Path(), ShuffledTable()).empty()) state.SkipWithError("no file");
+  if (!sets::SaveSets(folder.Path(), ShuffledTable()).Succeeded()) state.SkipWithError("no file");
   sets::SetTable table;
   for (auto _ : state) {
     benchmark::DoNotOptimize(sets::LoadSets(folder.Path(), table));
@@ -66,7 +66,7 @@ void SaveSets(benchmark::State& state) {
   const SetsFolder folder;
   const sets::SetTable table = ShuffledTable();
   for (auto _ : state) {
-    if (!sets::SaveSets(folder.Path(), table).empty()) state.SkipWithError("not saved");
+    if (!sets::SaveSets(folder.Path(), table).Succeeded()) state.SkipWithError("not saved");
   }
 }
 BENCHMARK(SaveSets)->Unit(benchmark::kMillisecond);

@@ -113,9 +113,10 @@ void SetPicker::GiveCommands(std::span<const std::string_view> captions) {
 void SetPicker::PickerExit() {
   if (placement_->EditorKind != settings::kSetsKind) return;
   if (table_->SetsDirty()) {
-    const std::string failure = SaveSets(host_.SetsFilePath ? host_.SetsFilePath() : "", *table_);
-    if (!failure.empty()) {
-      system_->MessageBox(failure, kSaveSetsTitle, forms::MessageButtons::Ok,
+    const settings::FileResult saved =
+        SaveSets(host_.SetsFilePath ? host_.SetsFilePath() : "", *table_);
+    if (!saved.Succeeded()) {
+      system_->MessageBox(saved.FailureText(), kSaveSetsTitle, forms::MessageButtons::Ok,
                           forms::DefaultButton::First);
     }
   }

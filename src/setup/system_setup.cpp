@@ -86,14 +86,14 @@ void SystemSetup::ApplySystemSetup() {
   if (SystemSetupChanged(settings)) {
     if (host_.StopEndpoint) host_.StopEndpoint();
     settings = ReadSystemSetup();
-    const std::string saveFailure =
+    const settings::FileResult saved =
         udp::SaveUdpSettings(host_.SystemFilePath ? host_.SystemFilePath() : "", settings);
     // The operator sees on the main window whether the new settings took, or why not.
     if (host_.RestartEndpoint) host_.RestartEndpoint();
     // The new settings are in use all the same, but the next start would not have them.
-    if (!saveFailure.empty()) {
+    if (!saved.Succeeded()) {
       engine_->KDZ_Edit().System().MessageBox(
-          saveFailure, kSaveFailureTitle, forms::MessageButtons::Ok, forms::DefaultButton::First);
+          saved.FailureText(), kSaveFailureTitle, forms::MessageButtons::Ok, forms::DefaultButton::First);
     }
   }
   CloseEditor();

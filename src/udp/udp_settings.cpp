@@ -7,12 +7,12 @@
 
 namespace udp {
 
-std::string LoadUdpSettings(const std::string& path, UdpSettings& record) {
+settings::FileResult LoadUdpSettings(const std::string& path, UdpSettings& record) {
   record.UdpEnabled = 0;
   record.UdpServer = 0;
   record.TxAutoMsg = 0;
   auto reader = settings::SettingsFileReader::Open(path);
-  if (!reader) return "Could Not Open " + path + ".";
+  if (!reader) return settings::FileResult::CouldNotOpen(path);
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
     const std::string key = settings::LineKey(line);
@@ -35,7 +35,7 @@ std::string LoadUdpSettings(const std::string& path, UdpSettings& record) {
   return {};
 }
 
-std::string SaveUdpSettings(const std::string& path, const UdpSettings& record) {
+settings::FileResult SaveUdpSettings(const std::string& path, const UdpSettings& record) {
   settings::SettingsFileWriter writer;
   if (record.UdpEnabled != 0) writer.WriteSettingsLine({"UDPENABLED"});
   if (record.UdpServer != 0) writer.WriteSettingsLine({"UDPSERVER"});

@@ -233,7 +233,7 @@ class CommitTest : public testing::Test {
 
 TEST_F(CommitTest, CreatesTheFileWithExactlyTheLinesAndNothingBesideIt) {
   const std::string path = folder_.Path("new.dat");
-  EXPECT_EQ(Writer("one").Commit(path), "");
+  EXPECT_EQ(Writer("one").Commit(path), settings::FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path), "KEY\tone\r\n");
   EXPECT_EQ(folder_.Listing(), "new.dat;");
 }
@@ -241,7 +241,7 @@ TEST_F(CommitTest, CreatesTheFileWithExactlyTheLinesAndNothingBesideIt) {
 TEST_F(CommitTest, AnEmptyContentLeavesAnEmptyFile) {
   const std::string path = folder_.Path("empty.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
-  EXPECT_EQ(SettingsFileWriter().Commit(path), "");
+  EXPECT_EQ(SettingsFileWriter().Commit(path), settings::FileResult());
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
   EXPECT_EQ(TempFolder::ReadBytes(path), "");
 }
@@ -250,7 +250,7 @@ TEST_F(CommitTest, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
   const std::string path = folder_.Path("old.dat");
   TempFolder::WriteBytes(path, std::string(50000, 'o') + "\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  EXPECT_EQ(Writer("two").Commit(path), "");
+  EXPECT_EQ(Writer("two").Commit(path), settings::FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path), "KEY\ttwo\r\n");
   EXPECT_EQ(Mode(path), 0640u);
   EXPECT_EQ(folder_.Listing(), "old.dat;");
@@ -261,7 +261,7 @@ TEST_F(CommitTest, WritesThroughASymbolicLink) {
   const std::string target = folder_.Path("real/target.dat");
   TempFolder::WriteBytes(target, "OLD\r\n");
   std::filesystem::create_symlink(target, folder_.Path("link.dat"));
-  EXPECT_EQ(Writer("three").Commit(folder_.Path("link.dat")), "");
+  EXPECT_EQ(Writer("three").Commit(folder_.Path("link.dat")), settings::FileResult());
   EXPECT_TRUE(std::filesystem::is_symlink(folder_.Path("link.dat")));
   EXPECT_EQ(TempFolder::ReadBytes(target), "KEY\tthree\r\n");
   EXPECT_EQ(folder_.Listing(), "link.dat;real;");
@@ -269,7 +269,7 @@ TEST_F(CommitTest, WritesThroughASymbolicLink) {
 
 TEST_F(CommitTest, AMissingFolderFailsAndCreatesNothing) {
   const std::string path = folder_.Path("absent/file.dat");
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(folder_.Listing(), "");
 }
 
@@ -277,7 +277,7 @@ TEST_F(CommitTest, AFolderUnderTheNameIsLeftAsItIs) {
   const std::string path = folder_.Path("taken.dat");
   std::filesystem::create_directory(path);
   TempFolder::WriteBytes(path + "/inside", "keep");
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path + "/inside"), "keep");
   EXPECT_EQ(folder_.Listing(), "taken.dat;");
 }
@@ -286,7 +286,7 @@ TEST_F(CommitTest, AReadOnlyFileIsNotReplaced) {
   const std::string path = folder_.Path("locked.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "locked.dat;");
 }
@@ -302,10 +302,10 @@ TEST_F(CommitTest, AWriteCutShortKeepsTheOldFile) {
   small.rlim_cur = 4096;
   const auto handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string result = writer.Commit(path);
+  const FileResult result = writer.Commit(path);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, handler);
-  EXPECT_EQ(result, "Could Not Save " + path + ".");
+  EXPECT_EQ(result.FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "full.dat;");
 }
@@ -315,7 +315,7 @@ TEST_F(CommitTest, AReadOnlyFolderKeepsTheOldFile) {
   const std::string path = folder_.Path("kept.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0555), 0);
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   chmod(folder_.Path().c_str(), 0755);
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "kept.dat;");

@@ -64,7 +64,7 @@ TEST_P(LoadUdpSettingsTest, SetsWhatTheLinesSay) {
   const std::string path = folder.Path("SD.dat");
   TempFolder::WriteBytes(path, GetParam().bytes);
   UdpSettings record = Before();
-  EXPECT_EQ(LoadUdpSettings(path, record), "");
+  EXPECT_EQ(LoadUdpSettings(path, record), settings::FileResult());
   EXPECT_EQ(record, GetParam().expected);
 }
 
@@ -127,11 +127,11 @@ TEST(LoadUdpSettings, AMissingFileClearsTheFlagsAndSaysSo) {
   ASSERT_TRUE(folder.Created());
   const std::string path = folder.Path("SD.dat");
   UdpSettings record = Before();
-  EXPECT_EQ(LoadUdpSettings(path, record), "Could Not Open " + path + ".");
+  EXPECT_EQ(LoadUdpSettings(path, record).FailureText(), "Could Not Open " + path + ".");
   EXPECT_EQ(record, FlagsCleared());
 
   UdpSettings fresh;
-  EXPECT_EQ(LoadUdpSettings(path, fresh), "Could Not Open " + path + ".");
+  EXPECT_EQ(LoadUdpSettings(path, fresh).FailureText(), "Could Not Open " + path + ".");
   EXPECT_EQ(fresh, UdpSettings{});  // disabled, client, empty texts, numbers 0
 }
 
@@ -161,7 +161,7 @@ TEST_P(SaveUdpSettingsTest, WritesTheseBytes) {
   ASSERT_TRUE(folder.Created());
   const std::string path = folder.Path("SD.dat");
   TempFolder::WriteBytes(path, "OLD CONTENT\r\nPORT\t1\r\n");
-  SaveUdpSettings(path, GetParam().record);
+  static_cast<void>(SaveUdpSettings(path, GetParam().record));
   EXPECT_EQ(TempFolder::ReadBytes(path), GetParam().bytes);
   EXPECT_EQ(folder.Listing(), "SD.dat;");
 }
@@ -190,9 +190,9 @@ TEST(UdpSettingsFile, ReadsBackTheRecordItWrote) {
     TempFolder folder;
     ASSERT_TRUE(folder.Created());
     const std::string path = folder.Path("SD.dat");
-    SaveUdpSettings(path, written);
+    static_cast<void>(SaveUdpSettings(path, written));
     UdpSettings read;
-    EXPECT_EQ(LoadUdpSettings(path, read), "");
+    EXPECT_EQ(LoadUdpSettings(path, read), settings::FileResult());
     UdpSettings expected = written;
     // A flag is stored as present or absent, and reads back as -1.
     for (int16_t* flag : {&expected.UdpEnabled, &expected.UdpServer, &expected.TxAutoMsg}) {
@@ -205,13 +205,13 @@ TEST(UdpSettingsFile, ReadsBackTheRecordItWrote) {
 TEST(UdpSettingsFile, ASaveThatCannotBeWrittenReturnsAndKeepsTheOldFile) {
   TempFolder folder;
   ASSERT_TRUE(folder.Created());
-  SaveUdpSettings(folder.Path("absent/SD.dat"), ServerExample());
+  static_cast<void>(SaveUdpSettings(folder.Path("absent/SD.dat"), ServerExample()));
   EXPECT_EQ(folder.Listing(), "");
 
   const std::string path = folder.Path("SD.dat");
   TempFolder::WriteBytes(path, "PORT\t1\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  SaveUdpSettings(path, ServerExample());
+  static_cast<void>(SaveUdpSettings(path, ServerExample()));
   EXPECT_EQ(TempFolder::ReadBytes(path), "PORT\t1\r\n");
   EXPECT_EQ(folder.Listing(), "SD.dat;");
 }
