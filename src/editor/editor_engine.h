@@ -135,6 +135,11 @@ class EditorEngine {
   void ActCMD_GotFocus(int index);
   void QuitOnEscape(int& keyAscii);
 
+  // The parts of ArrangeFields: the scroll bar (returning the right edge of stretching fields),
+  // one row's controls, the buttons.
+  int16_t ArrangeScrollBar(double innerWidth, double innerHeight);
+  void PlaceField(const FieldEntry& f, int16_t rightEdge);
+  void PlaceButtons(double innerHeight, int16_t rightEdge);
   void HideFieldControls();
   template <class T>
   int16_t Take(forms::ControlArray<T>& set, int16_t& used, int16_t& loaded);
