@@ -10,6 +10,7 @@
 #include "platform/forms/window_system.h"
 #include "platform/qt/palette_colors.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/reentry_scope.h"
 
 namespace qtview {
 
@@ -21,17 +22,6 @@ QString WindowTitle(const std::string& caption) {
   title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
   return title;
 }
-
-class ApplyingScope {
- public:
-  explicit ApplyingScope(int& depth) : depth_(depth) { ++depth_; }
-  ~ApplyingScope() { --depth_; }
-  ApplyingScope(const ApplyingScope&) = delete;
-  ApplyingScope& operator=(const ApplyingScope&) = delete;
-
- private:
-  int& depth_;
-};
 
 }  // namespace
 
@@ -84,7 +74,7 @@ int FormWindow::MenuBarHeight() const {
 }
 
 void FormWindow::ApplyGeometry() {
-  ApplyingScope scope(applying_);
+  ReentryScope scope(applying_);
   if (menuWidget() != nullptr) menuWidget()->setVisible(form_->HasMenuBar());
   const QSize wanted(metrics_.ToPixelsX(form_->Width() - form_->FrameWidth()),
                      metrics_.ToPixelsY(form_->Height() - form_->FrameHeight()) + MenuBarHeight());
@@ -99,7 +89,7 @@ void FormWindow::ApplyVisible() {
     return;
   }
   {
-    ApplyingScope scope(applying_);
+    ReentryScope scope(applying_);
     show();
   }
   raise();
