@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "settings/flags.h"
+
 namespace editor {
 namespace {
 
 bool TakesTextBox(int16_t kind) {
   return kind != KindCheck && kind != KindCaption && kind != KindMultiLine;
 }
-
-int16_t FlagOf(bool on) { return on ? kFlagSet : kFlagClear; }
 
 void AddActions(EditorEngine& engine, const std::vector<std::string>& captions,
                 StandardActions standard) {
@@ -51,10 +51,10 @@ void AddField(EditorEngine& engine, const FieldSpec& spec, int16_t& multiBoxesTa
       engine.EditTB()[field.ControlIndex].SetTabIndex(row);
     }
   }
-  field.ShowZero = FlagOf(spec.showZero);
-  field.Editable = FlagOf(spec.editable);
-  field.LabelBeside = FlagOf(spec.labelBeside);
-  field.SameRow = FlagOf(spec.sameRow);
+  field.ShowZero = settings::FlagOf(spec.showZero);
+  field.Editable = settings::FlagOf(spec.editable);
+  field.LabelBeside = settings::FlagOf(spec.labelBeside);
+  field.SameRow = settings::FlagOf(spec.sameRow);
   field.MaxLength = spec.maxLength;
   field.LineCount = spec.lineCount;
   field.DisplayFormat = spec.displayFormat;

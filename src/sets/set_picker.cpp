@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/forms/key_codes.h"
 #include "sets/set_row_text.h"
 #include "sets/sets_file.h"
 #include "settings/accelerators.h"
@@ -12,8 +13,6 @@
 namespace sets {
 namespace {
 
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
 // A client dimension at or below this leaves the list's dimension as it is.
 constexpr forms::Twips kSmallestResizedSide = 1000;
 constexpr forms::Twips kListMarginHeight = 480;
@@ -59,10 +58,10 @@ void SetPicker::Form_Unload(bool& cancel) {
 }
 
 void SetPicker::LB_KeyPress(int& keyAscii) {
-  if (keyAscii == kKeyEscape) {
+  if (keyAscii == forms::kKeyEscape) {
     keyAscii = 0;
     PickerExit();
-  } else if (keyAscii == kKeyEnter) {
+  } else if (keyAscii == forms::kKeyEnter) {
     keyAscii = 0;
     menuAct_Click(0);
   }

@@ -2,6 +2,7 @@
 
 #include "editor/editor_engine.h"
 #include "editor/editor_form_builder.h"
+#include "settings/flags.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
 #include "settings/value_conversions.h"
@@ -10,8 +11,6 @@
 
 namespace setup {
 namespace {
-
-int16_t Flag(bool on) { return on ? udp::kFlagTrue : int16_t{0}; }
 
 forms::CheckValue CheckFor(int16_t flag) {
   return flag != 0 ? forms::CheckValue::Checked : forms::CheckValue::Unchecked;
@@ -61,13 +60,13 @@ void SystemSetup::ShowSystemSetup(const udp::UdpSettings& settings) {
 
 udp::UdpSettings SystemSetup::ReadSystemSetup() const {
   udp::UdpSettings read;
-  read.UdpEnabled = Flag(RowChecked(kRowUdpEnabled));
-  read.UdpServer = Flag(RowChecked(kRowUdpServer));
+  read.UdpEnabled = settings::FlagOf(RowChecked(kRowUdpEnabled));
+  read.UdpServer = settings::FlagOf(RowChecked(kRowUdpServer));
   read.MyIp = AddressText(RowTextBox(kRowMyIp));
   read.ExtIp = AddressText(RowTextBox(kRowExtIp));
   read.Port = settings::ValLong(RowTextBox(kRowPort).Text());
   read.TxInterval = settings::ValLong(RowTextBox(kRowTxInterval).Text());
-  read.TxAutoMsg = Flag(RowChecked(kRowTxAutoMsg));
+  read.TxAutoMsg = settings::FlagOf(RowChecked(kRowTxAutoMsg));
   return read;
 }
 

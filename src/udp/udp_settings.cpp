@@ -17,9 +17,9 @@ settings::FileResult LoadUdpSettings(const std::string& path, UdpSettings& recor
     const std::string line = reader->ReadSettingsLine();
     const std::string key = settings::LineKey(line);
     if (key == "UDPENABLED") {
-      record.UdpEnabled = kFlagTrue;
+      record.UdpEnabled = settings::kFlagSet;
     } else if (key == "UDPSERVER") {
-      record.UdpServer = kFlagTrue;
+      record.UdpServer = settings::kFlagSet;
     } else if (key == "MYIP") {
       record.MyIp = settings::LineValue(line);
     } else if (key == "EXTIP") {
@@ -29,7 +29,7 @@ settings::FileResult LoadUdpSettings(const std::string& path, UdpSettings& recor
     } else if (key == "TXINTERVAL") {
       record.TxInterval = settings::ValLong(settings::LineValue(line));
     } else if (key == "TXAUTOMSG") {
-      record.TxAutoMsg = kFlagTrue;
+      record.TxAutoMsg = settings::kFlagSet;
     }
   }
   return {};

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "settings/file_result.h"
+#include "settings/flags.h"
 
 namespace udp {
 
 struct UdpSettings {
-  int16_t UdpEnabled = 0;  // start the endpoint; flags are 0 for false, -1 (any other) for true
+  int16_t UdpEnabled = 0;  // start the endpoint; a flag (settings/flags.h)
   int16_t UdpServer = 0;   // server role; client when false
   std::string MyIp;        // this host's address as shown; empty: looked up
   std::string ExtIp;       // the client's peer; empty: the UDP start uses "127.0.0.1"
@@ -20,8 +21,6 @@ struct UdpSettings {
 
   bool operator==(const UdpSettings&) const = default;
 };
-
-inline constexpr int16_t kFlagTrue = -1;
 
 // Reads the file at path into record. The three flags become false first and are set by the
 // presence of their keys alone; the texts and numbers keep their values unless the file has a

@@ -29,7 +29,7 @@ class EndpointTest : public ::testing::Test {
   }
 
   void Client(winsock::u_short port, std::string peer = "127.0.0.1", int interval = 100) {
-    settings.UdpEnabled = kFlagTrue;
+    settings.UdpEnabled = settings::kFlagSet;
     settings.UdpServer = 0;
     settings.ExtIp = std::move(peer);
     settings.Port = port;
@@ -38,8 +38,8 @@ class EndpointTest : public ::testing::Test {
 
   // A server on a free port; the port, or 0 when none could be bound.
   int StartServer(int interval = 100) {
-    settings.UdpEnabled = kFlagTrue;
-    settings.UdpServer = kFlagTrue;
+    settings.UdpEnabled = settings::kFlagSet;
+    settings.UdpServer = settings::kFlagSet;
     settings.TxInterval = interval;
     for (int attempt = 0; attempt < 100; ++attempt) {
       settings.Port = testing_support::RandomPort();

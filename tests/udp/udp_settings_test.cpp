@@ -24,13 +24,13 @@ using testing_support::TempFolder;
 // Every member away from its start-up value, to see which ones a load keeps.
 UdpSettings Before() {
   UdpSettings record;
-  record.UdpEnabled = kFlagTrue;
-  record.UdpServer = kFlagTrue;
+  record.UdpEnabled = settings::kFlagSet;
+  record.UdpServer = settings::kFlagSet;
   record.MyIp = "10.1.1.1";
   record.ExtIp = "10.2.2.2";
   record.Port = 7;
   record.TxInterval = 9;
-  record.TxAutoMsg = kFlagTrue;
+  record.TxAutoMsg = settings::kFlagSet;
   return record;
 }
 
@@ -145,12 +145,12 @@ void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 UdpSettings ServerExample() {
   UdpSettings record;
-  record.UdpEnabled = kFlagTrue;
-  record.UdpServer = kFlagTrue;
+  record.UdpEnabled = settings::kFlagSet;
+  record.UdpServer = settings::kFlagSet;
   record.ExtIp = "127.0.0.1";
   record.Port = 12345;
   record.TxInterval = 1000;
-  record.TxAutoMsg = kFlagTrue;
+  record.TxAutoMsg = settings::kFlagSet;
   return record;
 }
 
@@ -196,7 +196,7 @@ TEST(UdpSettingsFile, ReadsBackTheRecordItWrote) {
     UdpSettings expected = written;
     // A flag is stored as present or absent, and reads back as -1.
     for (int16_t* flag : {&expected.UdpEnabled, &expected.UdpServer, &expected.TxAutoMsg}) {
-      if (*flag != 0) *flag = kFlagTrue;
+      if (*flag != 0) *flag = settings::kFlagSet;
     }
     EXPECT_EQ(read, expected) << TempFolder::ReadBytes(path);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/window_system.h"
+#include "platform/forms/set_if_different.h"
 
 namespace forms {
 
@@ -51,33 +52,25 @@ void Form::FormChanged(Property property) {
 }
 
 void Form::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  FormChanged(Property::Caption);
+  if (SetIfDifferent(caption_, v)) FormChanged(Property::Caption);
 }
 
 void Form::SetEnabled(bool v) {
-  if (enabled_ == v) return;
-  enabled_ = v;
+  if (!SetIfDifferent(enabled_, v)) return;
   FormChanged(Property::Enabled);
   if (!v) system_->FormHiddenOrDisabled(*this);
 }
 
 void Form::SetFont(const Font& v) {
-  if (font_ == v) return;
-  font_ = v;
-  FormChanged(Property::Font);
+  if (SetIfDifferent(font_, v)) FormChanged(Property::Font);
 }
 
 void Form::SetBackColor(Color v) {
-  if (backColor_ == v) return;
-  backColor_ = v;
-  FormChanged(Property::BackColor);
+  if (SetIfDifferent(backColor_, v)) FormChanged(Property::BackColor);
 }
 
 void Form::SetWindowState(WindowState v) {
-  if (windowState_ == v) return;
-  windowState_ = v;
+  if (!SetIfDifferent(windowState_, v)) return;
   FormChanged(Property::WindowState);
   if (OnResize && loaded_) OnResize();
 }
@@ -125,9 +118,7 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height) {
 void Form::SetClientSize(Twips width, Twips height) { SetClientSizeRaising(width, height); }
 
 void Form::SetFrame(const FrameMeasures& frame) {
-  if (frame_ == frame) return;
-  frame_ = frame;
-  FormChanged(Property::Geometry);
+  if (SetIfDifferent(frame_, frame)) FormChanged(Property::Geometry);
 }
 
 Twips Form::TextWidth(std::string_view text) const {

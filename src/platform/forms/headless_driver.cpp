@@ -103,7 +103,7 @@ void HeadlessDriver::Key(int keyAscii) {
       if (code == ' ') static_cast<CheckBox*>(control)->Toggle();
       break;
     case ControlKind::CommandButton:
-      if (code == ' ' || code == 13) control->RaiseClick();
+      if (code == ' ' || code == kKeyEnter) control->RaiseClick();
       break;
     default:
       break;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
 
 namespace forms {
@@ -66,8 +67,8 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
   void Key(int keyAscii);
   void Tab() { system_.TabForward(); }
   void ShiftTab() { system_.TabBackward(); }
-  void Esc() { Key(27); }
-  void Enter() { Key(13); }
+  void Esc() { Key(kKeyEscape); }
+  void Enter() { Key(kKeyEnter); }
   // Alt+letter: opens the menu bar entry with that accelerator (a command entry runs at once);
   // a second letter picks an item of the open menu.
   void Alt(char letter);
