@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "app/app_copy.h"
+#include "support/app_copy.h"
 #include "app/auto_message.h"
 #include "app/receive_count.h"
 #include "settings/number_text.h"

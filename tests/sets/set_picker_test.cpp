@@ -15,7 +15,7 @@
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
 #include "settings/placement.h"
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace sets {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/text/regional.h"
 #include "settings/placement_file.h"
 #include "settings/settings_file_writer.h"
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "settings/window_placement.h"
 
 namespace settings {

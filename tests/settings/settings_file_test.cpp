@@ -16,7 +16,7 @@
 #include "settings/settings_file_reader.h"
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "settings/value_conversions.h"
 
 namespace settings {

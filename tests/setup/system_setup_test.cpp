@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_copy.h"
+#include "support/setup_copy.h"
 #include "setup/system_setup_rows.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
 
 namespace setup {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
 #include "udp/winsock_utilities.h"
 
 namespace udp {

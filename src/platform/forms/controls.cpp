@@ -189,9 +189,9 @@ void ListBox::AddItems(const std::vector<Item>& items) {
   rows_.reserve(oldCount + items.size());
   for (const Item& item : items) {
     if (listIndex_ >= 0 && SortsBefore(item.text, rows_[listIndex_].text)) ++selectionShift;
-    rows_.push_back(Row{item.text, item.data});
+    rows_.push_back(item);
   }
-  const auto byText = [](const Row& a, const Row& b) { return SortsBefore(a.text, b.text); };
+  const auto byText = [](const Item& a, const Item& b) { return SortsBefore(a.text, b.text); };
   const auto firstNew = rows_.begin() + static_cast<std::ptrdiff_t>(oldCount);
   std::stable_sort(firstNew, rows_.end(), byText);
   std::inplace_merge(rows_.begin(), firstNew, rows_.end(), byText);
@@ -199,7 +199,7 @@ void ListBox::AddItems(const std::vector<Item>& items) {
   // The last row given is the last of the rows that sort equal to it.
   const auto afterLast = std::upper_bound(
       rows_.begin(), rows_.end(), items.back().text,
-      [](const std::string& text, const Row& row) { return SortsBefore(text, row.text); });
+      [](const std::string& text, const Item& row) { return SortsBefore(text, row.text); });
   newIndex_ = static_cast<int>(afterLast - rows_.begin()) - 1;
   Changed(Property::Items);
 }
@@ -209,10 +209,10 @@ int ListBox::InsertRow(const std::string& text, std::int32_t data) {
   if (sorted_) {
     where = std::upper_bound(
         rows_.begin(), rows_.end(), text,
-        [](const std::string& t, const Row& row) { return SortsBefore(t, row.text); });
+        [](const std::string& t, const Item& row) { return SortsBefore(t, row.text); });
   }
   const int position = static_cast<int>(where - rows_.begin());
-  rows_.insert(where, Row{text, data});
+  rows_.insert(where, Item{text, data});
   newIndex_ = position;
   if (listIndex_ >= position) ++listIndex_;
   return position;

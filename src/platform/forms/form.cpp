@@ -241,7 +241,7 @@ Timer& Form::AddTimer(const std::string& name) {
 std::vector<Control*> Form::TabOrder() const {
   std::vector<Control*> order;
   for (const auto& c : controls_) {
-    if (c->IsFocusable() && c->TabStop() && c->Visible() && c->Enabled()) order.push_back(c.get());
+    if (c->IsFocusable() && c->Visible() && c->Enabled()) order.push_back(c.get());
   }
   std::stable_sort(order.begin(), order.end(),
                    [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app_copy.h"
+#include "support/app_copy.h"
 #include "app/program.h"
 
 namespace testing_support {

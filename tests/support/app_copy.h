@@ -8,8 +8,8 @@
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/headless_driver.h"
 #include "platform/winsock/winsock.h"
-#include "settings/temp_folder.h"
-#include "udp/loopback_peer.h"
+#include "support/temp_folder.h"
+#include "support/loopback_peer.h"
 
 namespace testing_support {
 
