@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds Pellow twice and runs every test in both builds: once with the system compiler, once with
-# clang, AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz targets, run for a bounded
-# time). Tests that need a display get a virtual X server of their own.
+# Checks the formatting, then builds Pellow twice and runs every test in both builds: once with the
+# system compiler, once with clang, AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz
+# targets, run for a bounded time). Tests that need a display get a virtual X server of their own.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/format.sh --check
 
 jobs=$(nproc)
 
