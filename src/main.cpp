@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   const auto desk = desktop::OpenSystemDesktop();
   const auto process = desktop::SystemProcessControl();
   app::SystemClock clock;
-  app::Program program(app::ApplicationServices{
-      view.System(), sockets, *desk, *process, clock,
-      text::RegionalSettings::FromUserLocale(), ProgramFolder()});
+  app::Program program(app::ApplicationServices{view.System(), sockets, *desk, *process, clock,
+                                                text::RegionalSettings::FromUserLocale(),
+                                                ProgramFolder()});
   if (!program.Start()) return 0;
   return QApplication::exec();
 }

@@ -64,8 +64,8 @@ void AddField(EditorEngine& engine, const FieldSpec& spec, int16_t& multiBoxesTa
 
 void BuildEditorForm(EditorEngine& engine, std::span<const FieldSpec> fields,
                      const std::vector<std::string>& captions, StandardActions standard) {
-  const auto textBoxes = std::count_if(fields.begin(), fields.end(),
-                                       [](const FieldSpec& spec) { return TakesTextBox(spec.kind); });
+  const auto textBoxes = std::count_if(
+      fields.begin(), fields.end(), [](const FieldSpec& spec) { return TakesTextBox(spec.kind); });
   engine.SizeTextBoxField(static_cast<int16_t>(textBoxes));
   engine.EditorReset();
   AddActions(engine, captions, standard);

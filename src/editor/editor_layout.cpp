@@ -155,10 +155,9 @@ void EditorEngine::MeasureFields() {
     } else if (f.Kind == KindMultiLine) {
       MeasureMultiLine(f, labelCaption, m, page);
     } else if (f.Kind == KindCheck) {
-      MeasureCheck(f,
-                   EditChk().Exists(f.ControlIndex) ? EditChk()[f.ControlIndex].Caption()
-                                                    : std::string(),
-                   m, page);
+      MeasureCheck(
+          f, EditChk().Exists(f.ControlIndex) ? EditChk()[f.ControlIndex].Caption() : std::string(),
+          m, page);
     } else {
       if (EditTB().Exists(f.ControlIndex)) EditTB()[f.ControlIndex].SetMaxLength(f.MaxLength);
       MeasureTextBox(f, labelCaption, m, page);
@@ -206,7 +205,9 @@ int16_t EditorEngine::ArrangeScrollBar(double innerWidth, double innerHeight) {
 
 void EditorEngine::PlaceField(const FieldEntry& f, int16_t rightEdge) {
   const int scroll = scrollOffset_;
-  const auto onForm = [scroll](int16_t pageTop) { return static_cast<forms::Twips>(pageTop - scroll); };
+  const auto onForm = [scroll](int16_t pageTop) {
+    return static_cast<forms::Twips>(pageTop - scroll);
+  };
   const auto stretch = static_cast<forms::Twips>(
       f.BoxWidth > 0 ? f.BoxWidth : std::max(rightEdge - f.BoxLeft, kLeastStretchWidth));
   if (f.Kind != KindCheck && EditLBL().Exists(f.LabelIndex)) {

@@ -49,7 +49,8 @@ void RoundToDigits(Decimal& d, int keep) {
   d.digits.resize(static_cast<size_t>(keep));
   if (up) {
     int i = keep - 1;
-    for (; i >= 0 && d.digits[static_cast<size_t>(i)] == '9'; --i) d.digits[static_cast<size_t>(i)] = '0';
+    for (; i >= 0 && d.digits[static_cast<size_t>(i)] == '9'; --i)
+      d.digits[static_cast<size_t>(i)] = '0';
     if (i >= 0) {
       ++d.digits[static_cast<size_t>(i)];
     } else {
@@ -74,13 +75,24 @@ std::vector<Token> Tokenize(std::string_view section) {
   for (size_t i = 0; i < section.size(); ++i) {
     const char c = section[i];
     switch (c) {
-      case '0': tokens.push_back({TokenKind::Zero, {}}); break;
-      case '#': tokens.push_back({TokenKind::Hash, {}}); break;
-      case '.': tokens.push_back({TokenKind::Point, {}}); break;
-      case ',': tokens.push_back({TokenKind::Comma, {}}); break;
-      case '%': tokens.push_back({TokenKind::Percent, {}}); break;
+      case '0':
+        tokens.push_back({TokenKind::Zero, {}});
+        break;
+      case '#':
+        tokens.push_back({TokenKind::Hash, {}});
+        break;
+      case '.':
+        tokens.push_back({TokenKind::Point, {}});
+        break;
+      case ',':
+        tokens.push_back({TokenKind::Comma, {}});
+        break;
+      case '%':
+        tokens.push_back({TokenKind::Percent, {}});
+        break;
       case '\\':
-        if (i + 1 < section.size()) tokens.push_back({TokenKind::Literal, std::string(1, section[++i])});
+        if (i + 1 < section.size())
+          tokens.push_back({TokenKind::Literal, std::string(1, section[++i])});
         break;
       case '"':
       case '\'': {
@@ -221,7 +233,7 @@ SectionDigits DigitsToWrite(Decimal d, const Shape& shape) {
   out.zero = d.IsZero();
   const auto digitAt = [&](int at) {
     return at >= 0 && at < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(at)]
-                                                              : '0';
+                                                             : '0';
   };
   for (int i = 0; i < d.pointPos; ++i) out.integer += digitAt(i);
   if (static_cast<int>(out.integer.size()) < shape.leastInteger) {

@@ -39,8 +39,7 @@ void Remember(Placement& placement, const WindowMembers& members, const forms::F
   entry.*members.left = Remembered(window.Left());
 }
 
-void ApplyPositive(const Placement& placement, const WindowMembers& members,
-                   forms::Form& window) {
+void ApplyPositive(const Placement& placement, const WindowMembers& members, forms::Form& window) {
   const PlacementEntry& entry = placement.Current();
   if (entry.*members.height > 0) window.SetHeight(AtLeastHeight(window, entry.*members.height));
   if (entry.*members.top > 0) window.SetTop(entry.*members.top);

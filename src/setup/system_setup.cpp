@@ -91,8 +91,9 @@ void SystemSetup::ApplySystemSetup() {
     if (host_.RestartEndpoint) host_.RestartEndpoint();
     // The new settings are in use all the same, but the next start would not have them.
     if (!saved.Succeeded()) {
-      engine_->KDZ_Edit().System().MessageBox(
-          saved.FailureText(), kSaveFailureTitle, forms::MessageButtons::Ok, forms::DefaultButton::First);
+      engine_->KDZ_Edit().System().MessageBox(saved.FailureText(), kSaveFailureTitle,
+                                              forms::MessageButtons::Ok,
+                                              forms::DefaultButton::First);
     }
   }
   CloseEditor();

@@ -66,7 +66,8 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
     if (sockets_->bind(udpSocket_, reinterpret_cast<const winsock::sockaddr*>(&localAddr_),
                        kAddressLength) != 0) {
       const int code = sockets_->WSAGetLastError();
-      return Fail(std::string("UDP Host Socket Failed to Bind:") + text::kCr + WinsockErrorText(code));
+      return Fail(std::string("UDP Host Socket Failed to Bind:") + text::kCr +
+                  WinsockErrorText(code));
     }
     started.role = UdpRole::kServer;
   } else {

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "support/app_copy.h"
 #include "app/application.h"
 #include "platform/desktop/fake_desktop.h"
 #include "platform/qt/qt_view.h"
+#include "support/app_copy.h"
 #include "support/loopback_peer.h"
 
 namespace app {

@@ -9,8 +9,8 @@
 
 namespace editor::testing {
 
-inline FieldSpec Field(int16_t kind, std::string caption, int16_t maxLength = 0, bool sameRow = false,
-                       bool labelBeside = false) {
+inline FieldSpec Field(int16_t kind, std::string caption, int16_t maxLength = 0,
+                       bool sameRow = false, bool labelBeside = false) {
   FieldSpec spec;
   spec.kind = kind;
   spec.caption = std::move(caption);
@@ -45,9 +45,15 @@ inline void BuildForm(EditorEngine& engine, const std::vector<FieldSpec>& fields
 
 // The nine rows of the UDP settings form.
 inline std::vector<FieldSpec> SettingsFields() {
-  return {Check("UDP Enabled"), Check("UDP Server"), Caption(""), Beside(KindText, "My IP:   "),
-          Beside(KindText, "Other IP:"), Beside(KindLong, "Port:    "), Caption(""),
-          Beside(KindLong, "Auto Interval:"), Check("TX Auto Time: ")};
+  return {Check("UDP Enabled"),
+          Check("UDP Server"),
+          Caption(""),
+          Beside(KindText, "My IP:   "),
+          Beside(KindText, "Other IP:"),
+          Beside(KindLong, "Port:    "),
+          Caption(""),
+          Beside(KindLong, "Auto Interval:"),
+          Check("TX Auto Time: ")};
 }
 
 }  // namespace editor::testing

@@ -81,13 +81,13 @@ TEST_P(DigitPlacesAfterAnExponent, ShowNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DigitPlacesAfterAnExponent,
-    ::testing::Values(
-        AfterExponentCase{"NoPlaceBeforeIt", 5, "E+0#0", "E+2"},
-        AfterExponentCase{"ManyPlacesOnAHugeNumber", 1e300, "e-0################0", "e301"},
-        AfterExponentCase{"PlacesOnBothSides", 12345, "0.0E+0##0", "1.2E+4"},
-        AfterExponentCase{"AfterALiteral", 5, "0E+00 0#", "5E+00 "},
-        AfterExponentCase{"WithGroupingBefore", 1234567, "#,##0E+0,000", "1,235E+3"},
-        AfterExponentCase{"NegativeNumber", -5, "0E-0##", "-5E0"}),
+    ::testing::Values(AfterExponentCase{"NoPlaceBeforeIt", 5, "E+0#0", "E+2"},
+                      AfterExponentCase{"ManyPlacesOnAHugeNumber", 1e300, "e-0################0",
+                                        "e301"},
+                      AfterExponentCase{"PlacesOnBothSides", 12345, "0.0E+0##0", "1.2E+4"},
+                      AfterExponentCase{"AfterALiteral", 5, "0E+00 0#", "5E+00 "},
+                      AfterExponentCase{"WithGroupingBefore", 1234567, "#,##0E+0,000", "1,235E+3"},
+                      AfterExponentCase{"NegativeNumber", -5, "0E-0##", "-5E0"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST_F(SetsFileTest, KeepsLabelsFromTheFileExactlyAndFindsThemCaseBlind) {
 }
 
 TEST_F(SetsFileTest, LeavesFreeRowsOutAndReusesThemInPlace) {
-  ASSERT_EQ(LoadBytes("LABEL\tA\r\nLABEL\t\r\nLABEL\tC\r\nDATA\t 3 \r\nLABEL\tD\r\n"), settings::FileResult());
+  ASSERT_EQ(LoadBytes("LABEL\tA\r\nLABEL\t\r\nLABEL\tC\r\nDATA\t 3 \r\nLABEL\tD\r\n"),
+            settings::FileResult());
   EXPECT_EQ(table_.SetCount(), 4);
   EXPECT_EQ(table_.FindSet(""), -1);
   EXPECT_EQ(SavedBytes(), "LABEL\tA\r\nLABEL\tC\r\nDATA\t 3 \r\nLABEL\tD\r\n");
@@ -152,7 +153,8 @@ TEST_F(SetsFileTest, AMissingFileLeavesAnEmptyTableAndSaysWhichFile) {
 }
 
 TEST_F(SetsFileTest, AFolderInPlaceOfTheFileCannotBeOpened) {
-  EXPECT_EQ(LoadSets(folder_.Path(), table_).FailureText(), "Could Not Open " + folder_.Path() + ".");
+  EXPECT_EQ(LoadSets(folder_.Path(), table_).FailureText(),
+            "Could Not Open " + folder_.Path() + ".");
 }
 
 TEST_F(SetsFileTest, AFailedSaveSaysWhichFileAndChangesNothing) {

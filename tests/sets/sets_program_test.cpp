@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/program_copy.h"
 #include "sets/set_picker.h"
+#include "support/program_copy.h"
 #include "support/setup_copy.h"
 
 namespace sets {

@@ -16,8 +16,8 @@
 #include "settings/settings_file_reader.h"
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"
-#include "support/temp_folder.h"
 #include "settings/value_conversions.h"
+#include "support/temp_folder.h"
 
 namespace settings {
 namespace {

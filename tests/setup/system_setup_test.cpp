@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/setup_copy.h"
 #include "setup/system_setup_rows.h"
 #include "support/loopback_peer.h"
+#include "support/setup_copy.h"
 
 namespace setup {
 namespace {

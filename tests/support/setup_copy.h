@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/app_copy.h"
 #include "app/program.h"
+#include "support/app_copy.h"
 #include "support/temp_folder.h"
 
 namespace testing_support {

@@ -1,8 +1,8 @@
 #include "platform/forms/control.h"
 
 #include "platform/forms/form.h"
-#include "platform/forms/window_system.h"
 #include "platform/forms/set_if_different.h"
+#include "platform/forms/window_system.h"
 
 namespace forms {
 

@@ -12,7 +12,8 @@ namespace forms {
 
 class Label : public Control {
  public:
-  Label(Form& owner, std::string name, int index) : Control(owner, ControlKind::Label, name, index) {}
+  Label(Form& owner, std::string name, int index)
+      : Control(owner, ControlKind::Label, name, index) {}
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& v);  // a lone CR breaks the line
   Alignment GetAlignment() const { return alignment_; }
@@ -60,7 +61,8 @@ class TextBox : public Control {
 
 class CheckBox : public Control {
  public:
-  CheckBox(Form& owner, std::string name, int index) : Control(owner, ControlKind::CheckBox, name, index) {}
+  CheckBox(Form& owner, std::string name, int index)
+      : Control(owner, ControlKind::CheckBox, name, index) {}
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& v);
   CheckValue Value() const { return value_; }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/forms/window_system.h"
 #include "platform/forms/set_if_different.h"
+#include "platform/forms/window_system.h"
 
 namespace forms {
 
@@ -88,9 +88,7 @@ Twips Form::FrameHeight() const {
 Twips Form::Width() const { return clientWidth_ + FrameWidth(); }
 Twips Form::Height() const { return clientHeight_ + FrameHeight(); }
 
-Twips Form::ScaleWidth() const {
-  return windowState_ == WindowState::Minimized ? 0 : clientWidth_;
-}
+Twips Form::ScaleWidth() const { return windowState_ == WindowState::Minimized ? 0 : clientWidth_; }
 
 Twips Form::ScaleHeight() const {
   return windowState_ == WindowState::Minimized ? 0 : clientHeight_;
