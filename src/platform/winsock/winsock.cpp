@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/winsock/error_map.h"
+#include "platform/winsock/posix_ipv6.h"
+#include "platform/winsock/posix_options.h"
 #include "platform/winsock/posix_sockets.h"
 
 namespace winsock {
@@ -13,9 +15,15 @@ namespace {
 
 constexpr std::uint16_t kSupportedVersion = 0x0101;  // 1.1: major in the low byte
 constexpr int kAddressLength = static_cast<int>(sizeof(sockaddr_in));
+constexpr int kAddressLength6 = static_cast<int>(sizeof(sockaddr_in6));
 constexpr int kProtocolUdp = 17;
 constexpr u_long kBroadcast = 0xFFFFFFFF;
 constexpr std::size_t kHostNameCapacity = 256;
+
+bool BroadcastAllowed(int fd) {
+  int allowed = 0;
+  return posix::GetIntOption(fd, posix::IntOption::kBroadcast, allowed).error == 0 && allowed != 0;
+}
 
 int Major(std::uint16_t version) { return version & 0xFF; }
 int Minor(std::uint16_t version) { return version >> 8; }
@@ -108,6 +116,7 @@ u_long inet_addr(const char* cp) {
 struct Winsock::State {
   struct SocketEntry {
     int fd = -1;
+    int family = AF_INET;
     // Known to have a local address (bound, or sent from). A socket never loses it, so once
     // known the receive path needs no system call to ask again.
     bool bound = false;
@@ -177,6 +186,18 @@ Winsock::Winsock() : state_(std::make_unique<State>()) {}
 
 Winsock::~Winsock() { state_->CloseAll(); }
 
+std::optional<Winsock::OpenSocket> Winsock::FindSocket(SOCKET s) {
+  const State::SocketEntry* entry = state_->Entry(s);
+  if (entry == nullptr) return std::nullopt;
+  return OpenSocket{entry->fd, entry->family};
+}
+
+bool Winsock::RequireStarted() { return state_->RequireStarted(); }
+
+int Winsock::Fail(int code) { return state_->Fail(code); }
+
+const FaultPlan& Winsock::Faults() const { return state_->faults; }
+
 void Winsock::SetFaults(const FaultPlan& plan) { state_->faults = plan; }
 
 int Winsock::WSAGetLastError() const { return state_->lastError; }
@@ -215,7 +236,7 @@ SOCKET Winsock::socket(int af, int type, int protocol) {
     return INVALID_SOCKET;
   }
   int code = 0;
-  if (af != AF_INET) {
+  if (af != AF_INET && af != AF_INET6) {
     code = WSAEAFNOSUPPORT;
   } else if (type != SOCK_DGRAM) {
     code = WSAESOCKTNOSUPPORT;
@@ -226,13 +247,14 @@ SOCKET Winsock::socket(int af, int type, int protocol) {
     state_->lastError = code;
     return INVALID_SOCKET;
   }
-  const posix::Outcome opened = posix::OpenUdpSocket();
+  const posix::Outcome opened =
+      af == AF_INET6 ? posix::OpenUdpSocket6() : posix::OpenUdpSocket();
   if (opened.error != 0) {
     state_->lastError = WinsockErrorOf(opened.error);
     return INVALID_SOCKET;
   }
   const SOCKET handle = state_->NewHandle();
-  state_->sockets[handle] = State::SocketEntry{static_cast<int>(opened.value)};
+  state_->sockets[handle] = State::SocketEntry{static_cast<int>(opened.value), af};
   return handle;
 }
 
@@ -259,6 +281,11 @@ int Winsock::bind(SOCKET s, const sockaddr* name, int namelen) {
   State::SocketEntry* entry = state_->Entry(s);
   if (entry == nullptr) return SOCKET_ERROR;
   const int fd = entry->fd;
+  if (entry->family == AF_INET6) {
+    const int result = bind6(fd, name, namelen);
+    if (result == 0) entry->bound = true;
+    return result;
+  }
   if (name == nullptr || namelen < kAddressLength) return state_->Fail(WSAEFAULT);
   sockaddr_in address{};
   std::memcpy(&address, name, sizeof address);
@@ -281,17 +308,19 @@ int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, i
   const int fd = entry->fd;
   if (flags != 0) return state_->Fail(WSAEOPNOTSUPP);
   if (len < 0 || (buf == nullptr && len > 0)) return state_->Fail(WSAEFAULT);
-  if (from != nullptr && (fromlen == nullptr || *fromlen < kAddressLength)) {
+  const int recordLength = entry->family == AF_INET6 ? kAddressLength6 : kAddressLength;
+  if (from != nullptr && (fromlen == nullptr || *fromlen < recordLength)) {
     return state_->Fail(WSAEFAULT);
   }
   // Linux lets an unbound socket wait for ever; Winsock refuses it.
   if (!entry->bound) {
-    posix::Endpoint local;
-    const posix::Outcome known = posix::LocalEndpoint(fd, local);
+    std::uint16_t port = 0;
+    const posix::Outcome known = posix::LocalPort(fd, port);
     if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
-    if (local.port == 0) return state_->Fail(WSAEINVAL);
+    if (port == 0) return state_->Fail(WSAEINVAL);
     entry->bound = true;
   }
+  if (entry->family == AF_INET6) return recvfrom6(fd, buf, len, from, fromlen);
   char none = 0;
   posix::Endpoint sender;
   const posix::Outcome received =
@@ -312,10 +341,12 @@ int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, i
 }
 
 int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
-  const auto fd = state_->Descriptor(s);
-  if (!fd) return SOCKET_ERROR;
+  const State::SocketEntry* entry = state_->Entry(s);
+  if (entry == nullptr) return SOCKET_ERROR;
+  const int fd = entry->fd;
   if (flags != 0) return state_->Fail(WSAEOPNOTSUPP);
   if (len < 0 || (buf == nullptr && len > 0)) return state_->Fail(WSAEFAULT);
+  if (entry->family == AF_INET6) return sendto6(fd, buf, len, to, tolen);
   if (to == nullptr || tolen < kAddressLength) return state_->Fail(WSAEFAULT);
   sockaddr_in address{};
   std::memcpy(&address, to, sizeof address);
@@ -324,12 +355,14 @@ int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockadd
   if (address.sin_addr.s_addr == INADDR_ANY || address.sin_port == 0) {
     return state_->Fail(WSAEADDRNOTAVAIL);
   }
-  // Broadcast needs SO_BROADCAST, which this layer never grants; decided here so that the answer
-  // does not depend on the machine's routes.
-  if (address.sin_addr.s_addr == kBroadcast) return state_->Fail(WSAEACCES);
+  // Broadcast needs SO_BROADCAST; decided here, from the socket's own permission, so that the
+  // answer does not depend on the machine's routes.
+  if (address.sin_addr.s_addr == kBroadcast && !BroadcastAllowed(fd)) {
+    return state_->Fail(WSAEACCES);
+  }
   const char none = 0;
   const posix::Outcome sent =
-      posix::SendTo(*fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
+      posix::SendTo(fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
                     {address.sin_addr.s_addr, address.sin_port});
   if (sent.error != 0) return state_->Fail(WinsockErrorOf(sent.error));
   return static_cast<int>(sent.value);
