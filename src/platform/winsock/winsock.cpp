@@ -247,8 +247,7 @@ SOCKET Winsock::socket(int af, int type, int protocol) {
     state_->lastError = code;
     return INVALID_SOCKET;
   }
-  const posix::Outcome opened =
-      af == AF_INET6 ? posix::OpenUdpSocket6() : posix::OpenUdpSocket();
+  const posix::Outcome opened = af == AF_INET6 ? posix::OpenUdpSocket6() : posix::OpenUdpSocket();
   if (opened.error != 0) {
     state_->lastError = WinsockErrorOf(opened.error);
     return INVALID_SOCKET;

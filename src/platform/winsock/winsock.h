@@ -180,8 +180,7 @@ class Winsock {
   // strict forms only: dotted decimal for AF_INET, no zone for AF_INET6.
   int inet_pton(int Family, const char* pszAddrString, void* pAddrBuf);
   // The text in the caller's buffer, or null (WSA_INVALID_PARAMETER when it is too small).
-  const char* inet_ntop(int Family, const void* pAddr, char* pStringBuf,
-                        std::size_t StringBufSize);
+  const char* inet_ntop(int Family, const void* pAddr, char* pStringBuf, std::size_t StringBufSize);
   // Datagram entries only. Addresses of a name keep the resolver's order, per family; with
   // AF_UNSPEC the IPv6 ones come first. The service is a port number. Returns 0 or an EAI_
   // code (also the last error); the list is freed with freeaddrinfo.

@@ -27,8 +27,10 @@ inline constexpr int IP_MULTICAST_LOOP = 11;   // BOOL
 inline constexpr int IP_ADD_MEMBERSHIP = 12;   // ip_mreq
 inline constexpr int IP_DROP_MEMBERSHIP = 13;  // ip_mreq
 
-inline constexpr int IPV6_MULTICAST_IF = 9;     // DWORD interface index; 0 the default
-inline constexpr int IPV6_MULTICAST_HOPS = 10;  // DWORD, 0 to 255
+inline constexpr int IPV6_MULTICAST_IF = 9;  // DWORD interface index; 0 the default
+// DWORD, 0 to 255. Unlike IPv4's TTL 0, a hop limit of 0 does not keep datagrams on the host:
+// receivers on the link take them.
+inline constexpr int IPV6_MULTICAST_HOPS = 10;
 inline constexpr int IPV6_MULTICAST_LOOP = 11;  // BOOL
 inline constexpr int IPV6_ADD_MEMBERSHIP = 12;  // ipv6_mreq
 inline constexpr int IPV6_JOIN_GROUP = IPV6_ADD_MEMBERSHIP;
@@ -53,10 +55,10 @@ inline constexpr int WSA_INVALID_PARAMETER = 87;
 inline constexpr int WSATYPE_NOT_FOUND = 10109;
 
 // getaddrinfo's results are Winsock codes.
-inline constexpr int EAI_AGAIN = 11002;      // WSATRY_AGAIN
-inline constexpr int EAI_BADFLAGS = 10022;   // WSAEINVAL
-inline constexpr int EAI_FAIL = 11003;       // WSANO_RECOVERY
-inline constexpr int EAI_FAMILY = 10047;     // WSAEAFNOSUPPORT
+inline constexpr int EAI_AGAIN = 11002;     // WSATRY_AGAIN
+inline constexpr int EAI_BADFLAGS = 10022;  // WSAEINVAL
+inline constexpr int EAI_FAIL = 11003;      // WSANO_RECOVERY
+inline constexpr int EAI_FAMILY = 10047;    // WSAEAFNOSUPPORT
 inline constexpr int EAI_MEMORY = WSA_NOT_ENOUGH_MEMORY;
 inline constexpr int EAI_NONAME = 11001;  // WSAHOST_NOT_FOUND
 inline constexpr int EAI_NODATA = EAI_NONAME;
@@ -93,7 +95,7 @@ struct ip_mreq {
 };
 
 struct ipv6_mreq {
-  in6_addr ipv6mr_multiaddr;  // the group
+  in6_addr ipv6mr_multiaddr;       // the group
   std::uint32_t ipv6mr_interface;  // interface index; 0 lets the system choose
 };
 

@@ -55,8 +55,8 @@ Interface4 InterfaceOf(in_addr record) {
   unsigned char bytes[4];
   std::memcpy(bytes, &record.s_addr, sizeof bytes);
   if (bytes[0] != 0) return {record.s_addr, 0};
-  return {0, static_cast<std::uint32_t>(bytes[1]) << 16 | static_cast<std::uint32_t>(bytes[2]) << 8 |
-                 bytes[3]};
+  return {0, static_cast<std::uint32_t>(bytes[1]) << 16 |
+                 static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3]};
 }
 
 }  // namespace
@@ -95,8 +95,7 @@ int Winsock::setsockopt(SOCKET s, int level, int optname, const char* optval, in
     ipv6_mreq request{};
     std::memcpy(&request, optval, sizeof request);
     posix::Membership6 membership;
-    std::memcpy(membership.group.data(), request.ipv6mr_multiaddr.s6_addr,
-                membership.group.size());
+    std::memcpy(membership.group.data(), request.ipv6mr_multiaddr.s6_addr, membership.group.size());
     membership.interfaceIndex = request.ipv6mr_interface;
     outcome = optname == IPV6_ADD_MEMBERSHIP ? posix::JoinGroup6(socket->fd, membership)
                                              : posix::LeaveGroup6(socket->fd, membership);

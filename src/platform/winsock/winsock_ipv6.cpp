@@ -76,8 +76,7 @@ int Winsock::sendto6(int fd, const char* buf, int len, const sockaddr* to, int t
   if (IsNull(endpoint.address) || endpoint.port == 0) return Fail(WSAEADDRNOTAVAIL);
   if (IsV4Mapped(endpoint.address) && MappedIpv4(endpoint.address) == kBroadcast) {
     int allowed = 0;
-    const posix::Outcome asked =
-        posix::GetIntOption(fd, posix::IntOption::kBroadcast, allowed);
+    const posix::Outcome asked = posix::GetIntOption(fd, posix::IntOption::kBroadcast, allowed);
     if (asked.error != 0 || allowed == 0) return Fail(WSAEACCES);
   }
   const char none = 0;
