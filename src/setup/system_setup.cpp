@@ -128,6 +128,7 @@ void SystemSetup::ApplySystemSetup() {
   if (SystemSetupChanged(settings)) {
     application_->WSACleanup();
     settings = ReadSystemSetup();
+    application_->PrepareSave();
     const std::string saveFailure =
         udp::SaveUdpSettings(application_->Paths().SystemFilePath, settings);
     // The operator sees on the main window whether the new settings took, or why not.
