@@ -4,7 +4,8 @@ found in the program's shared libraries; apt accepts it on this system (simulate
 holds the program, menu entry, metainfo, icons and manual page under /usr. Unpacked into a root
 folder of its own and started by its menu command as an ordinary user, on an X display of its
 own, the program shows its window with the class the entry names, and keeps its settings in
-~/.config/pellow, or in the folder PELLOW_CONFIG_DIR names, never beside itself.
+~/.config/pellow, or in the folder PELLOW_CONFIG_DIR names, never beside itself. The package
+runs no maintainer scripts, so neither an upgrade nor a purge touches those files.
 
 Usage: deb_check.py <build folder> <version> <window class> <app id>
 """
@@ -56,6 +57,12 @@ def check_control(package):
           f"it depends on the libraries the program links: {depends}")
     check(any(d.startswith("libc6 (>=") for d in depends),
           f"the versions come from the libraries' symbols: {depends}")
+    # No maintainer scripts: installing, upgrading or purging the package runs nothing that
+    # could reach a user's settings files.
+    code, out = run("sh", "-c", f"dpkg-deb --ctrl-tarfile '{package}' | tar -t")
+    members = sorted(m for m in out.split() if m != "./")
+    check(code == 0 and members == ["./control", "./md5sums"],
+          f"the package has no maintainer scripts: {members}")
 
 
 def check_contents(package):
