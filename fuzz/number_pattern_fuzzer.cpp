@@ -32,8 +32,8 @@ void CheckShown(const std::string& shown, std::string_view pattern) {
   }
   // The digits of the largest double, doubled per percent sign, plus what the pattern itself
   // writes: a loose bound that still catches a runaway.
-  const std::size_t percents = static_cast<std::size_t>(
-      std::count(pattern.begin(), pattern.end(), '%'));
+  const std::size_t percents =
+      static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), '%'));
   Check(shown.size() <= 2 * (pattern.size() + 330 + 2 * percents) + 16, "the text stays bounded");
 }
 
