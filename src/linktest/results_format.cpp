@@ -46,7 +46,7 @@ std::string Rate(double probesPerSecond) {
 std::string ResultsText(const LinkResults& r) {
   std::string text;
   if (r.state == RunState::kIdle) return "Link test: not started\n";
-  text += "Link test " + RunIdText(r.runId) + ": " + RunStateName(r.state) + " after " +
+  text += "Link test " + RunIdText(r.runId) + ": " + RunStateName(r.state) + ", " +
           Fixed(static_cast<double>(r.elapsedNs) / 1e9, 3) + " s\n";
   text += "Settings: " + Rate(r.settings.probesPerSecond) + " probes/s, " +
           std::to_string(r.settings.size) + " bytes, count " + std::to_string(r.settings.count) +

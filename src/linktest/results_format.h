@@ -10,7 +10,7 @@
 namespace linktest {
 
 // A few lines ending in '\n'; round-trip times in ms, throughput in bit/s of UDP payload:
-//   Link test 1a2b3c4d: finished after 10.000 s
+//   Link test 1a2b3c4d: finished, 10.000 s
 //   Settings: 1000 probes/s, 64 bytes, count 10000, timeout 1000 ms
 //   Probes: 10000 sent, 9990 received, 10 lost (0.10 %), 0 late, 1 duplicate, 2 reordered, ...
 //   Round trip (ms): min 0.031, mean 0.045, median 0.043, p99 0.090, max 0.210, jitter 0.005

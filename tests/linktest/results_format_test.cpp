@@ -36,7 +36,7 @@ LinkResults Finished() {
 
 TEST(ResultsFormat, TextForTheClipboard) {
   EXPECT_EQ(ResultsText(Finished()),
-            "Link test 00c0ffee: finished after 10.000 s\n"
+            "Link test 00c0ffee: finished, 10.000 s\n"
             "Settings: 1000 probes/s, 64 bytes, count 10000, timeout 1000 ms\n"
             "Probes: 10000 sent, 9990 received, 10 lost (0.10 %), 1 late, 1 duplicate, "
             "2 reordered, 0 in flight\n"
@@ -55,7 +55,7 @@ TEST(ResultsFormat, TextBeforeTheFirstEchoAndBeforeAnyRun) {
   r.sent = 1;
   r.inFlight = 1;
   EXPECT_EQ(ResultsText(r),
-            "Link test 00000001: running after 0.000 s\n"
+            "Link test 00000001: running, 0.000 s\n"
             "Settings: 0.5 probes/s, 47 bytes, count 0 (until stopped), timeout 250 ms\n"
             "Probes: 1 sent, 0 received, 0 lost (0.00 %), 0 late, 0 duplicates, 0 reordered, "
             "1 in flight\n"
