@@ -35,9 +35,9 @@ class UdpEndpoint {
 
   // Starts the endpoint from settings: sets the window's title, switches the timer off and, after
   // a successful start with a positive TxInterval, on again at that interval. Fills in the
-  // defaults (Port 0 becomes 12345, a client's empty ExtIp "127.0.0.1") in settings. Returns the
-  // empty text on success or when UDP is disabled, else the status message for the operator;
-  // every failure has cleaned up Winsock again.
+  // defaults (a Port whose low 16 bits are 0 becomes 12345, a client's empty ExtIp "127.0.0.1")
+  // in settings. Returns the empty text on success or when UDP is disabled, else the status
+  // message for the operator; every failure has cleaned up Winsock again.
   std::string UdpStart(UdpSettings& settings, forms::Form& window, forms::Timer& timer);
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was
