@@ -126,8 +126,9 @@ class ListBox : public Control {
   // end; returns its position, also kept as NewIndex.
   int AddItem(const std::string& text);
   // Adds each row as AddItem followed by SetItemData would, in the order given, and tells of the
-  // change once: a long list costs the view one refill instead of one per row.
-  void AddItems(const std::vector<Item>& items);
+  // change once: a long list costs the view one refill instead of one per row. Given with
+  // std::move, the rows' texts are taken over rather than copied.
+  void AddItems(std::vector<Item> items);
   int NewIndex() const { return newIndex_; }
   void RemoveItem(int position);
   void Clear();
@@ -141,7 +142,7 @@ class ListBox : public Control {
 
  private:
   // Puts a row in its place and returns the position, telling nobody.
-  int InsertRow(const std::string& text, std::int32_t data);
+  int InsertRow(std::string text, std::int32_t data);
   bool sorted_;
   std::vector<Item> rows_;
   int listIndex_ = -1;
