@@ -10,8 +10,8 @@ Application::Application(const ApplicationServices& services)
       desk_(&services.desk),
       process_(&services.process),
       regional_(services.regional),
-      programFolder_(services.programFolder),
-      endpoint_(services.sockets, kProgramName),
+      settingsFolder_(services.settingsFolder),
+      endpoint_(services.sockets),
       main_(services.system, endpoint_, settings_, services.clock, services.regional) {
   readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
     udp::LoadUdpSettings(paths_.SystemFilePath, settings_);
@@ -44,7 +44,7 @@ bool Application::AppStart(const std::string& name) {
   }
   window.SetCaption(name);
   placement_ = settings::Placement{};
-  paths_ = AppPaths::ForFolder(programFolder_);
+  paths_ = AppPaths::ForFolder(settingsFolder_);
   LoadAllFiles();
   return true;
 }
@@ -60,7 +60,9 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 }
 
 std::string Application::UdpStart() {
-  return endpoint_.UdpStart(settings_, main_.Window(), main_.UDPtimer());
+  const udp::UdpStarted started = endpoint_.UdpStart(settings_);
+  main_.ApplyUdpStart(started, kProgramName);
+  return started.status;
 }
 
 void Application::ShowUdpStatus(const std::string& status) {
