@@ -16,6 +16,8 @@ import subprocess
 import tempfile
 import time
 
+import x_server
+
 
 class Checks:
     """The checks of one script: each failure is printed as it happens and counted at the end."""
@@ -123,37 +125,19 @@ def wait_for_bytes(path, expected, seconds=10):
 # The X display
 
 class XServer:
-    """A virtual X server of the script's own, for the with block: Xvfb chooses a free display
-    number itself and writes it to a pipe (-displayfd), so that servers started side by side never
-    race for one. wm="openbox": a framing window manager runs on it, and the block starts once the
-    manager has announced itself on the root window. DISPLAY points at the server meanwhile."""
+    """A virtual X server of the script's own for the with block (x_server's: started race-free,
+    DISPLAY pointing at it meanwhile). wm="openbox": a framing window manager runs on it, and the
+    block starts once the manager has announced itself on the root window."""
 
-    def __init__(self, wm=None, screen="1280x1024x24", seconds=20):
+    def __init__(self, wm=None, seconds=20):
         self.wm = wm
-        self.screen = screen
         self.seconds = seconds
-        self.server = None
+        self._server = x_server.XServer(seconds=seconds)
         self.manager = None
         self.display = None
-        self._previous = None
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        # -noreset: the server would otherwise reset, refusing connections for a moment, each time
-        # its last client leaves.
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0",
-             self.screen], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = _read_line(read_end, self.seconds)
-        os.close(read_end)
-        if not number:
-            self.__exit__()
-            raise RuntimeError("Xvfb did not tell its display number")
-        self.display = ":" + number
-        self._previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = self.display
+        self.display = self._server.__enter__()
         if self.wm:
             self.manager = subprocess.Popen([self.wm], stdout=subprocess.DEVNULL,
                                             stderr=subprocess.DEVNULL)
@@ -174,29 +158,10 @@ class XServer:
         return False
 
     def __exit__(self, *_):
-        for process in (self.manager, self.server):
-            if process is not None:
-                stop(process)
-        if self._previous is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self._previous
+        if self.manager is not None:
+            stop(self.manager)
+        self._server.__exit__()
         return False
-
-
-def _read_line(fd, seconds):
-    """A line written to the pipe within the time, without its end; empty when none came."""
-    line = b""
-    end = time.monotonic() + seconds
-    while not line.endswith(b"\n"):
-        left = end - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            return ""
-        chunk = os.read(fd, 64)
-        if not chunk:
-            break
-        line += chunk
-    return line.decode().strip()
 
 
 def windows_named(title, process=None):
