@@ -421,4 +421,6 @@ int Winsock::gethostname(char* name, int namelen) {
   return 0;
 }
 
+int Winsock::NativeDescriptor(SOCKET s) { return state_->Descriptor(s).value_or(-1); }
+
 }  // namespace winsock

@@ -1,0 +1,34 @@
+#pragma once
+// What the log records of the endpoint's own reads and sends, which the Winsock calls do not
+// tell: when a datagram arrived, its real length when too long, the address it came to, and the
+// address a send leaves from. For the one read per tick (capture all off) and for every send.
+
+#include <cstdint>
+#include <optional>
+
+#include "capture/datagram.h"
+#include "capture/peer_address.h"
+#include "platform/winsock/winsock.h"
+
+namespace capture {
+
+// Asks the system to stamp every datagram with its receive time and destination address from
+// now on; the endpoint's own reads are unaffected. False when the handle names no open socket.
+bool EnableArrivalDetails(winsock::Winsock& sockets, winsock::SOCKET socket);
+
+// The datagram waiting on the socket, left on the queue: the endpoint's recvfrom that follows
+// reads this very one. Nothing when none is waiting or the handle names no open socket. Its
+// time is the kernel's after EnableArrivalDetails, else the time of this call.
+std::optional<WaitingDatagram> PeekWaitingDatagram(winsock::Winsock& sockets,
+                                                   winsock::SOCKET socket);
+
+// The address a datagram sent to peer leaves from: the socket's own when bound to one, else the
+// one the system's routes pick, with the socket's port (0 before its first send). Found without
+// sending anything; the caller keeps it per peer, as routes seldom change.
+PeerAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET socket,
+                               const PeerAddress& peer);
+
+// The wall clock, nanoseconds since 1970 UTC: the time of a sent row.
+std::int64_t WallClockNow();
+
+}  // namespace capture

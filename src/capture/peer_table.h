@@ -1,0 +1,33 @@
+#pragma once
+// Every address the log has seen, each stored once: a row keeps a 4-byte index instead of the
+// address itself. Indexes stay valid until Clear.
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "capture/peer_address.h"
+
+namespace capture {
+
+class PeerTable {
+ public:
+  using Index = std::uint32_t;
+
+  // The address's index, adding it when it is new. A call for one of the two addresses asked for
+  // last, the common case in a flood (its peer and the local address), costs a comparison.
+  Index Intern(const PeerAddress& peer);
+
+  const PeerAddress& At(Index index) const { return peers_[index]; }
+  std::size_t Size() const { return peers_.size(); }
+
+  void Clear();
+
+ private:
+  std::vector<PeerAddress> peers_;
+  std::unordered_map<PeerAddress, Index, PeerAddressHash> indexes_;
+  std::array<Index, 2> recent_{};  // the index asked for last, and the one before
+};
+
+}  // namespace capture
