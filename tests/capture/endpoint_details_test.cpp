@@ -1,0 +1,88 @@
+// The details the log records of the endpoint's own reads and sends: the datagram waiting,
+// looked at and left for the endpoint's read, and the address a send leaves from.
+
+#include "capture/endpoint_details.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "capture/endpoint_socket.h"
+#include "capture/winsock_peer.h"
+#include "udp/loopback_peer.h"
+
+namespace capture {
+namespace {
+
+using testing_sockets::EndpointSocket;
+using testing_support::LoopbackAddress;
+using testing_support::LoopbackPeer;
+using testing_support::PollUntil;
+
+TEST(EndpointDetailsTest, TheWaitingDatagramIsLookedAtAndLeftForTheEndpoint) {
+  EndpointSocket endpoint;
+  LoopbackPeer peer;
+  ASSERT_TRUE(EnableArrivalDetails(endpoint.sockets, endpoint.socket));
+  const std::int64_t before = WallClockNow();
+  ASSERT_TRUE(peer.SendTo(endpoint.port, std::string("\0peek\xff", 6)));
+  std::optional<WaitingDatagram> waiting;
+  ASSERT_TRUE(PollUntil([&] {
+    waiting = PeekWaitingDatagram(endpoint.sockets, endpoint.socket);
+    return waiting.has_value();
+  }));
+  EXPECT_GE(waiting->timeNs, before);
+  EXPECT_LE(waiting->timeNs, WallClockNow());
+  EXPECT_EQ(waiting->length, 6u);
+  EXPECT_EQ(waiting->bytes, std::string("\0peek\xff", 6));
+  EXPECT_EQ(waiting->sender, PeerAddress::Ipv4(LoopbackAddress(), peer.Port()));
+  EXPECT_EQ(waiting->local, PeerAddress::Ipv4(LoopbackAddress(), endpoint.port));
+  int error = 0;
+  EXPECT_EQ(endpoint.ReadNext(error), std::string("\0peek\xff", 6));
+  EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, endpoint.socket).has_value());
+}
+
+TEST(EndpointDetailsTest, ADatagramTheEndpointWillDropShowsItsRealLength) {
+  EndpointSocket endpoint;
+  LoopbackPeer peer;
+  ASSERT_TRUE(peer.SendTo(endpoint.port, std::string(3000, 'L')));
+  std::optional<WaitingDatagram> waiting;
+  ASSERT_TRUE(PollUntil([&] {
+    waiting = PeekWaitingDatagram(endpoint.sockets, endpoint.socket);
+    return waiting.has_value();
+  }));
+  EXPECT_EQ(waiting->length, 3000u);
+  EXPECT_EQ(waiting->bytes, std::string(kLargestReceived, 'L'));
+  int error = 0;
+  EXPECT_FALSE(endpoint.ReadNext(error).has_value());
+  EXPECT_EQ(error, winsock::WSAEMSGSIZE);
+}
+
+TEST(EndpointDetailsTest, ASendFromEveryLocalAddressLeavesFromTheRoutesChoice) {
+  EndpointSocket endpoint;
+  const PeerAddress toward = PeerAddress::Ipv4(LoopbackAddress(), 9);
+  EXPECT_EQ(LocalAddressToward(endpoint.sockets, endpoint.socket, toward),
+            PeerAddress::Ipv4(LoopbackAddress(), endpoint.port));
+}
+
+TEST(EndpointDetailsTest, NoDetailsWithoutASocket) {
+  EndpointSocket endpoint;
+  EXPECT_FALSE(EnableArrivalDetails(endpoint.sockets, 999'999));
+  EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, 999'999).has_value());
+  EXPECT_EQ(LocalAddressToward(endpoint.sockets, 999'999, PeerAddress{}), PeerAddress{});
+}
+
+TEST(WinsockPeerTest, RecordsAndAddressesConvertBothWays) {
+  winsock::sockaddr_in record{};
+  record.sin_family = winsock::AF_INET;
+  record.sin_port = winsock::htons(4321);
+  record.sin_addr.s_addr = winsock::inet_addr("192.0.2.7");
+  const PeerAddress peer = PeerOf(record);
+  EXPECT_EQ(peer.Text(), "192.0.2.7:4321");
+  const winsock::sockaddr_in back = RecordOf(peer);
+  EXPECT_EQ(back.sin_port, record.sin_port);
+  EXPECT_EQ(back.sin_addr.s_addr, record.sin_addr.s_addr);
+  EXPECT_EQ(back.sin_family, winsock::AF_INET);
+}
+
+}  // namespace
+}  // namespace capture
