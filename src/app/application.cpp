@@ -11,7 +11,7 @@ Application::Application(const ApplicationServices& services)
       process_(&services.process),
       regional_(services.regional),
       programFolder_(services.programFolder),
-      endpoint_(services.sockets, kProgramName),
+      endpoint_(services.sockets),
       main_(services.system, endpoint_, settings_, services.clock, services.regional) {
   readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
     udp::LoadUdpSettings(paths_.SystemFilePath, settings_);
@@ -60,7 +60,9 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 }
 
 std::string Application::UdpStart() {
-  return endpoint_.UdpStart(settings_, main_.Window(), main_.UDPtimer());
+  const udp::UdpStarted started = endpoint_.UdpStart(settings_);
+  main_.ApplyUdpStart(started, kProgramName);
+  return started.status;
 }
 
 void Application::ShowUdpStatus(const std::string& status) {

@@ -65,8 +65,8 @@ class Application {
   void SetFileReader(FileReaderSlot slot, std::function<void()> reader);
 
   // --- UDP endpoint -----------------------------------------------------------------------------
-  // Starts the endpoint from the current settings, with the main window's title and timer.
-  // Returns the status text (empty on success or when UDP is disabled).
+  // Starts the endpoint from the current settings and applies what started to the main window's
+  // title and timer. Returns the status text (empty on success or when UDP is disabled).
   std::string UdpStart();
   // Ends the use of Winsock, releasing the socket.
   void WSACleanup() { endpoint_.WSACleanup(); }

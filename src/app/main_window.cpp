@@ -96,6 +96,18 @@ void MainWindow::SetParmLbl() {
   parmLbl_->SetCaption(caption);
 }
 
+void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName) {
+  std::string caption = programName;
+  if (started.role == udp::UdpRole::kServer) caption += " Server";
+  if (started.role == udp::UdpRole::kClient) caption += " Client";
+  form_->SetCaption(caption);
+  udpTimer_->SetEnabled(false);
+  if (started.interval > 0) {
+    udpTimer_->SetInterval(started.interval);
+    udpTimer_->SetEnabled(true);
+  }
+}
+
 void MainWindow::ShowStartStatus(const std::string& status) {
   rxLbl_->SetCaption(status.empty() ? "Ready" : status);
 }

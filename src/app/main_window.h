@@ -47,6 +47,10 @@ class MainWindow {
   // The parameter panel: role (and " (Disabled)"), this host's address, the peer, the port, on
   // four lines broken by a lone CR.
   void SetParmLbl();
+  // What a UDP start did: the title is the program's name, with " Server" or " Client" added
+  // while the endpoint runs; the timer is switched off and, when the start gave an interval, on
+  // again at it.
+  void ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName);
   // The receive panel: the status of a UDP start, or "Ready" when it has none.
   void ShowStartStatus(const std::string& status);
   // One receive; a datagram counts and is shown, anything else changes nothing.

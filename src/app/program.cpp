@@ -11,7 +11,12 @@ Program::Program(const ApplicationServices& services)
     : application_(services),
       // The router is made after the editor; no action word can arrive before it exists.
       editor_(services.system, [this](const std::string& word) { router_.EditorAction(word); }),
-      systemSetup_(application_, editor_, application_.Placement()),
+      systemSetup_(application_.Settings(), editor_, application_.Placement(),
+                   setup::SetupHost{[this] { application_.MainDisable(); },
+                                    [this] { application_.MainEnable(); },
+                                    [this] { return application_.Paths().SystemFilePath; },
+                                    [this] { application_.WSACleanup(); },
+                                    [this] { application_.ShowUdpStatus(application_.UdpStart()); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },

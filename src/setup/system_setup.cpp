@@ -1,6 +1,5 @@
 #include "setup/system_setup.h"
 
-#include "app/application.h"
 #include "editor/editor_engine.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
@@ -31,15 +30,15 @@ std::string AddressText(const forms::TextBox& box) {
 
 }  // namespace
 
-SystemSetup::SystemSetup(app::Application& application, editor::EditorEngine& engine,
-                         settings::Placement& placement)
-    : application_(&application), engine_(&engine), placement_(&placement) {}
+SystemSetup::SystemSetup(udp::UdpSettings& settings, editor::EditorEngine& engine,
+                         settings::Placement& placement, SetupHost host)
+    : settings_(&settings), engine_(&engine), placement_(&placement), host_(std::move(host)) {}
 
 void SystemSetup::OpenSystemSetup(const std::vector<std::string>& captions) {
   placement_->EditorKind = settings::kSystemSetupKind;
-  application_->MainDisable();
+  if (host_.MainDisable) host_.MainDisable();
   BuildSystemSetupForm(captions);
-  ShowSystemSetup(application_->Settings());
+  ShowSystemSetup(*settings_);
 }
 
 void SystemSetup::BuildSystemSetupForm(const std::vector<std::string>& captions) {
@@ -124,14 +123,14 @@ bool SystemSetup::SystemSetupChanged(const udp::UdpSettings& settings) const {
 }
 
 void SystemSetup::ApplySystemSetup() {
-  udp::UdpSettings& settings = application_->Settings();
+  udp::UdpSettings& settings = *settings_;
   if (SystemSetupChanged(settings)) {
-    application_->WSACleanup();
+    if (host_.StopEndpoint) host_.StopEndpoint();
     settings = ReadSystemSetup();
     const std::string saveFailure =
-        udp::SaveUdpSettings(application_->Paths().SystemFilePath, settings);
+        udp::SaveUdpSettings(host_.SystemFilePath ? host_.SystemFilePath() : "", settings);
     // The operator sees on the main window whether the new settings took, or why not.
-    application_->ShowUdpStatus(application_->UdpStart());
+    if (host_.RestartEndpoint) host_.RestartEndpoint();
     // The new settings are in use all the same, but the next start would not have them.
     if (!saveFailure.empty()) {
       engine_->KDZ_Edit().System().MessageBox(
@@ -142,7 +141,7 @@ void SystemSetup::ApplySystemSetup() {
 }
 
 void SystemSetup::QuitSystemSetup() {
-  if (!SystemSetupChanged(application_->Settings()) || ConfirmAbandonSetup()) CloseEditor();
+  if (!SystemSetupChanged(*settings_) || ConfirmAbandonSetup()) CloseEditor();
 }
 
 bool SystemSetup::ConfirmAbandonSetup() {
@@ -165,7 +164,7 @@ bool SystemSetup::RowChecked(int row) const {
 
 void SystemSetup::CloseEditor() {
   settings::EditorClose(*placement_, engine_->KDZ_Edit());
-  application_->MainEnable();
+  if (host_.MainEnable) host_.MainEnable();
 }
 
 }  // namespace setup

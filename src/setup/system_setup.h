@@ -5,14 +5,12 @@
 // holds changes. The program's settings record is the reference for every change test: the
 // editor keeps no copy of its own.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "udp/udp_settings.h"
 
-namespace app {
-class Application;
-}
 namespace editor {
 class EditorEngine;
 }
@@ -28,13 +26,26 @@ namespace setup {
 
 inline constexpr const char* kSaveFailureTitle = "Save System Setup";
 
+// What the system setup needs from the program around it.
+struct SetupHost {
+  std::function<void()> MainDisable;
+  std::function<void()> MainEnable;  // enables and shows the main window again
+  // SD.dat; asked at the time of writing, since start-up fixes the paths after the setup is made.
+  std::function<std::string()> SystemFilePath;
+  // Ends the use of Winsock, releasing the endpoint's socket.
+  std::function<void()> StopEndpoint;
+  // Starts the endpoint from the settings record and shows its status ("Ready" or why it failed)
+  // with the new parameters on the main window.
+  std::function<void()> RestartEndpoint;
+};
+
 class SystemSetup {
  public:
-  // `application` gives the settings record, the endpoint's restart, the settings file's path
-  // and the main window; `engine` is the editor form; `placement` holds the editor kind and the
-  // remembered place of the form.
-  SystemSetup(app::Application& application, editor::EditorEngine& engine,
-              settings::Placement& placement);
+  // `settings` is the program's settings record; `engine` is the editor form; `placement` holds
+  // the editor kind and the remembered place of the form; `host` gives the main window, the
+  // settings file's path and the endpoint's restart.
+  SystemSetup(udp::UdpSettings& settings, editor::EditorEngine& engine,
+              settings::Placement& placement, SetupHost host);
   SystemSetup(const SystemSetup&) = delete;
   SystemSetup& operator=(const SystemSetup&) = delete;
 
@@ -81,9 +92,10 @@ class SystemSetup {
   bool RowChecked(int row) const;
   void CloseEditor();
 
-  app::Application* application_;
+  udp::UdpSettings* settings_;
   editor::EditorEngine* engine_;
   settings::Placement* placement_;
+  SetupHost host_;
 };
 
 }  // namespace setup

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/forms/form.h"
-#include "platform/forms/timer.h"
 #include "udp/winsock_error_text.h"
 #include "udp/winsock_utilities.h"
 
@@ -30,21 +28,18 @@ std::string UpperHex(unsigned value) {
 
 }  // namespace
 
-UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets, std::string programName)
-    : sockets_(&sockets), programName_(std::move(programName)) {}
+UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets) : sockets_(&sockets) {}
 
-std::string UdpEndpoint::Fail(std::string message) {
+UdpStarted UdpEndpoint::Fail(std::string message) {
   sockets_->WSACleanup();
-  return message;
+  return UdpStarted{std::move(message)};
 }
 
 winsock::sockaddr* UdpEndpoint::PeerRecord() {
   return reinterpret_cast<winsock::sockaddr*>(&peerAddr_);
 }
 
-std::string UdpEndpoint::UdpStart(UdpSettings& settings, forms::Form& window, forms::Timer& timer) {
-  window.SetCaption(programName_);
-  timer.SetEnabled(false);
+UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
   if (settings.UdpEnabled == 0) {
     sockets_->WSACleanup();
     return {};
@@ -66,24 +61,21 @@ std::string UdpEndpoint::UdpStart(UdpSettings& settings, forms::Form& window, fo
   if (settings.Port == 0) settings.Port = kDefaultPort;
   localAddr_ = AddressRecord(settings.Port, winsock::INADDR_ANY);
 
+  UdpStarted started;
   if (settings.UdpServer != 0) {
     if (sockets_->bind(udpSocket_, reinterpret_cast<const winsock::sockaddr*>(&localAddr_),
                        kAddressLength) != 0) {
       const int code = sockets_->WSAGetLastError();
       return Fail(std::string("UDP Host Socket Failed to Bind:") + kCr + WinsockErrorText(code));
     }
-    window.SetCaption(programName_ + " Server");
+    started.role = UdpRole::kServer;
   } else {
     if (settings.ExtIp.empty()) settings.ExtIp = kDefaultPeer;
     peerAddr_ = AddressRecord(settings.Port, winsock::inet_addr(settings.ExtIp.c_str()));
-    window.SetCaption(programName_ + " Client");
+    started.role = UdpRole::kClient;
   }
-
-  if (settings.TxInterval > 0) {
-    timer.SetInterval(settings.TxInterval);
-    timer.SetEnabled(true);
-  }
-  return {};
+  if (settings.TxInterval > 0) started.interval = settings.TxInterval;
+  return started;
 }
 
 std::string UdpEndpoint::UdpReceive() {

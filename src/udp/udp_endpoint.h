@@ -2,18 +2,14 @@
 // The program's one IPv4 UDP socket: started from the UDP settings as a server (bound to the port
 // on every local address, answering whoever sent last) or a client (sending to the configured
 // peer), polled without waiting, and sent on. Every send and receive leaves its outcome in
-// LastResult: a byte count, or a Winsock error code (10000 and above).
+// LastResult: a byte count, or a Winsock error code (10000 and above). The endpoint knows no
+// window: a start says what it started, and the window that shows the endpoint applies that.
 
 #include <cstdint>
 #include <string>
 
 #include "platform/winsock/winsock.h"
 #include "udp/udp_settings.h"
-
-namespace forms {
-class Form;
-class Timer;
-}  // namespace forms
 
 namespace udp {
 
@@ -25,20 +21,28 @@ inline constexpr int kReceiveBufferSize = 2048;
 // Codes from here up are Winsock errors; anything below is a byte count.
 inline bool IsWinsockError(std::int32_t lastResult) { return lastResult >= winsock::WSABASEERR; }
 
+// The role a start left the endpoint in; kNone when UDP is disabled or the start failed.
+enum class UdpRole { kNone, kServer, kClient };
+
+// What a start did.
+struct UdpStarted {
+  // The empty text on success or when UDP is disabled, else the status message for the operator.
+  std::string status;
+  UdpRole role = UdpRole::kNone;
+  // The poll timer's interval in milliseconds; 0: no timer (not running, or TxInterval not
+  // positive).
+  std::int32_t interval = 0;
+};
+
 class UdpEndpoint {
  public:
-  // programName is the main window's title while the endpoint is not running; a running server
-  // or client adds " Server" or " Client".
-  UdpEndpoint(winsock::Winsock& sockets, std::string programName);
+  explicit UdpEndpoint(winsock::Winsock& sockets);
   UdpEndpoint(const UdpEndpoint&) = delete;
   UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
-  // Starts the endpoint from settings: sets the window's title, switches the timer off and, after
-  // a successful start with a positive TxInterval, on again at that interval. Fills in the
-  // defaults (Port 0 becomes 12345, a client's empty ExtIp "127.0.0.1") in settings. Returns the
-  // empty text on success or when UDP is disabled, else the status message for the operator;
-  // every failure has cleaned up Winsock again.
-  std::string UdpStart(UdpSettings& settings, forms::Form& window, forms::Timer& timer);
+  // Starts the endpoint from settings, filling in the defaults (Port 0 becomes 12345, a client's
+  // empty ExtIp "127.0.0.1") in settings. Every failure has cleaned up Winsock again.
+  [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings);
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was
   // received); the sender becomes the peer of the next send.
@@ -56,15 +60,12 @@ class UdpEndpoint {
   const std::string& ThisIp() const { return thisIp_; }
   const winsock::sockaddr_in& LocalAddr() const { return localAddr_; }
   const winsock::sockaddr_in& PeerAddr() const { return peerAddr_; }
-  winsock::SOCKET UdpSocket() const { return udpSocket_; }
-  winsock::Winsock& Sockets() const { return *sockets_; }
 
  private:
-  std::string Fail(std::string message);
+  UdpStarted Fail(std::string message);
   winsock::sockaddr* PeerRecord();
 
   winsock::Winsock* sockets_;
-  std::string programName_;
   winsock::SOCKET udpSocket_ = 0;
   winsock::sockaddr_in localAddr_{};
   winsock::sockaddr_in peerAddr_{};

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "platform/forms/headless_driver.h"
 #include "udp/loopback_peer.h"
 #include "udp/winsock_utilities.h"
 
@@ -19,14 +18,15 @@ using testing_support::PollUntil;
 
 class EndpointTest : public ::testing::Test {
  protected:
-  forms::HeadlessDriver driver;
-  forms::Form& window = driver.System().CreateForm("MainUI");
-  forms::Timer& timer = window.AddTimer("UDPtimer");
   winsock::Winsock sockets;
-  UdpEndpoint endpoint{sockets, "Pellow"};
+  UdpEndpoint endpoint{sockets};
   UdpSettings settings;
+  UdpStarted started;  // what the last Start did
 
-  std::string Start() { return endpoint.UdpStart(settings, window, timer); }
+  std::string Start() {
+    started = endpoint.UdpStart(settings);
+    return started.status;
+  }
 
   void Client(winsock::u_short port, std::string peer = "127.0.0.1", int interval = 100) {
     settings.UdpEnabled = kFlagTrue;
@@ -61,12 +61,10 @@ class EndpointTest : public ::testing::Test {
 
 TEST_F(EndpointTest, DisabledStartsNothing) {
   settings.Port = 5000;
-  timer.SetInterval(10);
-  timer.SetEnabled(true);
-  window.SetCaption("Pellow Client");
+  settings.TxInterval = 10;
   EXPECT_EQ(Start(), "");
-  EXPECT_EQ(window.Caption(), "Pellow");
-  EXPECT_FALSE(timer.Enabled());
+  EXPECT_EQ(started.role, UdpRole::kNone);
+  EXPECT_EQ(started.interval, 0);
   EXPECT_EQ(endpoint.ThisIp(), "");
   EXPECT_EQ(settings.Port, 5000);
   endpoint.UdpSend("x");
@@ -86,8 +84,8 @@ TEST_P(StartFaultTest, FailsWithItsMessageAndCleansUp) {
   sockets.SetFaults(GetParam().plan);
   Client(0);
   EXPECT_EQ(Start(), GetParam().status);
-  EXPECT_EQ(window.Caption(), "Pellow");
-  EXPECT_FALSE(timer.Enabled());
+  EXPECT_EQ(started.role, UdpRole::kNone);
+  EXPECT_EQ(started.interval, 0);
   EXPECT_EQ(settings.Port, GetParam().portAfter);
   endpoint.UdpSend("x");
   EXPECT_EQ(endpoint.LastResult(), winsock::WSANOTINITIALISED);
@@ -145,9 +143,8 @@ TEST_F(EndpointTest, ClientSendsExactBytesToItsPeer) {
   Client(peer.Port(), "", 25);
   ASSERT_EQ(Start(), "");
   EXPECT_EQ(settings.ExtIp, "127.0.0.1");
-  EXPECT_EQ(window.Caption(), "Pellow Client");
-  EXPECT_TRUE(timer.Running());
-  EXPECT_EQ(timer.Interval(), 25);
+  EXPECT_EQ(started.role, UdpRole::kClient);
+  EXPECT_EQ(started.interval, 25);
 
   const std::string payload = std::string("<b>\0\r\n\x80\xFF", 9) + " end";
   endpoint.UdpSend(payload);
@@ -202,7 +199,8 @@ TEST_F(EndpointTest, ClientAnswersAnotherHostThatSpokeToIt) {
 TEST_F(EndpointTest, ServerAnswersTheLastSender) {
   const int port = StartServer();
   ASSERT_NE(port, 0);
-  EXPECT_EQ(window.Caption(), "Pellow Server");
+  EXPECT_EQ(started.role, UdpRole::kServer);
+  EXPECT_EQ(started.interval, 100);
   // Nobody has spoken yet: the peer record is all zero.
   endpoint.UdpSend("nobody");
   EXPECT_TRUE(IsWinsockError(endpoint.LastResult()));
@@ -267,22 +265,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, DatagramSizeTest,
 TEST_F(EndpointTest, SecondServerOnAPortInUseCannotBind) {
   const int port = StartServer();
   ASSERT_NE(port, 0);
-  forms::Form& otherWindow = driver.System().CreateForm("Other");
-  forms::Timer& otherTimer = otherWindow.AddTimer("UDPtimer");
   winsock::Winsock otherSockets;
-  UdpEndpoint other{otherSockets, "Pellow"};
+  UdpEndpoint other{otherSockets};
   UdpSettings same = settings;
-  EXPECT_EQ(other.UdpStart(same, otherWindow, otherTimer),
-            "UDP Host Socket Failed to Bind:\rAddress already in use.");
-  EXPECT_EQ(otherWindow.Caption(), "Pellow");
-  EXPECT_FALSE(otherTimer.Enabled());
+  const UdpStarted refused = other.UdpStart(same);
+  EXPECT_EQ(refused.status, "UDP Host Socket Failed to Bind:\rAddress already in use.");
+  EXPECT_EQ(refused.role, UdpRole::kNone);
+  EXPECT_EQ(refused.interval, 0);
 }
 
 TEST_F(EndpointTest, NoTimerWithoutAPositiveInterval) {
   for (int interval : {0, -5}) {
     Client(4000, "127.0.0.1", interval);
     ASSERT_EQ(Start(), "");
-    EXPECT_FALSE(timer.Enabled()) << interval;
+    EXPECT_EQ(started.interval, 0) << interval;
     endpoint.WSACleanup();
   }
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "platform/winsock/error_map.h"
 #include "platform/winsock/posix_sockets.h"
@@ -105,6 +107,64 @@ u_long inet_addr(const char* cp) {
   return FromBytes(bytes);
 }
 
+namespace {
+
+// The buffers that gethostbyname hands out.
+struct HostStore {
+  std::string name;
+  std::vector<std::array<char, 4>> addresses;
+  std::vector<char*> addressPointers;
+  std::array<char*, 1> aliases{};
+  hostent entry{};
+};
+
+// What Winsock keeps per thread: the last error and the buffers behind the results of inet_ntoa
+// and gethostbyname. A second thread neither sees nor overwrites the first one's.
+struct ThreadState {
+  int lastError = 0;
+  std::array<char, 16> addressText{};
+  HostStore host;
+};
+
+ThreadState& ThisThread() {
+  thread_local ThreadState state;
+  return state;
+}
+
+void SetLastError(int code) { ThisThread().lastError = code; }
+
+int Fail(int code) {
+  SetLastError(code);
+  return SOCKET_ERROR;
+}
+
+// The error a failed lookup leaves.
+int LookupErrorCode(const posix::Lookup& lookup) {
+  switch (lookup.failure) {
+    case posix::LookupFailure::kNotFound:
+      return WSAHOST_NOT_FOUND;
+    case posix::LookupFailure::kTryAgain:
+      return WSATRY_AGAIN;
+    case posix::LookupFailure::kNoData:
+      return WSANO_DATA;
+    case posix::LookupFailure::kNoMemory:
+      return WSAENOBUFS;
+    case posix::LookupFailure::kSystem:
+      return WinsockErrorOf(lookup.systemError);
+    case posix::LookupFailure::kNoRecovery:
+    case posix::LookupFailure::kNone:
+      break;
+  }
+  return WSANO_RECOVERY;
+}
+
+}  // namespace
+
+// The state every thread shares. The mutex is held only while the counts, the fault plan and the
+// socket table are read or changed, never across a system call, so a thread that waits in one
+// (a lookup, a blocking receive) holds nobody up. A call works on the descriptor as it found it
+// in the table; closing a socket that another thread is using at that moment is the caller's
+// race, as in Winsock.
 struct Winsock::State {
   struct SocketEntry {
     int fd = -1;
@@ -113,77 +173,108 @@ struct Winsock::State {
     bool bound = false;
   };
 
-  // The storage behind the hostent that gethostbyname hands out.
-  struct HostStore {
-    std::string name;
-    std::vector<std::array<char, 4>> addresses;
-    std::vector<char*> addressPointers;
-    std::array<char*, 1> aliases{};
-    hostent entry{};
-  };
-
+  std::mutex mutex;
   int startups = 0;
-  int lastError = 0;
   FaultPlan faults;
   // Handles are never reused, so a stale one can only miss the table.
   SOCKET nextHandle = 1;
   std::map<SOCKET, SocketEntry> sockets;
-  std::array<char, 16> addressText{};
-  HostStore host;
 
-  int Fail(int code) {
-    lastError = code;
-    return SOCKET_ERROR;
-  }
-
-  bool RequireStarted() {
+  // With the mutex held.
+  bool RequireStartedLocked() {
     if (startups > 0) return true;
-    lastError = WSANOTINITIALISED;
+    SetLastError(WSANOTINITIALISED);
     return false;
   }
 
-  // The table entry behind a handle, or null (with the error set).
-  SocketEntry* Entry(SOCKET s) {
-    if (!RequireStarted()) return nullptr;
+  bool RequireStarted() {
+    const std::lock_guard lock(mutex);
+    return RequireStartedLocked();
+  }
+
+  // The table entry behind a handle as it stands now, or nothing (with the error set).
+  std::optional<SocketEntry> Find(SOCKET s) {
+    const std::lock_guard lock(mutex);
+    if (!RequireStartedLocked()) return std::nullopt;
     const auto found = sockets.find(s);
     if (found == sockets.end()) {
-      lastError = WSAENOTSOCK;
-      return nullptr;
+      SetLastError(WSAENOTSOCK);
+      return std::nullopt;
     }
-    return &found->second;
+    return found->second;
   }
 
-  // The descriptor behind a handle, or nothing (with the error set).
-  std::optional<int> Descriptor(SOCKET s) {
-    const SocketEntry* entry = Entry(s);
-    if (entry == nullptr) return std::nullopt;
-    return entry->fd;
+  void MarkBound(SOCKET s) {
+    const std::lock_guard lock(mutex);
+    if (const auto found = sockets.find(s); found != sockets.end()) found->second.bound = true;
   }
 
-  void CloseAll() {
-    for (const auto& [handle, socketEntry] : sockets) posix::CloseSocket(socketEntry.fd);
-    sockets.clear();
-  }
-
-  SOCKET NewHandle() {
+  // Takes a descriptor into the table under a new handle; INVALID_SOCKET (the descriptor closed)
+  // when a cleanup on another thread ended the last startup meanwhile.
+  SOCKET Adopt(int fd) {
+    const std::lock_guard lock(mutex);
+    if (!RequireStartedLocked()) {
+      posix::CloseSocket(fd);
+      return INVALID_SOCKET;
+    }
     while (nextHandle == 0 || nextHandle == INVALID_SOCKET || sockets.contains(nextHandle)) {
       ++nextHandle;
     }
-    return nextHandle++;
+    const SOCKET handle = nextHandle++;
+    sockets[handle] = SocketEntry{fd};
+    return handle;
+  }
+
+  // Takes the handle out of the table; its descriptor, or nothing (with the error set).
+  std::optional<int> Remove(SOCKET s) {
+    const std::lock_guard lock(mutex);
+    if (!RequireStartedLocked()) return std::nullopt;
+    const auto found = sockets.find(s);
+    if (found == sockets.end()) {
+      SetLastError(WSAENOTSOCK);
+      return std::nullopt;
+    }
+    const int fd = found->second.fd;
+    sockets.erase(found);
+    return fd;
+  }
+
+  // Empties the table; the caller closes what it held, outside the lock.
+  std::map<SOCKET, SocketEntry> TakeAllLocked() { return std::exchange(sockets, {}); }
+
+  static void CloseAll(const std::map<SOCKET, SocketEntry>& taken) {
+    for (const auto& [handle, socketEntry] : taken) posix::CloseSocket(socketEntry.fd);
   }
 };
 
 Winsock::Winsock() : state_(std::make_unique<State>()) {}
 
-Winsock::~Winsock() { state_->CloseAll(); }
+Winsock::~Winsock() {
+  std::map<SOCKET, State::SocketEntry> taken;
+  {
+    const std::lock_guard lock(state_->mutex);
+    taken = state_->TakeAllLocked();
+  }
+  State::CloseAll(taken);
+}
 
-void Winsock::SetFaults(const FaultPlan& plan) { state_->faults = plan; }
+void Winsock::SetFaults(const FaultPlan& plan) {
+  const std::lock_guard lock(state_->mutex);
+  state_->faults = plan;
+}
 
-int Winsock::WSAGetLastError() const { return state_->lastError; }
+int Winsock::WSAGetLastError() const { return ThisThread().lastError; }
 
 int Winsock::WSAStartup(std::uint16_t wVersionRequested, WSADATA* lpWSAData) {
+  std::optional<int> startupError;
+  std::optional<std::uint16_t> reportedVersion;
+  {
+    const std::lock_guard lock(state_->mutex);
+    startupError = state_->faults.startupError;
+    reportedVersion = state_->faults.reportedVersion;
+  }
   // WSAStartup reports through its result, not through WSAGetLastError.
-  if (state_->faults.startupError) return *state_->faults.startupError;
+  if (startupError) return *startupError;
   if (lpWSAData == nullptr) return WSAEFAULT;
   if (Major(wVersionRequested) < 1) return WSAVERNOTSUPPORTED;
   const bool above = Major(wVersionRequested) > Major(kSupportedVersion) ||
@@ -191,27 +282,38 @@ int Winsock::WSAStartup(std::uint16_t wVersionRequested, WSADATA* lpWSAData) {
                       Minor(wVersionRequested) > Minor(kSupportedVersion));
   *lpWSAData = WSADATA{};
   lpWSAData->wVersion = above ? kSupportedVersion : wVersionRequested;
-  if (state_->faults.reportedVersion) lpWSAData->wVersion = *state_->faults.reportedVersion;
+  if (reportedVersion) lpWSAData->wVersion = *reportedVersion;
   lpWSAData->wHighVersion = kSupportedVersion;
   CopyText(lpWSAData->szDescription, "Windows Sockets 1.1 over POSIX sockets");
   CopyText(lpWSAData->szSystemStatus, "Running");
   lpWSAData->iMaxSockets = 0x7FFF;
   lpWSAData->iMaxUdpDg = 65507;
   lpWSAData->lpVendorInfo = nullptr;
+  const std::lock_guard lock(state_->mutex);
   ++state_->startups;
   return 0;
 }
 
 int Winsock::WSACleanup() {
-  if (!state_->RequireStarted()) return SOCKET_ERROR;
-  if (--state_->startups == 0) state_->CloseAll();
+  std::map<SOCKET, State::SocketEntry> taken;
+  {
+    const std::lock_guard lock(state_->mutex);
+    if (!state_->RequireStartedLocked()) return SOCKET_ERROR;
+    if (--state_->startups == 0) taken = state_->TakeAllLocked();
+  }
+  State::CloseAll(taken);
   return 0;
 }
 
 SOCKET Winsock::socket(int af, int type, int protocol) {
-  if (!state_->RequireStarted()) return INVALID_SOCKET;
-  if (state_->faults.socketFails) {
-    state_->lastError = WSAENOBUFS;
+  bool socketFails = false;
+  {
+    const std::lock_guard lock(state_->mutex);
+    if (!state_->RequireStartedLocked()) return INVALID_SOCKET;
+    socketFails = state_->faults.socketFails;
+  }
+  if (socketFails) {
+    SetLastError(WSAENOBUFS);
     return INVALID_SOCKET;
   }
   int code = 0;
@@ -223,83 +325,80 @@ SOCKET Winsock::socket(int af, int type, int protocol) {
     code = WSAEPROTONOSUPPORT;
   }
   if (code != 0) {
-    state_->lastError = code;
+    SetLastError(code);
     return INVALID_SOCKET;
   }
   const posix::Outcome opened = posix::OpenUdpSocket();
   if (opened.error != 0) {
-    state_->lastError = WinsockErrorOf(opened.error);
+    SetLastError(WinsockErrorOf(opened.error));
     return INVALID_SOCKET;
   }
-  const SOCKET handle = state_->NewHandle();
-  state_->sockets[handle] = State::SocketEntry{static_cast<int>(opened.value)};
-  return handle;
+  return state_->Adopt(static_cast<int>(opened.value));
 }
 
 int Winsock::closesocket(SOCKET s) {
-  const auto fd = state_->Descriptor(s);
+  const auto fd = state_->Remove(s);
   if (!fd) return SOCKET_ERROR;
-  state_->sockets.erase(s);
   const posix::Outcome closed = posix::CloseSocket(*fd);
-  if (closed.error != 0) return state_->Fail(WinsockErrorOf(closed.error));
+  if (closed.error != 0) return Fail(WinsockErrorOf(closed.error));
   return 0;
 }
 
 int Winsock::ioctlsocket(SOCKET s, long cmd, u_long* argp) {
-  const auto fd = state_->Descriptor(s);
-  if (!fd) return SOCKET_ERROR;
-  if (cmd != FIONBIO) return state_->Fail(WSAEINVAL);
-  if (argp == nullptr) return state_->Fail(WSAEFAULT);
-  const posix::Outcome outcome = posix::SetNonBlocking(*fd, *argp != 0);
-  if (outcome.error != 0) return state_->Fail(WinsockErrorOf(outcome.error));
+  const auto entry = state_->Find(s);
+  if (!entry) return SOCKET_ERROR;
+  if (cmd != FIONBIO) return Fail(WSAEINVAL);
+  if (argp == nullptr) return Fail(WSAEFAULT);
+  const posix::Outcome outcome = posix::SetNonBlocking(entry->fd, *argp != 0);
+  if (outcome.error != 0) return Fail(WinsockErrorOf(outcome.error));
   return 0;
 }
 
 int Winsock::bind(SOCKET s, const sockaddr* name, int namelen) {
-  State::SocketEntry* entry = state_->Entry(s);
-  if (entry == nullptr) return SOCKET_ERROR;
+  const auto entry = state_->Find(s);
+  if (!entry) return SOCKET_ERROR;
   const int fd = entry->fd;
-  if (name == nullptr || namelen < kAddressLength) return state_->Fail(WSAEFAULT);
+  if (name == nullptr || namelen < kAddressLength) return Fail(WSAEFAULT);
   sockaddr_in address{};
   std::memcpy(&address, name, sizeof address);
-  if (address.sin_family != AF_INET) return state_->Fail(WSAEAFNOSUPPORT);
+  if (address.sin_family != AF_INET) return Fail(WSAEAFNOSUPPORT);
   posix::Endpoint local;
   const posix::Outcome known = posix::LocalEndpoint(fd, local);
-  if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
-  if (local.port != 0) return state_->Fail(WSAEINVAL);  // bound already
+  if (known.error != 0) return Fail(WinsockErrorOf(known.error));
+  if (local.port != 0) return Fail(WSAEINVAL);  // bound already
   // Winsock gives no address reuse unless asked, and Linux gives none without SO_REUSEADDR,
   // which is never set here: a second bind of a port fails with EADDRINUSE.
   const posix::Outcome bound = posix::Bind(fd, {address.sin_addr.s_addr, address.sin_port});
-  if (bound.error != 0) return state_->Fail(WinsockErrorOf(bound.error));
-  entry->bound = true;
+  if (bound.error != 0) return Fail(WinsockErrorOf(bound.error));
+  state_->MarkBound(s);
   return 0;
 }
 
 int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen) {
-  State::SocketEntry* entry = state_->Entry(s);
-  if (entry == nullptr) return SOCKET_ERROR;
+  const auto entry = state_->Find(s);
+  if (!entry) return SOCKET_ERROR;
   const int fd = entry->fd;
-  if (flags != 0) return state_->Fail(WSAEOPNOTSUPP);
-  if (len < 0 || (buf == nullptr && len > 0)) return state_->Fail(WSAEFAULT);
+  if (flags != 0) return Fail(WSAEOPNOTSUPP);
+  if (len < 0 || (buf == nullptr && len > 0)) return Fail(WSAEFAULT);
   if (from != nullptr && (fromlen == nullptr || *fromlen < kAddressLength)) {
-    return state_->Fail(WSAEFAULT);
+    return Fail(WSAEFAULT);
   }
   // Linux lets an unbound socket wait for ever; Winsock refuses it.
   if (!entry->bound) {
     posix::Endpoint local;
     const posix::Outcome known = posix::LocalEndpoint(fd, local);
-    if (known.error != 0) return state_->Fail(WinsockErrorOf(known.error));
-    if (local.port == 0) return state_->Fail(WSAEINVAL);
-    entry->bound = true;
+    if (known.error != 0) return Fail(WinsockErrorOf(known.error));
+    if (local.port == 0) return Fail(WSAEINVAL);
+    state_->MarkBound(s);
   }
   char none = 0;
   posix::Endpoint sender;
   const posix::Outcome received =
       posix::ReceiveFrom(fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len), sender);
-  if (received.error != 0) return state_->Fail(WinsockErrorOf(received.error));
+  if (received.error != 0) return Fail(WinsockErrorOf(received.error));
   // Linux hands over the head of a datagram that does not fit; Winsock drops it whole, and the
   // sender record stays as it was.
-  if (received.value > len) return state_->Fail(WSAEMSGSIZE);
+  if (received.value > len) return Fail(WSAEMSGSIZE);
   if (from != nullptr) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -312,26 +411,26 @@ int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, i
 }
 
 int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
-  const auto fd = state_->Descriptor(s);
-  if (!fd) return SOCKET_ERROR;
-  if (flags != 0) return state_->Fail(WSAEOPNOTSUPP);
-  if (len < 0 || (buf == nullptr && len > 0)) return state_->Fail(WSAEFAULT);
-  if (to == nullptr || tolen < kAddressLength) return state_->Fail(WSAEFAULT);
+  const auto entry = state_->Find(s);
+  if (!entry) return SOCKET_ERROR;
+  if (flags != 0) return Fail(WSAEOPNOTSUPP);
+  if (len < 0 || (buf == nullptr && len > 0)) return Fail(WSAEFAULT);
+  if (to == nullptr || tolen < kAddressLength) return Fail(WSAEFAULT);
   sockaddr_in address{};
   std::memcpy(&address, to, sizeof address);
-  if (address.sin_family != AF_INET) return state_->Fail(WSAEAFNOSUPPORT);
+  if (address.sin_family != AF_INET) return Fail(WSAEAFNOSUPPORT);
   // Linux delivers to 0.0.0.0 locally; Winsock refuses both a null address and a null port.
   if (address.sin_addr.s_addr == INADDR_ANY || address.sin_port == 0) {
-    return state_->Fail(WSAEADDRNOTAVAIL);
+    return Fail(WSAEADDRNOTAVAIL);
   }
   // Broadcast needs SO_BROADCAST, which this layer never grants; decided here so that the answer
   // does not depend on the machine's routes.
-  if (address.sin_addr.s_addr == kBroadcast) return state_->Fail(WSAEACCES);
+  if (address.sin_addr.s_addr == kBroadcast) return Fail(WSAEACCES);
   const char none = 0;
   const posix::Outcome sent =
-      posix::SendTo(*fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
+      posix::SendTo(entry->fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
                     {address.sin_addr.s_addr, address.sin_port});
-  if (sent.error != 0) return state_->Fail(WinsockErrorOf(sent.error));
+  if (sent.error != 0) return Fail(WinsockErrorOf(sent.error));
   return static_cast<int>(sent.value);
 }
 
@@ -342,7 +441,7 @@ char* Winsock::inet_ntoa(in_addr in) {
     if (i > 0) text += '.';
     text += std::to_string(bytes[i]);
   }
-  char* out = state_->addressText.data();
+  char* out = ThisThread().addressText.data();
   std::memcpy(out, text.c_str(), text.size() + 1);
   return out;
 }
@@ -354,42 +453,31 @@ hostent* Winsock::gethostbyname(const char* name) {
   if (name == nullptr || *name == '\0') {
     const posix::Outcome own = posix::HostName(ownName.data(), ownName.size());
     if (own.error != 0) {
-      state_->lastError = WinsockErrorOf(own.error);
+      SetLastError(WinsockErrorOf(own.error));
       return nullptr;
     }
     name = ownName.data();
   }
+  std::optional<std::vector<u_long>> planned;
+  {
+    const std::lock_guard lock(state_->mutex);
+    const auto& hostAddresses = state_->faults.hostAddresses;
+    if (const auto found = hostAddresses.find(name); found != hostAddresses.end()) {
+      planned = found->second;
+    }
+  }
   posix::Lookup lookup;
-  if (const auto planned = state_->faults.hostAddresses.find(name);
-      planned != state_->faults.hostAddresses.end()) {
-    lookup.addresses.assign(planned->second.begin(), planned->second.end());
+  if (planned) {
+    lookup.addresses.assign(planned->begin(), planned->end());
     if (lookup.addresses.empty()) lookup.failure = posix::LookupFailure::kNotFound;
   } else {
     lookup = posix::LookupIpv4(name);
   }
-  switch (lookup.failure) {
-    case posix::LookupFailure::kNone:
-      break;
-    case posix::LookupFailure::kNotFound:
-      state_->lastError = WSAHOST_NOT_FOUND;
-      return nullptr;
-    case posix::LookupFailure::kTryAgain:
-      state_->lastError = WSATRY_AGAIN;
-      return nullptr;
-    case posix::LookupFailure::kNoData:
-      state_->lastError = WSANO_DATA;
-      return nullptr;
-    case posix::LookupFailure::kNoMemory:
-      state_->lastError = WSAENOBUFS;
-      return nullptr;
-    case posix::LookupFailure::kSystem:
-      state_->lastError = WinsockErrorOf(lookup.systemError);
-      return nullptr;
-    case posix::LookupFailure::kNoRecovery:
-      state_->lastError = WSANO_RECOVERY;
-      return nullptr;
+  if (lookup.failure != posix::LookupFailure::kNone) {
+    SetLastError(LookupErrorCode(lookup));
+    return nullptr;
   }
-  State::HostStore& host = state_->host;
+  HostStore& host = ThisThread().host;
   host.name = lookup.canonicalName.empty() ? std::string(name) : lookup.canonicalName;
   host.addresses.clear();
   for (const std::uint32_t address : lookup.addresses) {
@@ -411,16 +499,19 @@ hostent* Winsock::gethostbyname(const char* name) {
 
 int Winsock::gethostname(char* name, int namelen) {
   if (!state_->RequireStarted()) return SOCKET_ERROR;
-  if (name == nullptr || namelen <= 0) return state_->Fail(WSAEFAULT);
+  if (name == nullptr || namelen <= 0) return Fail(WSAEFAULT);
   std::array<char, kHostNameCapacity> own{};
   const posix::Outcome outcome = posix::HostName(own.data(), own.size());
-  if (outcome.error != 0) return state_->Fail(WinsockErrorOf(outcome.error));
+  if (outcome.error != 0) return Fail(WinsockErrorOf(outcome.error));
   const std::size_t length = std::strlen(own.data());
-  if (length + 1 > static_cast<std::size_t>(namelen)) return state_->Fail(WSAEFAULT);
+  if (length + 1 > static_cast<std::size_t>(namelen)) return Fail(WSAEFAULT);
   std::memcpy(name, own.data(), length + 1);
   return 0;
 }
 
-int Winsock::NativeDescriptor(SOCKET s) { return state_->Descriptor(s).value_or(-1); }
+int Winsock::NativeDescriptor(SOCKET s) {
+  const auto entry = state_->Find(s);
+  return entry ? entry->fd : -1;
+}
 
 }  // namespace winsock

@@ -3,9 +3,9 @@
 //
 // The calls keep their Winsock names, arguments and results, and their Winsock semantics where
 // those differ from Linux (error codes, oversized datagrams, address checks, no address reuse).
-// All state of the emulation (startup count, socket table, last error, the buffers that
-// gethostbyname and inet_ntoa hand out) lives in one Winsock object; the program owns one, a test
-// makes a fresh one.
+// The startup count and the socket table live in one Winsock object; the program owns one, a test
+// makes a fresh one. Any thread may call it at any time. As in Winsock, each thread has its own
+// last error and its own buffers behind what gethostbyname and inet_ntoa hand out.
 //
 // Do not include this header together with the POSIX socket headers: several names here are
 // macros there.
@@ -149,6 +149,7 @@ class Winsock {
 
   int WSAStartup(std::uint16_t wVersionRequested, WSADATA* lpWSAData);
   int WSACleanup();
+  // The error of the calling thread's last failed call.
   int WSAGetLastError() const;
 
   SOCKET socket(int af, int type, int protocol);
@@ -158,7 +159,7 @@ class Winsock {
   int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);
   int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen);
 
-  // The returned text and entry stay valid until the next call of the same function.
+  // The returned text and entry stay valid until the same thread calls the same function again.
   char* inet_ntoa(in_addr in);
   hostent* gethostbyname(const char* name);
   int gethostname(char* name, int namelen);

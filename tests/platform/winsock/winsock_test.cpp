@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -636,6 +637,73 @@ TEST(FaultPlan, AFailingSocketGivesInvalidSocketWithAWinsockCode) {
 
   ws.SetFaults(FaultPlan{});
   EXPECT_NE(ws.socket(AF_INET, SOCK_DGRAM, 0), INVALID_SOCKET);
+}
+
+// --- Threads -------------------------------------------------------------------------------------
+
+TEST_F(LoopbackPair, EachThreadHasItsOwnLastError) {
+  ASSERT_EQ(ws_.closesocket(INVALID_SOCKET), SOCKET_ERROR);
+  int secondThreadError = 0;
+  std::thread second([&] {
+    EXPECT_EQ(ReceiveOnce(ws_, receiver_), SOCKET_ERROR);
+    secondThreadError = ws_.WSAGetLastError();
+  });
+  second.join();
+  EXPECT_EQ(secondThreadError, WSAEWOULDBLOCK);
+  EXPECT_EQ(ws_.WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST_F(LoopbackPair, EachThreadHasItsOwnAddressText) {
+  const char* mine = ws_.inet_ntoa(in_addr{kLoopback});
+  std::string theirs;
+  std::thread second([&] { theirs = ws_.inet_ntoa(in_addr{Address(10, 1, 2, 3)}); });
+  second.join();
+  EXPECT_EQ(theirs, "10.1.2.3");
+  EXPECT_STREQ(mine, "127.0.0.1");
+}
+
+// Two threads open, bind, use and close sockets on one object at once, while a third sends to
+// the shared receiver: every handle is its own, every call finds its socket, and afterwards only
+// the fixture's sockets are left.
+TEST_F(LoopbackPair, SocketsComeAndGoOnSeveralThreadsAtOnce) {
+  constexpr int kRounds = 200;
+  std::vector<std::vector<SOCKET>> handles(2);
+  std::vector<int> failures(3, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const SOCKET s = OpenNonBlocking(ws_);
+        if (s == INVALID_SOCKET) {
+          ++failures[t];
+          continue;
+        }
+        handles[t].push_back(s);
+        if (SendText(ws_, s, "from a worker", ReceiverAddress()) != 13) ++failures[t];
+        if (ReceiveOnce(ws_, s) != SOCKET_ERROR || ws_.WSAGetLastError() != WSAEWOULDBLOCK) {
+          ++failures[t];
+        }
+        if (ws_.closesocket(s) != 0) ++failures[t];
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      if (SendText(ws_, sender_, "from the sender", ReceiverAddress()) != 15) ++failures[2];
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(failures, std::vector<int>(3, 0));
+  std::vector<SOCKET> all = handles[0];
+  all.insert(all.end(), handles[1].begin(), handles[1].end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle was given twice";
+  for (const SOCKET closed : all) {
+    EXPECT_EQ(ws_.closesocket(closed), SOCKET_ERROR);
+    EXPECT_EQ(ws_.WSAGetLastError(), WSAENOTSOCK);
+  }
+  EXPECT_EQ(SendText(ws_, sender_, "still open", ReceiverAddress()), 10);
 }
 
 }  // namespace
