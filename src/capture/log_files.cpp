@@ -78,8 +78,9 @@ WriteResult WriteCsv(const std::string& path, const DatagramLog& log,
   std::string line(CsvHeader());
   line += kLineEnd;
   std::fwrite(line.data(), 1, line.size(), stream);
+  IsoTimeFormatter times;
   ForEachRow(log, sequences, [&](const LoggedDatagram& row) {
-    line = CsvLine(row);
+    line = CsvLine(row, times);
     line += kLineEnd;
     std::fwrite(line.data(), 1, line.size(), stream);
   });
@@ -110,8 +111,9 @@ WriteResult SaveCsv(const std::string& path, const DatagramLog& log,
 
 std::string CsvLines(const DatagramLog& log, std::span<const std::uint64_t> sequences) {
   std::string lines;
+  IsoTimeFormatter times;
   ForEachRow(log, &sequences, [&](const LoggedDatagram& row) {
-    lines += CsvLine(row);
+    lines += CsvLine(row, times);
     lines += kLineEnd;
   });
   return lines;

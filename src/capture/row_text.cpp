@@ -80,34 +80,45 @@ std::vector<std::string> HexDumpLines(std::string_view bytes) {
 }
 
 std::string HexText(std::string_view bytes) {
-  std::string text;
-  text.reserve(2 * bytes.size());
-  for (const char c : bytes) AppendHexByte(text, static_cast<unsigned char>(c));
+  std::string text(2 * bytes.size(), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    text[2 * i] = kHexDigits[byte >> 4];
+    text[2 * i + 1] = kHexDigits[byte & 0x0F];
+  }
   return text;
 }
 
-std::string IsoLocalTime(std::int64_t timeNs) {
+std::string IsoLocalTime(std::int64_t timeNs) { return IsoTimeFormatter().Format(timeNs); }
+
+std::string IsoTimeFormatter::Format(std::int64_t timeNs) {
   std::int64_t seconds = timeNs / 1'000'000'000;
   std::int64_t nanoseconds = timeNs % 1'000'000'000;
   if (nanoseconds < 0) {
     nanoseconds += 1'000'000'000;
     --seconds;
   }
-  const auto whole = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&whole, &local);
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  std::string iso(text, length);
+  if (!known_ || seconds != second_) {
+    const auto whole = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    whole_.assign(text, length);
+    const long offsetMinutes = local.tm_gmtoff / 60;
+    const long size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    offset_ = offsetMinutes < 0 ? "-" : "+";
+    offset_ += TwoDigits(static_cast<int>(size / 60));
+    offset_ += ':';
+    offset_ += TwoDigits(static_cast<int>(size % 60));
+    second_ = seconds;
+    known_ = true;
+  }
   const std::string micro = std::to_string(1'000'000 + nanoseconds / 1000);
+  std::string iso = whole_;
   iso += '.';
-  iso += micro.substr(1);
-  const long offsetMinutes = local.tm_gmtoff / 60;
-  const long size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  iso += offsetMinutes < 0 ? '-' : '+';
-  iso += TwoDigits(static_cast<int>(size / 60));
-  iso += ':';
-  iso += TwoDigits(static_cast<int>(size % 60));
+  iso.append(micro, 1);
+  iso += offset_;
   return iso;
 }
 
@@ -134,7 +145,12 @@ std::string CsvStatusText(RowStatus status, std::uint16_t code) {
 std::string_view CsvHeader() { return "time,direction,peer,length,status,data_hex"; }
 
 std::string CsvLine(const LoggedDatagram& row) {
-  std::string line = IsoLocalTime(row.timeNs);
+  IsoTimeFormatter times;
+  return CsvLine(row, times);
+}
+
+std::string CsvLine(const LoggedDatagram& row, IsoTimeFormatter& times) {
+  std::string line = times.Format(row.timeNs);
   line += ',';
   line += DirectionText(row.direction);
   line += ',';

@@ -31,6 +31,19 @@ std::string HexText(std::string_view bytes);
 // "2026-12-22T07:47:36.662123+01:00". The zone is the process's (TZ) at the time of the call.
 std::string IsoLocalTime(std::int64_t timeNs);
 
+// IsoLocalTime for many times in a row (a file of rows): the date, the time to the second and
+// the offset are worked out once per second of the times given.
+class IsoTimeFormatter {
+ public:
+  std::string Format(std::int64_t timeNs);
+
+ private:
+  std::int64_t second_ = 0;
+  bool known_ = false;
+  std::string whole_;   // "2026-12-22T07:47:36"
+  std::string offset_;  // "+01:00"
+};
+
 // "in" or "out".
 std::string_view DirectionText(Direction direction);
 
@@ -46,5 +59,6 @@ std::string_view CsvHeader();
 // One row as a CSV line without line end, in the header's columns. No field ever holds a comma
 // or a quote, so none is quoted.
 std::string CsvLine(const LoggedDatagram& row);
+std::string CsvLine(const LoggedDatagram& row, IsoTimeFormatter& times);
 
 }  // namespace capture
