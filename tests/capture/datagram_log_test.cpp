@@ -27,7 +27,8 @@ void AppendNumbered(DatagramLog& log, std::uint64_t from, std::uint64_t to) {
 
 TEST(DatagramLogTest, KeepsEveryFieldOfARow) {
   DatagramLog log;
-  NewDatagram sent = Outgoing(1'700'000'000'123'456'789, std::string("a\0b", 3), 7, 40000);
+  const std::string bytes("a\0b", 3);
+  NewDatagram sent = Outgoing(1'700'000'000'123'456'789, bytes, 7, 40000);
   sent.status = RowStatus::kFailed;
   sent.code = 10065;
   const std::uint64_t sequence = log.Append(sent);

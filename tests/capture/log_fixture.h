@@ -1,5 +1,6 @@
 #pragma once
 // Rows made up for the log's own tests: a datagram from a peer of 10.0.0.x at a given time.
+// The row views its bytes, which must outlive it until it is appended.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@ inline PeerAddress Peer(int host, std::uint16_t port) {
   return PeerAddress::Ipv4(address, port);
 }
 
-inline NewDatagram Incoming(std::int64_t timeNs, const std::string& bytes, int host = 1,
+inline NewDatagram Incoming(std::int64_t timeNs, std::string_view bytes, int host = 1,
                             std::uint16_t port = 5000) {
   NewDatagram datagram;
   datagram.timeNs = timeNs;
@@ -25,7 +26,7 @@ inline NewDatagram Incoming(std::int64_t timeNs, const std::string& bytes, int h
   return datagram;
 }
 
-inline NewDatagram Outgoing(std::int64_t timeNs, const std::string& bytes, int host = 1,
+inline NewDatagram Outgoing(std::int64_t timeNs, std::string_view bytes, int host = 1,
                             std::uint16_t port = 5000) {
   NewDatagram datagram = Incoming(timeNs, bytes, host, port);
   datagram.direction = Direction::kOut;
