@@ -29,7 +29,21 @@ std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
   slot.status = datagram.status;
   rate_.Record(datagram.timeNs, datagram.length);
   ++kept_;
-  return end_++;
+  const std::uint64_t sequence = end_++;
+  if (peers_.Size() > compactPeersAt_) CompactPeers();
+  return sequence;
+}
+
+void DatagramLog::CompactPeers() {
+  PeerTable used;
+  for (std::uint64_t sequence = FirstSequence(); sequence < end_; ++sequence) {
+    Slot& slot = SlotOf(sequence);
+    slot.peer = used.Intern(peers_.At(slot.peer));
+    slot.local = used.Intern(peers_.At(slot.local));
+  }
+  peers_ = std::move(used);
+  // Twice what is in use now: the rebuilds cost O(1) a new address, however many come.
+  compactPeersAt_ = std::max(kFewestPeersCompacted, 2 * peers_.Size());
 }
 
 void DatagramLog::DropOldest() {
@@ -84,6 +98,7 @@ void DatagramLog::Clear() {
   dropped_ = 0;
   arena_.Clear();
   peers_.Clear();
+  compactPeersAt_ = kFewestPeersCompacted;
   rate_.Clear();
   // A ring that held many rows gives its pages back.
   slots_.reset(new Slot[capacity_]);

@@ -88,6 +88,7 @@ class DatagramLog {
 
   Slot& SlotOf(std::uint64_t sequence) const { return slots_[sequence % capacity_]; }
   void DropOldest();
+  void CompactPeers();
 
   std::size_t capacity_;
   // Allocated without being touched: the pages of a ring that never fills are never resident.
@@ -97,6 +98,10 @@ class DatagramLog {
   std::uint64_t dropped_ = 0;
   ByteArena arena_;
   PeerTable peers_;
+  // The peer table is rebuilt from the rows kept once it holds more than this many addresses,
+  // so a flood from ever new ports cannot grow it beyond a few times what the rows use.
+  std::size_t compactPeersAt_ = kFewestPeersCompacted;
+  static constexpr std::size_t kFewestPeersCompacted = 4096;
   RateMeter rate_;
 };
 

@@ -147,6 +147,22 @@ TEST(DatagramLogTest, PeersAreStoredOnce) {
   EXPECT_EQ(*log.Row(2999).peer, Peer(1 + 2999 % 3, 5000));
 }
 
+TEST(DatagramLogTest, PeersOfRowsGoneAreForgottenInTime) {
+  // A flood from ever new ports: the table stays a few times what the kept rows use.
+  DatagramLog log(kFewestRowsKept);
+  for (int n = 0; n < 100'000; ++n) {
+    const std::string bytes = std::to_string(n);
+    log.Append(Incoming(n, bytes, 1 + n / 50'000, static_cast<std::uint16_t>(n % 50'000)));
+    ASSERT_LE(log.Peers().Size(), 8192u) << n;
+  }
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    const int n = static_cast<int>(s);
+    ASSERT_EQ(*log.Row(s).peer, Peer(1 + n / 50'000, static_cast<std::uint16_t>(n % 50'000)));
+    ASSERT_EQ(*log.Row(s).local, Peer(100, 12345));
+    ASSERT_EQ(log.Row(s).bytes, std::to_string(n));
+  }
+}
+
 TEST(DatagramLogTest, RateIsWhatTheLastSecondBrought) {
   DatagramLog log;
   const std::int64_t start = 1'700'000'000'000'000'000;
