@@ -32,8 +32,8 @@ capture::NewDatagram Datagram(const std::string& bytes, std::int64_t timeNs, std
   capture::NewDatagram datagram;
   datagram.timeNs = timeNs;
   datagram.length = static_cast<std::uint32_t>(bytes.size());
-  datagram.peer = capture::PeerAddress::Ipv4(0x0100007F, port);
-  datagram.local = capture::PeerAddress::Ipv4(0x0100007F, 12345);
+  datagram.peer = udp::NetAddress::Ipv4(0x0100007F, port);
+  datagram.local = udp::NetAddress::Ipv4(0x0100007F, 12345);
   datagram.bytes = bytes;
   return datagram;
 }

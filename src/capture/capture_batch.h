@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/datagram.h"
+#include "capture/raw_address.h"
 
 namespace capture {
 
@@ -17,8 +18,8 @@ struct CapturedDatagram {
   std::uint32_t offset = 0;  // of the kept bytes in CaptureBatch::bytes
   std::uint16_t kept = 0;
   RowStatus status = RowStatus::kOk;
-  PeerAddress peer;
-  PeerAddress local;
+  RawAddress peer;
+  RawAddress local;
 };
 
 struct CaptureBatch {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/address_conversion.h"
 #include "capture/posix_capture.h"
 #include "platform/winsock/error_map.h"
 
@@ -40,7 +41,7 @@ struct CaptureReader::Shared {
   std::uint64_t letGoTooLong = 0;
   bool letGoHasNewest = false;
   std::string letGoNewestBytes;
-  PeerAddress letGoNewestSender;
+  RawAddress letGoNewestSender;
   int readError = 0;
 
   // Whether to read, under control.
@@ -221,7 +222,7 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
     report.unlogged = s.letGoWhole + s.letGoTooLong;
     report.hasNewest = s.letGoHasNewest;
     report.newestBytes = std::move(s.letGoNewestBytes);
-    report.newestSender = s.letGoNewestSender;
+    report.newestSender = FromRaw(s.letGoNewestSender);
     report.readError = s.readError;
     s.letGoWhole = s.letGoTooLong = 0;
     s.letGoHasNewest = false;
@@ -240,8 +241,8 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
       row.direction = Direction::kIn;
       row.status = d.status;
       row.length = d.length;
-      row.peer = d.peer;
-      row.local = d.local;
+      row.peer = FromRaw(d.peer);
+      row.local = FromRaw(d.local);
       row.bytes = std::string_view(batch->bytes).substr(d.offset, d.kept);
       log.Append(row);
       if (d.status == RowStatus::kOk) {
@@ -253,7 +254,7 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
   if (newest != nullptr) {
     report.hasNewest = true;
     report.newestBytes.assign(newestBatch->bytes, newest->offset, newest->kept);
-    report.newestSender = newest->peer;
+    report.newestSender = FromRaw(newest->peer);
   }
   shared_->Recycle(batches);
   return report;

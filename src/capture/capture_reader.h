@@ -21,8 +21,8 @@
 #include <string>
 
 #include "capture/datagram_log.h"
-#include "capture/peer_address.h"
 #include "platform/winsock/winsock.h"
+#include "udp/net_address.h"
 
 namespace capture {
 
@@ -45,7 +45,7 @@ struct TickReport {
   // The newest of them, shown by the tick, and its sender, the peer of the next answer.
   bool hasNewest = false;
   std::string newestBytes;
-  PeerAddress newestSender;
+  udp::NetAddress newestSender;
   // Datagrams over kLargestReceived bytes, dropped.
   std::uint64_t tooLong = 0;
   // Datagrams read but let go unlogged because more waited than the log keeps (counted in

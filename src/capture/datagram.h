@@ -3,10 +3,9 @@
 // what became of it.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "capture/peer_address.h"
+#include "udp/net_address.h"
 
 namespace capture {
 
@@ -30,8 +29,8 @@ struct NewDatagram {
   RowStatus status = RowStatus::kOk;
   std::uint16_t code = 0;    // the Winsock code of kFailed (10000 and above), else 0
   std::uint32_t length = 0;  // the real length, even when fewer bytes were kept
-  PeerAddress peer;          // the sender of a received datagram, the target of a sent one
-  PeerAddress local;         // this end: the address the datagram came to, or was sent from
+  udp::NetAddress peer;      // the sender of a received datagram, the target of a sent one
+  udp::NetAddress local;     // this end: the address the datagram came to, or was sent from
   std::string_view bytes;    // what is kept: at most kLargestReceived bytes
 };
 
@@ -43,18 +42,9 @@ struct LoggedDatagram {
   RowStatus status = RowStatus::kOk;
   std::uint16_t code = 0;
   std::uint32_t length = 0;
-  const PeerAddress* peer = nullptr;
-  const PeerAddress* local = nullptr;
+  const udp::NetAddress* peer = nullptr;
+  const udp::NetAddress* local = nullptr;
   std::string_view bytes;
-};
-
-// The next datagram waiting on a socket, looked at without taking it off the queue.
-struct WaitingDatagram {
-  std::int64_t timeNs = 0;   // the kernel's receive time, where it stamps one
-  std::uint32_t length = 0;  // the real length, over kLargestReceived for one to be dropped
-  std::string bytes;         // up to kLargestReceived of them
-  PeerAddress sender;
-  PeerAddress local;  // the address it was sent to, with the socket's port
 };
 
 }  // namespace capture

@@ -1,5 +1,6 @@
 #include "capture/endpoint_details.h"
 
+#include "capture/address_conversion.h"
 #include "capture/posix_capture.h"
 
 namespace capture {
@@ -13,14 +14,18 @@ std::optional<WaitingDatagram> PeekWaitingDatagram(winsock::Winsock& sockets,
                                                    winsock::SOCKET socket) {
   const int fd = sockets.NativeDescriptor(socket);
   if (fd < 0) return std::nullopt;
-  return native::PeekWaiting(fd);
+  auto raw = native::PeekWaiting(fd);
+  if (!raw) return std::nullopt;
+  return WaitingDatagram{raw->timeNs, raw->length, std::move(raw->bytes), FromRaw(raw->sender),
+                         FromRaw(raw->local)};
 }
 
-PeerAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET socket,
-                               const PeerAddress& peer) {
+udp::NetAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET socket,
+                                   const udp::NetAddress& peer) {
   const int fd = sockets.NativeDescriptor(socket);
   if (fd < 0) return {};
-  return native::LocalAddressToward(fd, peer);
+  const auto local = native::LocalAddressToward(fd, ToRaw(peer));
+  return local ? FromRaw(*local) : udp::NetAddress{};
 }
 
 std::int64_t WallClockNow() { return native::WallClockNs(); }

@@ -5,12 +5,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "capture/datagram.h"
-#include "capture/peer_address.h"
 #include "platform/winsock/winsock.h"
+#include "udp/net_address.h"
 
 namespace capture {
+
+// The next datagram waiting on a socket, looked at without taking it off the queue.
+struct WaitingDatagram {
+  std::int64_t timeNs = 0;   // the kernel's receive time, where it stamps one
+  std::uint32_t length = 0;  // the real length, over kLargestReceived for one to be dropped
+  std::string bytes;         // up to kLargestReceived of them
+  udp::NetAddress sender;
+  udp::NetAddress local;  // the address it was sent to, with the socket's port
+};
 
 // Asks the system to stamp every datagram with its receive time and destination address from
 // now on; the endpoint's own reads are unaffected. False when the handle names no open socket.
@@ -23,10 +33,11 @@ std::optional<WaitingDatagram> PeekWaitingDatagram(winsock::Winsock& sockets,
                                                    winsock::SOCKET socket);
 
 // The address a datagram sent to peer leaves from: the socket's own when bound to one, else the
-// one the system's routes pick, with the socket's port (0 before its first send). Found without
-// sending anything; the caller keeps it per peer, as routes seldom change.
-PeerAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET socket,
-                               const PeerAddress& peer);
+// one the system's routes pick, with the socket's port (0 before its first send); 0.0.0.0:0
+// when the handle names no open socket. Found without sending anything; the caller keeps it per
+// peer, as routes seldom change.
+udp::NetAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET socket,
+                                   const udp::NetAddress& peer);
 
 // The wall clock, nanoseconds since 1970 UTC: the time of a sent row.
 std::int64_t WallClockNow();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "capture/address_conversion.h"
+
 namespace capture {
 namespace {
 
@@ -48,17 +50,16 @@ class Checksum {
   std::uint64_t sum_ = 0;
 };
 
-Address16 AsIpv6(const PeerAddress& address) {
-  if (address.family == PeerAddress::Family::kIpv6) return address.bytes;
+// An IPv4 address as ::ffff:a.b.c.d, for a packet between an IPv4 and an IPv6 end.
+Address16 AsIpv6(const RawAddress& address) {
+  if (address.ipv6) return address.bytes;
   Address16 mapped{};
-  if (address.family == PeerAddress::Family::kIpv4) {
-    mapped[10] = mapped[11] = 0xFF;
-    std::copy_n(address.bytes.begin(), 4, mapped.begin() + 12);
-  }
+  mapped[10] = mapped[11] = 0xFF;
+  std::copy_n(address.bytes.begin(), 4, mapped.begin() + 12);
   return mapped;
 }
 
-void PutUdp(std::string& packet, const PeerAddress& source, const PeerAddress& target,
+void PutUdp(std::string& packet, const RawAddress& source, const RawAddress& target,
             std::uint32_t udpLength, std::string_view payload, Checksum pseudoHeader,
             bool complete) {
   const std::size_t start = packet.size();
@@ -81,10 +82,9 @@ void PutUdp(std::string& packet, const PeerAddress& source, const PeerAddress& t
 
 SynthesizedPacket SynthesizePacket(const LoggedDatagram& row) {
   const bool in = row.direction == Direction::kIn;
-  const PeerAddress& source = in ? *row.peer : *row.local;
-  const PeerAddress& target = in ? *row.local : *row.peer;
-  const bool ipv6 =
-      source.family == PeerAddress::Family::kIpv6 || target.family == PeerAddress::Family::kIpv6;
+  const RawAddress source = ToRaw(in ? *row.peer : *row.local);
+  const RawAddress target = ToRaw(in ? *row.local : *row.peer);
+  const bool ipv6 = source.ipv6 || target.ipv6;
   const std::uint32_t udpLength = kUdpHeaderBytes + row.length;
   const bool complete = row.bytes.size() == row.length && udpLength <= kLargestField;
 

@@ -2,19 +2,19 @@
 
 namespace capture {
 
-PeerTable::Index PeerTable::Intern(const PeerAddress& peer) {
+PeerTable::Index PeerTable::Intern(const udp::NetAddress& address) {
   for (const Index index : recent_) {
-    if (index < peers_.size() && peers_[index] == peer) return index;
+    if (index < addresses_.size() && addresses_[index] == address) return index;
   }
-  const auto [found, added] = indexes_.try_emplace(peer, static_cast<Index>(peers_.size()));
-  if (added) peers_.push_back(peer);
+  const auto [found, added] = indexes_.try_emplace(address, static_cast<Index>(addresses_.size()));
+  if (added) addresses_.push_back(address);
   recent_[1] = recent_[0];
   recent_[0] = found->second;
   return found->second;
 }
 
 void PeerTable::Clear() {
-  peers_.clear();
+  addresses_.clear();
   indexes_.clear();
   recent_ = {};
 }

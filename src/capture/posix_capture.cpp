@@ -42,25 +42,36 @@ void SetReceiveBuffer(int fd, int askedBytes) {
   }
 }
 
-PeerAddress FromSockaddr(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-    return PeerAddress::Ipv4(v4.sin_addr.s_addr, ntohs(v4.sin_port));
+RawAddress Ipv4Raw(std::uint32_t networkAddress, std::uint16_t port) {
+  RawAddress raw;
+  raw.port = port;
+  std::memcpy(raw.bytes.data(), &networkAddress, sizeof networkAddress);
+  return raw;
+}
+
+RawAddress Ipv6Raw(const in6_addr& address, std::uint16_t port, std::uint32_t scopeId) {
+  // An IPv4 peer of a dual-stack socket is an IPv4 peer.
+  if (IN6_IS_ADDR_V4MAPPED(&address)) {
+    std::uint32_t v4 = 0;
+    std::memcpy(&v4, address.s6_addr + 12, sizeof v4);
+    return Ipv4Raw(v4, port);
   }
+  RawAddress raw;
+  raw.ipv6 = true;
+  raw.port = port;
+  std::memcpy(raw.bytes.data(), address.s6_addr, raw.bytes.size());
+  raw.scopeId = scopeId;
+  return raw;
+}
+
+RawAddress FromSockaddr(const sockaddr_storage& address) {
   if (address.ss_family == AF_INET6) {
     const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-    const std::uint16_t port = ntohs(v6.sin6_port);
-    // An IPv4 peer of a dual-stack socket is an IPv4 peer.
-    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
-      std::uint32_t v4 = 0;
-      std::memcpy(&v4, v6.sin6_addr.s6_addr + 12, sizeof v4);
-      return PeerAddress::Ipv4(v4, port);
-    }
-    std::array<std::uint8_t, 16> bytes{};
-    std::memcpy(bytes.data(), v6.sin6_addr.s6_addr, bytes.size());
-    return PeerAddress::Ipv6(bytes, port, v6.sin6_scope_id);
+    return Ipv6Raw(v6.sin6_addr, ntohs(v6.sin6_port), v6.sin6_scope_id);
   }
-  return {};
+  const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+  return Ipv4Raw(address.ss_family == AF_INET ? v4.sin_addr.s_addr : 0,
+                 address.ss_family == AF_INET ? ntohs(v4.sin_port) : 0);
 }
 
 std::int64_t Nanoseconds(const timespec& time) {
@@ -69,8 +80,8 @@ std::int64_t Nanoseconds(const timespec& time) {
 
 // The receive time and destination address the system attached to a datagram read, where it
 // did; timeNs and local stay as they are otherwise.
-void ReadControlMessages(msghdr& message, const PeerAddress& localBase, std::int64_t& timeNs,
-                         PeerAddress& local) {
+void ReadControlMessages(msghdr& message, const RawAddress& localBase, std::int64_t& timeNs,
+                         RawAddress& local) {
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
       timespec stamp{};
@@ -79,21 +90,19 @@ void ReadControlMessages(msghdr& message, const PeerAddress& localBase, std::int
     } else if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
       in_pktinfo info{};
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      local = PeerAddress::Ipv4(info.ipi_addr.s_addr, localBase.port);
+      local = Ipv4Raw(info.ipi_addr.s_addr, localBase.port);
     } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
       in6_pktinfo info{};
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      std::array<std::uint8_t, 16> bytes{};
-      std::memcpy(bytes.data(), info.ipi6_addr.s6_addr, bytes.size());
       const bool linkLocal = IN6_IS_ADDR_LINKLOCAL(&info.ipi6_addr);
-      local = PeerAddress::Ipv6(bytes, localBase.port, linkLocal ? info.ipi6_ifindex : 0);
+      local = Ipv6Raw(info.ipi6_addr, localBase.port, linkLocal ? info.ipi6_ifindex : 0);
     }
   }
 }
 
-sockaddr_storage SockaddrOf(const PeerAddress& peer, socklen_t& length) {
+sockaddr_storage SockaddrOf(const RawAddress& peer, socklen_t& length) {
   sockaddr_storage address{};
-  if (peer.family == PeerAddress::Family::kIpv6) {
+  if (peer.ipv6) {
     auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
     v6.sin6_family = AF_INET6;
     v6.sin6_port = htons(peer.port);
@@ -104,20 +113,23 @@ sockaddr_storage SockaddrOf(const PeerAddress& peer, socklen_t& length) {
     auto& v4 = reinterpret_cast<sockaddr_in&>(address);
     v4.sin_family = AF_INET;
     v4.sin_port = htons(peer.port);
-    v4.sin_addr.s_addr = peer.Ipv4NetworkOrder();
+    std::memcpy(&v4.sin_addr.s_addr, peer.bytes.data(), sizeof v4.sin_addr.s_addr);
     length = sizeof v4;
   }
   return address;
 }
 
-PeerAddress BoundAddress(int fd) {
+// The socket's own address, and whether it is an IPv6 socket (an IPv6 socket bound to "::" may
+// still take IPv4 datagrams).
+std::optional<RawAddress> BoundAddress(int fd, bool* ipv6Socket = nullptr) {
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return {};
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return std::nullopt;
+  if (ipv6Socket != nullptr) *ipv6Socket = bound.ss_family == AF_INET6;
   return FromSockaddr(bound);
 }
 
-bool Unspecified(const PeerAddress& address) {
+bool Unspecified(const RawAddress& address) {
   for (const std::uint8_t byte : address.bytes) {
     if (byte != 0) return false;
   }
@@ -160,7 +172,7 @@ std::unique_ptr<BatchReceiver> BatchReceiver::Open(int endpointFd, int receiveBu
     return nullptr;
   }
   std::unique_ptr<BatchReceiver> receiver(new BatchReceiver(fd, wakeFd));
-  receiver->localBase_ = BoundAddress(fd);
+  receiver->localBase_ = BoundAddress(fd, &receiver->ipv6Socket_).value_or(RawAddress{});
 
   Saved& saved = receiver->saved_;
   saved.receiveBuffer = GetOption(fd, SOL_SOCKET, SO_RCVBUF);
@@ -168,7 +180,7 @@ std::unique_ptr<BatchReceiver> BatchReceiver::Open(int endpointFd, int receiveBu
   SetReceiveBuffer(fd, receiveBufferBytes);
   receiver->grantedBytes_ = GetOption(fd, SOL_SOCKET, SO_RCVBUF);
   SetOption(fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
-  if (receiver->localBase_.family == PeerAddress::Family::kIpv6) {
+  if (receiver->ipv6Socket_) {
     saved.packetInfo = GetOption(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO);
     SetOption(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1);
   } else {
@@ -181,7 +193,7 @@ std::unique_ptr<BatchReceiver> BatchReceiver::Open(int endpointFd, int receiveBu
 BatchReceiver::~BatchReceiver() {
   SetReceiveBuffer(fd_, saved_.receiveBuffer / 2);
   SetOption(fd_, SOL_SOCKET, SO_TIMESTAMPNS, saved_.timestamps);
-  if (localBase_.family == PeerAddress::Family::kIpv6) {
+  if (ipv6Socket_) {
     SetOption(fd_, IPPROTO_IPV6, IPV6_RECVPKTINFO, saved_.packetInfo);
   } else {
     SetOption(fd_, IPPROTO_IP, IP_PKTINFO, saved_.packetInfo);
@@ -246,14 +258,15 @@ long BatchReceiver::Receive(CaptureBatch& batch) {
 
 bool EnableArrivalDetails(int fd) {
   const int on = 1;
-  const bool ipv6 = BoundAddress(fd).family == PeerAddress::Family::kIpv6;
+  bool ipv6 = false;
+  if (!BoundAddress(fd, &ipv6)) return false;
   return setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0 &&
          (ipv6 ? setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on)
                : setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on)) == 0;
 }
 
-std::optional<WaitingDatagram> PeekWaiting(int fd) {
-  WaitingDatagram waiting;
+std::optional<RawWaiting> PeekWaiting(int fd) {
+  RawWaiting waiting;
   waiting.bytes.resize(kLargestReceived);
   sockaddr_storage sender{};
   alignas(cmsghdr) std::array<char, kControlBytes> control{};
@@ -267,7 +280,7 @@ std::optional<WaitingDatagram> PeekWaiting(int fd) {
   message.msg_controllen = control.size();
   const ssize_t length = recvmsg(fd, &message, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
   if (length < 0) return std::nullopt;
-  const PeerAddress localBase = BoundAddress(fd);
+  const RawAddress localBase = BoundAddress(fd).value_or(RawAddress{});
   waiting.timeNs = WallClockNs();
   waiting.local = localBase;
   ReadControlMessages(message, localBase, waiting.timeNs, waiting.local);
@@ -277,20 +290,22 @@ std::optional<WaitingDatagram> PeekWaiting(int fd) {
   return waiting;
 }
 
-PeerAddress LocalAddressToward(int fd, const PeerAddress& peer) {
-  const PeerAddress bound = BoundAddress(fd);
-  if (!Unspecified(bound) || peer.family == PeerAddress::Family::kNone) return bound;
+std::optional<RawAddress> LocalAddressToward(int fd, const RawAddress& peer) {
+  bool ipv6Socket = false;
+  const std::optional<RawAddress> bound = BoundAddress(fd, &ipv6Socket);
+  if (!bound || !Unspecified(*bound)) return bound;
   // A datagram socket that is connected has its source address chosen by the routes, and
   // connecting sends nothing.
-  const bool ipv6 = peer.family == PeerAddress::Family::kIpv6;
-  const int probe = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int probe = socket(peer.ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (probe < 0) return bound;
   socklen_t length = 0;
   const sockaddr_storage target = SockaddrOf(peer, length);
-  PeerAddress chosen = bound;
+  std::optional<RawAddress> chosen = bound;
   if (connect(probe, reinterpret_cast<const sockaddr*>(&target), length) == 0) {
-    chosen = BoundAddress(probe);
-    chosen.port = bound.port;
+    if (const auto source = BoundAddress(probe)) {
+      chosen = *source;
+      chosen->port = bound->port;
+    }
   }
   close(probe);
   return chosen;

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "capture/capture_batch.h"
+#include "capture/raw_address.h"
 
 namespace capture::native {
 
@@ -45,7 +47,8 @@ class BatchReceiver {
   int fd_;
   int wakeFd_;
   int grantedBytes_ = 0;
-  PeerAddress localBase_;  // the bound address and port; the destination address fills it in
+  RawAddress localBase_;  // the bound address and port; the destination address fills it in
+  bool ipv6Socket_ = false;
   struct Saved {
     int receiveBuffer = 0;
     int timestamps = 0;
@@ -60,10 +63,19 @@ std::int64_t WallClockNs();
 // Switches on the receive time and the destination address of every datagram. False on failure.
 bool EnableArrivalDetails(int fd);
 
-// The datagram at the head of the queue, left there; nothing when none is waiting.
-std::optional<WaitingDatagram> PeekWaiting(int fd);
+struct RawWaiting {
+  std::int64_t timeNs = 0;
+  std::uint32_t length = 0;
+  std::string bytes;
+  RawAddress sender;
+  RawAddress local;
+};
 
-// The address a datagram to peer leaves from (see capture::LocalAddressToward).
-PeerAddress LocalAddressToward(int fd, const PeerAddress& peer);
+// The datagram at the head of the queue, left there; nothing when none is waiting.
+std::optional<RawWaiting> PeekWaiting(int fd);
+
+// The address a datagram to peer leaves from (see capture::LocalAddressToward); nothing when
+// the socket's own address cannot be had.
+std::optional<RawAddress> LocalAddressToward(int fd, const RawAddress& peer);
 
 }  // namespace capture::native

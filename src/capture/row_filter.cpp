@@ -21,12 +21,8 @@ bool HoldsBytes(std::string_view haystack, std::string_view needle, LetterCase l
                      [](char a, char b) { return Lower(a) == Lower(b); }) != haystack.end();
 }
 
-bool SamePeer(const PeerAddress& wanted, const PeerAddress& peer) {
-  if (wanted.port == 0) {
-    return wanted.family == peer.family && wanted.bytes == peer.bytes &&
-           wanted.scopeId == peer.scopeId;
-  }
-  return wanted == peer;
+bool SamePeer(const udp::NetAddress& wanted, const udp::NetAddress& peer) {
+  return wanted == (wanted.Port() == 0 ? peer.WithPort(0) : peer);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct RowCriteria {
   // kMatch compares every byte exactly (hex searches).
   LetterCase letterCase = LetterCase::kMatch;
   // The row's peer is this address; a port of 0 takes any port of it.
-  std::optional<PeerAddress> peer;
+  std::optional<udp::NetAddress> peer;
   std::optional<Direction> direction;
 
   // A text search: the text's bytes, letters in either case.

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "capture/endpoint_details.h"
 #include "capture/endpoint_socket.h"
+#include "platform/winsock/address_text.h"
 #include "udp/loopback_peer.h"
 
 namespace capture {
@@ -73,8 +75,12 @@ class CaptureReaderTest : public testing::Test {
     }
   }
 
-  PeerAddress PeerOfTest() const { return PeerAddress::Ipv4(LoopbackAddress(), peer.Port()); }
-  PeerAddress LocalOfTest() const { return PeerAddress::Ipv4(LoopbackAddress(), endpoint.port); }
+  udp::NetAddress PeerOfTest() const {
+    return udp::NetAddress::Ipv4(LoopbackAddress(), peer.Port());
+  }
+  udp::NetAddress LocalOfTest() const {
+    return udp::NetAddress::Ipv4(LoopbackAddress(), endpoint.port);
+  }
 };
 
 TEST_F(CaptureReaderTest, EveryFieldOfEveryRowFromRealTraffic) {
@@ -207,6 +213,77 @@ TEST_F(CaptureReaderTest, TheSocketReadsAsBeforeOnceTheReaderIsGone) {
   Send("for the endpoint");
   int error = 0;
   EXPECT_EQ(endpoint.ReadNext(error), "for the endpoint");
+}
+
+// A dual-stack socket bound to [::] on a free port, as the endpoint opens one for IPv6.
+class DualStackTest : public testing::Test {
+ protected:
+  winsock::Winsock sockets;
+  winsock::SOCKET socket = winsock::INVALID_SOCKET;
+  winsock::SOCKET sender = winsock::INVALID_SOCKET;
+  winsock::u_short port = 0;
+
+  static winsock::sockaddr_in6 Record6(const char* text, winsock::u_short port) {
+    winsock::sockaddr_in6 record{};
+    record.sin6_family = static_cast<std::uint16_t>(winsock::AF_INET6);
+    record.sin6_port = winsock::htons(port);
+    const auto bytes = winsock::ParseIpv6Text(text);
+    if (bytes) std::memcpy(record.sin6_addr.s6_addr, bytes->data(), bytes->size());
+    return record;
+  }
+
+  void SetUp() override {
+    winsock::WSADATA data{};
+    sockets.WSAStartup(257, &data);
+    socket = sockets.socket(winsock::AF_INET6, winsock::SOCK_DGRAM, 0);
+    sender = sockets.socket(winsock::AF_INET6, winsock::SOCK_DGRAM, 0);
+    ASSERT_NE(socket, winsock::INVALID_SOCKET);
+    const int off = 0;
+    sockets.setsockopt(socket, winsock::IPPROTO_IPV6, winsock::IPV6_V6ONLY,
+                       reinterpret_cast<const char*>(&off), sizeof off);
+    winsock::u_long on = 1;
+    sockets.ioctlsocket(socket, winsock::FIONBIO, &on);
+    for (int attempt = 0; attempt < 200 && port == 0; ++attempt) {
+      const winsock::u_short candidate = testing_support::RandomPort();
+      const winsock::sockaddr_in6 any = Record6("::", candidate);
+      if (sockets.bind(socket, reinterpret_cast<const winsock::sockaddr*>(&any), sizeof any) == 0) {
+        port = candidate;
+      }
+    }
+    ASSERT_NE(port, 0);
+  }
+  void TearDown() override { sockets.WSACleanup(); }
+};
+
+TEST_F(DualStackTest, IPv6PeersAndIPv4PeersEachInTheirOwnForm) {
+  int error = 0;
+  auto reader = CaptureReader::Start(sockets, socket, CaptureOptions{}, error);
+  ASSERT_NE(reader, nullptr) << error;
+  reader->SetRunning(true);
+  const winsock::sockaddr_in6 to = Record6("::1", port);
+  ASSERT_EQ(sockets.sendto(sender, "six", 3, 0, reinterpret_cast<const winsock::sockaddr*>(&to),
+                           sizeof to),
+            3);
+  LoopbackPeer peer4;
+  DatagramLog log;
+  ASSERT_TRUE(PollUntil([&] {
+    (void)reader->Drain(log);
+    return log.Kept() == 1;
+  }));
+  ASSERT_TRUE(peer4.SendTo(port, "four"));
+  ASSERT_TRUE(PollUntil([&] {
+    (void)reader->Drain(log);
+    return log.Kept() == 2;
+  }));
+  const LoggedDatagram six = log.Row(log.FirstSequence());
+  EXPECT_EQ(six.bytes, "six");
+  EXPECT_EQ(six.peer->family(), udp::NetAddress::Family::kIpv6);
+  EXPECT_EQ(six.peer->HostText(), "::1");
+  EXPECT_EQ(six.local->Text(), "[::1]:" + std::to_string(port));
+  const LoggedDatagram four = log.Row(log.FirstSequence() + 1);
+  EXPECT_EQ(four.bytes, "four");
+  EXPECT_EQ(four.peer->Text(), "127.0.0.1:" + std::to_string(peer4.Port()));
+  EXPECT_EQ(four.local->Text(), "127.0.0.1:" + std::to_string(port));
 }
 
 TEST(CaptureReaderStartTest, FailsWithTheWinsockCodeWithoutASocket) {

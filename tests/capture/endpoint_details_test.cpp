@@ -8,7 +8,6 @@
 #include <string>
 
 #include "capture/endpoint_socket.h"
-#include "capture/winsock_peer.h"
 #include "udp/loopback_peer.h"
 
 namespace capture {
@@ -34,8 +33,8 @@ TEST(EndpointDetailsTest, TheWaitingDatagramIsLookedAtAndLeftForTheEndpoint) {
   EXPECT_LE(waiting->timeNs, WallClockNow());
   EXPECT_EQ(waiting->length, 6u);
   EXPECT_EQ(waiting->bytes, std::string("\0peek\xff", 6));
-  EXPECT_EQ(waiting->sender, PeerAddress::Ipv4(LoopbackAddress(), peer.Port()));
-  EXPECT_EQ(waiting->local, PeerAddress::Ipv4(LoopbackAddress(), endpoint.port));
+  EXPECT_EQ(waiting->sender, udp::NetAddress::Ipv4(LoopbackAddress(), peer.Port()));
+  EXPECT_EQ(waiting->local, udp::NetAddress::Ipv4(LoopbackAddress(), endpoint.port));
   int error = 0;
   EXPECT_EQ(endpoint.ReadNext(error), std::string("\0peek\xff", 6));
   EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, endpoint.socket).has_value());
@@ -59,29 +58,16 @@ TEST(EndpointDetailsTest, ADatagramTheEndpointWillDropShowsItsRealLength) {
 
 TEST(EndpointDetailsTest, ASendFromEveryLocalAddressLeavesFromTheRoutesChoice) {
   EndpointSocket endpoint;
-  const PeerAddress toward = PeerAddress::Ipv4(LoopbackAddress(), 9);
+  const udp::NetAddress toward = udp::NetAddress::Ipv4(LoopbackAddress(), 9);
   EXPECT_EQ(LocalAddressToward(endpoint.sockets, endpoint.socket, toward),
-            PeerAddress::Ipv4(LoopbackAddress(), endpoint.port));
+            udp::NetAddress::Ipv4(LoopbackAddress(), endpoint.port));
 }
 
 TEST(EndpointDetailsTest, NoDetailsWithoutASocket) {
   EndpointSocket endpoint;
   EXPECT_FALSE(EnableArrivalDetails(endpoint.sockets, 999'999));
   EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, 999'999).has_value());
-  EXPECT_EQ(LocalAddressToward(endpoint.sockets, 999'999, PeerAddress{}), PeerAddress{});
-}
-
-TEST(WinsockPeerTest, RecordsAndAddressesConvertBothWays) {
-  winsock::sockaddr_in record{};
-  record.sin_family = winsock::AF_INET;
-  record.sin_port = winsock::htons(4321);
-  record.sin_addr.s_addr = winsock::inet_addr("192.0.2.7");
-  const PeerAddress peer = PeerOf(record);
-  EXPECT_EQ(peer.Text(), "192.0.2.7:4321");
-  const winsock::sockaddr_in back = RecordOf(peer);
-  EXPECT_EQ(back.sin_port, record.sin_port);
-  EXPECT_EQ(back.sin_addr.s_addr, record.sin_addr.s_addr);
-  EXPECT_EQ(back.sin_family, winsock::AF_INET);
+  EXPECT_EQ(LocalAddressToward(endpoint.sockets, 999'999, udp::NetAddress{}), udp::NetAddress{});
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ class SavedTrafficTest : public testing::Test {
     log.Append(sent);
   }
 
-  PeerAddress PeerOfTest() const { return PeerAddress::Ipv4(LoopbackAddress(), peer.Port()); }
+  udp::NetAddress PeerOfTest() const {
+    return udp::NetAddress::Ipv4(LoopbackAddress(), peer.Port());
+  }
 };
 
 TEST_F(SavedTrafficTest, PcapReadBackByLibpcapHoldsThePacketsAsTheyWere) {
@@ -192,8 +194,8 @@ TEST(PcapIpv6Test, AnIpv6PeerGivesAnIpv6PacketWithItsChecksum) {
   NewDatagram datagram;
   datagram.timeNs = 1'700'000'000'000'001'000;
   datagram.length = 3;
-  datagram.peer = PeerAddress::Ipv6(loopback, 4000);
-  datagram.local = PeerAddress::Ipv6(loopback, 5000);
+  datagram.peer = udp::NetAddress::Ipv6(loopback, 4000);
+  datagram.local = udp::NetAddress::Ipv6(loopback, 5000);
   datagram.bytes = "six";
   log.Append(datagram);
   const std::string path = folder.Path("v6.pcap");

@@ -9,9 +9,9 @@
 
 namespace capture::testing_rows {
 
-inline PeerAddress Peer(int host, std::uint16_t port) {
+inline udp::NetAddress Peer(int host, std::uint16_t port) {
   const std::uint32_t address = 10u | (static_cast<std::uint32_t>(host) << 24);  // 10.0.0.host
-  return PeerAddress::Ipv4(address, port);
+  return udp::NetAddress::Ipv4(address, port);
 }
 
 inline NewDatagram Incoming(std::int64_t timeNs, std::string_view bytes, int host = 1,

@@ -118,13 +118,5 @@ TEST_F(ZoneTest, CsvLineInTheHeadersColumns) {
             "2026-12-22T06:47:36.662123+00:00,out,10.0.0.9:4321,3,failed 10013,4100ff");
 }
 
-TEST(PeerTextTest, Ipv4AndIpv6Forms) {
-  EXPECT_EQ(testing_rows::Peer(9, 4321).Text(), "10.0.0.9:4321");
-  std::array<std::uint8_t, 16> loopback{};
-  loopback[15] = 1;
-  EXPECT_EQ(PeerAddress::Ipv6(loopback, 5000).Text(), "[::1]:5000");
-  EXPECT_EQ(PeerAddress{}.Text(), "");
-}
-
 }  // namespace
 }  // namespace capture
