@@ -11,7 +11,8 @@
 //
 // Use, on the GUI's thread: Start once the endpoint's socket is open; SetRunning(true) while the
 // poll timer runs (nothing is read otherwise, as nothing is received without the timer); on every
-// tick, Drain into the log and show what the TickReport says; destroy the reader before the
+// tick, Drain into the log and show what the TickReport says (Drain also before adding the row
+// of a send, so rows stay in the order of their times); destroy the reader before the
 // socket is closed or the endpoint starts again (the reader reads through a duplicate
 // descriptor, so a socket closed first stays bound until the reader is gone).
 

@@ -2,6 +2,7 @@
 
 #include "capture/address_conversion.h"
 #include "capture/posix_capture.h"
+#include "udp/udp_endpoint.h"
 
 namespace capture {
 
@@ -29,5 +30,33 @@ udp::NetAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET so
 }
 
 std::int64_t WallClockNow() { return native::WallClockNs(); }
+
+NewDatagram SentRow(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
+                    const udp::NetAddress& local, std::int32_t lastResult) {
+  NewDatagram row;
+  row.timeNs = timeNs;
+  row.direction = Direction::kOut;
+  row.length = static_cast<std::uint32_t>(bytes.size());
+  row.peer = peer;
+  row.local = local;
+  row.bytes = bytes;
+  if (udp::IsWinsockError(lastResult)) {
+    row.status = RowStatus::kFailed;
+    row.code = static_cast<std::uint16_t>(lastResult);
+  }
+  return row;
+}
+
+NewDatagram ReceivedRow(const WaitingDatagram& waiting) {
+  NewDatagram row;
+  row.timeNs = waiting.timeNs;
+  row.direction = Direction::kIn;
+  row.status = waiting.length > kLargestReceived ? RowStatus::kTooLong : RowStatus::kOk;
+  row.length = waiting.length;
+  row.peer = waiting.sender;
+  row.local = waiting.local;
+  row.bytes = waiting.bytes;
+  return row;
+}
 
 }  // namespace capture

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "capture/datagram.h"
 #include "platform/winsock/winsock.h"
@@ -41,5 +42,14 @@ udp::NetAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET so
 
 // The wall clock, nanoseconds since 1970 UTC: the time of a sent row.
 std::int64_t WallClockNow();
+
+// The row of a send the endpoint has just made, by its LastResult: ok, or failed with the Winsock
+// code. bytes (what was to go out, viewed, not copied) give the length either way.
+NewDatagram SentRow(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
+                    const udp::NetAddress& local, std::int32_t lastResult);
+
+// The row of the datagram the endpoint's own read takes next (capture all off): ok, or too long
+// by its real length. Views waiting's bytes.
+NewDatagram ReceivedRow(const WaitingDatagram& waiting);
 
 }  // namespace capture

@@ -56,6 +56,30 @@ TEST(EndpointDetailsTest, ADatagramTheEndpointWillDropShowsItsRealLength) {
   EXPECT_EQ(error, winsock::WSAEMSGSIZE);
 }
 
+TEST(EndpointDetailsTest, RowsOfTheEndpointsOwnReadsAndSends) {
+  const udp::NetAddress peer = udp::NetAddress::Ipv4(LoopbackAddress(), 4000);
+  const udp::NetAddress local = udp::NetAddress::Ipv4(LoopbackAddress(), 5000);
+  const NewDatagram sent = SentRow(7, "hello", peer, local, 5);
+  EXPECT_EQ(sent.direction, Direction::kOut);
+  EXPECT_EQ(sent.status, RowStatus::kOk);
+  EXPECT_EQ(sent.length, 5u);
+  EXPECT_EQ(sent.peer, peer);
+  EXPECT_EQ(sent.local, local);
+  const NewDatagram failed = SentRow(8, "hello", peer, local, winsock::WSAEHOSTUNREACH);
+  EXPECT_EQ(failed.status, RowStatus::kFailed);
+  EXPECT_EQ(failed.code, winsock::WSAEHOSTUNREACH);
+  EXPECT_EQ(failed.length, 5u);
+
+  WaitingDatagram waiting{9, 3000, std::string(kLargestReceived, 'w'), peer, local};
+  const NewDatagram dropped = ReceivedRow(waiting);
+  EXPECT_EQ(dropped.direction, Direction::kIn);
+  EXPECT_EQ(dropped.status, RowStatus::kTooLong);
+  EXPECT_EQ(dropped.length, 3000u);
+  EXPECT_EQ(dropped.peer, peer);
+  waiting.length = 2048;
+  EXPECT_EQ(ReceivedRow(waiting).status, RowStatus::kOk);
+}
+
 TEST(EndpointDetailsTest, ASendFromEveryLocalAddressLeavesFromTheRoutesChoice) {
   EndpointSocket endpoint;
   const udp::NetAddress toward = udp::NetAddress::Ipv4(LoopbackAddress(), 9);
