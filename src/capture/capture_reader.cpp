@@ -230,6 +230,7 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
     s.readError = 0;
   }
   log.SkipUnkept(report.unlogged);
+  report.firstSequence = log.EndSequence();
   const CaptureBatch* newestBatch = nullptr;
   const CapturedDatagram* newest = nullptr;
   for (const auto& batch : batches) {
@@ -251,6 +252,7 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
       }
     }
   }
+  report.endSequence = log.EndSequence();
   if (newest != nullptr) {
     report.hasNewest = true;
     report.newestBytes.assign(newestBatch->bytes, newest->offset, newest->kept);

@@ -54,6 +54,10 @@ struct TickReport {
   std::uint64_t unlogged = 0;
   // The Winsock code of the last read that failed since the Drain before; 0 when none did.
   int readError = 0;
+  // The rows this Drain added to the log, [firstSequence, endSequence): where a consumer of
+  // every datagram (an echo, a link test) finds them.
+  std::uint64_t firstSequence = 0;
+  std::uint64_t endSequence = 0;
 };
 
 class CaptureReader {

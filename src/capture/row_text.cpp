@@ -107,7 +107,7 @@ std::string IsoTimeFormatter::Format(std::int64_t timeNs) {
     whole_.assign(text, length);
     const long offsetMinutes = local.tm_gmtoff / 60;
     const long size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    offset_ = offsetMinutes < 0 ? "-" : "+";
+    offset_.assign(1, offsetMinutes < 0 ? '-' : '+');
     offset_ += TwoDigits(static_cast<int>(size / 60));
     offset_ += ':';
     offset_ += TwoDigits(static_cast<int>(size % 60));

@@ -150,10 +150,14 @@ TEST_F(CaptureReaderTest, EverythingReadBeforeAPauseIsThereForTheNextDrain) {
   // Once nothing waits any more, a pause leaves every datagram read in the hand-over.
   ASSERT_TRUE(PollUntil([&] { return !PeekWaitingDatagram(endpoint.sockets, endpoint.socket); }));
   reader->SetRunning(false);
+  const std::uint64_t before = log.EndSequence();
   const TickReport report = reader->Drain(log);
   EXPECT_EQ(report.received, 500u);
   EXPECT_EQ(report.newestBytes, "499");
   EXPECT_EQ(log.Kept(), 500u);
+  EXPECT_EQ(report.firstSequence, before);
+  EXPECT_EQ(report.endSequence, before + 500);
+  EXPECT_EQ(log.Row(report.endSequence - 1).bytes, "499");
 }
 
 TEST_F(CaptureReaderTest, ABacklogBeyondTheLogIsCountedAndLetGo) {
