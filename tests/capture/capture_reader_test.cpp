@@ -16,7 +16,7 @@
 #include "capture/endpoint_details.h"
 #include "capture/endpoint_socket.h"
 #include "platform/winsock/address_text.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
 
 namespace capture {
 namespace {
