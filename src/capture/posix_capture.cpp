@@ -234,6 +234,8 @@ long BatchReceiver::Receive(CaptureBatch& batch) {
     return -errno;
   }
   const std::int64_t readAt = WallClockNs();
+  // A client's socket has its port from its first send on, after the reader started.
+  if (localBase_.port == 0 && count > 0) localBase_ = BoundAddress(fd_).value_or(localBase_);
   for (int i = 0; i < count; ++i) {
     msghdr& message = b.headers[i].msg_hdr;
     CapturedDatagram datagram;

@@ -67,13 +67,10 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> LoadExtraSettings(const std::string& path, ExtraSettings& record) {
+FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record) {
   record = ExtraSettings{};
   auto reader = SettingsFileReader::Open(path);
-  if (!reader) {
-    if (!Exists(path)) return std::nullopt;
-    return "Could Not Open " + path + ".";
-  }
+  if (!reader) return Exists(path) ? FileResult::CouldNotOpen(path) : FileResult();
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
     if (line.empty()) continue;
@@ -83,18 +80,16 @@ std::optional<std::string> LoadExtraSettings(const std::string& path, ExtraSetti
       record.OtherLines.push_back(line);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> SaveExtraSettings(const std::string& path, const ExtraSettings& record) {
+FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record) {
   SettingsFileWriter writer;
   for (const ExtraKey& known : kExtraKeys) {
     std::visit(WriteValue{writer, record, known.key}, known.member);
   }
   for (const std::string& line : record.OtherLines) writer.WriteSettingsLine({line});
-  std::string failure = writer.Commit(path);
-  if (failure.empty()) return std::nullopt;
-  return failure;
+  return writer.Commit(path);
 }
 
 }  // namespace settings

@@ -6,9 +6,10 @@
 // Adding a setting takes a member below and its row in the key table in extra_settings.cpp.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "settings/file_result.h"
 
 namespace settings {
 
@@ -27,16 +28,14 @@ struct ExtraSettings {
 // The record of the file at path: a key the table knows sets its member (a flag by its presence,
 // whatever follows; a number by ValLong of its value; the last line of a key wins; keys in any
 // case); any other line that is not empty goes to OtherLines. No file there: the defaults.
-// Nothing on success, else "Could Not Open " + path + "." for a file that is there but cannot
-// be read (the record then holds the defaults; saving over that file would lose it).
-[[nodiscard]] std::optional<std::string> LoadExtraSettings(const std::string& path,
-                                                           ExtraSettings& record);
+// Fails with FileResult::CouldNotOpen(path) only for a file that is there but cannot be read
+// (the record then holds the defaults; saving over that file would lose it).
+FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
 
 // Replaces the file with the record: in table order each setting away from its default (a flag
 // that is true, a number that differs, a text that is not empty), then OtherLines, each ended by
 // CR LF. Saving what a load gave gives the same bytes again. When the file cannot be written the
-// previous one stays whole; nothing on success, else "Could Not Save " + path + ".".
-[[nodiscard]] std::optional<std::string> SaveExtraSettings(const std::string& path,
-                                                           const ExtraSettings& record);
+// previous one stays whole and the result is FileResult::CouldNotSave(path).
+FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record);
 
 }  // namespace settings

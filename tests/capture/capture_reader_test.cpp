@@ -16,7 +16,7 @@
 #include "capture/endpoint_details.h"
 #include "capture/endpoint_socket.h"
 #include "platform/winsock/address_text.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
 
 namespace capture {
 namespace {
@@ -201,6 +201,35 @@ TEST_F(CaptureReaderTest, AFloodDrainedWhileItComesLosesNothingAndKeepsItsOrder)
   for (std::uint64_t s = 0; s < static_cast<std::uint64_t>(count); ++s) {
     ASSERT_EQ(log.Row(s).bytes, std::to_string(s));
   }
+}
+
+TEST(CaptureReaderClientTest, AClientsSocketKnowsItsPortOnceItHasSent) {
+  // As the endpoint's client: a socket never bound, which the system binds at its first send.
+  winsock::Winsock sockets;
+  winsock::WSADATA data{};
+  sockets.WSAStartup(257, &data);
+  const winsock::SOCKET socket = sockets.socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
+  int error = 0;
+  auto reader = CaptureReader::Start(sockets, socket, CaptureOptions{}, error);
+  ASSERT_NE(reader, nullptr) << error;
+  reader->SetRunning(true);
+  LoopbackPeer peer;
+  const winsock::sockaddr_in to = testing_support::LoopbackRecord(peer.Port());
+  ASSERT_EQ(sockets.sendto(socket, "hi", 2, 0, reinterpret_cast<const winsock::sockaddr*>(&to),
+                           sizeof to),
+            2);
+  const std::optional<testing_support::Datagram> got = peer.Receive();
+  ASSERT_TRUE(got.has_value());
+  ASSERT_TRUE(peer.SendTo(got->from, "back"));
+  DatagramLog log;
+  ASSERT_TRUE(PollUntil([&] {
+    (void)reader->Drain(log);
+    return !log.Empty();
+  }));
+  EXPECT_EQ(log.Row(log.FirstSequence()).local->Text(),
+            "127.0.0.1:" + std::to_string(winsock::ntohs(got->from.sin_port)));
+  reader.reset();
+  sockets.WSACleanup();
 }
 
 TEST_F(CaptureReaderTest, AskedForALargeReceiveBuffer) {

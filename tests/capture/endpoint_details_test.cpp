@@ -8,7 +8,7 @@
 #include <string>
 
 #include "capture/endpoint_socket.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
 
 namespace capture {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/winsock/winsock.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
 
 namespace capture::testing_sockets {
 

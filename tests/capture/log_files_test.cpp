@@ -21,8 +21,8 @@
 #include "capture/log_fixture.h"
 #include "capture/pcap_file.h"
 #include "capture/row_text.h"
-#include "settings/temp_folder.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
+#include "support/temp_folder.h"
 
 namespace capture {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace settings {
 
@@ -41,7 +41,7 @@ TEST_P(LoadExtraSettingsTest, SetsWhatTheLinesSay) {
   ExtraSettings record;
   record.CaptureAll = true;
   record.OtherLines = {"stale"};
-  EXPECT_EQ(LoadExtraSettings(path, record), std::nullopt);
+  EXPECT_EQ(LoadExtraSettings(path, record), FileResult());
   EXPECT_EQ(record.CaptureAll, GetParam().captureAll);
   EXPECT_EQ(record.LogRows, GetParam().logRows);
   EXPECT_EQ(record.OtherLines, GetParam().otherLines);
@@ -69,14 +69,14 @@ TEST(ExtraSettingsFileTest, NoFileGivesTheDefaults) {
   TempFolder folder;
   ExtraSettings record;
   record.LogRows = 7;
-  EXPECT_EQ(LoadExtraSettings(folder.Path("EX.dat"), record), std::nullopt);
+  EXPECT_EQ(LoadExtraSettings(folder.Path("EX.dat"), record), FileResult());
   EXPECT_EQ(record, ExtraSettings{});
 }
 
 TEST(ExtraSettingsFileTest, TheDefaultsWriteNoLine) {
   TempFolder folder;
   const std::string path = folder.Path("EX.dat");
-  EXPECT_EQ(SaveExtraSettings(path, ExtraSettings{}), std::nullopt);
+  EXPECT_EQ(SaveExtraSettings(path, ExtraSettings{}), FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path), "");
 }
 
@@ -87,11 +87,11 @@ TEST(ExtraSettingsFileTest, TheBytesOfASave) {
   record.CaptureAll = true;
   record.LogRows = 1'000'000;
   record.OtherLines = {"ECHO", "MCASTTTL\t 4 "};
-  EXPECT_EQ(SaveExtraSettings(path, record), std::nullopt);
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path),
             "CAPTUREALL\r\nLOGROWS\t 1000000 \r\nECHO\r\nMCASTTTL\t 4 \r\n");
   ExtraSettings back;
-  EXPECT_EQ(LoadExtraSettings(path, back), std::nullopt);
+  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
   EXPECT_EQ(back, record);
 }
 
@@ -102,13 +102,13 @@ TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {
   const std::string path = folder.Path("EX.dat");
   TempFolder::WriteBytes(path, GetParam());
   ExtraSettings first;
-  ASSERT_EQ(LoadExtraSettings(path, first), std::nullopt);
-  ASSERT_EQ(SaveExtraSettings(path, first), std::nullopt);
+  ASSERT_EQ(LoadExtraSettings(path, first), FileResult());
+  ASSERT_EQ(SaveExtraSettings(path, first), FileResult());
   const std::string once = TempFolder::ReadBytes(path);
   ExtraSettings second;
-  ASSERT_EQ(LoadExtraSettings(path, second), std::nullopt);
+  ASSERT_EQ(LoadExtraSettings(path, second), FileResult());
   EXPECT_EQ(second, first);
-  ASSERT_EQ(SaveExtraSettings(path, second), std::nullopt);
+  ASSERT_EQ(SaveExtraSettings(path, second), FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path), once);
 }
 
@@ -126,7 +126,7 @@ TEST(ExtraSettingsFileTest, AFileThatCannotBeReadSaysSo) {
   mkdir(path.c_str(), 0755);
   ExtraSettings record;
   record.CaptureAll = true;
-  EXPECT_EQ(LoadExtraSettings(path, record), "Could Not Open " + path + ".");
+  EXPECT_EQ(LoadExtraSettings(path, record), FileResult::CouldNotOpen(path));
   EXPECT_EQ(record, ExtraSettings{});
 }
 
@@ -137,7 +137,7 @@ TEST(ExtraSettingsFileTest, AFailedSaveSaysSoAndKeepsTheFile) {
   chmod(path.c_str(), 0444);
   ExtraSettings record;
   record.CaptureAll = true;
-  EXPECT_EQ(SaveExtraSettings(path, record), "Could Not Save " + path + ".");
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult::CouldNotSave(path));
   EXPECT_EQ(TempFolder::ReadBytes(path), "ECHO\r\n");
   EXPECT_EQ(folder.Listing(), "EX.dat;");
 }
