@@ -12,6 +12,7 @@
 
 #include "linktest/loopback_socket.h"
 #include "linktest/probe_engine.h"
+#include "linktest/results_format.h"
 
 namespace linktest {
 namespace {
@@ -145,6 +146,7 @@ TEST(ProbeEngineLoopback, CountsADroppingDuplicatingSwappingPeerExactly) {
   ASSERT_TRUE(test.RunUntilFinished());
 
   const LinkResults r = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(r));
   EXPECT_EQ(r.sent, 100u);
   EXPECT_EQ(r.received, 90u);
   EXPECT_EQ(r.lost, 10u);  // 9, 19, ... 99
@@ -163,23 +165,25 @@ TEST(ProbeEngineLoopback, CountsADroppingDuplicatingSwappingPeerExactly) {
 }
 
 TEST(ProbeEngineLoopback, JitterOfAlternatingDelaysMatchesTheFormula) {
-  // Round trips alternate 10 and 30 ms, so each |D| is 20 ms and after n differences
-  // J = 20 ms * (1 - (15/16)^n). 20 probes/s keep the answers in order.
+  // Round trips alternate 10 and 60 ms, so each |D| is 50 ms and after n differences
+  // J = 50 ms * (1 - (15/16)^n). 10 probes/s keep the answers in order. The machine's own
+  // scheduling adds to each |D|, hence the 10 % allowed.
   MisbehavingEchoPeer peer({.delay = [](std::uint64_t sequence) {
-    return sequence % 2 == 0 ? 10 * kMillisecond : 30 * kMillisecond;
+    return sequence % 2 == 0 ? 10 * kMillisecond : 60 * kMillisecond;
   }});
   LoopbackLinkTest test(peer.Port());
-  ASSERT_TRUE(test.Engine().Start({.probesPerSecond = 20, .size = 64, .count = 41}));
+  ASSERT_TRUE(test.Engine().Start({.probesPerSecond = 10, .size = 64, .count = 31}));
   ASSERT_TRUE(test.RunUntilFinished());
 
   const LinkResults r = test.Engine().Snapshot();
-  ASSERT_EQ(r.received, 41u);
+  SCOPED_TRACE(ResultsText(r));
+  ASSERT_EQ(r.received, 31u);
   EXPECT_EQ(r.reordered, 0u);
-  const double expected = 20e6 * (1 - std::pow(15.0 / 16.0, 40));  // 18.49 ms
-  EXPECT_NEAR(r.rtt.jitterNs, expected, 2e6);
+  const double expected = 50e6 * (1 - std::pow(15.0 / 16.0, 30));  // 42.79 ms
+  EXPECT_NEAR(r.rtt.jitterNs, expected, expected / 10);
   EXPECT_GE(r.rtt.minNs, 10 * kMillisecond);
-  EXPECT_GE(r.rtt.maxNs, 30 * kMillisecond);
-  EXPECT_NEAR(r.rtt.meanNs, (21 * 10e6 + 20 * 30e6) / 41, 5e6);
+  EXPECT_GE(r.rtt.maxNs, 60 * kMillisecond);
+  EXPECT_NEAR(r.rtt.meanNs, (16 * 10e6 + 15 * 60e6) / 31, 5e6);
 }
 
 TEST(ProbeEngineLoopback, IgnoresAForeignDatagramAndAnEchoOfTheRunBefore) {
@@ -196,6 +200,7 @@ TEST(ProbeEngineLoopback, IgnoresAForeignDatagramAndAnEchoOfTheRunBefore) {
   ASSERT_TRUE(test.RunUntilFinished());
 
   const LinkResults r = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(r));
   EXPECT_EQ(r.sent, 20u);
   EXPECT_EQ(r.received, 20u);
   EXPECT_EQ(r.lost, 0u);
@@ -211,6 +216,7 @@ TEST(ProbeEngineLoopback, StopAndRestartBeginAgainFromNothing) {
   test.Engine().Stop();
   ASSERT_TRUE(test.RunUntilFinished());
   const LinkResults first = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(first));
   EXPECT_GT(first.sent, 5u);
   EXPECT_EQ(first.received, first.sent);
 
