@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -106,6 +107,37 @@ class LoopbackLinkTest {
   bool RunUntilFinished(Nanos limit = 20 * kSecond) {
     return RunWhile([&] { return engine_.State() != RunState::kFinished; }, limit);
   }
+  // As the program will run it: a reader thread hands in every datagram, this thread sleeps until
+  // the engine's next wake and polls, and a third takes snapshots meanwhile.
+  bool RunThreadedUntilFinished(Nanos limit = 20 * kSecond) {
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+      while (!stop) {
+        socket_.WaitUntil(MonotonicNow() + 5 * kMillisecond);
+        socket_.ReceiveAll([&](std::span<const char> bytes, const sockaddr_in&, Nanos arrival) {
+          engine_.Receive(bytes, arrival);
+        });
+      }
+    });
+    std::thread watcher([&] {
+      while (!stop) {
+        const LinkResults r = engine_.Snapshot();
+        EXPECT_LE(r.received + r.lost + r.inFlight, r.sent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const Nanos deadline = MonotonicNow() + limit;
+    while (engine_.State() != RunState::kFinished && MonotonicNow() < deadline) {
+      const Nanos now = MonotonicNow();
+      const Nanos wake = std::min(engine_.NextWake().value_or(now), now + kMillisecond);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<Nanos>(wake - now, 0)));
+      engine_.Poll();
+    }
+    stop = true;
+    reader.join();
+    watcher.join();
+    return engine_.State() == RunState::kFinished;
+  }
   void RunFor(Nanos duration) {
     const Nanos end = MonotonicNow() + duration;
     RunWhile([&] { return MonotonicNow() < end; }, duration + kSecond);
@@ -184,6 +216,20 @@ TEST(ProbeEngineLoopback, JitterOfAlternatingDelaysMatchesTheFormula) {
   EXPECT_GE(r.rtt.minNs, 10 * kMillisecond);
   EXPECT_GE(r.rtt.maxNs, 60 * kMillisecond);
   EXPECT_NEAR(r.rtt.meanNs, (16 * 10e6 + 15 * 60e6) / 31, 5e6);
+}
+
+TEST(ProbeEngineLoopback, AReaderThreadMayHandInEchoesWhileAnotherPolls) {
+  MisbehavingEchoPeer peer({.dropEvery = 100});
+  LoopbackLinkTest test(peer.Port());
+  ASSERT_TRUE(test.Engine().Start({.probesPerSecond = 5000, .size = 200, .count = 5000}));
+  ASSERT_TRUE(test.RunThreadedUntilFinished());
+
+  const LinkResults r = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(r));
+  EXPECT_EQ(r.sent, 5000u);
+  EXPECT_EQ(r.received, 4950u);
+  EXPECT_EQ(r.lost, 50u);
+  EXPECT_EQ(r.duplicates + r.reordered + r.late + r.ignored, 0u);
 }
 
 TEST(ProbeEngineLoopback, IgnoresAForeignDatagramAndAnEchoOfTheRunBefore) {
