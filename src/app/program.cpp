@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "capture/endpoint_details.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
 #include "settings/placement_file.h"
@@ -28,7 +29,23 @@ Program::Program(const ApplicationServices& services)
                                   [this] {
                                     application_.PrepareSave();
                                     return application_.Paths().SetsFilePath;
-                                  }}) {
+                                  }}),
+      logWindow_(services.system, application_.EndpointTraffic().Log(), application_.Placement(),
+                 services.regional,
+                 logwindow::LogHost{[this] { return application_.EndpointTraffic().CaptureAll(); },
+                                    [this](bool on) {
+                                      application_.EndpointTraffic().SetCaptureAll(on);
+                                      application_.Extra().CaptureAll = on;
+                                      return application_.SaveExtraSettings();
+                                    },
+                                    [this](std::size_t rows) {
+                                      application_.EndpointTraffic().SetRowsKept(rows);
+                                      application_.Extra().LogRows = static_cast<std::int32_t>(
+                                          application_.EndpointTraffic().Log().RowsKept());
+                                      return application_.SaveExtraSettings();
+                                    },
+                                    [] { return capture::WallClockNow(); },
+                                    [this] { return application_.Paths().AppDir; }}) {
   // The main window's Setup entry opens the system setup with no extra actions.
   application_.OpenSystemSetup = [this] { systemSetup_.OpenSystemSetup({}); };
   // The sets: read at start-up between the UDP settings and the placement file (a missing file
@@ -44,6 +61,7 @@ Program::Program(const ApplicationServices& services)
     settings::ApplyMainWindowPlacement(application_.Placement(), application_.Main().Window());
   });
   application_.SaveUi = [this] {
+    logWindow_.RememberPlace();
     application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
                          application_.Main().Window(), application_.Regional());
@@ -52,6 +70,7 @@ Program::Program(const ApplicationServices& services)
                                                 [this] { setPicker_.QuitSet(); },
                                                 [this] { setPicker_.DeleteSet(); }});
   sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_);
+  logWindow_.AddMenuEntry(application_.Main().Window());
 }
 
 }  // namespace app

@@ -38,6 +38,20 @@ struct MainWindowPlacement {
   bool operator==(const MainWindowPlacement&) const = default;
 };
 
+// The traffic log window's place and size, kept as the main window's are, in the lines "LOGH",
+// "LOGW", "LOGT" and "LOGL" after all others. They are written only once the log has been shown,
+// in this run or (when the file had them) an earlier one, so the file of an operator who never
+// opens the log stays as it was.
+struct LogWindowPlacement {
+  std::optional<float> Height;
+  std::optional<float> Width;
+  std::optional<float> Top;
+  std::optional<float> Left;
+  bool Used = false;  // shown in this run, or read from the file
+
+  bool operator==(const LogWindowPlacement&) const = default;
+};
+
 // The program's placement state. A fresh one is what start-up creates: every member 0, the
 // system setup kind current, the kind names "SD" and "DS".
 struct Placement {
@@ -45,6 +59,7 @@ struct Placement {
   int16_t EditorKind = kSystemSetupKind;             // whose editor or picker is in use: 0 or 1
   std::array<std::string, 2> KindNames{"SD", "DS"};  // key prefixes of each kind's lines
   MainWindowPlacement MainWindow;                    // filled by LoadUiFile
+  LogWindowPlacement LogWindow;                      // read by LoadUiFile, kept by the log
 
   // The entry of the current kind; an EditorKind other than 1 counts as 0.
   PlacementEntry& Current() { return PlacementTable[EditorKind == kSetsKind ? 1 : 0]; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "settings/settings_file_reader.h"
 #include "settings/settings_line.h"
@@ -30,6 +31,14 @@ int16_t PlacementEntry::*MemberNamed(std::string_view suffix) {
   for (const MemberKey& key : kMembers) {
     if (suffix[1] == key.window && suffix[2] == key.measure) return key.member;
   }
+  return nullptr;
+}
+
+std::optional<float> LogWindowPlacement::*LogKeyNamed(std::string_view key) {
+  if (key == "LOGH") return &LogWindowPlacement::Height;
+  if (key == "LOGW") return &LogWindowPlacement::Width;
+  if (key == "LOGT") return &LogWindowPlacement::Top;
+  if (key == "LOGL") return &LogWindowPlacement::Left;
   return nullptr;
 }
 
@@ -78,8 +87,12 @@ void LoadUiFile(const std::string& path, Placement& placement,
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
     if (ReadPlacementLine(line, placement, regional)) continue;
-    if (auto member = MainKeyNamed(LineKey(line))) {
+    const std::string key = LineKey(line);
+    if (auto member = MainKeyNamed(key)) {
       placement.MainWindow.*member = ValInteger(LineValue(line), regional);
+    } else if (auto logMember = LogKeyNamed(key)) {
+      placement.LogWindow.*logMember = ValInteger(LineValue(line), regional);
+      placement.LogWindow.Used = true;
     }
   }
 }
@@ -92,6 +105,16 @@ void SaveUiFile(const std::string& path, const Placement& placement, const forms
   writer.WriteSettingsLine({"MAINUIT", "\t"}, mainWindow.Top(), regional);
   writer.WriteSettingsLine({"MAINUIL", "\t"}, mainWindow.Left(), regional);
   WritePlacementLines(writer, placement);
+  const LogWindowPlacement& log = placement.LogWindow;
+  if (log.Used) {
+    // As the main window's: every measure, in its number form. One the file never had and the
+    // log never gave stays out.
+    const std::pair<const char*, std::optional<float>> lines[] = {
+        {"LOGH", log.Height}, {"LOGW", log.Width}, {"LOGT", log.Top}, {"LOGL", log.Left}};
+    for (const auto& [key, value] : lines) {
+      if (value) writer.WriteSettingsLine({key, "\t"}, *value, regional);
+    }
+  }
   // The exit goes on either way; a failed save has left the previous file whole.
   static_cast<void>(writer.Commit(path));
 }

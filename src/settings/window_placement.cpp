@@ -75,6 +75,30 @@ void PickerResume(const Placement& placement, forms::Form& picker) {
   picker.Show();
 }
 
+void LogWindowOpen(Placement& placement, forms::Form& logWindow) {
+  const LogWindowPlacement& log = placement.LogWindow;
+  if (log.Height) logWindow.SetHeight(AtLeastHeight(logWindow, *log.Height));
+  if (log.Width) logWindow.SetWidth(AtLeastWidth(logWindow, *log.Width));
+  if (log.Top) logWindow.SetTop(*log.Top);
+  if (log.Left) logWindow.SetLeft(*log.Left);
+  placement.LogWindow.Used = true;
+  logWindow.Show();
+}
+
+void RememberLogWindow(Placement& placement, const forms::Form& logWindow) {
+  LogWindowPlacement& log = placement.LogWindow;
+  log.Height = logWindow.Height();
+  log.Width = logWindow.Width();
+  log.Top = logWindow.Top();
+  log.Left = logWindow.Left();
+  log.Used = true;
+}
+
+void LogWindowClose(Placement& placement, forms::Form& logWindow) {
+  RememberLogWindow(placement, logWindow);
+  logWindow.Hide();
+}
+
 void ApplyMainWindowPlacement(const Placement& placement, forms::Form& mainWindow) {
   const MainWindowPlacement& main = placement.MainWindow;
   if (main.Height) mainWindow.SetHeight(AtLeastHeight(mainWindow, *main.Height));

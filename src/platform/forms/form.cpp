@@ -190,6 +190,7 @@ ScrollBar& Form::AddScrollBar(const std::string& name) { return Adopt<ScrollBar>
 ListBox& Form::AddListBox(const std::string& name, bool sorted) {
   return Adopt<ListBox>(name, 0, sorted);
 }
+Table& Form::AddTable(const std::string& name) { return Adopt<Table>(name, 0); }
 
 ControlArray<Label>& Form::AddLabelArray(const std::string& name) {
   return AdoptArray(AddLabel(name));

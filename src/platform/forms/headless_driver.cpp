@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace forms {
 
 HeadlessDriver::HeadlessDriver() : system_(*this, *this) {
   system_.SetDefaultFrame(kHeadlessFrame);
+  system_.SetClipboard(this);
   system_.AddObserver(this);
 }
 
@@ -58,6 +60,21 @@ std::optional<std::string> HeadlessDriver::InputBox(const std::string& prompt,
   }
   auto answer = std::move(inputAnswers_.front());
   inputAnswers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> HeadlessDriver::SaveFileName(const SaveFileRequest& request) {
+  Shown shown{true, request.suggestedPath, request.title, MessageButtons::Ok, DefaultButton::First,
+              {}};
+  shown.isSaveFile = true;
+  shown_.push_back(shown);
+  lastSaveRequest_ = request;
+  if (saveAnswers_.empty()) {
+    ++unexpected_;
+    return std::nullopt;
+  }
+  auto answer = std::move(saveAnswers_.front());
+  saveAnswers_.pop_front();
   return answer;
 }
 
@@ -147,6 +164,40 @@ void HeadlessDriver::MenuKey(char letter) {
       return;
     }
   }
+}
+
+void HeadlessDriver::Ctrl(char letter) {
+  openMenu_ = nullptr;
+  const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (key < 'A' || key > 'Z') return;
+  const int code = key - 'A' + 1;
+  Control* focused = system_.FocusedControl();
+  const bool editing = focused != nullptr && focused->Kind() == ControlKind::TextBox &&
+                       std::string_view("ACVXZ").find(key) != std::string_view::npos;
+  if (!editing) {
+    if (Form* form = system_.ActiveForm()) {
+      for (const auto& item : form->AllMenuItems()) {
+        if (item->Shortcut() == key && item->IsCommand() && Reachable(*item)) {
+          item->RaiseClick();
+          return;
+        }
+      }
+    }
+  }
+  Key(code);
+}
+
+void HeadlessDriver::TableKey(forms::TableKey key, bool extend) {
+  Control* control = system_.FocusedControl();
+  if (control == nullptr || control->Kind() != ControlKind::Table) return;
+  static_cast<Table*>(control)->Navigate(key, extend);
+}
+
+void HeadlessDriver::ScrollTable(Table& table, int topRow) { table.ScrollFromView(topRow); }
+
+void HeadlessDriver::ClickTableRow(Table& table, int row, bool extend) {
+  openMenu_ = nullptr;
+  table.ClickRow(row, extend);
 }
 
 // --- Pointer -----------------------------------------------------------------------------------

@@ -22,7 +22,7 @@ inline constexpr Twips kHeadlessCharWidth = 120;
 inline constexpr Twips kHeadlessLineHeight = 180;
 inline constexpr FrameMeasures kHeadlessFrame{60, 360, 60, 60, 300};
 
-class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver {
+class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, private ModelObserver {
  public:
   HeadlessDriver();
   ~HeadlessDriver() override;
@@ -44,17 +44,27 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
     MessageButtons buttons = MessageButtons::Ok;
     DefaultButton defaultButton = DefaultButton::First;
     std::string defaultText;
+    bool isSaveFile = false;  // a save-file box: text is the suggested path
   };
   void AnswerMessage(MessageResult answer) { messageAnswers_.push_back(answer); }
   void AnswerInput(std::optional<std::string> answer) {
     inputAnswers_.push_back(std::move(answer));
   }
+  // The path a save-file box answers; nothing cancels it.
+  void AnswerSaveFile(std::optional<std::string> path) { saveAnswers_.push_back(std::move(path)); }
   const std::vector<Shown>& DialogsShown() const { return shown_; }
   int UnexpectedDialogs() const { return unexpected_; }
   MessageResult MessageBox(const std::string& text, const std::string& title,
                            MessageButtons buttons, DefaultButton defaultButton) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
+  std::optional<std::string> SaveFileName(const SaveFileRequest& request) override;
+  // The last save-file box's request.
+  const SaveFileRequest& LastSaveRequest() const { return lastSaveRequest_; }
+
+  // --- Clipboard --------------------------------------------------------------------------------
+  void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+  const std::string& ClipboardText() const { return clipboard_; }
 
   // --- Clock ----------------------------------------------------------------------------------
   std::int64_t Now() const { return now_; }
@@ -75,6 +85,15 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
   // a second letter picks an item of the open menu.
   void Alt(char letter);
   void MenuKey(char letter);
+  // Ctrl+letter: a focused text box keeps A, C, V, X and Z (editing) and hears the others as
+  // their control codes; otherwise the shortcut of a reachable menu item of the active form runs,
+  // and without one the focused control hears the code (Ctrl+C is 3).
+  void Ctrl(char letter);
+  // A navigation key to the focused table (extend: Shift held).
+  void TableKey(forms::TableKey key, bool extend = false);
+  // The operator scrolls the table with the wheel or its scroll bar.
+  void ScrollTable(Table& table, int topRow);
+  void ClickTableRow(Table& table, int row, bool extend = false);
   // Pointer input; a click on a focusable control focuses it first. Nothing happens on a control
   // or form that does not accept input.
   void Click(Control& control);
@@ -93,6 +112,9 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
   WindowSystem system_;
   std::deque<MessageResult> messageAnswers_;
   std::deque<std::optional<std::string>> inputAnswers_;
+  std::deque<std::optional<std::string>> saveAnswers_;
+  SaveFileRequest lastSaveRequest_;
+  std::string clipboard_;
   std::vector<Shown> shown_;
   int unexpected_ = 0;
   std::int64_t now_ = 0;

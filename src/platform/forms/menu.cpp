@@ -24,6 +24,19 @@ void MenuItem::SetEnabled(bool v) {
   if (SetIfDifferent(enabled_, v)) Changed();
 }
 
+void MenuItem::SetCheckable(bool v) {
+  if (SetIfDifferent(checkable_, v)) Changed();
+}
+
+void MenuItem::SetChecked(bool v) {
+  if (SetIfDifferent(checked_, v)) Changed();
+}
+
+void MenuItem::SetShortcut(char letter) {
+  const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (SetIfDifferent(shortcut_, key >= 'A' && key <= 'Z' ? key : '\0')) Changed();
+}
+
 bool MenuItem::IsCommand() const { return parent_ != nullptr || items_.empty(); }
 
 char MenuItem::AcceleratorKey() const {

@@ -30,6 +30,16 @@ class MenuItem {
   void SetVisible(bool v);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
+  // A check item stands for a setting: it shows a check mark while Checked. Choosing it only
+  // runs Click, whose handler decides the new state.
+  bool Checkable() const { return checkable_; }
+  void SetCheckable(bool v);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v);
+  // The item's key with Ctrl held ('A' to 'Z'), which runs it while its form is active; 0 for
+  // none. A text box with the focus keeps Ctrl+A, C, V, X and Z for its own editing.
+  char Shortcut() const { return shortcut_; }
+  void SetShortcut(char letter);
 
   // Items under this entry, in menu order.
   const std::vector<MenuItem*>& Items() const { return items_; }
@@ -50,6 +60,9 @@ class MenuItem {
   std::string caption_;
   bool visible_ = true;
   bool enabled_ = true;
+  bool checkable_ = false;
+  bool checked_ = false;
+  char shortcut_ = 0;
   std::vector<MenuItem*> items_;
 };
 

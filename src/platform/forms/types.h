@@ -40,7 +40,7 @@ enum class Alignment { Left, Right, Center };
 enum class CheckValue { Unchecked = 0, Checked = 1, Greyed = 2 };
 enum class WindowState { Normal, Minimized, Maximized };
 
-enum class ControlKind { Label, TextBox, CheckBox, CommandButton, ScrollBar, ListBox };
+enum class ControlKind { Label, TextBox, CheckBox, CommandButton, ScrollBar, ListBox, Table };
 
 // What changed, for the view to update just that.
 enum class Property {
@@ -57,11 +57,15 @@ enum class Property {
   Value,      // check box value, scroll bar value
   Selection,  // text box selection
   MaxLength,
-  Range,  // scroll bar min, max, small and large step
-  Items,  // list box rows (added, removed, retexted, cleared)
-  ListIndex,
+  Range,      // scroll bar min, max, small and large step
+  Items,      // list box and table rows (added, removed, retexted, cleared)
+  ListIndex,  // list box selection; a table's current row and selection
   TabIndex,
   WindowState,
+  TopRow,          // a table's first row shown
+  Columns,         // a table's column titles and widths
+  AccessibleName,  // what assistive technology announces for the control
+  Locked,          // a text box that shows its text but takes no edits
 };
 
 }  // namespace forms
