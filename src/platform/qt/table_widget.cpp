@@ -78,15 +78,22 @@ void TableRows::Follow() {
     endResetModel();
     return;
   }
-  if (change.removedAtFront > 0) {
-    beginRemoveRows({}, 0, change.removedAtFront - 1);
-    rows_ -= change.removedAtFront;
+  // Rows gone at the front shift every row after them by as many places. Told as that removal,
+  // Qt would move the place of each of a million rows; told as the rows at the back that are
+  // more or fewer, and the rest changed in place, it repaints the rows on screen and no more.
+  // The current row, the selection and the first row shown are the model's and shown after.
+  const int more = wanted - rows_;
+  if (more > 0) {
+    beginInsertRows({}, rows_, wanted - 1);
+    rows_ = wanted;
+    endInsertRows();
+  } else if (more < 0) {
+    beginRemoveRows({}, wanted, rows_ - 1);
+    rows_ = wanted;
     endRemoveRows();
   }
-  if (change.addedAtBack > 0) {
-    beginInsertRows({}, rows_, rows_ + change.addedAtBack - 1);
-    rows_ += change.addedAtBack;
-    endInsertRows();
+  if (change.removedAtFront > 0 && rows_ > 0 && columns_ > 0) {
+    emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1), {Qt::DisplayRole});
   }
 }
 

@@ -4,8 +4,9 @@
 // row by arithmetic and a table of millions of rows scrolls and jumps like a short one.
 //
 // The model is the truth: the rows' changes arrive as the model's RowsChange (rows gone at the
-// front, rows new at the back) and reach Qt as one removal and one insertion; the current row, the
-// selection and the first row shown are the model's and shown here. The operator's navigation
+// front, rows new at the back) and reach Qt as rows more or fewer at the back with the others
+// changed in place, which costs Qt the rows on screen however many rows there are; the current
+// row, the selection and the first row shown are the model's and shown here. The operator's navigation
 // keys, clicks and scrolling go to the model, which decides.
 
 #include <QAbstractTableModel>
