@@ -93,6 +93,20 @@ TEST_F(LogWindowTest, OpensByAltLBesideAnEnabledMainWindowWithWhatCameSinceStart
   EXPECT_EQ(Cell(2, LogColumn::kDirection), "out");
 }
 
+TEST_F(LogWindowTest, TabGoesThroughTheFindBoxesTheRowsAndTheDumpWhichHaveAccessibleNames) {
+  OpenByKeys();
+  std::vector<std::string> order;
+  for (int i = 0; i < 7; ++i) {
+    run.driver.Tab();
+    const forms::Control* focused = run.driver.System().FocusedControl();
+    ASSERT_NE(focused, nullptr);
+    order.push_back(focused->Name());
+    EXPECT_FALSE(focused->AccessibleName().empty()) << focused->Name();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"DumpTB", "FindTB", "HexChk", "PeerTB", "InChk",
+                                             "OutChk", "RowsTbl"}));
+}
+
 TEST_F(LogWindowTest, FollowsUntilSpaceOrAMoveAndEndFollowsAgain) {
   OpenByKeys();
   Receive({"a", "b", "c"});
