@@ -11,6 +11,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
+#include "platform/qt/menu_bar_style.h"
 #include "platform/qt/tick_timer.h"
 #include "platform/qt/window_frame.h"
 
@@ -35,6 +36,7 @@ forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
                                   const Metrics& metrics) {
   forms::FrameMeasures frame;
   QMenuBar probe;
+  ScaleMenuBarWithScreen(probe);
   probe.addMenu(QStringLiteral("&File"));
   frame.menuBar = metrics.ToTwipsY(probe.sizeHint().height());
   return expected ? FrameTwips(*expected, frame, metrics) : frame;
