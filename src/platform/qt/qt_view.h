@@ -58,6 +58,9 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
   FormWindow* WindowOf(const forms::Form& form) const;
+  // The accessible names of the form's controls that `namer` gives (its own and those of the
+  // boxes it labels); of every control of the form when null.
+  void ShowAccessibleNames(const forms::Form& form, const forms::Control* namer);
 
   Metrics metrics_;
   FrameEdges expectedFrame_;  // around every new window until its own is measured
