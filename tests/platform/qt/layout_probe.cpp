@@ -105,6 +105,9 @@ class Probe {
     auto* window = qobject_cast<QMainWindow*>(view_.WidgetOf(form));
     if (window == nullptr || !QTest::qWaitForWindowExposed(window, 10000)) return false;
     QTest::qWait(500);  // the frame learnt and the last requested size shown
+    // Painted and flushed to the server now, however busy the machine: the grab that follows on
+    // the same connection reads what was drawn.
+    window->repaint();
     const double ratio = window->devicePixelRatioF();
     const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
     const QString file = QString::fromStdString(shots_) + "/" + name + ".ppm";
