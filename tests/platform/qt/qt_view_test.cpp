@@ -545,6 +545,16 @@ TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
   EXPECT_EQ(ToAnsi(QString::fromUtf8("\xe2\x82\xac\xe2\x98\x83")), "\x80?");
 }
 
+// A character outside the Basic Multilingual Plane is two Qt units but one "?" in the model, so
+// the caret after it is one byte further on, not two.
+TEST(QtText, ACaretAfterACharacterBeyondTheBmpMapsToTheByteAfterItsQuestionMark) {
+  const QString typed = QString::fromUtf8("a\xf0\x9f\x98\x80\nb");  // a, U+1F600, LF, b
+  ASSERT_EQ(MultiLineToAnsi(typed), "a?\r\nb");
+  EXPECT_EQ(MultiLinePositionToAnsi(typed, 3), 2);
+  EXPECT_EQ(MultiLinePositionToAnsi(typed, 4), 4);
+  EXPECT_EQ(MultiLinePositionToAnsi(typed, 5), 5);
+}
+
 TEST(QtPlatform, AnExplicitPlatformIsLeftAlone) {
   EXPECT_EQ(ChooseQtPlatform(), QtPlatformChoice::Explicit);
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
