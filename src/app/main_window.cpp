@@ -10,6 +10,8 @@ namespace app {
 namespace {
 
 constexpr char kCr = '\r';
+// Shown for this host's address while its lookup runs; "\x85" is the ellipsis.
+constexpr const char* kLookingUp = "Looking up this host\x85";
 
 }  // namespace
 
@@ -88,7 +90,8 @@ void MainWindow::SetParmLbl() {
   std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
   if (s.UdpEnabled == 0) caption += " (Disabled)";
   caption += kCr;
-  caption += "This IP: " + endpoint_->ThisIp();
+  caption += "This IP: ";
+  caption += endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp();
   caption += kCr;
   caption += "Other IP:" + s.ExtIp;
   caption += kCr;

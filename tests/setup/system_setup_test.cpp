@@ -404,6 +404,7 @@ TEST_F(SystemSetupTest, ClientTurnedServerRestartsAsAServer) {
                                   PortText(port) + "\r\nTXINTERVAL\t 10 \r\n");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow Server");
   EXPECT_EQ(Main().RXlbl().Caption(), "Ready");
+  ASSERT_TRUE(testing_support::AwaitThisIp(copy.Driver(), copy.application.Endpoint()));
   EXPECT_EQ(Main().ParmLbl().Caption(),
             "UDP Server \rThis IP: " + copy.application.Endpoint().ThisIp() +
                 "\rOther IP:127.0.0.1\rPort: " + std::to_string(port));
@@ -455,6 +456,7 @@ TEST_F(SystemSetupTest, AFailedRestartShowsWhyOnTheMainWindow) {
   EXPECT_EQ(copy.SavedFile(), "UDPENABLED\r\nUDPSERVER\r\nPORT\t" + PortText(port) + "\r\n");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow");
   EXPECT_EQ(Main().RXlbl().Caption(), "UDP Host Socket Failed to Bind:\rAddress already in use.");
+  ASSERT_TRUE(testing_support::AwaitThisIp(copy.Driver(), copy.application.Endpoint()));
   EXPECT_EQ(Main().ParmLbl().Caption(),
             "UDP Server \rThis IP: " + copy.application.Endpoint().ThisIp() +
                 "\rOther IP:\rPort: " + std::to_string(port));
