@@ -52,6 +52,13 @@ struct AppCopy : FolderServices {
   app::MainWindow& Main() { return app.Main(); }
 };
 
+// This host's name as the Winsock layer gives it (it must be started).
+inline std::string LocalName(winsock::Winsock& sockets) {
+  char name[256] = {};
+  sockets.gethostname(name, sizeof name);
+  return name;
+}
+
 // Runs the work other threads post to the window system until this host's lookup has answered
 // (at once when none runs); false when it has not within the limit.
 inline bool AwaitThisIp(forms::HeadlessDriver& driver, const udp::UdpEndpoint& endpoint,

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/qt_platform.h"
@@ -534,6 +535,32 @@ TEST_F(QtViewTest, TicksGoOnAfterAModalBoxANewIntervalAndASwitchBackOn) {
   EXPECT_EQ(ticks, stopped) << "switched off";
   EXPECT_TRUE(ticksAfter([&] { timer.SetEnabled(true); })) << "switched on again";
   timer.SetEnabled(false);
+}
+
+// Work another thread posts to the model runs from the event loop on this thread, and not while
+// a modal box is open inside another handler: it waits for the box to close.
+TEST_F(QtViewTest, PostedWorkRunsFromTheEventLoopAndWaitsForAModalBox) {
+  std::vector<std::thread::id> ran;
+  std::thread poster([posted = ws.Posted(), &ran] {
+    posted->Post([&ran] { ran.push_back(std::this_thread::get_id()); });
+  });
+  poster.join();
+  EXPECT_TRUE(ran.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.empty(); }, 5000));
+  EXPECT_EQ(ran, std::vector<std::thread::id>{std::this_thread::get_id()});
+
+  int ranWhileOpen = -1;
+  WhenModal([&](QWidget* w) {
+    std::thread([posted = ws.Posted(), &ran] {
+      posted->Post([&ran] { ran.push_back(std::this_thread::get_id()); });
+    }).join();
+    QTest::qWait(30);
+    ranWhileOpen = static_cast<int>(ran.size()) - 1;
+    static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  ws.MessageBox("Wait", "T", forms::MessageButtons::Ok, forms::DefaultButton::First);
+  EXPECT_EQ(ranWhileOpen, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 5000));
 }
 
 TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
