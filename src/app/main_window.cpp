@@ -3,13 +3,13 @@
 #include "app/auto_message.h"
 #include "app/receive_count.h"
 #include "platform/forms/window_system.h"
+#include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
 
 namespace {
 
-constexpr char kCr = '\r';
 // Shown for this host's address while its lookup runs; "\x85" is the ellipsis.
 constexpr const char* kLookingUp = "Looking up this host\x85";
 
@@ -89,12 +89,12 @@ void MainWindow::SetParmLbl() {
   const udp::UdpSettings& s = *settings_;
   std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
   if (s.UdpEnabled == 0) caption += " (Disabled)";
-  caption += kCr;
+  caption += text::kCr;
   caption += "This IP: ";
   caption += endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp();
-  caption += kCr;
+  caption += text::kCr;
   caption += "Other IP:" + s.ExtIp;
-  caption += kCr;
+  caption += text::kCr;
   caption += "Port:" + settings::NumberText(s.Port);
   parmLbl_->SetCaption(caption);
 }

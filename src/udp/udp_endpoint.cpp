@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/text/ansi.h"
 #include "udp/winsock_error_text.h"
 #include "udp/winsock_utilities.h"
 
@@ -10,7 +11,6 @@ namespace udp {
 namespace {
 
 constexpr int kAddressLength = static_cast<int>(sizeof(winsock::sockaddr_in));
-constexpr char kCr = '\r';
 
 winsock::sockaddr_in AddressRecord(std::int32_t port, winsock::u_long address) {
   winsock::sockaddr_in record{};
@@ -55,7 +55,7 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
   winsock::WSADATA data{};
   const int startup = sockets_->WSAStartup(kWinsockVersion, &data);
   if (startup != 0)
-    return Fail(std::string("UDP Startup Error:") + kCr + WinsockErrorText(startup));
+    return Fail(std::string("UDP Startup Error:") + text::kCr + WinsockErrorText(startup));
   if (data.wVersion != kWinsockVersion) return Fail("UDP Version Error:" + UpperHex(data.wVersion));
 
   udpSocket_ = sockets_->socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
@@ -72,7 +72,9 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
     });
     thisIp_ = known.value_or(std::string());
   }
-  if (settings.Port == 0) settings.Port = kDefaultPort;
+  // Only the low 16 bits reach the socket, so 65536 and its multiples are port 0 too: left as
+  // they are, a server would bind a port the system picks and a client would send to port 0.
+  if ((settings.Port & 0xFFFF) == 0) settings.Port = kDefaultPort;
   localAddr_ = AddressRecord(settings.Port, winsock::INADDR_ANY);
 
   UdpStarted started;
@@ -80,7 +82,8 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
     if (sockets_->bind(udpSocket_, reinterpret_cast<const winsock::sockaddr*>(&localAddr_),
                        kAddressLength) != 0) {
       const int code = sockets_->WSAGetLastError();
-      return Fail(std::string("UDP Host Socket Failed to Bind:") + kCr + WinsockErrorText(code));
+      return Fail(std::string("UDP Host Socket Failed to Bind:") + text::kCr +
+                  WinsockErrorText(code));
     }
     started.role = UdpRole::kServer;
   } else {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_copy.h"
+#include "support/app_copy.h"
 
 namespace app {
 namespace {

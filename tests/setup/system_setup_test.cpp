@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_copy.h"
 #include "setup/system_setup_rows.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
+#include "support/setup_copy.h"
 
 namespace setup {
 namespace {
@@ -26,7 +26,7 @@ using testing_support::SetupCopy;
 // rewritten.
 constexpr const char* kUntouched = "REMARK\tleft as written\r\n";
 
-std::string PortText(int port) { return " " + std::to_string(port) + " "; }
+std::string PortText(int port) { return std::string(" ").append(std::to_string(port)).append(" "); }
 
 class SystemSetupTest : public ::testing::Test {
  protected:
@@ -290,7 +290,7 @@ TEST_F(SystemSetupTest, OnlyACheckedBoxCountsAsOn) {
   const udp::UdpSettings read = copy.setup.ReadSystemSetup();
   EXPECT_EQ(read.UdpServer, 0);
   copy.Check(kRowUdpServer).SetValue(CheckValue::Checked);
-  EXPECT_EQ(copy.setup.ReadSystemSetup().UdpServer, udp::kFlagTrue);
+  EXPECT_EQ(copy.setup.ReadSystemSetup().UdpServer, settings::kFlagSet);
 }
 
 TEST_F(SystemSetupTest, APastedLineBreakEndsTheAddress) {
@@ -415,6 +415,24 @@ TEST_F(SystemSetupTest, ClientTurnedServerRestartsAsAServer) {
   ASSERT_TRUE(TickUntilShown());
   EXPECT_EQ(Main().RXlbl().Caption(), "to the new server");
   EXPECT_EQ(Main().EClbl().Caption(), " 1");
+}
+
+// 65536 reaches the socket as port 0: the start takes the default port instead, and the panel
+// and the next save show the port in use.
+TEST_F(SystemSetupTest, APortWithItsLowBitsZeroIsShownAndSavedAsTheDefault) {
+  Start("UDPENABLED\r\nMYIP\t10.9.8.7\r\nPORT\t 65536 \r\n");
+  EXPECT_EQ(Main().ParmLbl().Caption(),
+            "UDP Client\rThis IP: 10.9.8.7\rOther IP:127.0.0.1\rPort: 12345");
+  Open();
+  copy.TypeInto(kRowTxInterval, "250");
+  copy.SaveByKeys();
+
+  EXPECT_TRUE(EditorClosed());
+  EXPECT_EQ(
+      copy.SavedFile(),
+      "UDPENABLED\r\nMYIP\t10.9.8.7\r\nEXTIP\t127.0.0.1\r\nPORT\t 12345 \r\nTXINTERVAL\t 250 \r\n");
+  EXPECT_EQ(Main().ParmLbl().Caption(),
+            "UDP Client\rThis IP: 10.9.8.7\rOther IP:127.0.0.1\rPort: 12345");
 }
 
 TEST_F(SystemSetupTest, NewPortReleasesTheOldOne) {

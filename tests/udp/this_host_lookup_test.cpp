@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/forms/posted_events.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
 #include "udp/udp_endpoint.h"
 #include "udp/winsock_utilities.h"
 

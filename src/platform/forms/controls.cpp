@@ -1,33 +1,32 @@
 #include "platform/forms/controls.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <iterator>
+#include <utility>
+
+#include "platform/forms/key_codes.h"
+#include "platform/forms/set_if_different.h"
 
 namespace forms {
 
 void Label::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  Changed(Property::Caption);
+  if (SetIfDifferent(caption_, v)) Changed(Property::Caption);
 }
 
 void Label::SetAlignment(Alignment v) {
-  if (alignment_ == v) return;
-  alignment_ = v;
-  Changed(Property::Alignment);
+  if (SetIfDifferent(alignment_, v)) Changed(Property::Alignment);
 }
 
 void Label::SetTransparent(bool v) {
-  if (transparent_ == v) return;
-  transparent_ = v;
-  Changed(Property::Transparent);
+  if (SetIfDifferent(transparent_, v)) Changed(Property::Transparent);
 }
 
 // --- TextBox ---------------------------------------------------------------------------------
 
 void TextBox::SetText(const std::string& v) {
-  if (text_ == v) return;
-  text_ = v;
+  if (!SetIfDifferent(text_, v)) return;
   selStart_ = static_cast<int>(text_.size());
   selLength_ = 0;
   Changed(Property::Text);
@@ -36,9 +35,7 @@ void TextBox::SetText(const std::string& v) {
 
 void TextBox::SetMaxLength(int v) {
   if (v < 0) v = 0;
-  if (maxLength_ == v) return;
-  maxLength_ = v;
-  Changed(Property::MaxLength);
+  if (SetIfDifferent(maxLength_, v)) Changed(Property::MaxLength);
 }
 
 void TextBox::SetSelStart(int v) {
@@ -52,9 +49,7 @@ void TextBox::SetSelStart(int v) {
 
 void TextBox::SetSelLength(int v) {
   v = std::clamp(v, 0, static_cast<int>(text_.size()) - selStart_);
-  if (v == selLength_) return;
-  selLength_ = v;
-  Changed(Property::Selection);
+  if (SetIfDifferent(selLength_, v)) Changed(Property::Selection);
 }
 
 void TextBox::ReplaceSelection(const std::string& with) {
@@ -66,7 +61,7 @@ void TextBox::ReplaceSelection(const std::string& with) {
 
 void TextBox::TypeCharacter(int keyAscii) {
   if (keyAscii == 0 || !AcceptsInput()) return;
-  if (keyAscii == 8) {
+  if (keyAscii == kKeyBackspace) {
     if (selLength_ > 0) {
       ReplaceSelection("");
     } else if (selStart_ > 0) {
@@ -77,10 +72,10 @@ void TextBox::TypeCharacter(int keyAscii) {
     return;
   }
   std::string insert;
-  if (keyAscii == 13) {
+  if (keyAscii == kKeyEnter) {
     if (!multiLine_) return;
     insert = "\r\n";
-  } else if (keyAscii < 32 && keyAscii != 9) {
+  } else if (keyAscii < 32 && keyAscii != kKeyTab) {
     return;  // control codes such as copy, paste and cut are not characters of the text
   } else {
     insert = std::string(1, static_cast<char>(keyAscii));
@@ -107,14 +102,11 @@ void TextBox::SetTextFromView(const std::string& text, int selStart, int selLeng
 // --- CheckBox, CommandButton -------------------------------------------------------------------
 
 void CheckBox::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  Changed(Property::Caption);
+  if (SetIfDifferent(caption_, v)) Changed(Property::Caption);
 }
 
 void CheckBox::SetValue(CheckValue v) {
-  if (value_ == v) return;
-  value_ = v;
+  if (!SetIfDifferent(value_, v)) return;
   Changed(Property::Value);
   RaiseClick();
 }
@@ -125,37 +117,29 @@ void CheckBox::Toggle() {
 }
 
 void CommandButton::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  Changed(Property::Caption);
+  if (SetIfDifferent(caption_, v)) Changed(Property::Caption);
 }
 
 // --- ScrollBar ---------------------------------------------------------------------------------
 
 void ScrollBar::SetMin(int v) {
-  if (min_ == v) return;
-  min_ = v;
+  if (!SetIfDifferent(min_, v)) return;
   Changed(Property::Range);
   KeepValueInRange();
 }
 
 void ScrollBar::SetMax(int v) {
-  if (max_ == v) return;
-  max_ = v;
+  if (!SetIfDifferent(max_, v)) return;
   Changed(Property::Range);
   KeepValueInRange();
 }
 
 void ScrollBar::SetSmallChange(int v) {
-  if (smallChange_ == v) return;
-  smallChange_ = v;
-  Changed(Property::Range);
+  if (SetIfDifferent(smallChange_, v)) Changed(Property::Range);
 }
 
 void ScrollBar::SetLargeChange(int v) {
-  if (largeChange_ == v) return;
-  largeChange_ = v;
-  Changed(Property::Range);
+  if (SetIfDifferent(largeChange_, v)) Changed(Property::Range);
 }
 
 void ScrollBar::KeepValueInRange() {
@@ -168,8 +152,7 @@ void ScrollBar::SetValue(int v) {
   const int low = std::min(min_, max_);
   const int high = std::max(min_, max_);
   v = std::clamp(v, low, high);
-  if (value_ == v) return;
-  value_ = v;
+  if (!SetIfDifferent(value_, v)) return;
   Changed(Property::Value);
   if (Change) Change(Index());
 }
@@ -178,12 +161,43 @@ void ScrollBar::SetValue(int v) {
 
 namespace {
 
-// The list box's sort order: case-blind, by byte value otherwise.
-bool SortsBefore(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) <
-           std::toupper(static_cast<unsigned char>(y));
-  });
+// The list box's sort order: case-blind, by byte value otherwise. The capitals are the C
+// library's, looked up once per use of the order rather than once per character compared.
+class SortOrder {
+ public:
+  SortOrder() {
+    for (int c = 0; c < 256; ++c) capital_[c] = std::toupper(c);
+  }
+  bool operator()(const std::string& a, const std::string& b) const {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+      const int x = capital_[static_cast<unsigned char>(a[i])];
+      const int y = capital_[static_cast<unsigned char>(b[i])];
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+
+ private:
+  std::array<int, 256> capital_;
+};
+
+// Afterwards rows[k] is the row that was at from[k]. Each row moves once, in place, following
+// the cycles of the permutation; from is used up on the way.
+void Permute(std::vector<ListBox::Item>& rows, std::vector<std::uint32_t>& from) {
+  for (std::uint32_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    ListBox::Item first = std::move(rows[start]);
+    std::uint32_t at = start;
+    while (from[at] != start) {
+      rows[at] = std::move(rows[from[at]]);
+      const std::uint32_t next = from[at];
+      from[at] = at;
+      at = next;
+    }
+    rows[at] = std::move(first);
+    from[at] = at;
+  }
 }
 
 }  // namespace
@@ -194,45 +208,63 @@ int ListBox::AddItem(const std::string& text) {
   return position;
 }
 
-void ListBox::AddItems(const std::vector<Item>& items) {
+void ListBox::AddItems(std::vector<Item> items) {
   if (items.empty()) return;
   if (!sorted_) {
-    for (const Item& item : items) InsertRow(item.text, item.data);
+    for (Item& item : items) InsertRow(std::move(item.text), item.data);
     Changed(Property::Items);
     return;
   }
   // Added one by one, each row would go after every row that sorts equal to it. A stable sort of
   // the new rows and a stable merge behind the old ones gives the same places without moving the
   // list once per row, which for a long list is the difference between milliseconds and seconds.
+  // The sort orders positions rather than rows, and the rows then move into place one by one:
+  // a list of millions of rows needs no second copy of them on the way.
+  const SortOrder sortsBefore;
+  const std::string lastGiven = items.back().text;
   int selectionShift = 0;
-  const std::size_t oldCount = rows_.size();
-  rows_.reserve(oldCount + items.size());
-  for (const Item& item : items) {
-    if (listIndex_ >= 0 && SortsBefore(item.text, rows_[listIndex_].text)) ++selectionShift;
-    rows_.push_back(Row{item.text, item.data});
+  if (listIndex_ >= 0) {
+    for (const Item& item : items) {
+      if (sortsBefore(item.text, rows_[listIndex_].text)) ++selectionShift;
+    }
   }
-  const auto byText = [](const Row& a, const Row& b) { return SortsBefore(a.text, b.text); };
-  const auto firstNew = rows_.begin() + static_cast<std::ptrdiff_t>(oldCount);
-  std::stable_sort(firstNew, rows_.end(), byText);
-  std::inplace_merge(rows_.begin(), firstNew, rows_.end(), byText);
+  std::vector<std::uint32_t> from(items.size());
+  for (std::uint32_t k = 0; k < from.size(); ++k) from[k] = k;
+  std::stable_sort(from.begin(), from.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return sortsBefore(items[a].text, items[b].text);
+  });
+  Permute(items, from);
+  from = {};
+  const auto byText = [&](const Item& a, const Item& b) { return sortsBefore(a.text, b.text); };
+  if (rows_.empty()) {
+    rows_ = std::move(items);
+  } else {
+    const std::size_t oldCount = rows_.size();
+    rows_.reserve(oldCount + items.size());
+    std::move(items.begin(), items.end(), std::back_inserter(rows_));
+    items = {};
+    std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(oldCount),
+                       rows_.end(), byText);
+  }
   if (listIndex_ >= 0) listIndex_ += selectionShift;
   // The last row given is the last of the rows that sort equal to it.
   const auto afterLast = std::upper_bound(
-      rows_.begin(), rows_.end(), items.back().text,
-      [](const std::string& text, const Row& row) { return SortsBefore(text, row.text); });
+      rows_.begin(), rows_.end(), lastGiven,
+      [&](const std::string& text, const Item& row) { return sortsBefore(text, row.text); });
   newIndex_ = static_cast<int>(afterLast - rows_.begin()) - 1;
   Changed(Property::Items);
 }
 
-int ListBox::InsertRow(const std::string& text, std::int32_t data) {
+int ListBox::InsertRow(std::string text, std::int32_t data) {
   auto where = rows_.end();
   if (sorted_) {
+    const SortOrder sortsBefore;
     where = std::upper_bound(
         rows_.begin(), rows_.end(), text,
-        [](const std::string& t, const Row& row) { return SortsBefore(t, row.text); });
+        [&](const std::string& t, const Item& row) { return sortsBefore(t, row.text); });
   }
   const int position = static_cast<int>(where - rows_.begin());
-  rows_.insert(where, Row{text, data});
+  rows_.insert(where, Item{std::move(text), data});
   newIndex_ = position;
   if (listIndex_ >= position) ++listIndex_;
   return position;
@@ -270,9 +302,7 @@ void ListBox::SetItemData(int position, std::int32_t data) {
 
 void ListBox::SetListIndex(int position) {
   if (position < -1 || position >= ListCount()) position = -1;
-  if (listIndex_ == position) return;
-  listIndex_ = position;
-  Changed(Property::ListIndex);
+  if (SetIfDifferent(listIndex_, position)) Changed(Property::ListIndex);
 }
 
 }  // namespace forms
