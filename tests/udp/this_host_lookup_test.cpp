@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/forms/posted_events.h"
+#include "settings/flags.h"
 #include "support/loopback_peer.h"
 #include "udp/udp_endpoint.h"
 #include "udp/winsock_utilities.h"
@@ -44,8 +45,8 @@ class LookupTest : public ::testing::Test {
 
   // A server on a free port; the port, or 0 when none could be bound.
   int StartServer(UdpEndpoint& on) {
-    settings.UdpEnabled = kFlagTrue;
-    settings.UdpServer = kFlagTrue;
+    settings.UdpEnabled = settings::kFlagSet;
+    settings.UdpServer = settings::kFlagSet;
     settings.TxInterval = 100;
     for (int attempt = 0; attempt < 100; ++attempt) {
       settings.Port = testing_support::RandomPort();
