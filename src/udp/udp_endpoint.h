@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/winsock/winsock.h"
+#include "udp/net_address.h"
 #include "udp/this_host_lookup.h"
 #include "udp/udp_settings.h"
 
@@ -69,6 +71,16 @@ class UdpEndpoint {
   // Ends the use of Winsock, which also releases the socket, and discards a lookup still
   // pending; harmless when nothing was started.
   void WSACleanup();
+
+  // --- For readers and senders beside the endpoint's own (capture all, an echo, a probe) -------
+  // The socket of the last start that created one; stale once Winsock is cleaned up.
+  winsock::SOCKET Socket() const { return udpSocket_; }
+  // A datagram of `length` bytes read from the socket by someone else counts as UdpReceive's own:
+  // LastResult becomes its length and its sender the peer of the next send.
+  void AdoptReceived(const NetAddress& sender, std::int32_t length);
+  // Sends the bytes as one datagram to `to`, not to the peer. Returns what UdpSend would leave in
+  // LastResult (the count sent, or the Winsock code) and leaves LastResult itself alone.
+  std::int32_t SendTo(const NetAddress& to, std::string_view bytes);
 
   std::int32_t LastResult() const { return lastResult_; }
   // The address text shown for this host; empty until the first start that creates a socket,
