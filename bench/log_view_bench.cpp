@@ -62,13 +62,11 @@ class ShownLog {
   qtview::QtView view;
   capture::DatagramLog log{kRows};
   settings::Placement placement;
-  logwindow::LogWindow window{view.System(), log, placement,
-                              text::RegionalSettings::UsEnglish(),
-                              logwindow::LogHost{[] { return false; },
-                                                 [](bool) { return settings::FileResult(); },
-                                                 [](std::size_t) { return settings::FileResult(); },
-                                                 [this] { return NowNs(); },
-                                                 [] { return std::string("/tmp/"); }}};
+  logwindow::LogWindow window{
+      view.System(), log, placement, text::RegionalSettings::UsEnglish(),
+      logwindow::LogHost{[] { return false; }, [](bool) { return settings::FileResult(); },
+                         [](std::size_t) { return settings::FileResult(); },
+                         [this] { return NowNs(); }, [] { return std::string("/tmp/"); }}};
   QTableView* table = nullptr;
 
  private:
@@ -100,8 +98,8 @@ void BM_WheelStep(benchmark::State& state) {
   QWidget* viewport = shown.table->viewport();
   int step = -120;
   for (auto _ : state) {
-    QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), {},
-                      QPoint(0, step), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, step),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     shown.Paint();
     step = -step;
@@ -139,7 +137,10 @@ void BM_FollowingRefreshOfAFullRing(benchmark::State& state) {
   }
   state.counters["rows_per_refresh"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_FollowingRefreshOfAFullRing)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FollowingRefreshOfAFullRing)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -8,6 +8,13 @@
 
 namespace app {
 
+namespace {
+
+// Shown for this host's address while its lookup runs; "\x85" is the ellipsis.
+constexpr const char* kLookingUp = "Looking up this host\x85";
+
+}  // namespace
+
 MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, Traffic& traffic,
                        const udp::UdpSettings& settings, Clock& clock,
                        text::RegionalSettings regional)
@@ -52,6 +59,7 @@ void MainWindow::Build() {
   txTb_ = &form.AddTextBox("TXtb", true);
   txTb_->Move(120, 3240, 5535, 1815);
   txTb_->SetText("Type Data to Send Here\r\n");
+  txTb_->SetLabelledBy(txCmd_);  // the button that sends the box names it
 
   udpTimer_ = &form.AddTimer("UDPtimer");
 
@@ -84,7 +92,8 @@ void MainWindow::SetParmLbl() {
   std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
   if (s.UdpEnabled == 0) caption += " (Disabled)";
   caption += text::kCr;
-  caption += "This IP: " + endpoint_->ThisIp();
+  caption += "This IP: ";
+  caption += endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp();
   caption += text::kCr;
   caption += "Other IP:" + s.ExtIp;
   caption += text::kCr;

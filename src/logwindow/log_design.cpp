@@ -27,30 +27,34 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::Label& findLbl = form.AddLabel("FindLbl");
   findLbl.SetCaption("Find:");
   forms::TextBox& findTB = form.AddTextBox("FindTB");
-  findTB.SetAccessibleName("Find bytes");
+  findTB.SetLabelledBy(&findLbl);
   forms::CheckBox& hexChk = form.AddCheckBox("HexChk");
   hexChk.SetCaption("Hex");
-  hexChk.SetAccessibleName("Find bytes as hex digits");
   forms::Label& peerLbl = form.AddLabel("PeerLbl");
   peerLbl.SetCaption("Peer:");
   forms::TextBox& peerTB = form.AddTextBox("PeerTB");
-  peerTB.SetAccessibleName("Find peer");
+  peerTB.SetLabelledBy(&peerLbl);
   forms::CheckBox& inChk = form.AddCheckBox("InChk");
   inChk.SetCaption("In");
-  inChk.SetAccessibleName("Show datagrams in");
   inChk.SetValue(forms::CheckValue::Checked);
   forms::CheckBox& outChk = form.AddCheckBox("OutChk");
   outChk.SetCaption("Out");
-  outChk.SetAccessibleName("Show datagrams out");
   outChk.SetValue(forms::CheckValue::Checked);
+  // The table and the dump need no caption on screen (the column heads and the dump itself say
+  // what they hold); labels that do not show name them for assistive technology.
+  forms::Label& rowsLbl = form.AddLabel("RowsLbl");
+  rowsLbl.SetCaption("Datagrams");
+  rowsLbl.SetVisible(false);
   forms::Table& rowsTbl = form.AddTable("RowsTbl");
   rowsTbl.SetColumns(Columns());
-  rowsTbl.SetAccessibleName("Datagrams");
+  rowsTbl.SetLabelledBy(&rowsLbl);
+  forms::Label& dumpLbl = form.AddLabel("DumpLbl");
+  dumpLbl.SetCaption("Selected datagram in hex and text");
+  dumpLbl.SetVisible(false);
   forms::TextBox& dumpTB = form.AddTextBox("DumpTB", true);
   dumpTB.SetLocked(true);
-  dumpTB.SetAccessibleName("Selected datagram in hex and text");
+  dumpTB.SetLabelledBy(&dumpLbl);
   forms::Label& statusLbl = form.AddLabel("StatusLbl");
-  statusLbl.SetAccessibleName("Log status");
 
   forms::MenuItem& menuFile = form.AddMenu("menuFile", "&File");
   forms::MenuItem& menuSaveAs = form.AddMenuItem(menuFile, "menuSaveAs", "Save &As\x85");

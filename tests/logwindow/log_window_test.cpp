@@ -13,6 +13,7 @@
 
 #include "capture/log_files.h"
 #include "capture/row_text.h"
+#include "platform/forms/accessible_name.h"
 #include "support/loopback_peer.h"
 #include "support/program_copy.h"
 
@@ -96,15 +97,18 @@ TEST_F(LogWindowTest, OpensByAltLBesideAnEnabledMainWindowWithWhatCameSinceStart
 TEST_F(LogWindowTest, TabGoesThroughTheFindBoxesTheRowsAndTheDumpWhichHaveAccessibleNames) {
   OpenByKeys();
   std::vector<std::string> order;
+  std::vector<std::string> names;
   for (int i = 0; i < 7; ++i) {
     run.driver.Tab();
     const forms::Control* focused = run.driver.System().FocusedControl();
     ASSERT_NE(focused, nullptr);
     order.push_back(focused->Name());
-    EXPECT_FALSE(focused->AccessibleName().empty()) << focused->Name();
+    names.push_back(forms::AccessibleName(*focused));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"DumpTB", "FindTB", "HexChk", "PeerTB", "InChk",
                                              "OutChk", "RowsTbl"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Selected datagram in hex and text", "Find:", "Hex",
+                                             "Peer:", "In", "Out", "Datagrams"}));
 }
 
 TEST_F(LogWindowTest, FollowsUntilSpaceOrAMoveAndEndFollowsAgain) {

@@ -347,10 +347,10 @@ void ApplyLocked(forms::Control& control, QWidget& widget) {
 QWidget* CreateControlWidget(forms::Control& control, QWidget* parent, const Metrics& metrics) {
   QWidget* widget = CreateWidgetOfKind(control, parent, metrics);
   widget->setFocusPolicy(control.IsFocusable() ? Qt::ClickFocus : Qt::NoFocus);
-  for (Property p : {Property::Caption, Property::Text, Property::Geometry, Property::Enabled,
-                     Property::Font, Property::ForeColor, Property::Alignment, Property::Value,
-                     Property::MaxLength, Property::Range, Property::Items, Property::Visible,
-                     Property::Columns, Property::AccessibleName, Property::Locked}) {
+  for (Property p :
+       {Property::Caption, Property::Text, Property::Geometry, Property::Enabled, Property::Font,
+        Property::ForeColor, Property::Alignment, Property::Value, Property::MaxLength,
+        Property::Range, Property::Items, Property::Visible, Property::Columns, Property::Locked}) {
     ApplyControlProperty(control, *widget, p, metrics);
   }
   return widget;
@@ -408,9 +408,6 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
     case Property::Columns:
       if (control.Kind() == ControlKind::Table) static_cast<TableWidget&>(widget).ShowColumns();
       break;
-    case Property::AccessibleName:
-      widget.setAccessibleName(ToQt(control.AccessibleName()));
-      break;
     case Property::Locked:
       ApplyLocked(control, widget);
       break;
@@ -419,6 +416,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       // the operator's input only, when the widget reports it.
     case Property::TabIndex:     // the model keeps the tab order itself
     case Property::WindowState:  // a form's, not a control's
+    case Property::LabelledBy:   // a name, shown with the others by the view
       break;
   }
 }

@@ -6,8 +6,8 @@
 // The model is the truth: the rows' changes arrive as the model's RowsChange (rows gone at the
 // front, rows new at the back) and reach Qt as rows more or fewer at the back with the others
 // changed in place, which costs Qt the rows on screen however many rows there are; the current
-// row, the selection and the first row shown are the model's and shown here. The operator's navigation
-// keys, clicks and scrolling go to the model, which decides.
+// row, the selection and the first row shown are the model's and shown here. The operator's
+// navigation keys, clicks and scrolling go to the model, which decides.
 
 #include <QAbstractTableModel>
 #include <QTableView>

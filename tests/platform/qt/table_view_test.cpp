@@ -134,9 +134,8 @@ TEST_F(TableViewTest, NavigationKeysGoToTheModel) {
   QTest::keyClick(Widget(), Qt::Key_Home);
   EXPECT_EQ(table.CurrentRow(), 0);
   EXPECT_EQ(Widget()->verticalScrollBar()->value(), 0);
-  EXPECT_EQ(keys,
-            (std::vector<forms::TableKey>{forms::TableKey::End, forms::TableKey::Up,
-                                          forms::TableKey::Home}));
+  EXPECT_EQ(keys, (std::vector<forms::TableKey>{forms::TableKey::End, forms::TableKey::Up,
+                                                forms::TableKey::Home}));
   EXPECT_EQ(scrolls, 0) << "scrolling that follows the current row is nobody's scrolling";
 }
 
@@ -185,7 +184,10 @@ TEST_F(TableViewTest, LockedBoxesAccessibleNamesAndTheClipboard) {
   forms::TextBox& dump = form.AddTextBox("Dump", true);
   dump.SetLocked(true);
   dump.SetText("0000  41");
-  table.SetAccessibleName("Datagrams");
+  forms::Label& name = form.AddLabel("Name");
+  name.SetCaption("Datagrams");
+  name.SetVisible(false);
+  table.SetLabelledBy(&name);
   Show();
   auto* dumpEdit = dynamic_cast<QPlainTextEdit*>(view.WidgetOf(dump));
   ASSERT_NE(dumpEdit, nullptr);
@@ -213,8 +215,7 @@ TEST_F(TableViewTest, TheSaveFileBoxGivesTheTypesExtensionToANameWithout) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Save Log");
-    EXPECT_EQ(dialog->nameFilters(),
-              (QStringList{"Capture files (*.pcap)", "CSV files (*.csv)"}));
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{"Capture files (*.pcap)", "CSV files (*.csv)"}));
     dialog->selectNameFilter("CSV files (*.csv)");
     emit dialog->filterSelected("CSV files (*.csv)");
     dialog->selectFile(QString::fromStdString(folder.Path("mine")));
