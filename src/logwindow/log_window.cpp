@@ -136,12 +136,17 @@ bool LogWindow::TakeEscape(int& keyAscii) {
 
 void LogWindow::Open() {
   Refresh();
-  const bool wasShown = Form().Visible();
+  if (Form().Visible()) {
+    // Already open: brought forward where the operator left it, not moved back to where it
+    // was when last closed.
+    Form().Show();
+    return;
+  }
   settings::LogWindowOpen(*placement_, Form());
   // A place applied before the form was loaded raises no resize: fit the controls to it.
   ArrangeLog(design_);
   design_.RefreshTimer.SetEnabled(true);
-  if (!wasShown) Rows().SetFocus();
+  Rows().SetFocus();
 }
 
 void LogWindow::Close() {

@@ -111,6 +111,16 @@ TEST_F(LogWindowTest, TabGoesThroughTheFindBoxesTheRowsAndTheDumpWhichHaveAccess
                                              "Peer:", "In", "Out", "Datagrams"}));
 }
 
+TEST_F(LogWindowTest, AltLOnAnOpenLogBringsItForwardWhereItIs) {
+  OpenByKeys();
+  Log().Form().Move(4000, 3000, 9000, 6000);
+  Design().FindTB.SetFocus();
+  OpenByKeys();
+  EXPECT_EQ(Of(Log().Form()), (Geometry{4000, 3000, 9000, 6000}));
+  EXPECT_EQ(run.driver.System().ActiveForm(), &Log().Form());
+  EXPECT_TRUE(Design().FindTB.HasFocus());
+}
+
 TEST_F(LogWindowTest, FollowsUntilSpaceOrAMoveAndEndFollowsAgain) {
   OpenByKeys();
   Receive({"a", "b", "c"});
