@@ -1,17 +1,13 @@
 #include "app/main_window.h"
 
-#include "app/auto_message.h"
+#include <optional>
+
 #include "app/receive_count.h"
+#include "app/udp_tick.h"
 #include "platform/forms/window_system.h"
 #include "settings/number_text.h"
 
 namespace app {
-
-namespace {
-
-constexpr char kCr = '\r';
-
-}  // namespace
 
 MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
                        const udp::UdpSettings& settings, Clock& clock,
@@ -84,16 +80,7 @@ void MainWindow::Build() {
 }
 
 void MainWindow::SetParmLbl() {
-  const udp::UdpSettings& s = *settings_;
-  std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
-  if (s.UdpEnabled == 0) caption += " (Disabled)";
-  caption += kCr;
-  caption += "This IP: " + endpoint_->ThisIp();
-  caption += kCr;
-  caption += "Other IP:" + s.ExtIp;
-  caption += kCr;
-  caption += "Port:" + settings::NumberText(s.Port);
-  parmLbl_->SetCaption(caption);
+  parmLbl_->SetCaption(ParameterText(*settings_, endpoint_->ThisIp()));
 }
 
 void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName) {
@@ -113,11 +100,11 @@ void MainWindow::ShowStartStatus(const std::string& status) {
 }
 
 void MainWindow::PollReceive() {
-  const std::string received = endpoint_->UdpReceive();
-  if (udp::IsWinsockError(endpoint_->LastResult())) return;
+  const std::optional<std::string> received = ReceiveForTick(*endpoint_);
+  if (!received) return;
   rxCount_ = NextRxCount(rxCount_);
   ecLbl_->SetCaption(settings::NumberText(rxCount_));
-  rxLbl_->SetCaption(received);
+  rxLbl_->SetCaption(*received);
 }
 
 void MainWindow::TXcmd_Click() {
@@ -128,8 +115,9 @@ void MainWindow::TXcmd_Click() {
 
 void MainWindow::UDPtimer_Timer() {
   PollReceive();
-  if (settings_->TxAutoMsg == 0) return;
-  txTb_->SetText(AutoMessage(clock_->Now(), regional_));
+  const std::optional<std::string> line = AutoLineForTick(*settings_, *clock_, regional_);
+  if (!line) return;
+  txTb_->SetText(*line);
   TXcmd_Click();
 }
 
