@@ -10,6 +10,7 @@ PACKAGES="
   qt6-base-dev libgl-dev libx11-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool
   python3 locales
+  scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev
 "
 
 missing=""

@@ -3,14 +3,19 @@
 // the main window.
 
 #include <QApplication>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "app/app_paths.h"
 #include "app/clock.h"
+#include "app/command_line.h"
 #include "app/program.h"
+#include "build_info.h"
 #include "platform/desktop/system_desktop.h"
+#include "platform/qt/program_identity.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_view.h"
 #include "platform/text/regional.h"
@@ -26,11 +31,35 @@ std::string ProgramFolder() {
   return file.parent_path().string();
 }
 
+qtview::ProgramIdentity Identity() {
+  qtview::ProgramIdentity identity{
+      build_info::kWindowClass, build_info::kDesktopId, build_info::kVersion, {}};
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    identity.iconPixmaps << QStringLiteral(":/icons/pellow/%1.png").arg(size);
+  }
+  return identity;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  qtview::ChooseQtPlatform();
+  switch (app::ReadCommandLine(argc, argv)) {
+    case app::CommandLineRequest::PrintVersion:
+      std::fputs(app::VersionText().c_str(), stdout);
+      return 0;
+    case app::CommandLineRequest::PrintHelp:
+      std::fputs(app::HelpText().c_str(), stdout);
+      return 0;
+    case app::CommandLineRequest::Run:
+      break;
+  }
+  // Qt would abort with a page of its own; the operator gets one line instead.
+  if (qtview::ChooseQtPlatform() == qtview::QtPlatformChoice::NoXDisplay) {
+    std::fprintf(stderr, "%s\n", qtview::NoXDisplayText("pellow").c_str());
+    return 1;
+  }
   QApplication qtApplication(argc, argv);
+  qtview::ApplyProgramIdentity(Identity());
   // The process ends only through the main window's shutdown.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -39,9 +68,11 @@ int main(int argc, char** argv) {
   const auto desk = desktop::OpenSystemDesktop();
   const auto process = desktop::SystemProcessControl();
   app::SystemClock clock;
-  app::Program program(app::ApplicationServices{
-      view.System(), sockets, *desk, *process, clock,
-      text::RegionalSettings::FromUserLocale(), ProgramFolder()});
+  const app::SettingsFolder settings =
+      app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(ProgramFolder()));
+  app::Program program(app::ApplicationServices{view.System(), sockets, *desk, *process, clock,
+                                                text::RegionalSettings::FromUserLocale(),
+                                                settings.folder});
   if (!program.Start()) return 0;
   return QApplication::exec();
 }

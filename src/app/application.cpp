@@ -10,7 +10,7 @@ Application::Application(const ApplicationServices& services)
       desk_(&services.desk),
       process_(&services.process),
       regional_(services.regional),
-      programFolder_(services.programFolder),
+      settingsFolder_(services.settingsFolder),
       endpoint_(services.sockets),
       main_(services.system, endpoint_, settings_, services.clock, services.regional) {
   readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
@@ -44,7 +44,7 @@ bool Application::AppStart(const std::string& name) {
   }
   window.SetCaption(name);
   placement_ = settings::Placement{};
-  paths_ = AppPaths::ForFolder(programFolder_);
+  paths_ = AppPaths::ForFolder(settingsFolder_);
   LoadAllFiles();
   return true;
 }

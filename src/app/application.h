@@ -38,7 +38,7 @@ struct ApplicationServices {
   desktop::ProcessControl& process;
   Clock& clock;
   text::RegionalSettings regional;
-  std::string programFolder;  // the folder that holds the program file
+  std::string settingsFolder;  // the folder of the settings files (see ChooseSettingsFolder)
 };
 
 // The settings files start-up reads, in the order it reads them.
@@ -92,6 +92,9 @@ class Application {
   udp::UdpEndpoint& Endpoint() { return endpoint_; }
   MainWindow& Main() { return main_; }
   const AppPaths& Paths() const { return paths_; }
+  // Makes the settings folder when it is still missing; every save of a settings file comes
+  // first through here. A folder that cannot be made shows as the save's own failure.
+  void PrepareSave() const { MakeSettingsFolder(paths_); }
   // The editor kind in use, the kind names and the remembered window places; start-up makes
   // them fresh before the files are read.
   settings::Placement& Placement() { return placement_; }
@@ -108,7 +111,7 @@ class Application {
   desktop::Desktop* desk_;
   desktop::ProcessControl* process_;
   text::RegionalSettings regional_;
-  std::string programFolder_;
+  std::string settingsFolder_;
 
   udp::UdpSettings settings_;
   udp::UdpEndpoint endpoint_;

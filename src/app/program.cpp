@@ -11,17 +11,24 @@ Program::Program(const ApplicationServices& services)
     : application_(services),
       // The router is made after the editor; no action word can arrive before it exists.
       editor_(services.system, [this](const std::string& word) { router_.EditorAction(word); }),
-      systemSetup_(application_.Settings(), editor_, application_.Placement(),
-                   setup::SetupHost{[this] { application_.MainDisable(); },
-                                    [this] { application_.MainEnable(); },
-                                    [this] { return application_.Paths().SystemFilePath; },
-                                    [this] { application_.WSACleanup(); },
-                                    [this] { application_.ShowUdpStatus(application_.UdpStart()); }}),
+      systemSetup_(
+          application_.Settings(), editor_, application_.Placement(),
+          setup::SetupHost{[this] { application_.MainDisable(); },
+                           [this] { application_.MainEnable(); },
+                           [this] {
+                             application_.PrepareSave();
+                             return application_.Paths().SystemFilePath;
+                           },
+                           [this] { application_.WSACleanup(); },
+                           [this] { application_.ShowUdpStatus(application_.UdpStart()); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },
                                   [this] { application_.MainEnable(); },
-                                  [this] { return application_.Paths().SetsFilePath; }}) {
+                                  [this] {
+                                    application_.PrepareSave();
+                                    return application_.Paths().SetsFilePath;
+                                  }}) {
   // The main window's Setup entry opens the system setup with no extra actions.
   application_.OpenSystemSetup = [this] { systemSetup_.OpenSystemSetup({}); };
   // The sets: read at start-up between the UDP settings and the placement file (a missing file
@@ -36,6 +43,7 @@ Program::Program(const ApplicationServices& services)
     settings::ApplyMainWindowPlacement(application_.Placement(), application_.Main().Window());
   });
   application_.SaveUi = [this] {
+    application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
                          application_.Main().Window(), application_.Regional());
   };

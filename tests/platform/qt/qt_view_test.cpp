@@ -546,7 +546,7 @@ TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
 }
 
 TEST(QtPlatform, AnExplicitPlatformIsLeftAlone) {
-  ChooseQtPlatform();
+  EXPECT_EQ(ChooseQtPlatform(), QtPlatformChoice::Explicit);
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
 }
 

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The .deb: cpack builds it with the version of the build and dependencies that dpkg-shlibdeps
+found in the program's shared libraries; apt accepts it on this system (simulated, offline); it
+holds the program, menu entry, metainfo, icons and manual page under /usr. Unpacked into a root
+folder of its own and started by its menu command as an ordinary user, on an X display of its
+own, the program shows its window with the class the entry names, and keeps its settings in
+~/.config/pellow, or in the folder PELLOW_CONFIG_DIR names, never beside itself. The package
+runs no maintainer scripts, so neither an upgrade nor a purge touches those files.
+
+Usage: deb_check.py <build folder> <version> <window class> <app id>
+"""
+
+import configparser
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pellow_session import Checks, exit_confirm, stop, wait_for_exit, wait_for_window  # noqa: E402
+from desktop_window import window_class  # noqa: E402
+from x_server import XServer  # noqa: E402
+
+check = Checks()
+build, version, wm_class, app_id = sys.argv[1:5]
+NOBODY = 65534
+
+
+def run(*command, cwd=None):
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True, timeout=120)
+    return result.returncode, result.stdout
+
+
+def build_package(work):
+    code, out = run("cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
+                    "-B", work)
+    check(code == 0, f"cpack -G DEB succeeds: {out}")
+    packages = [name for name in os.listdir(work)
+                if name.startswith("pellow_") and name.endswith(".deb")]
+    check(len(packages) == 1, f"one pellow_*.deb is made: {packages}")
+    return os.path.join(work, packages[0]) if packages else None
+
+
+def check_control(package):
+    def field(name):
+        return run("dpkg-deb", "--field", package, name)[1].strip()
+
+    check(field("Package") == "pellow", f"the package is pellow: {field('Package')}")
+    check(field("Version") == version, f"the package's version is {version}: {field('Version')}")
+    depends = [d.strip() for d in field("Depends").split(",")]
+    names = {d.split()[0] for d in depends if d}
+    check({"libc6", "libqt6core6", "libqt6widgets6", "libx11-6"} <= names,
+          f"it depends on the libraries the program links: {depends}")
+    check(any(d.startswith("libc6 (>=") for d in depends),
+          f"the versions come from the libraries' symbols: {depends}")
+    # No maintainer scripts: installing, upgrading or purging the package runs nothing that
+    # could reach a user's settings files.
+    code, out = run("sh", "-c", f"dpkg-deb --ctrl-tarfile '{package}' | tar -t")
+    members = sorted(m for m in out.split() if m != "./")
+    check(code == 0 and members == ["./control", "./md5sums"],
+          f"the package has no maintainer scripts: {members}")
+
+
+def check_contents(package):
+    listing = run("dpkg-deb", "--contents", package)[1].splitlines()
+    files = sorted(line.split()[-1] for line in listing if not line.startswith("d"))
+    icons = [f"./usr/share/icons/hicolor/{size}x{size}/apps/{app_id}.png"
+             for size in (16, 24, 32, 48, 64, 128, 256)]
+    expected = sorted(["./usr/bin/pellow", f"./usr/share/applications/{app_id}.desktop",
+                       f"./usr/share/metainfo/{app_id}.metainfo.xml",
+                       f"./usr/share/icons/hicolor/scalable/apps/{app_id}.svg",
+                       "./usr/share/man/man1/pellow.1.gz", *icons])
+    check(files == expected, f"the package holds exactly the installed files: {files}")
+
+
+def check_apt_accepts(package):
+    # A simulation needs neither the network nor a lock; it resolves the dependencies against
+    # what this system has.
+    code, out = run("apt-get", "install", "--simulate", "-o", "Debug::NoLocking=1",
+                    "./" + os.path.basename(package), cwd=os.path.dirname(package))
+    check(code == 0 and "Inst pellow" in out, f"apt-get install accepts the package: {out}")
+
+
+def menu_command(root):
+    parser = configparser.RawConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(os.path.join(root, f"usr/share/applications/{app_id}.desktop"), encoding="utf-8")
+    entry = parser["Desktop Entry"]
+    words = [w for w in shlex.split(entry["Exec"]) if not w.startswith("%")]
+    return words, entry.get("StartupWMClass")
+
+
+def open_to_all(path):
+    os.chmod(path, 0o755)
+
+
+def start_from_menu(root, home, **extra):
+    """The menu command run as a user who may not write to the program's folder (a root test
+    runs it as nobody), with the unpacked /usr/bin first in PATH."""
+    words, _ = menu_command(root)
+    env = {"PATH": os.path.join(root, "usr/bin") + ":/usr/bin:/bin", "HOME": home,
+           "DISPLAY": os.environ["DISPLAY"], **extra}
+    as_user = {"user": NOBODY, "group": NOBODY, "extra_groups": []} if os.geteuid() == 0 else {}
+    return subprocess.Popen(words, cwd=home, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, **as_user)
+
+
+def run_until_exit(process, what):
+    window = wait_for_window("Pellow")
+    check(window, f"{what}: the window shows")
+    if window:
+        exit_confirm(window)
+    code = wait_for_exit(process)
+    check(code == 0, f"{what}: Exit > Confirm ends the program ({code})")
+    stop(process)
+    return window
+
+
+def check_installed_run(package, work):
+    root = os.path.join(work, "root")
+    code, out = run("dpkg-deb", "-x", package, root)
+    check(code == 0, f"dpkg-deb -x unpacks the package: {out}")
+    for folder, _, _ in os.walk(root):
+        open_to_all(folder)
+    os.chmod(os.path.join(root, "usr/bin"), 0o555)  # as /usr/bin is to a user
+    words, entry_class = menu_command(root)
+    check(words == ["pellow"], f"the menu command is pellow: {words}")
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    if os.geteuid() == 0:
+        os.chown(home, NOBODY, NOBODY)
+
+    code, out = run(os.path.join(root, "usr/bin/pellow"), "--version")
+    check(out == f"pellow {version}\n", f"the unpacked program is version {version}: {out!r}")
+
+    with XServer():
+        process = start_from_menu(root, home)
+        window = wait_for_window("Pellow")
+        if window:
+            check(window_class(window) == ("pellow", entry_class),
+                  f"the window's class is the entry's StartupWMClass {entry_class}: "
+                  f"{window_class(window)}")
+        run_until_exit(process, "started from the menu")
+        placement = os.path.join(home, ".config/pellow/KDZui.dat")
+        check(os.path.isfile(placement) and os.path.getsize(placement) > 0,
+              "the window places are kept in ~/.config/pellow/KDZui.dat")
+        check(sorted(os.listdir(os.path.join(root, "usr/bin"))) == ["pellow"],
+              "nothing is written beside the program")
+
+        forced = os.path.join(home, "forced")
+        process = start_from_menu(root, home, PELLOW_CONFIG_DIR=forced)
+        run_until_exit(process, "with PELLOW_CONFIG_DIR")
+        check(os.path.isfile(os.path.join(forced, "KDZui.dat")),
+              "PELLOW_CONFIG_DIR names the folder of the settings files")
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="pellow-deb-")
+    try:
+        open_to_all(work)
+        package = build_package(work)
+        if package:
+            check_control(package)
+            check_contents(package)
+            check_apt_accepts(package)
+            check_installed_run(package, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return check.verdict()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

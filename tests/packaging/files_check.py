@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""What an install puts beside the program: the menu entry and the metainfo pass their
+validators and name the program as the build does (version, window class, icon); `cmake
+--install` lays out the program, the entry, the metainfo, the icons and the manual page under
+a prefix, and AppStream's check of that tree passes too.
+
+Usage: files_check.py <build folder> <menu entry> <metainfo> <version> <window class> <app id>
+"""
+
+import configparser
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pellow_session import Checks  # noqa: E402
+
+check = Checks()
+build, desktop_file, metainfo_file, version, wm_class, app_id = sys.argv[1:7]
+
+
+def run(*command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            timeout=120)
+    return result.returncode, result.stdout
+
+
+def desktop_entry(path):
+    parser = configparser.RawConfigParser(interpolation=None)
+    parser.optionxform = str  # keys are case-sensitive
+    parser.read(path, encoding="utf-8")
+    return parser["Desktop Entry"]
+
+
+def main():
+    code, out = run("desktop-file-validate", desktop_file)
+    check(code == 0 and "error" not in out, f"desktop-file-validate passes: {out}")
+    code, out = run("appstreamcli", "validate", "--no-net", metainfo_file)
+    check(code == 0, f"appstreamcli validate passes: {out}")
+
+    entry = desktop_entry(desktop_file)
+    expected = {"Type": "Application", "Name": "Pellow", "GenericName": "UDP link tester",
+                "Exec": "pellow", "Icon": app_id, "Terminal": "false",
+                "Categories": "Network;Utility;", "StartupWMClass": wm_class}
+    for key, value in expected.items():
+        check(entry.get(key) == value, f"the menu entry's {key} is {value!r}: {entry.get(key)!r}")
+
+    component = ElementTree.parse(metainfo_file).getroot()
+    check(component.findtext("id") == app_id, f"the metainfo's id is {app_id}")
+    check(component.findtext("launchable") == app_id + ".desktop",
+          "the metainfo launches the menu entry")
+    releases = [r.get("version") for r in component.iter("release")]
+    check(releases[:1] == [version], f"the newest release is {version}: {releases}")
+
+    root = tempfile.mkdtemp(prefix="pellow-install-")
+    try:
+        prefix = os.path.join(root, "usr")
+        code, out = run("cmake", "--install", build, "--prefix", prefix)
+        check(code == 0, f"cmake --install succeeds: {out}")
+        for path in ["bin/pellow", f"share/applications/{app_id}.desktop",
+                     f"share/metainfo/{app_id}.metainfo.xml",
+                     f"share/icons/hicolor/scalable/apps/{app_id}.svg",
+                     f"share/icons/hicolor/48x48/apps/{app_id}.png",
+                     "share/man/man1/pellow.1.gz"]:
+            check(os.path.isfile(os.path.join(prefix, path)), f"the install holds {path}")
+        check(os.access(os.path.join(prefix, "bin/pellow"), os.X_OK), "the program can be run")
+        code, out = run("appstreamcli", "validate-tree", "--no-net", prefix)
+        check(code == 0, f"appstreamcli validate-tree passes on the install: {out}")
+        with gzip.open(os.path.join(prefix, "share/man/man1/pellow.1.gz"), "rt") as page:
+            roff = page.read()
+        check('.TH "pellow" "1"' in roff and "PELLOW_CONFIG_DIR" in roff,
+              "the manual page is roff for pellow(1) and tells of PELLOW_CONFIG_DIR")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    return check.verdict()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
