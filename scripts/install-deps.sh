@@ -11,6 +11,7 @@ PACKAGES="
   xvfb xauth x11-utils x11-xserver-utils xdotool
   python3 locales
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev
+  iproute2
 "
 
 missing=""

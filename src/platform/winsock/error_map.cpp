@@ -11,7 +11,7 @@ namespace {
 
 // Several names share a value on Linux (EAGAIN and EWOULDBLOCK, ENOTSUP and EOPNOTSUPP); the first
 // row with a value wins, so such rows agree.
-constexpr std::array<std::pair<int, int>, 48> kErrnoToWinsock = {{
+constexpr std::array<std::pair<int, int>, 49> kErrnoToWinsock = {{
     {EINTR, WSAEINTR},
     {EBADF, WSAEBADF},
     {EACCES, WSAEACCES},
@@ -37,6 +37,9 @@ constexpr std::array<std::pair<int, int>, 48> kErrnoToWinsock = {{
     {EAFNOSUPPORT, WSAEAFNOSUPPORT},
     {EADDRINUSE, WSAEADDRINUSE},
     {EADDRNOTAVAIL, WSAEADDRNOTAVAIL},
+    // A multicast join or interface choice naming no interface (or none with a route to the
+    // group): the interface's address is not available.
+    {ENODEV, WSAEADDRNOTAVAIL},
     {ENETDOWN, WSAENETDOWN},
     {ENETUNREACH, WSAENETUNREACH},
     {ENETRESET, WSAENETRESET},

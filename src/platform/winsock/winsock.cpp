@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "platform/winsock/error_map.h"
+#include "platform/winsock/posix_ipv6.h"
+#include "platform/winsock/posix_options.h"
 #include "platform/winsock/posix_sockets.h"
 
 namespace winsock {
@@ -15,9 +17,15 @@ namespace {
 
 constexpr std::uint16_t kSupportedVersion = 0x0101;  // 1.1: major in the low byte
 constexpr int kAddressLength = static_cast<int>(sizeof(sockaddr_in));
+constexpr int kAddressLength6 = static_cast<int>(sizeof(sockaddr_in6));
 constexpr int kProtocolUdp = 17;
 constexpr u_long kBroadcast = 0xFFFFFFFF;
 constexpr std::size_t kHostNameCapacity = 256;
+
+bool BroadcastAllowed(int fd) {
+  int allowed = 0;
+  return posix::GetIntOption(fd, posix::IntOption::kBroadcast, allowed).error == 0 && allowed != 0;
+}
 
 int Major(std::uint16_t version) { return version & 0xFF; }
 int Minor(std::uint16_t version) { return version >> 8; }
@@ -168,6 +176,7 @@ int LookupErrorCode(const posix::Lookup& lookup) {
 struct Winsock::State {
   struct SocketEntry {
     int fd = -1;
+    int family = AF_INET;
     // Known to have a local address (bound, or sent from). A socket never loses it, so once
     // known the receive path needs no system call to ask again.
     bool bound = false;
@@ -211,7 +220,7 @@ struct Winsock::State {
 
   // Takes a descriptor into the table under a new handle; INVALID_SOCKET (the descriptor closed)
   // when a cleanup on another thread ended the last startup meanwhile.
-  SOCKET Adopt(int fd) {
+  SOCKET Adopt(int fd, int family) {
     const std::lock_guard lock(mutex);
     if (!RequireStartedLocked()) {
       posix::CloseSocket(fd);
@@ -221,7 +230,7 @@ struct Winsock::State {
       ++nextHandle;
     }
     const SOCKET handle = nextHandle++;
-    sockets[handle] = SocketEntry{fd};
+    sockets[handle] = SocketEntry{fd, family};
     return handle;
   }
 
@@ -256,6 +265,21 @@ Winsock::~Winsock() {
     taken = state_->TakeAllLocked();
   }
   State::CloseAll(taken);
+}
+
+std::optional<Winsock::OpenSocket> Winsock::FindSocket(SOCKET s) {
+  const auto entry = state_->Find(s);
+  if (!entry) return std::nullopt;
+  return OpenSocket{entry->fd, entry->family};
+}
+
+bool Winsock::RequireStarted() { return state_->RequireStarted(); }
+
+int Winsock::Fail(int code) { return winsock::Fail(code); }
+
+FaultPlan Winsock::Faults() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->faults;
 }
 
 void Winsock::SetFaults(const FaultPlan& plan) {
@@ -317,7 +341,7 @@ SOCKET Winsock::socket(int af, int type, int protocol) {
     return INVALID_SOCKET;
   }
   int code = 0;
-  if (af != AF_INET) {
+  if (af != AF_INET && af != AF_INET6) {
     code = WSAEAFNOSUPPORT;
   } else if (type != SOCK_DGRAM) {
     code = WSAESOCKTNOSUPPORT;
@@ -328,12 +352,12 @@ SOCKET Winsock::socket(int af, int type, int protocol) {
     SetLastError(code);
     return INVALID_SOCKET;
   }
-  const posix::Outcome opened = posix::OpenUdpSocket();
+  const posix::Outcome opened = af == AF_INET6 ? posix::OpenUdpSocket6() : posix::OpenUdpSocket();
   if (opened.error != 0) {
     SetLastError(WinsockErrorOf(opened.error));
     return INVALID_SOCKET;
   }
-  return state_->Adopt(static_cast<int>(opened.value));
+  return state_->Adopt(static_cast<int>(opened.value), af);
 }
 
 int Winsock::closesocket(SOCKET s) {
@@ -358,6 +382,11 @@ int Winsock::bind(SOCKET s, const sockaddr* name, int namelen) {
   const auto entry = state_->Find(s);
   if (!entry) return SOCKET_ERROR;
   const int fd = entry->fd;
+  if (entry->family == AF_INET6) {
+    const int result = bind6(fd, name, namelen);
+    if (result == 0) state_->MarkBound(s);
+    return result;
+  }
   if (name == nullptr || namelen < kAddressLength) return Fail(WSAEFAULT);
   sockaddr_in address{};
   std::memcpy(&address, name, sizeof address);
@@ -380,17 +409,19 @@ int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, i
   const int fd = entry->fd;
   if (flags != 0) return Fail(WSAEOPNOTSUPP);
   if (len < 0 || (buf == nullptr && len > 0)) return Fail(WSAEFAULT);
-  if (from != nullptr && (fromlen == nullptr || *fromlen < kAddressLength)) {
+  const int recordLength = entry->family == AF_INET6 ? kAddressLength6 : kAddressLength;
+  if (from != nullptr && (fromlen == nullptr || *fromlen < recordLength)) {
     return Fail(WSAEFAULT);
   }
   // Linux lets an unbound socket wait for ever; Winsock refuses it.
   if (!entry->bound) {
-    posix::Endpoint local;
-    const posix::Outcome known = posix::LocalEndpoint(fd, local);
+    std::uint16_t port = 0;
+    const posix::Outcome known = posix::LocalPort(fd, port);
     if (known.error != 0) return Fail(WinsockErrorOf(known.error));
-    if (local.port == 0) return Fail(WSAEINVAL);
+    if (port == 0) return Fail(WSAEINVAL);
     state_->MarkBound(s);
   }
+  if (entry->family == AF_INET6) return recvfrom6(fd, buf, len, from, fromlen);
   char none = 0;
   posix::Endpoint sender;
   const posix::Outcome received =
@@ -413,8 +444,10 @@ int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, i
 int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
   const auto entry = state_->Find(s);
   if (!entry) return SOCKET_ERROR;
+  const int fd = entry->fd;
   if (flags != 0) return Fail(WSAEOPNOTSUPP);
   if (len < 0 || (buf == nullptr && len > 0)) return Fail(WSAEFAULT);
+  if (entry->family == AF_INET6) return sendto6(fd, buf, len, to, tolen);
   if (to == nullptr || tolen < kAddressLength) return Fail(WSAEFAULT);
   sockaddr_in address{};
   std::memcpy(&address, to, sizeof address);
@@ -423,12 +456,12 @@ int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockadd
   if (address.sin_addr.s_addr == INADDR_ANY || address.sin_port == 0) {
     return Fail(WSAEADDRNOTAVAIL);
   }
-  // Broadcast needs SO_BROADCAST, which this layer never grants; decided here so that the answer
-  // does not depend on the machine's routes.
-  if (address.sin_addr.s_addr == kBroadcast) return Fail(WSAEACCES);
+  // Broadcast needs SO_BROADCAST; decided here, from the socket's own permission, so that the
+  // answer does not depend on the machine's routes.
+  if (address.sin_addr.s_addr == kBroadcast && !BroadcastAllowed(fd)) return Fail(WSAEACCES);
   const char none = 0;
   const posix::Outcome sent =
-      posix::SendTo(entry->fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
+      posix::SendTo(fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
                     {address.sin_addr.s_addr, address.sin_port});
   if (sent.error != 0) return Fail(WinsockErrorOf(sent.error));
   return static_cast<int>(sent.value);

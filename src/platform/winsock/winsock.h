@@ -122,6 +122,12 @@ struct hostent {
   char** h_addr_list;  // null-terminated list of h_length-byte addresses, network byte order
 };
 
+}  // namespace winsock
+
+#include "platform/winsock/winsock2_defs.h"
+
+namespace winsock {
+
 // Pure conversions; they need no started Winsock.
 u_short htons(u_short hostshort);
 u_short ntohs(u_short netshort);
@@ -138,6 +144,9 @@ struct FaultPlan {
   // instead of asking the resolver; an empty list means the host is not found. A machine rarely
   // has a name with several addresses at hand.
   std::map<std::string, std::vector<u_long>> hostAddresses;
+  // getaddrinfo answers these names with these IPv6 addresses, in this order (and with their
+  // hostAddresses for IPv4).
+  std::map<std::string, std::vector<in6_addr>> hostAddresses6;
 };
 
 class Winsock {
@@ -164,11 +173,49 @@ class Winsock {
   hostent* gethostbyname(const char* name);
   int gethostname(char* name, int namelen);
 
+  // Winsock 2. An AF_INET6 socket takes and gives sockaddr_in6 records (IPv4 peers of a
+  // dual-stack one as ::ffff:a.b.c.d); sending to 255.255.255.255 needs SO_BROADCAST.
+  int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
+  int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
+  // 1 for an address, 0 for a text that is not one, SOCKET_ERROR for another family. The
+  // strict forms only: dotted decimal for AF_INET, no zone for AF_INET6.
+  int inet_pton(int Family, const char* pszAddrString, void* pAddrBuf);
+  // The text in the caller's buffer, or null (WSA_INVALID_PARAMETER when it is too small).
+  const char* inet_ntop(int Family, const void* pAddr, char* pStringBuf, std::size_t StringBufSize);
+  // Datagram entries only. Addresses of a name keep the resolver's order, per family; with
+  // AF_UNSPEC the IPv6 ones come first. The service is a port number. Returns 0 or an EAI_
+  // code (also the last error); the list is freed with freeaddrinfo.
+  int getaddrinfo(const char* pNodeName, const char* pServiceName, const addrinfo* pHints,
+                  addrinfo** ppResult);
+  void freeaddrinfo(addrinfo* pAddrInfo);
+
   void SetFaults(const FaultPlan& plan);
 
  private:
   struct State;
+  // What the calls implemented in the layer's other files need of the socket table and the
+  // last error.
+  struct OpenSocket {
+    int fd;
+    int family;
+  };
+  std::optional<OpenSocket> FindSocket(SOCKET s);  // nothing, with the error set, when stale
+  bool RequireStarted();                           // false, with the error set, when not
+  int Fail(int code);                              // sets the last error; SOCKET_ERROR
+  FaultPlan Faults() const;
+  int bind6(int fd, const sockaddr* name, int namelen);
+  int recvfrom6(int fd, char* buf, int len, sockaddr* from, int* fromlen);
+  int sendto6(int fd, const char* buf, int len, const sockaddr* to, int tolen);
+
   std::unique_ptr<State> state_;
 };
+
+// Interface names and indexes, as the IP helper gives them; no started Winsock needed.
+// 0 when there is no interface of that name.
+u_long if_nametoindex(const char* InterfaceName);
+// The name in the caller's buffer of IF_NAMESIZE bytes, or null when there is no such index.
+char* if_indextoname(u_long InterfaceIndex, char* InterfaceName);
+// The index of the interface holding this IPv4 address; 0 when none does.
+u_long InterfaceIndexOf(in_addr address);
 
 }  // namespace winsock
