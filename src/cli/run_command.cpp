@@ -1,0 +1,171 @@
+#include "cli/run_command.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/app_paths.h"
+#include "app/udp_tick.h"
+#include "capture/endpoint_details.h"
+#include "capture/winsock_peer.h"
+#include "cli/periodic_ticks.h"
+#include "cli/traffic_summary.h"
+#include "udp/udp_endpoint.h"
+#include "udp/udp_settings.h"
+#include "udp/winsock_error_text.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kPrefix = "pellow-cli run: ";
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reports the automatic line's send failures as they change, not on every tick: a server
+// that no peer has spoken to yet fails each send alike.
+class SendFailures {
+ public:
+  explicit SendFailures(const StatusOutput& err) : err_(&err) {}
+
+  void Sent(std::int32_t lastResult) {
+    if (!udp::IsWinsockError(lastResult)) {
+      if (code_ != 0) err_->Line("automatic lines are sent again");
+      code_ = 0;
+      return;
+    }
+    ++failed_;
+    if (lastResult == code_) return;
+    code_ = lastResult;
+    err_->Line("automatic line not sent: " + std::to_string(code_) + " " +
+               udp::WinsockErrorText(code_));
+  }
+  std::uint64_t Failed() const { return failed_; }
+
+ private:
+  const StatusOutput* err_;
+  std::int32_t code_ = 0;
+  std::uint64_t failed_ = 0;
+};
+
+}  // namespace
+
+Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
+  RunOptions options;
+  options.folder = parsed.Value("folder");
+  if (parsed.Has("folder") && options.folder.empty()) {
+    return Checked<RunOptions>::Fail("--folder needs a folder");
+  }
+  const Checked<EndConditions> end = ReadEndConditions(parsed);
+  if (!end) return Checked<RunOptions>::Fail(end.Reason());
+  options.end = *end;
+  const Checked<OutputChoice> output = ReadOutputChoice(parsed);
+  if (!output) return Checked<RunOptions>::Fail(output.Reason());
+  options.output = *output;
+  if (!parsed.Operands().empty()) {
+    return Checked<RunOptions>::Fail("unexpected argument '" + parsed.Operands().front() + "'");
+  }
+  return options;
+}
+
+ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
+  const StatusOutput& err = services.err;
+  const std::string folder = options.folder.empty() ? services.settingsFolder : options.folder;
+  if (!IsFolder(folder)) {
+    err.Line(kPrefix + std::string("no settings folder '") + folder + "'");
+    return ExitStatus::kUsage;
+  }
+  const app::AppPaths paths = app::AppPaths::ForFolder(folder);
+  udp::UdpSettings settings;
+  // A missing file leaves the defaults, as at the program's start.
+  (void)udp::LoadUdpSettings(paths.SystemFilePath, settings);
+
+  DatagramOutput output(services.out, options.output.format);
+  if (!options.output.pcapPath.empty()) {
+    const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
+    if (!opened) {
+      err.Line(kPrefix + opened.Reason());
+      return ExitStatus::kUsage;
+    }
+  }
+
+  udp::UdpEndpoint endpoint(services.sockets);
+  const udp::UdpStarted started = endpoint.UdpStart(settings);
+  err.SystemText(app::ParameterText(settings, endpoint.ThisIp()));
+  err.SystemText(started.status.empty() ? std::string("Ready") : started.status);
+  if (!started.status.empty()) return ExitStatus::kSocketFailure;
+  if (settings.UdpEnabled == 0) {
+    err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
+             ": there is nothing to run");
+    return ExitStatus::kUsage;
+  }
+  if (started.interval <= 0) {
+    endpoint.WSACleanup();
+    err.Line(kPrefix + std::string("no TXINTERVAL above 0 in ") + paths.SystemFilePath +
+             ": the endpoint would never read or send");
+    return ExitStatus::kUsage;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  const SteadyTime deadline = options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
+  PeriodicTicks ticks(std::chrono::milliseconds(started.interval), start);
+  TrafficSummary summary(start);
+  SendFailures sendFailures(err);
+  std::uint64_t linesSent = 0;
+  EndReason reason = EndReason::kStopped;
+  for (;;) {
+    const WaitEnd waited = services.signals.WaitUntil(std::min(ticks.Next(), deadline));
+    if (waited == WaitEnd::kStop) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      reason = EndReason::kTimeout;
+      break;
+    }
+    if (now < ticks.Next()) continue;
+
+    if (const std::optional<std::string> received = app::ReceiveForTick(endpoint)) {
+      const capture::PeerAddress peer = capture::PeerOf(endpoint.PeerAddr());
+      capture::LoggedDatagram row;
+      row.timeNs = capture::WallClockNow();
+      row.length = static_cast<std::uint32_t>(received->size());
+      row.peer = &peer;
+      row.bytes = *received;
+      output.Put(row);
+      summary.CountReceived(received->size());
+    }
+    if (const std::optional<std::string> line =
+            app::AutoLineForTick(settings, services.clock, services.regional)) {
+      endpoint.UdpSend(*line);
+      sendFailures.Sent(endpoint.LastResult());
+      if (!udp::IsWinsockError(endpoint.LastResult())) ++linesSent;
+    }
+    ticks.Advance(now);
+
+    if (options.end.count && summary.Datagrams() >= *options.end.count) {
+      reason = EndReason::kCount;
+      break;
+    }
+    if (services.out.Error() != 0) {
+      reason = EndReason::kOutputClosed;
+      break;
+    }
+  }
+  output.Flush();
+  endpoint.WSACleanup();
+
+  err.Line(summary.Text(std::chrono::steady_clock::now()));
+  if (settings.TxAutoMsg != 0) {
+    err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
+             (sendFailures.Failed() > 0
+                  ? ", " + std::to_string(sendFailures.Failed()) + " failed"
+                  : std::string()));
+  }
+  if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
+  return StatusOfEnd(reason, options.end);
+}
+
+}  // namespace cli
