@@ -58,7 +58,9 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
 
   thisIp_ =
       !settings.MyIp.empty() ? settings.MyIp : ResolveToText(*sockets_, LocalHostName(*sockets_));
-  if (settings.Port == 0) settings.Port = kDefaultPort;
+  // Only the low 16 bits reach the socket, so 65536 and its multiples are port 0 too: left as
+  // they are, a server would bind a port the system picks and a client would send to port 0.
+  if ((settings.Port & 0xFFFF) == 0) settings.Port = kDefaultPort;
   localAddr_ = AddressRecord(settings.Port, winsock::INADDR_ANY);
 
   UdpStarted started;

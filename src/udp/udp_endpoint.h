@@ -40,8 +40,9 @@ class UdpEndpoint {
   UdpEndpoint(const UdpEndpoint&) = delete;
   UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
-  // Starts the endpoint from settings, filling in the defaults (Port 0 becomes 12345, a client's
-  // empty ExtIp "127.0.0.1") in settings. Every failure has cleaned up Winsock again.
+  // Starts the endpoint from settings, filling in the defaults (a Port whose low 16 bits are 0
+  // becomes 12345, a client's empty ExtIp "127.0.0.1") in settings. Every failure has cleaned up
+  // Winsock again.
   [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings);
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was
