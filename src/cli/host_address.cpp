@@ -33,4 +33,8 @@ winsock::sockaddr_in AddressRecord(winsock::u_long address, winsock::u_short por
   return record;
 }
 
+udp::NetAddress PeerOf(const winsock::sockaddr_in& record) {
+  return udp::NetAddress::Ipv4(record.sin_addr.s_addr, winsock::ntohs(record.sin_port));
+}
+
 }  // namespace cli

@@ -7,6 +7,7 @@
 
 #include "cli/checked.h"
 #include "platform/winsock/winsock.h"
+#include "udp/net_address.h"
 
 namespace cli {
 
@@ -17,5 +18,8 @@ Checked<winsock::u_long> ResolveHost(winsock::Winsock& sockets, std::string_view
 
 // The record of an address and a port (host order), as sendto and bind take it.
 winsock::sockaddr_in AddressRecord(winsock::u_long address, winsock::u_short port);
+
+// The address of an IPv4 record, as rows and texts show it.
+udp::NetAddress PeerOf(const winsock::sockaddr_in& record);
 
 }  // namespace cli

@@ -13,7 +13,7 @@ namespace {
 
 // What the handler may touch: a flag and a pipe, nothing that allocates or locks.
 std::atomic<int> stopSignal{0};
-std::atomic<bool> stopRequested{false};
+std::atomic<int> stopCount{0};
 int wakeRead = -1;
 int wakeWrite = -1;
 
@@ -26,7 +26,7 @@ void Wake() {
 extern "C" void OnStopSignal(int signal) {
   const int savedErrno = errno;
   stopSignal.store(signal);
-  stopRequested.store(true);
+  stopCount.fetch_add(1);
   Wake();
   errno = savedErrno;
 }
@@ -43,7 +43,7 @@ void Install(int signal, void (*handler)(int), struct sigaction& previous) {
 
 ProcessSignals::ProcessSignals() {
   stopSignal.store(0);
-  stopRequested.store(false);
+  stopCount.store(0);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     wakeRead = fds[0];
@@ -63,18 +63,20 @@ ProcessSignals::~ProcessSignals() {
   wakeRead = wakeWrite = -1;
 }
 
-bool ProcessSignals::StopRequested() const { return stopRequested.load(); }
+bool ProcessSignals::StopRequested() const { return stopCount.load() > 0; }
+
+int ProcessSignals::StopCount() const { return stopCount.load(); }
 
 int ProcessSignals::StopSignal() const { return stopSignal.load(); }
 
 void ProcessSignals::RequestStop() {
-  stopRequested.store(true);
+  stopCount.fetch_add(1);
   Wake();
 }
 
-WaitEnd ProcessSignals::WaitUntil(SteadyTime deadline, int fd) const {
+WaitEnd ProcessSignals::WaitUntil(SteadyTime deadline, int fd, int stopsSeen) const {
   for (;;) {
-    if (StopRequested()) return WaitEnd::kStop;
+    if (StopCount() > stopsSeen) return WaitEnd::kStop;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return WaitEnd::kDeadline;
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
@@ -84,6 +86,12 @@ WaitEnd ProcessSignals::WaitUntil(SteadyTime deadline, int fd) const {
     pollfd watched[2] = {{wakeRead, POLLIN, 0}, {fd, POLLIN, 0}};
     const int ready = ppoll(watched, fd >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return WaitEnd::kDeadline;
+    if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
+      // The count holds what the bytes told; emptied, the pipe wakes only for a new request.
+      char drained[64];
+      while (read(wakeRead, drained, sizeof drained) > 0) {
+      }
+    }
     if (ready > 0 && fd >= 0 && (watched[1].revents & (POLLIN | POLLERR)) != 0) {
       return WaitEnd::kReadable;
     }

@@ -26,13 +26,17 @@ class ProcessSignals {
 
   // Whether SIGINT or SIGTERM came (or RequestStop was called).
   bool StopRequested() const;
-  // The signal that asked, 0 for none or RequestStop.
+  // How often an end was asked for: a command that ends in steps (the link test waits for its
+  // last echoes) takes a second request as "now".
+  int StopCount() const;
+  // The signal that asked last, 0 for none or RequestStop.
   int StopSignal() const;
   // The same request from inside the program (a reader that went away).
   void RequestStop();
 
-  // Waits until the deadline, an end is requested, or (fd >= 0) fd has something to read.
-  WaitEnd WaitUntil(SteadyTime deadline, int fd = -1) const;
+  // Waits until the deadline, an end is requested (more than stopsSeen times), or (fd >= 0) fd
+  // has something to read.
+  WaitEnd WaitUntil(SteadyTime deadline, int fd = -1, int stopsSeen = 0) const;
 
  private:
   struct sigaction previousInt_ {};

@@ -8,7 +8,7 @@
 #include "app/app_paths.h"
 #include "app/udp_tick.h"
 #include "capture/endpoint_details.h"
-#include "capture/winsock_peer.h"
+#include "cli/host_address.h"
 #include "cli/periodic_ticks.h"
 #include "cli/traffic_summary.h"
 #include "udp/udp_endpoint.h"
@@ -128,7 +128,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     if (now < ticks.Next()) continue;
 
     if (const std::optional<std::string> received = app::ReceiveForTick(endpoint)) {
-      const capture::PeerAddress peer = capture::PeerOf(endpoint.PeerAddr());
+      const udp::NetAddress peer = PeerOf(endpoint.PeerAddr());
       capture::LoggedDatagram row;
       row.timeNs = capture::WallClockNow();
       row.length = static_cast<std::uint32_t>(received->size());

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "capture/endpoint_details.h"
-#include "capture/winsock_peer.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
@@ -106,7 +105,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   }
   DatagramSocket& socket = **opened;
   const winsock::sockaddr_in target = AddressRecord(*address, options.port);
-  const capture::PeerAddress targetPeer = capture::PeerOf(target);
+  const udp::NetAddress targetPeer = PeerOf(target);
 
   const auto start = Clock::now();
   TrafficSummary replies(start);
@@ -118,7 +117,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
       int code = 0;
       const std::optional<ReceivedDatagram> reply = socket.Receive(code);
       if (!reply) return countReached;
-      const capture::PeerAddress peer = capture::PeerOf(reply->from);
+      const udp::NetAddress peer = PeerOf(reply->from);
       capture::LoggedDatagram row;
       row.timeNs = capture::WallClockNow();
       row.length = static_cast<std::uint32_t>(reply->bytes.size());
