@@ -1,15 +1,10 @@
 #include "app/udp_tick.h"
 
 #include "app/auto_message.h"
+#include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
-
-namespace {
-
-constexpr char kCr = '\r';
-
-}  // namespace
 
 std::optional<std::string> ReceiveForTick(udp::UdpEndpoint& endpoint) {
   std::string received = endpoint.UdpReceive();
@@ -24,15 +19,15 @@ std::optional<std::string> AutoLineForTick(const udp::UdpSettings& settings, Clo
 }
 
 std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp) {
-  std::string text = settings.UdpServer != 0 ? "UDP Server " : "UDP Client";
-  if (settings.UdpEnabled == 0) text += " (Disabled)";
-  text += kCr;
-  text += "This IP: " + thisIp;
-  text += kCr;
-  text += "Other IP:" + settings.ExtIp;
-  text += kCr;
-  text += "Port:" + settings::NumberText(settings.Port);
-  return text;
+  std::string panel = settings.UdpServer != 0 ? "UDP Server " : "UDP Client";
+  if (settings.UdpEnabled == 0) panel += " (Disabled)";
+  panel += text::kCr;
+  panel += "This IP: " + thisIp;
+  panel += text::kCr;
+  panel += "Other IP:" + settings.ExtIp;
+  panel += text::kCr;
+  panel += "Port:" + settings::NumberText(settings.Port);
+  return panel;
 }
 
 }  // namespace app

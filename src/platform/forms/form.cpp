@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/set_if_different.h"
 #include "platform/forms/window_system.h"
 
 namespace forms {
@@ -51,33 +52,25 @@ void Form::FormChanged(Property property) {
 }
 
 void Form::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  FormChanged(Property::Caption);
+  if (SetIfDifferent(caption_, v)) FormChanged(Property::Caption);
 }
 
 void Form::SetEnabled(bool v) {
-  if (enabled_ == v) return;
-  enabled_ = v;
+  if (!SetIfDifferent(enabled_, v)) return;
   FormChanged(Property::Enabled);
   if (!v) system_->FormHiddenOrDisabled(*this);
 }
 
 void Form::SetFont(const Font& v) {
-  if (font_ == v) return;
-  font_ = v;
-  FormChanged(Property::Font);
+  if (SetIfDifferent(font_, v)) FormChanged(Property::Font);
 }
 
 void Form::SetBackColor(Color v) {
-  if (backColor_ == v) return;
-  backColor_ = v;
-  FormChanged(Property::BackColor);
+  if (SetIfDifferent(backColor_, v)) FormChanged(Property::BackColor);
 }
 
 void Form::SetWindowState(WindowState v) {
-  if (windowState_ == v) return;
-  windowState_ = v;
+  if (!SetIfDifferent(windowState_, v)) return;
   FormChanged(Property::WindowState);
   if (OnResize && loaded_) OnResize();
 }
@@ -86,21 +79,34 @@ bool Form::HasMenuBar() const {
   return std::any_of(menuBar_.begin(), menuBar_.end(), [](MenuItem* m) { return m->Visible(); });
 }
 
-Twips Form::FrameWidth() const { return 2 * frame_.border; }
+Twips Form::FrameWidth() const { return frame_.left + frame_.right; }
 
 Twips Form::FrameHeight() const {
-  return 2 * frame_.border + frame_.caption + (HasMenuBar() ? frame_.menuBar : 0);
+  return frame_.top + frame_.bottom + (HasMenuBar() ? frame_.menuBar : 0);
 }
 
 Twips Form::Width() const { return clientWidth_ + FrameWidth(); }
 Twips Form::Height() const { return clientHeight_ + FrameHeight(); }
 
 Twips Form::ScaleWidth() const {
-  return windowState_ == WindowState::Minimized ? 0 : clientWidth_;
+  if (windowState_ == WindowState::Minimized) return 0;
+  if (windowState_ == WindowState::Maximized && maximizedWidth_ > 0) return maximizedWidth_;
+  return clientWidth_;
 }
 
 Twips Form::ScaleHeight() const {
-  return windowState_ == WindowState::Minimized ? 0 : clientHeight_;
+  if (windowState_ == WindowState::Minimized) return 0;
+  if (windowState_ == WindowState::Maximized && maximizedHeight_ > 0) return maximizedHeight_;
+  return clientHeight_;
+}
+
+void Form::SetMaximizedClientSize(Twips width, Twips height) {
+  width = std::max<Twips>(width, 0);
+  height = std::max<Twips>(height, 0);
+  if (width == maximizedWidth_ && height == maximizedHeight_) return;
+  maximizedWidth_ = width;
+  maximizedHeight_ = height;
+  if (windowState_ == WindowState::Maximized && OnResize && loaded_) OnResize();
 }
 
 bool Form::SetClientSizeRaising(Twips width, Twips height) {
@@ -126,8 +132,11 @@ void Form::SetClientSize(Twips width, Twips height) { SetClientSizeRaising(width
 
 void Form::SetFrame(const FrameMeasures& frame) {
   if (frame_ == frame) return;
+  const Twips width = Width(), height = Height();
   frame_ = frame;
-  FormChanged(Property::Geometry);
+  if (!SetClientSizeRaising(width - FrameWidth(), height - FrameHeight())) {
+    FormChanged(Property::Geometry);
+  }
 }
 
 Twips Form::TextWidth(std::string_view text) const {
@@ -250,7 +259,7 @@ Timer& Form::AddTimer(const std::string& name) {
 std::vector<Control*> Form::TabOrder() const {
   std::vector<Control*> order;
   for (const auto& c : controls_) {
-    if (c->IsFocusable() && c->TabStop() && c->Visible() && c->Enabled()) order.push_back(c.get());
+    if (c->IsFocusable() && c->Visible() && c->Enabled()) order.push_back(c.get());
   }
   std::stable_sort(order.begin(), order.end(),
                    [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
