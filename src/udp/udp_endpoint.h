@@ -62,6 +62,13 @@ class UdpEndpoint {
   const winsock::sockaddr_in& LocalAddr() const { return localAddr_; }
   const winsock::sockaddr_in& PeerAddr() const { return peerAddr_; }
 
+  // The socket, for readers beside the endpoint (the capture's); after a stop the value stays
+  // and names no open socket.
+  winsock::SOCKET Socket() const { return udpSocket_; }
+  // The peer of the next send, as a read beside the endpoint found the last sender (capture all
+  // reads every datagram instead of the endpoint's one a tick).
+  void SetPeerAddr(const winsock::sockaddr_in& peer) { peerAddr_ = peer; }
+
  private:
   UdpStarted Fail(std::string message);
   winsock::sockaddr* PeerRecord();
