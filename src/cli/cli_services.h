@@ -17,7 +17,7 @@ struct CliServices {
   app::Clock& clock;  // the local time of the automatic line
   text::RegionalSettings regional;
   ProcessSignals& signals;
-  DataOutput& out;  // stdout: data
+  DataOutput& out;   // stdout: data
   StatusOutput err;  // stderr: statuses, summaries, errors
   int stdinFd;
   // The folder pellow itself would keep its settings in: run's default.

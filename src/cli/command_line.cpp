@@ -2,6 +2,8 @@
 
 #include "build_info.h"
 #include "cli/commands.h"
+#include "cli/listen_command.h"
+#include "cli/probe_command.h"
 #include "cli/run_command.h"
 #include "cli/send_command.h"
 
@@ -59,10 +61,11 @@ int RunCommandLine(std::span<const std::string> arguments, CliServices& services
     case Command::kSend:
       return Run(ReadSendOptions(*parsed), *command, services, SendDatagrams);
     case Command::kListen:
+      return Run(ReadListenOptions(*parsed), *command, services, Listen);
     case Command::kProbe:
-      break;
+      return Run(ReadProbeOptions(*parsed), *command, services, ProbeLink);
   }
-  return UsageError(services, command, "not available in this build");
+  return ExitCode(ExitStatus::kUsage);
 }
 
 }  // namespace cli

@@ -12,6 +12,8 @@ constexpr OptionSpec kTimeout{"timeout", 't', "DURATION", "end after this long"}
 constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
                              "how datagrams are printed: text (the default),\nhex or json"};
 constexpr OptionSpec kPcap{"pcap", 0, "FILE", "also write every datagram to a capture file"};
+constexpr OptionSpec kSendPcap{"pcap", 0, "FILE",
+                               "also write what was sent and received to a\ncapture file"};
 
 constexpr std::array kRunOptions{
     OptionSpec{"folder", 'd', "DIR",

@@ -11,8 +11,9 @@ namespace cli {
 
 namespace {
 
-void AppendTextLine(std::string& out, const capture::LoggedDatagram& row) {
-  out += capture::IsoLocalTime(row.timeNs);
+void AppendTextLine(std::string& out, const capture::LoggedDatagram& row,
+                    capture::IsoTimeFormatter& times) {
+  out += times.Format(row.timeNs);
   out += ' ';
   out += row.peer != nullptr ? row.peer->Text() : std::string("-");
   out += ' ';
@@ -27,9 +28,10 @@ void AppendTextLine(std::string& out, const capture::LoggedDatagram& row) {
   out += '\n';
 }
 
-void AppendJsonLine(std::string& out, const capture::LoggedDatagram& row) {
+void AppendJsonLine(std::string& out, const capture::LoggedDatagram& row,
+                    capture::IsoTimeFormatter& times) {
   out += "{\"time\":";
-  AppendJsonString(out, capture::IsoLocalTime(row.timeNs));
+  AppendJsonString(out, times.Format(row.timeNs));
   out += ",\"peer\":";
   AppendJsonString(out, row.peer != nullptr ? row.peer->Text() : std::string());
   out += ",\"length\":";
@@ -53,13 +55,14 @@ Checked<OutputFormat> ParseOutputFormat(std::string_view text) {
                                      "' for --format (text, hex or json)");
 }
 
-void AppendRecord(std::string& out, OutputFormat format, const capture::LoggedDatagram& row) {
+void AppendRecord(std::string& out, OutputFormat format, const capture::LoggedDatagram& row,
+                  capture::IsoTimeFormatter& times) {
   switch (format) {
     case OutputFormat::kText:
-      AppendTextLine(out, row);
+      AppendTextLine(out, row, times);
       return;
     case OutputFormat::kHex:
-      AppendTextLine(out, row);
+      AppendTextLine(out, row, times);
       for (const std::string& line : capture::HexDumpLines(row.bytes)) {
         out += "  ";
         out += text::AnsiToUtf8(line);
@@ -67,7 +70,7 @@ void AppendRecord(std::string& out, OutputFormat format, const capture::LoggedDa
       }
       return;
     case OutputFormat::kJson:
-      AppendJsonLine(out, row);
+      AppendJsonLine(out, row, times);
       return;
   }
 }
@@ -90,9 +93,13 @@ Checked<bool> DatagramOutput::OpenPcap(const std::string& path) {
 
 void DatagramOutput::Put(const capture::LoggedDatagram& row) {
   record_.clear();
-  AppendRecord(record_, format_, row);
+  AppendRecord(record_, format_, row, times_);
   out_->Write(record_);
   out_->EndRecord();
+  if (pcap_) pcap_->Write(row);
+}
+
+void DatagramOutput::PutToCapture(const capture::LoggedDatagram& row) {
   if (pcap_) pcap_->Write(row);
 }
 

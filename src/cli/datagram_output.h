@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "capture/datagram.h"
+#include "capture/row_text.h"
 #include "cli/checked.h"
 #include "cli/data_output.h"
 
@@ -30,7 +31,8 @@ Checked<OutputFormat> ParseOutputFormat(std::string_view text);
 
 // The lines of one datagram in the format, each ended by "\n", appended to out. The terminal's
 // text is UTF-8; the bytes are converted from Windows-1252 for it.
-void AppendRecord(std::string& out, OutputFormat format, const capture::LoggedDatagram& row);
+void AppendRecord(std::string& out, OutputFormat format, const capture::LoggedDatagram& row,
+                  capture::IsoTimeFormatter& times);
 
 // Where a command puts each datagram: stdout in the format, and the capture file when there is
 // one.
@@ -45,6 +47,8 @@ class DatagramOutput {
   [[nodiscard]] Checked<bool> OpenPcap(const std::string& path);
 
   void Put(const capture::LoggedDatagram& row);
+  // A row for the capture file alone (a datagram sent): stdout shows what was received.
+  void PutToCapture(const capture::LoggedDatagram& row);
   // What was put goes out now: stdout, and the capture file's buffer.
   void Flush();
 
@@ -55,6 +59,7 @@ class DatagramOutput {
   DataOutput* out_;
   OutputFormat format_;
   std::string record_;
+  capture::IsoTimeFormatter times_;
   std::unique_ptr<capture::PcapStream> pcap_;
   std::string pcapPath_;
   std::string pcapError_;

@@ -44,9 +44,8 @@ Checked<std::shared_ptr<DatagramSocket>> DatagramSocket::Open(winsock::Winsock& 
         0) {
       const int code = sockets.WSAGetLastError();
       winsock::in_addr shown{address};
-      return Result::Fail(SocketFailureText("bind to " + std::string(sockets.inet_ntoa(shown)) +
-                                                ":" + std::to_string(port),
-                                            code));
+      return Result::Fail(SocketFailureText(
+          "bind to " + std::string(sockets.inet_ntoa(shown)) + ":" + std::to_string(port), code));
     }
   }
   return socket;
@@ -55,8 +54,9 @@ Checked<std::shared_ptr<DatagramSocket>> DatagramSocket::Open(winsock::Winsock& 
 DatagramSocket::~DatagramSocket() { sockets_->closesocket(socket_); }
 
 int DatagramSocket::SendTo(const winsock::sockaddr_in& to, std::string_view bytes) {
-  const int sent = sockets_->sendto(socket_, bytes.data(), static_cast<int>(bytes.size()), 0,
-                                    reinterpret_cast<const winsock::sockaddr*>(&to), kAddressLength);
+  const int sent =
+      sockets_->sendto(socket_, bytes.data(), static_cast<int>(bytes.size()), 0,
+                       reinterpret_cast<const winsock::sockaddr*>(&to), kAddressLength);
   if (sent == winsock::SOCKET_ERROR) return sockets_->WSAGetLastError();
   return 0;
 }

@@ -96,19 +96,17 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
            (options.echo ? ", echoing" : ""));
 
   const auto start = std::chrono::steady_clock::now();
-  const SteadyTime deadline = options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
+  const SteadyTime deadline =
+      options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
   linktest::EchoLoopGuard guard;
-  std::uint64_t tooLong = 0;
-  std::uint64_t unprinted = 0;
   std::uint64_t echoed = 0;
   std::uint64_t echoFailures = 0;
-  std::uint64_t nextRow = 0;
   EndReason reason = EndReason::kStopped;
   bool ended = false;
   while (!ended) {
-    const WaitEnd waited =
-        services.signals.WaitUntil(std::min(std::chrono::steady_clock::now() + kDrainPeriod, deadline));
+    const WaitEnd waited = services.signals.WaitUntil(
+        std::min(std::chrono::steady_clock::now() + kDrainPeriod, deadline));
     if (waited == WaitEnd::kStop) {
       ended = true;
     } else if (std::chrono::steady_clock::now() >= deadline) {
@@ -118,18 +116,19 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     // What was read before the end is still printed.
     if (ended) reader->SetRunning(false);
     const capture::TickReport report = reader->Drain(log);
-    unprinted += report.unlogged;
-    nextRow = std::max(nextRow, log.FirstSequence());
-    for (; nextRow < log.EndSequence(); ++nextRow) {
-      const capture::LoggedDatagram row = log.Row(nextRow);
+    summary.CountUnprinted(report.unlogged);
+    for (std::uint64_t s = std::max(report.firstSequence, log.FirstSequence());
+         s < report.endSequence; ++s) {
+      const capture::LoggedDatagram row = log.Row(s);
       output.Put(row);
       if (row.status != capture::RowStatus::kOk) {
-        ++tooLong;
+        summary.CountTooLong();
         continue;
       }
       summary.CountReceived(row.length);
       if (options.echo && row.peer != nullptr &&
-          guard.AllowEcho(EchoPeerOf(*row.peer), std::span<const char>(row.bytes.data(), row.bytes.size()),
+          guard.AllowEcho(EchoPeerOf(*row.peer),
+                          std::span<const char>(row.bytes.data(), row.bytes.size()),
                           linktest::MonotonicNow())) {
         const winsock::sockaddr_in to =
             AddressRecord(row.peer->Ipv4Address().value_or(0), row.peer->Port());
@@ -142,7 +141,6 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       if (options.end.count && summary.Datagrams() >= *options.end.count) {
         reason = EndReason::kCount;
         ended = true;
-        ++nextRow;
         break;
       }
     }
@@ -154,14 +152,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   reader->SetRunning(false);
   output.Flush();
 
-  err.Line(summary.Text(std::chrono::steady_clock::now()));
-  if (tooLong > 0) {
-    err.Line(std::to_string(tooLong) + " datagrams over " +
-             std::to_string(capture::kLargestReceived) + " bytes dropped");
-  }
-  if (unprinted > 0) {
-    err.Line(std::to_string(unprinted) + " datagrams read but not printed: the output fell behind");
-  }
+  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (options.echo) {
     err.Line("echoed " + std::to_string(echoed) + ", " + std::to_string(guard.Refused()) +
              " refused as an echo loop" +

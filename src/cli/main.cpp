@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
                         [&signals] { return signals.StopRequested(); });
     const app::SettingsFolder settings =
         app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(app::ProgramFileFolder()));
-    cli::CliServices services{sockets, clock, text::RegionalSettings::FromUserLocale(),
-                              signals, out,   err,
-                              0,       settings.folder};
+    cli::CliServices services{
+        sockets, clock,          text::RegionalSettings::FromUserLocale(), signals, out, err,
+        0,       settings.folder};
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return cli::RunCommandLine(arguments, services);
   } catch (const std::exception& failure) {

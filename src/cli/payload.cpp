@@ -46,7 +46,8 @@ Checked<std::string> ReadPayload(const PayloadSource& source, int stdinFd) {
       const bool standardInput = source.value == "-";
       name = standardInput ? std::string("stdin") : "'" + source.value + "'";
       const int fd = standardInput ? stdinFd : open(source.value.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return Checked<std::string>::Fail("cannot open " + name + ": " + std::strerror(errno));
+      if (fd < 0)
+        return Checked<std::string>::Fail("cannot open " + name + ": " + std::strerror(errno));
       Checked<std::string> read = ReadAll(fd, name);
       if (!standardInput) close(fd);
       if (!read) return read;

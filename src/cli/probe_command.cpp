@@ -149,7 +149,8 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
 
   int stopsSeen = 0;
   const auto toSteady = [](linktest::Nanos ns) {
-    return SteadyTime(std::chrono::duration_cast<SteadyTime::duration>(std::chrono::nanoseconds(ns)));
+    return SteadyTime(
+        std::chrono::duration_cast<SteadyTime::duration>(std::chrono::nanoseconds(ns)));
   };
   while (engine.State() != linktest::RunState::kFinished) {
     engine.Poll();

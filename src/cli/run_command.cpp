@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "app/app_paths.h"
 #include "app/udp_tick.h"
-#include "capture/endpoint_details.h"
-#include "cli/host_address.h"
+#include "cli/datagram_socket.h"
 #include "cli/periodic_ticks.h"
+#include "cli/tick_reads.h"
 #include "cli/traffic_summary.h"
+#include "settings/extra_settings.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
 #include "udp/winsock_error_text.h"
@@ -20,6 +22,7 @@ namespace cli {
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli run: ";
+constexpr const char* kExtraFileName = "EX.dat";
 
 bool IsFolder(const std::string& path) {
   struct stat info {};
@@ -110,14 +113,44 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     return ExitStatus::kUsage;
   }
 
+  // Capture all reads every datagram waiting, on a thread of its own, as the program does with
+  // CAPTUREALL in EX.dat; otherwise the tick reads one.
+  settings::ExtraSettings extra;
+  (void)settings::LoadExtraSettings(paths.AppDir + kExtraFileName, extra);
+  std::shared_ptr<TickReads> reads;
+  if (extra.CaptureAll) {
+    const Checked<std::shared_ptr<TickReads>> every =
+        EveryDatagramATick(services.sockets, endpoint, extra.LogRows);
+    if (!every) {
+      endpoint.WSACleanup();
+      err.Line(kPrefix + every.Reason());
+      return ExitStatus::kSocketFailure;
+    }
+    reads = *every;
+  } else {
+    reads = OneDatagramATick(services.sockets, endpoint);
+  }
+
   const auto start = std::chrono::steady_clock::now();
-  const SteadyTime deadline = options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
+  const SteadyTime deadline =
+      options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   PeriodicTicks ticks(std::chrono::milliseconds(started.interval), start);
   TrafficSummary summary(start);
   SendFailures sendFailures(err);
   std::uint64_t linesSent = 0;
   EndReason reason = EndReason::kStopped;
-  for (;;) {
+  bool ended = false;
+  // Prints a row read; true once --count is reached.
+  const TickReads::Show show = [&](const capture::LoggedDatagram& row) {
+    output.Put(row);
+    if (row.status != capture::RowStatus::kOk) {
+      summary.CountTooLong();
+      return false;
+    }
+    summary.CountReceived(row.length);
+    return options.end.count && summary.Datagrams() >= *options.end.count;
+  };
+  while (!ended) {
     const WaitEnd waited = services.signals.WaitUntil(std::min(ticks.Next(), deadline));
     if (waited == WaitEnd::kStop) break;
     const auto now = std::chrono::steady_clock::now();
@@ -127,15 +160,12 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     }
     if (now < ticks.Next()) continue;
 
-    if (const std::optional<std::string> received = app::ReceiveForTick(endpoint)) {
-      const udp::NetAddress peer = PeerOf(endpoint.PeerAddr());
-      capture::LoggedDatagram row;
-      row.timeNs = capture::WallClockNow();
-      row.length = static_cast<std::uint32_t>(received->size());
-      row.peer = &peer;
-      row.bytes = *received;
-      output.Put(row);
-      summary.CountReceived(received->size());
+    // The tick as the main window's: what it reads, then the automatic line.
+    reads->Read(show);
+    summary.CountUnprinted(reads->TakeUnprinted());
+    if (options.end.count && summary.Datagrams() >= *options.end.count) {
+      reason = EndReason::kCount;
+      ended = true;
     }
     if (const std::optional<std::string> line =
             app::AutoLineForTick(settings, services.clock, services.regional)) {
@@ -144,25 +174,21 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
       if (!udp::IsWinsockError(endpoint.LastResult())) ++linesSent;
     }
     ticks.Advance(now);
-
-    if (options.end.count && summary.Datagrams() >= *options.end.count) {
-      reason = EndReason::kCount;
-      break;
-    }
-    if (services.out.Error() != 0) {
+    if (!ended && services.out.Error() != 0) {
       reason = EndReason::kOutputClosed;
-      break;
+      ended = true;
     }
   }
+  // The reader goes before the socket it reads.
+  reads.reset();
   output.Flush();
   endpoint.WSACleanup();
 
-  err.Line(summary.Text(std::chrono::steady_clock::now()));
+  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (settings.TxAutoMsg != 0) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
-             (sendFailures.Failed() > 0
-                  ? ", " + std::to_string(sendFailures.Failed()) + " failed"
-                  : std::string()));
+             (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " failed"
+                                        : std::string()));
   }
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
   return StatusOfEnd(reason, options.end);

@@ -28,7 +28,8 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
   if (!port) return Result::Fail(port.Reason());
   options.port = *port;
 
-  const int sources = static_cast<int>(operands.size() > 2) + parsed.Count("hex") + parsed.Count("file");
+  const int sources =
+      static_cast<int>(operands.size() > 2) + parsed.Count("hex") + parsed.Count("file");
   if (sources == 0) return Result::Fail("missing TEXT (or --hex, --file)");
   if (sources > 1 || operands.size() > 3) {
     return Result::Fail("one datagram at a time: TEXT, --hex or --file, once");
@@ -111,6 +112,8 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   TrafficSummary replies(start);
   std::uint64_t sent = 0;
   bool countReached = false;
+  udp::NetAddress localPeer;
+  udp::NetAddress local;
   // Reads the replies waiting; true once --count of them came.
   const auto readReplies = [&] {
     for (;;) {
@@ -118,10 +121,16 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
       const std::optional<ReceivedDatagram> reply = socket.Receive(code);
       if (!reply) return countReached;
       const udp::NetAddress peer = PeerOf(reply->from);
+      // Replies nearly always come from the one target: its local address is looked up once.
+      if (!(peer == localPeer)) {
+        localPeer = peer;
+        local = capture::LocalAddressToward(services.sockets, socket.Handle(), peer);
+      }
       capture::LoggedDatagram row;
       row.timeNs = capture::WallClockNow();
       row.length = static_cast<std::uint32_t>(reply->bytes.size());
       row.peer = &peer;
+      row.local = &local;
       row.bytes = reply->bytes;
       output.Put(row);
       replies.CountReceived(reply->bytes.size());
@@ -143,6 +152,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
 
   bool stopped = false;
   SteadyTime next = start;
+  udp::NetAddress sentFrom;
   for (std::uint64_t i = 0; i < options.repeat && !stopped; ++i) {
     if (i > 0) {
       next += options.interval;
@@ -152,6 +162,19 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
       }
     }
     const int code = socket.SendTo(target, *payload);
+    if (code == 0 && !options.output.pcapPath.empty()) {
+      // The capture file holds the exchange both ways; the socket's port is known once it sent.
+      if (i == 0)
+        sentFrom = capture::LocalAddressToward(services.sockets, socket.Handle(), targetPeer);
+      capture::LoggedDatagram row;
+      row.timeNs = capture::WallClockNow();
+      row.direction = capture::Direction::kOut;
+      row.length = static_cast<std::uint32_t>(payload->size());
+      row.peer = &targetPeer;
+      row.local = &sentFrom;
+      row.bytes = *payload;
+      output.PutToCapture(row);
+    }
     if (code != 0) {
       output.Flush();
       err.Line(kPrefix + SocketFailureText("send to " + targetPeer.Text(), code));

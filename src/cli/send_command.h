@@ -23,8 +23,8 @@ struct SendOptions {
   PayloadSource payload;
   std::uint64_t repeat = 1;
   Duration interval = std::chrono::seconds(1);
-  std::uint16_t fromPort = 0;      // 0: any
-  std::optional<Duration> wait;    // how long replies are waited for after the last send
+  std::uint16_t fromPort = 0;          // 0: any
+  std::optional<Duration> wait;        // how long replies are waited for after the last send
   std::optional<std::uint64_t> count;  // replies to wait for
   OutputChoice output;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "capture/datagram.h"
 #include "cli/duration.h"
 
 namespace cli {
@@ -14,9 +15,22 @@ std::string TrafficSummary::Text(Time end) const {
   char rates[96];
   std::snprintf(rates, sizeof rates, " (%.1f datagrams/s, %.0f bytes/s)", perSecond,
                 bytesPerSecond);
-  return "received " + std::to_string(datagrams_) + (datagrams_ == 1 ? " datagram, " : " datagrams, ") +
-         std::to_string(bytes_) + (bytes_ == 1 ? " byte in " : " bytes in ") +
-         SecondsText(elapsed) + rates;
+  return "received " + std::to_string(datagrams_) +
+         (datagrams_ == 1 ? " datagram, " : " datagrams, ") + std::to_string(bytes_) +
+         (bytes_ == 1 ? " byte in " : " bytes in ") + SecondsText(elapsed) + rates;
+}
+
+std::vector<std::string> TrafficSummary::Lines(Time end) const {
+  std::vector<std::string> lines{Text(end)};
+  if (tooLong_ > 0) {
+    lines.push_back(std::to_string(tooLong_) + " datagrams over " +
+                    std::to_string(capture::kLargestReceived) + " bytes dropped");
+  }
+  if (unprinted_ > 0) {
+    lines.push_back(std::to_string(unprinted_) +
+                    " datagrams read but not printed: the output fell behind");
+  }
+  return lines;
 }
 
 }  // namespace cli

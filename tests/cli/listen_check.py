@@ -12,7 +12,6 @@ import os
 import re
 import signal
 import socket
-import struct
 import sys
 import tempfile
 import time
@@ -20,6 +19,7 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cli_process import CliProcess, run  # noqa: E402
+from pcap_file import read_pcap  # noqa: E402
 from pellow_session import Checks, free_port, receive_all, udp_socket  # noqa: E402
 
 check = Checks()
@@ -35,21 +35,6 @@ def listening(*arguments):
           f"listen says where it listens ({cli.err})")
     return cli, port
 
-
-def read_pcap(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, _, _, _, _, _, link = struct.unpack("<IHHiIII", data[:24])
-    assert magic == 0xA1B2C3D4 and link == 101, (hex(magic), link)
-    packets, at = [], 24
-    while at + 16 <= len(data):
-        _, _, caplen, length = struct.unpack("<IIII", data[at:at + 16])
-        packet = data[at + 16:at + 16 + caplen]
-        at += 16 + caplen
-        header = (packet[0] & 0x0F) * 4
-        source, destination = struct.unpack("!HH", packet[header:header + 4])
-        packets.append((source, destination, packet[header + 8:], length))
-    return packets
 
 
 def check_every_datagram_live():
@@ -81,7 +66,7 @@ def check_every_datagram_live():
         cli.signal(signal.SIGTERM)
         code = cli.finish()
         check(code == 0, f"SIGTERM: exit 0 ({code})")
-        check(any(re.search(rb"^received 4 datagrams, 2077 bytes in ", x) for x in cli.err),
+        check(any(re.search(rb"^received 4 datagrams, 2068 bytes in ", x) for x in cli.err),
               f"SIGTERM: the summary ({cli.err})")
         check(any(x == b"1 datagrams over 2048 bytes dropped" for x in cli.err),
               f"and the one dropped: {cli.err}")

@@ -15,7 +15,6 @@ import re
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -24,6 +23,7 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cli_process import CliProcess, environment, run  # noqa: E402
+from pcap_file import read_pcap  # noqa: E402
 from pellow_session import Checks, Copies, crlf_lines, free_port, receive_all, udp_socket  # noqa: E402
 
 check = Checks()
@@ -80,7 +80,7 @@ def answers(port, sender, seconds=10):
     return got
 
 
-def check_server_against_gui(env, label):
+def check_server_against_gui(env, label, separators):
     """The same server settings run by pellow-cli and by the program: the same lines, the same
     reply rule."""
     cli_port, gui_port = free_port(), free_port()
@@ -98,6 +98,9 @@ def check_server_against_gui(env, label):
         check(len(cli_lines) > 0, f"{label}: run answers an outside peer")
         for payload in cli_lines:
             check_line(payload, f"{label} run")
+        m = LINE.match(cli_lines[0]) if cli_lines else None
+        check(m is not None and (m.group(2), m.group(7), m.group(12)) == separators,
+              f"{label}: the regional time, date and decimal separators: {cli_lines[:1]}")
         printed = cli.wait_for(cli.out, lambda x: x.endswith(b" 5 hello"))
         check(printed is not None, f"{label}: run prints the datagram it read: {cli.out[:3]}")
 
@@ -177,6 +180,27 @@ def check_one_read_per_tick():
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def check_capture_all():
+    """With CAPTUREALL in EX.dat every datagram waiting is read on the tick, and the last one's
+    sender is answered."""
+    port = free_port()
+    folder = folder_with({"SD.dat": server_file(port, interval=400), "EX.dat": b"CAPTUREALL\r\n"})
+    with CliProcess(CLI, "run", "--folder", folder) as cli:
+        check(cli.wait_for_err(rb"^Ready$") is not None, "run starts with capture all")
+        peers = [udp_socket() for _ in range(5)]
+        for i, peer in enumerate(peers):
+            peer.sendto(b"burst %d" % i, ("127.0.0.1", port))
+        check(cli.wait_for_out_count(5, 3), f"all five read at once: {cli.out}")
+        stamps = {x.split(b" ")[0][:19] for x in cli.out}
+        time.sleep(0.9)
+        heard = []
+        receive_all(peers, 0.1, lambda s, p, a: heard.append(peers.index(s)))
+        check(heard and set(heard) == {4}, f"the last sender is answered ({heard})")
+        check(len(cli.out) == 5, f"each printed once: {cli.out}")
+        check(len(stamps) <= 2, f"within a tick: {stamps}")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def check_client_answers_whoever_spoke():
     peer, stranger = udp_socket(), udp_socket()
     folder = folder_with({"SD.dat": client_file(peer.getsockname()[1])})
@@ -196,22 +220,6 @@ def check_client_answers_whoever_spoke():
             check(heard and all(heard), f"then answers the host it heard from ({heard[:5]})")
     shutil.rmtree(folder, ignore_errors=True)
 
-
-def read_pcap(path):
-    """The UDP payloads of a libpcap file of raw IP packets, with their ports."""
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, _, _, _, _, _, link = struct.unpack("<IHHiIII", data[:24])
-    assert magic == 0xA1B2C3D4 and link == 101, (hex(magic), link)
-    packets, at = [], 24
-    while at + 16 <= len(data):
-        _, _, caplen, _ = struct.unpack("<IIII", data[at:at + 16])
-        packet = data[at + 16:at + 16 + caplen]
-        at += 16 + caplen
-        header = (packet[0] & 0x0F) * 4
-        source, destination = struct.unpack("!HH", packet[header:header + 4])
-        packets.append((source, destination, packet[header + 8:]))
-    return packets
 
 
 def check_pcap_and_timeout():
@@ -283,15 +291,16 @@ def check_cannot_start():
 
 
 def main():
-    check_server_against_gui(None, "US English")
+    check_server_against_gui(environment(LC_ALL="C.UTF-8"), "US English", (b":", b"/", b"."))
     work = tempfile.mkdtemp(prefix="pellow-cli-locale-")
     german = german_locale(work)
     if german is not None:
-        check_server_against_gui(german, "German")
+        check_server_against_gui(german, "German", (b":", b".", b","))
     else:
         print("no locale sources: the German separators are left out", flush=True)
     shutil.rmtree(work, ignore_errors=True)
     check_one_read_per_tick()
+    check_capture_all()
     check_client_answers_whoever_spoke()
     check_pcap_and_timeout()
     check_default_folder()

@@ -20,6 +20,7 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cli_process import run  # noqa: E402
+from pcap_file import read_pcap  # noqa: E402
 from pellow_session import Checks, free_port, udp_socket  # noqa: E402
 
 check = Checks()
@@ -65,6 +66,7 @@ class Echo:
         self.running = False
         self.thread.join(timeout=5)
         self.socket.close()
+
 
 
 def sends(*arguments, stdin=None):
@@ -158,6 +160,17 @@ def check_replies():
                   f"text read as Windows-1252, hex as sent: {second}")
             check(re.match(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}[+-]\d\d:\d\d$", first["time"]),
                   f"ISO 8601 time with its offset: {first['time']}")
+
+        with tempfile.TemporaryDirectory() as folder:
+            pcap = os.path.join(folder, "send.pcap")
+            code, _, _ = run(CLI, "send", "127.0.0.1", str(echo.port), "cap", "-w", "3s", "-c", "2",
+                             "--pcap", pcap)
+            packets = read_pcap(pcap) if code == 0 else []
+            check([p[2] for p in packets] == [b"cap", b"re:cap", b"\x01\xe9\"\\"],
+                  f"--pcap holds what was sent and what came back: {packets}")
+            check(len(packets) == 3 and packets[0][1] == echo.port and
+                  packets[1][0] == echo.port and packets[0][0] == packets[1][1],
+                  f"with the ports of both ends: {[(p[0], p[1]) for p in packets]}")
 
         code, out, _ = run(CLI, "send", "127.0.0.1", str(echo.port), "AB", "-w", "3s", "-c", "1",
                            "-f", "hex")
