@@ -10,8 +10,20 @@ namespace cli {
 
 namespace {
 
+// Built by appending: gcc 12 takes "literal" + string for an overlapping copy at -O3.
 std::string Given(std::string_view text, std::string_view what) {
-  return "'" + std::string(text) + "' for " + std::string(what);
+  std::string given = "'";
+  given += text;
+  given += "' for ";
+  given += what;
+  return given;
+}
+
+std::string NoHexDigit(char c) {
+  std::string reason = "'";
+  reason += c;
+  reason += "' is no hex digit";
+  return reason;
 }
 
 // Digits only: no sign, no blank, no base prefix.
@@ -81,12 +93,12 @@ Checked<std::string> ParseHex(std::string_view text, std::string_view what) {
       continue;
     }
     const int high = HexDigit(digits[at]);
-    if (high < 0) return fail("'" + std::string(1, digits[at]) + "' is no hex digit");
+    if (high < 0) return fail(NoHexDigit(digits[at]));
     if (at + 1 >= digits.size() || IsByteSeparator(digits[at + 1])) {
       return fail("every byte takes two digits");
     }
     const int low = HexDigit(digits[at + 1]);
-    if (low < 0) return fail("'" + std::string(1, digits[at + 1]) + "' is no hex digit");
+    if (low < 0) return fail(NoHexDigit(digits[at + 1]));
     bytes += static_cast<char>(high * 16 + low);
     at += 2;
   }

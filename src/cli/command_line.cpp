@@ -20,7 +20,10 @@ int Print(DataOutput& out, const std::string& text) {
 int UsageError(const CliServices& services, std::optional<Command> command,
                const std::string& reason) {
   std::string prefix = "pellow-cli";
-  if (command) prefix += " " + std::string(CommandName(*command));
+  if (command) {
+    prefix += ' ';
+    prefix += CommandName(*command);
+  }
   services.err.Line(prefix + ": " + reason + SeeHelp(command));
   return ExitCode(ExitStatus::kUsage);
 }

@@ -45,7 +45,7 @@ constexpr std::array kSendOptions{
                "after the last send, wait this long for replies\nand print them"},
     OptionSpec{"count", 'c', "N", "stop waiting once N replies came"},
     kFormat,
-    kPcap,
+    kSendPcap,
     kHelp};
 
 constexpr std::array kProbeOptions{

@@ -8,7 +8,13 @@ namespace {
 
 constexpr std::size_t kHelpColumn = 30;
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Built by appending: gcc 12 takes "literal" + string for an overlapping copy at -O3.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
 
 // The entry a long name (or the start of one) names: an exact match, else the only one it
 // starts. Nothing, with the reason, when none or several do.
@@ -115,10 +121,18 @@ std::string OptionList(std::span<const OptionSpec> table) {
   std::string list;
   for (const OptionSpec& spec : table) {
     std::string line = spec.letter != 0 ? std::string("  -") + spec.letter + ", " : "      ";
-    line += "--" + std::string(spec.name);
-    if (spec.TakesValue()) line += "=" + std::string(spec.valueName);
-    line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
-                                           : "\n" + std::string(kHelpColumn, ' ');
+    line += "--";
+    line += spec.name;
+    if (spec.TakesValue()) {
+      line += '=';
+      line += spec.valueName;
+    }
+    if (line.size() + 2 > kHelpColumn) {
+      line += '\n';
+      line.append(kHelpColumn, ' ');
+    } else {
+      line.append(kHelpColumn - line.size(), ' ');
+    }
     // A help text of several lines continues in the same column.
     for (const char c : spec.help) {
       line += c;
