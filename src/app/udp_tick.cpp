@@ -1,31 +1,10 @@
 #include "app/udp_tick.h"
 
-#include <cstring>
-
 #include "app/auto_message.h"
 #include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
-
-std::optional<std::string> ReceiveForTick(udp::UdpEndpoint& endpoint) {
-  std::string received = endpoint.UdpReceive();
-  if (udp::IsWinsockError(endpoint.LastResult())) return std::nullopt;
-  return received;
-}
-
-capture::TickReport DrainForTick(capture::CaptureReader& reader, capture::DatagramLog& log,
-                                 udp::UdpEndpoint& endpoint) {
-  capture::TickReport report = reader.Drain(log);
-  if (report.hasNewest && report.newestSender.family() == udp::NetAddress::Family::kIpv4) {
-    winsock::sockaddr_storage record{};
-    report.newestSender.ToRecord(record);
-    winsock::sockaddr_in peer{};
-    std::memcpy(&peer, &record, sizeof peer);
-    endpoint.SetPeerAddr(peer);
-  }
-  return report;
-}
 
 std::optional<std::string> AutoLineForTick(const udp::UdpSettings& settings, Clock& clock,
                                            const text::RegionalSettings& regional) {

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "app/app_paths.h"
+#include "app/traffic.h"
 #include "app/udp_tick.h"
 #include "cli/datagram_socket.h"
 #include "cli/periodic_ticks.h"
-#include "cli/tick_reads.h"
 #include "cli/traffic_summary.h"
 #include "settings/extra_settings.h"
 #include "udp/udp_endpoint.h"
@@ -22,7 +22,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli run: ";
-constexpr const char* kExtraFileName = "EX.dat";
 
 bool IsFolder(const std::string& path) {
   struct stat info {};
@@ -53,6 +52,32 @@ class SendFailures {
   const StatusOutput* err_;
   std::int32_t code_ = 0;
   std::uint64_t failed_ = 0;
+};
+
+// Prints every datagram the traffic reads as it is read, until --count is reached; the capture
+// file gets what is sent as well.
+class RowPrinter : public app::TrafficObserver {
+ public:
+  RowPrinter(DatagramOutput& output, TrafficSummary& summary, std::optional<std::uint64_t> count)
+      : output_(&output), summary_(&summary), count_(count) {}
+
+  void DatagramRead(const capture::LoggedDatagram& row) override {
+    if (CountReached()) return;
+    output_->Put(row);
+    if (row.status == capture::RowStatus::kOk) {
+      summary_->CountReceived(row.length);
+    } else {
+      summary_->CountTooLong();
+    }
+  }
+  void DatagramSent(const capture::LoggedDatagram& row) override { output_->PutToCapture(row); }
+
+  bool CountReached() const { return count_ && summary_->Datagrams() >= *count_; }
+
+ private:
+  DatagramOutput* output_;
+  TrafficSummary* summary_;
+  std::optional<std::uint64_t> count_;
 };
 
 }  // namespace
@@ -96,8 +121,16 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     }
   }
 
+  // The endpoint and its traffic as the program has them: capture all (EX.dat's CAPTUREALL)
+  // reads every datagram waiting on a thread of its own, else the tick reads one.
+  settings::ExtraSettings extra;
+  (void)settings::LoadExtraSettings(paths.ExtraFilePath, extra);
   udp::UdpEndpoint endpoint(services.sockets);
+  app::Traffic traffic(services.sockets, endpoint);
+  traffic.SetRowsKept(static_cast<std::size_t>(std::max(extra.LogRows, 0)));
+  traffic.SetCaptureAll(extra.CaptureAll);
   const udp::UdpStarted started = endpoint.UdpStart(settings);
+  traffic.EndpointStarted(started);
   err.SystemText(app::ParameterText(settings, endpoint.ThisIp()));
   err.SystemText(started.status.empty() ? std::string("Ready") : started.status);
   if (!started.status.empty()) return ExitStatus::kSocketFailure;
@@ -106,29 +139,21 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
              ": there is nothing to run");
     return ExitStatus::kUsage;
   }
-  if (started.interval <= 0) {
+  // Winsock goes last: the traffic's reader before the socket it reads.
+  const auto stop = [&] {
+    traffic.EndpointStopping();
     endpoint.WSACleanup();
+  };
+  if (started.interval <= 0) {
+    stop();
     err.Line(kPrefix + std::string("no TXINTERVAL above 0 in ") + paths.SystemFilePath +
              ": the endpoint would never read or send");
     return ExitStatus::kUsage;
   }
-
-  // Capture all reads every datagram waiting, on a thread of its own, as the program does with
-  // CAPTUREALL in EX.dat; otherwise the tick reads one.
-  settings::ExtraSettings extra;
-  (void)settings::LoadExtraSettings(paths.AppDir + kExtraFileName, extra);
-  std::shared_ptr<TickReads> reads;
-  if (extra.CaptureAll) {
-    const Checked<std::shared_ptr<TickReads>> every =
-        EveryDatagramATick(services.sockets, endpoint, extra.LogRows);
-    if (!every) {
-      endpoint.WSACleanup();
-      err.Line(kPrefix + every.Reason());
-      return ExitStatus::kSocketFailure;
-    }
-    reads = *every;
-  } else {
-    reads = OneDatagramATick(services.sockets, endpoint);
+  if (extra.CaptureAll && !traffic.CaptureReaderRunning()) {
+    stop();
+    err.Line(kPrefix + SocketFailureText("the capture reader", traffic.CaptureStartError()));
+    return ExitStatus::kSocketFailure;
   }
 
   const auto start = std::chrono::steady_clock::now();
@@ -136,21 +161,13 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   PeriodicTicks ticks(std::chrono::milliseconds(started.interval), start);
   TrafficSummary summary(start);
+  RowPrinter printer(output, summary, options.end.count);
+  traffic.AddObserver(&printer);
   SendFailures sendFailures(err);
+  std::uint64_t received = 0;
   std::uint64_t linesSent = 0;
   EndReason reason = EndReason::kStopped;
-  bool ended = false;
-  // Prints a row read; true once --count is reached.
-  const TickReads::Show show = [&](const capture::LoggedDatagram& row) {
-    output.Put(row);
-    if (row.status != capture::RowStatus::kOk) {
-      summary.CountTooLong();
-      return false;
-    }
-    summary.CountReceived(row.length);
-    return options.end.count && summary.Datagrams() >= *options.end.count;
-  };
-  while (!ended) {
+  for (;;) {
     const WaitEnd waited = services.signals.WaitUntil(std::min(ticks.Next(), deadline));
     if (waited == WaitEnd::kStop) break;
     const auto now = std::chrono::steady_clock::now();
@@ -160,30 +177,35 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     }
     if (now < ticks.Next()) continue;
 
-    // The tick as the main window's: what it reads, then the automatic line.
-    reads->Read(show);
-    summary.CountUnprinted(reads->TakeUnprinted());
-    if (options.end.count && summary.Datagrams() >= *options.end.count) {
-      reason = EndReason::kCount;
-      ended = true;
-    }
+    // The main window's tick: what the traffic reads (each row printed as it comes), then the
+    // automatic line.
+    received += traffic.Receive().received;
     if (const std::optional<std::string> line =
             app::AutoLineForTick(settings, services.clock, services.regional)) {
-      endpoint.UdpSend(*line);
+      traffic.Send(*line);
       sendFailures.Sent(endpoint.LastResult());
       if (!udp::IsWinsockError(endpoint.LastResult())) ++linesSent;
     }
     ticks.Advance(now);
-    if (!ended && services.out.Error() != 0) {
+    if (printer.CountReached()) {
+      reason = EndReason::kCount;
+      break;
+    }
+    if (services.out.Error() != 0) {
       reason = EndReason::kOutputClosed;
-      ended = true;
+      break;
     }
   }
-  // The reader goes before the socket it reads.
-  reads.reset();
+  // What the reader read before the end is still printed.
+  received += traffic.Receive().received;
+  stop();
+  traffic.RemoveObserver(&printer);
   output.Flush();
-  endpoint.WSACleanup();
 
+  // Read, but let go before a row was made of it: the output fell behind a flood.
+  if (!printer.CountReached() && received > summary.Datagrams()) {
+    summary.CountUnprinted(received - summary.Datagrams());
+  }
   for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (settings.TxAutoMsg != 0) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +

@@ -106,4 +106,23 @@ void UdpEndpoint::UdpSend(const std::string& text) {
 
 void UdpEndpoint::WSACleanup() { sockets_->WSACleanup(); }
 
+void UdpEndpoint::AdoptReceived(const NetAddress& sender, std::int32_t length) {
+  lastResult_ = length;
+  winsock::sockaddr_storage record{};
+  if (sender.ToRecord(record) == kAddressLength) {
+    peerAddr_ = reinterpret_cast<const winsock::sockaddr_in&>(record);
+  }
+}
+
+std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
+  winsock::sockaddr_storage record{};
+  const int recordLength = to.ToRecord(record);
+  const std::size_t limit = 0x7FFFFFFF;
+  const int length = static_cast<int>(bytes.size() < limit ? bytes.size() : limit);
+  const int sent =
+      sockets_->sendto(udpSocket_, bytes.data(), length, 0,
+                       reinterpret_cast<const winsock::sockaddr*>(&record), recordLength);
+  return sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
+}
+
 }  // namespace udp

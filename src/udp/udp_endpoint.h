@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/winsock/winsock.h"
+#include "udp/net_address.h"
 #include "udp/udp_settings.h"
 
 namespace udp {
@@ -56,18 +58,21 @@ class UdpEndpoint {
   // Ends the use of Winsock, which also releases the socket; harmless when nothing was started.
   void WSACleanup();
 
+  // --- For readers and senders beside the endpoint's own (capture all, an echo, a probe) -------
+  // The socket of the last start that created one; stale once Winsock is cleaned up.
+  winsock::SOCKET Socket() const { return udpSocket_; }
+  // A datagram of `length` bytes read from the socket by someone else counts as UdpReceive's own:
+  // LastResult becomes its length and its sender the peer of the next send.
+  void AdoptReceived(const NetAddress& sender, std::int32_t length);
+  // Sends the bytes as one datagram to `to`, not to the peer. Returns what UdpSend would leave in
+  // LastResult (the count sent, or the Winsock code) and leaves LastResult itself alone.
+  std::int32_t SendTo(const NetAddress& to, std::string_view bytes);
+
   std::int32_t LastResult() const { return lastResult_; }
   // The address text shown for this host; empty until the first start that creates a socket.
   const std::string& ThisIp() const { return thisIp_; }
   const winsock::sockaddr_in& LocalAddr() const { return localAddr_; }
   const winsock::sockaddr_in& PeerAddr() const { return peerAddr_; }
-
-  // The socket, for readers beside the endpoint (the capture's); after a stop the value stays
-  // and names no open socket.
-  winsock::SOCKET Socket() const { return udpSocket_; }
-  // The peer of the next send, as a read beside the endpoint found the last sender (capture all
-  // reads every datagram instead of the endpoint's one a tick).
-  void SetPeerAddr(const winsock::sockaddr_in& peer) { peerAddr_ = peer; }
 
  private:
   UdpStarted Fail(std::string message);
