@@ -103,7 +103,7 @@ TEST_F(LogWindowTest, TabGoesThroughTheFindBoxesTheRowsAndTheDumpWhichHaveAccess
     const forms::Control* focused = run.driver.System().FocusedControl();
     ASSERT_NE(focused, nullptr);
     order.push_back(focused->Name());
-    names.push_back(forms::AccessibleName(*focused));
+    names.push_back(forms::AccessibleNameOf(*focused));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"DumpTB", "FindTB", "HexChk", "PeerTB", "InChk",
                                              "OutChk", "RowsTbl"}));

@@ -62,10 +62,11 @@ enum class Property {
   ListIndex,  // list box selection; a table's current row and selection
   TabIndex,
   WindowState,
-  LabelledBy,  // which control's caption names a box for assistive technology
-  TopRow,      // a table's first row shown
-  Columns,     // a table's column titles and widths
-  Locked,      // a text box that shows its text but takes no edits
+  AccessibleName,  // what assistive technology announces for the control
+  LabelledBy,      // which control's caption names a box for assistive technology
+  TopRow,          // a table's first row shown
+  Columns,         // a table's column titles and widths
+  Locked,          // a text box that shows its text but takes no edits
 };
 
 }  // namespace forms
