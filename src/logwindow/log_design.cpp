@@ -41,19 +41,13 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   outChk.SetCaption("Out");
   outChk.SetValue(forms::CheckValue::Checked);
   // The table and the dump need no caption on screen (the column heads and the dump itself say
-  // what they hold); labels that do not show name them for assistive technology.
-  forms::Label& rowsLbl = form.AddLabel("RowsLbl");
-  rowsLbl.SetCaption("Datagrams");
-  rowsLbl.SetVisible(false);
+  // what they hold); their names are given for assistive technology.
   forms::Table& rowsTbl = form.AddTable("RowsTbl");
   rowsTbl.SetColumns(Columns());
-  rowsTbl.SetLabelledBy(&rowsLbl);
-  forms::Label& dumpLbl = form.AddLabel("DumpLbl");
-  dumpLbl.SetCaption("Selected datagram in hex and text");
-  dumpLbl.SetVisible(false);
+  rowsTbl.SetAccessibleName("Datagrams");
   forms::TextBox& dumpTB = form.AddTextBox("DumpTB", true);
   dumpTB.SetLocked(true);
-  dumpTB.SetLabelledBy(&dumpLbl);
+  dumpTB.SetAccessibleName("Selected datagram in hex and text");
   forms::Label& statusLbl = form.AddLabel("StatusLbl");
 
   forms::MenuItem& menuFile = form.AddMenu("menuFile", "&File");
