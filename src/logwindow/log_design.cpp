@@ -7,6 +7,7 @@ namespace {
 
 constexpr forms::Twips kMargin = 120;
 constexpr forms::Twips kLineHeight = 300;
+constexpr forms::Twips kLabelDrop = 45;
 constexpr forms::Twips kDumpHeight = 2040;  // eight lines of the dump
 constexpr forms::Twips kStatusHeight = 255;
 constexpr forms::Twips kSmallestTable = 600;
@@ -94,10 +95,15 @@ void ArrangeLog(const LogDesign& design) {
     control.Move(left, top, w, kLineHeight);
     left += w + kMargin;
   };
-  place(design.FindLbl, 600);
+  // A label's text sits at its top: lowered a little, it lines up with the text in its box.
+  const auto placeLabel = [&](forms::Control& label, forms::Twips w) {
+    label.Move(left, top + kLabelDrop, w, kLineHeight - kLabelDrop);
+    left += w + kMargin;
+  };
+  placeLabel(design.FindLbl, 600);
   place(design.FindTB, 3000);
   place(design.HexChk, 720);
-  place(design.PeerLbl, 660);
+  placeLabel(design.PeerLbl, 660);
   place(design.PeerTB, 2400);
   place(design.InChk, 600);
   place(design.OutChk, 720);
