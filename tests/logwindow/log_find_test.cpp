@@ -164,7 +164,8 @@ TEST_F(LogRowsTest, AFilterShowsItsMatchesAndCatchesUpABudgetAtATime) {
 }
 
 TEST_F(LogRowsTest, CellTextsOfARow) {
-  capture::NewDatagram sent = Outgoing(1'766'386'056'662'123'456, std::string("a\0\r", 3), 2, 80);
+  const std::string bytes("a\0\r", 3);  // the new datagram only views its bytes
+  capture::NewDatagram sent = Outgoing(1'766'386'056'662'123'456, bytes, 2, 80);
   sent.status = capture::RowStatus::kFailed;
   sent.code = 10065;
   log.Append(sent);
