@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/forms/accelerator.h"
+
 namespace forms {
 
 HeadlessDriver::HeadlessDriver() : system_(*this, *this) {
   system_.SetDefaultFrame(kHeadlessFrame);
+  system_.SetClipboard(this);
   system_.AddObserver(this);
 }
 
@@ -37,7 +40,7 @@ Twips HeadlessDriver::TextHeight(const Font&, std::string_view text) {
 
 MessageResult HeadlessDriver::MessageBox(const std::string& text, const std::string& title,
                                          MessageButtons buttons, DefaultButton defaultButton) {
-  shown_.push_back(Shown{false, text, title, buttons, defaultButton, {}});
+  shown_.push_back(Shown{false, text, title, buttons, defaultButton, {}, false, {}});
   if (messageAnswers_.empty()) {
     ++unexpected_;
     return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
@@ -51,13 +54,29 @@ std::optional<std::string> HeadlessDriver::InputBox(const std::string& prompt,
                                                     const std::string& title,
                                                     const std::string& defaultText) {
   shown_.push_back(
-      Shown{true, prompt, title, MessageButtons::Ok, DefaultButton::First, defaultText});
+      Shown{true, prompt, title, MessageButtons::Ok, DefaultButton::First, defaultText, false, {}});
   if (inputAnswers_.empty()) {
     ++unexpected_;
     return std::nullopt;
   }
   auto answer = std::move(inputAnswers_.front());
   inputAnswers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> HeadlessDriver::SaveFileName(const SaveFileRequest& request) {
+  Shown shown;
+  shown.text = request.suggestedName;
+  shown.title = request.title;
+  shown.isSaveFile = true;
+  shown.saveFile = request;
+  shown_.push_back(std::move(shown));
+  if (saveAnswers_.empty()) {
+    ++unexpected_;
+    return std::nullopt;
+  }
+  auto answer = std::move(saveAnswers_.front());
+  saveAnswers_.pop_front();
   return answer;
 }
 
@@ -134,6 +153,30 @@ void HeadlessDriver::Alt(char letter) {
     }
     return;
   }
+  PressAccessKey(*form, key);
+}
+
+bool HeadlessDriver::PressAccessKey(Form& form, char key) {
+  if (!form.Visible() || !form.Enabled()) return false;
+  for (const auto& control : form.Controls()) {
+    const std::string* caption = nullptr;
+    if (control->Kind() == ControlKind::CommandButton) {
+      caption = &static_cast<CommandButton&>(*control).Caption();
+    } else if (control->Kind() == ControlKind::CheckBox) {
+      caption = &static_cast<CheckBox&>(*control).Caption();
+    }
+    if (caption == nullptr || AcceleratorOf(*caption) != key || !control->AcceptsInput()) continue;
+    // As on screen: the access key focuses the control and presses it.
+    control->SetFocus();
+    if (!control->AcceptsInput()) return true;
+    if (control->Kind() == ControlKind::CheckBox) {
+      static_cast<CheckBox&>(*control).Toggle();
+    } else {
+      control->RaiseClick();
+    }
+    return true;
+  }
+  return false;
 }
 
 void HeadlessDriver::MenuKey(char letter) {

@@ -22,6 +22,16 @@ enum class MessageButtons { Ok, YesNo };
 enum class DefaultButton { First, Second };
 enum class MessageResult { Ok, Yes, No };
 
+// What the save-file box asks: a title, the name it suggests (with or without a folder) and the
+// kind of file, which the box filters by and adds to a name typed without it ("json": "*.json").
+struct SaveFileRequest {
+  std::string title;
+  std::string suggestedName;
+  std::string typeName;   // "JSON files"
+  std::string extension;  // "json", without the dot
+  bool operator==(const SaveFileRequest&) const = default;
+};
+
 // Modal boxes without icon. Texts are ANSI.
 class Dialogs {
  public:
@@ -31,6 +41,18 @@ class Dialogs {
   // The answer, or nothing when the operator cancelled (an empty answer is an empty text).
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) = 0;
+  // The path the operator chose to save to, in the file system's own bytes (not ANSI: it goes to
+  // the file system as it is), or nothing when they cancelled. The box has asked already whether
+  // an existing file may be replaced.
+  virtual std::optional<std::string> SaveFileName(const SaveFileRequest& request) = 0;
+};
+
+// The clipboard the operator pastes from. Texts are ANSI, lines broken by CR LF.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual std::string ClipboardText() = 0;
 };
 
 }  // namespace forms

@@ -46,6 +46,12 @@ class WindowSystem {
                            MessageButtons buttons, DefaultButton defaultButton);
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText);
+  std::optional<std::string> SaveFileName(const SaveFileRequest& request);
+
+  // The clipboard, once the view or driver has given one; without it a copy goes nowhere.
+  void SetClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
+  void SetClipboardText(const std::string& text);
+  std::string ClipboardText() const;
 
   // --- Focus ----------------------------------------------------------------------------------
   Control* FocusedControl() const { return focused_; }
@@ -74,6 +80,7 @@ class WindowSystem {
 
   TextMetrics* metrics_;
   Dialogs* dialogs_;
+  Clipboard* clipboard_ = nullptr;
   FrameMeasures defaultFrame_;
   std::vector<std::unique_ptr<Form>> forms_;
   std::vector<ModelObserver*> observers_;

@@ -235,7 +235,11 @@ QAction* FormWindow::CommandAction(forms::MenuItem& item) {
   if (action == nullptr) {
     action = new QAction(this);
     forms::MenuItem* model = &item;
-    connect(action, &QAction::triggered, this, [model] { model->RaiseClick(); });
+    connect(action, &QAction::triggered, this, [this, model] {
+      model->RaiseClick();
+      // A check item's mark is the model's: Qt's own toggle is undone unless Click made it.
+      ApplyMenuItem(*model);
+    });
   }
   return action;
 }
@@ -280,6 +284,8 @@ void FormWindow::ApplyMenuItem(const forms::MenuItem& item) {
   action->setText(ToQt(item.Caption()));
   action->setVisible(item.Visible());
   action->setEnabled(item.Enabled());
+  action->setCheckable(item.Checkable());
+  action->setChecked(item.Checked());
 }
 
 }  // namespace qtview

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
@@ -71,6 +73,24 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
   ModalScope scope(modal_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return ToAnsi(dialog.textValue());
+}
+
+// The desktop's own file box where the platform offers one, else Qt's.
+std::optional<std::string> QtDialogs::SaveFileName(const forms::SaveFileRequest& request) {
+  const QString extension = ToQt(request.extension);
+  const QString filter = extension.isEmpty()
+                             ? QString()
+                             : QStringLiteral("%1 (*.%2)").arg(ToQt(request.typeName), extension);
+  QFileDialog dialog(QApplication::activeWindow(), ToQt(request.title));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!filter.isEmpty()) dialog.setNameFilter(filter);
+  dialog.setDefaultSuffix(extension);
+  dialog.selectFile(ToQt(request.suggestedName));
+  ModalScope scope(modal_);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QByteArray path = QFile::encodeName(dialog.selectedFiles().front());
+  return std::string(path.constData(), static_cast<std::size_t>(path.size()));
 }
 
 }  // namespace qtview

@@ -20,6 +20,7 @@ class QtDialogs : public forms::Dialogs {
                                   forms::DefaultButton defaultButton) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
+  std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
 
  private:
   std::function<void(bool)> modal_;

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_view.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/tick_timer.h"
 #include "platform/qt/window_frame.h"
 
@@ -51,6 +53,7 @@ QtView::QtView()
   const forms::FrameMeasures frame = InitialFrame(expected, metrics_);
   expectedFrame_ = expected.value_or(FramePixels(frame, metrics_));
   system_.SetDefaultFrame(frame);
+  system_.SetClipboard(this);
   system_.AddObserver(this);
 }
 
@@ -100,6 +103,18 @@ forms::MessageResult QtView::MessageBox(const std::string& text, const std::stri
 std::optional<std::string> QtView::InputBox(const std::string& prompt, const std::string& title,
                                             const std::string& defaultText) {
   return dialogs_.InputBox(prompt, title, defaultText);
+}
+
+std::optional<std::string> QtView::SaveFileName(const forms::SaveFileRequest& request) {
+  return dialogs_.SaveFileName(request);
+}
+
+void QtView::SetClipboardText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(MultiLineToQt(text));
+}
+
+std::string QtView::ClipboardText() {
+  return MultiLineToAnsi(QGuiApplication::clipboard()->text());
 }
 
 // --- Mirroring the model
