@@ -49,12 +49,13 @@ inline constexpr std::size_t kToolWindowCount = 1;
 inline constexpr std::array<const char*, kToolWindowCount> kToolWindowPrefixes{"LT"};
 
 // A tool window's outer measures as the file gave them or as the window was last left (the last
-// line of each key wins, 0 and negative values as read); nothing for a measure never known.
+// line of each key wins, 0 and negative values as read), kept and written as the main window's
+// are; nothing for a measure never known.
 struct ToolWindowPlacement {
-  std::optional<int16_t> Height;
-  std::optional<int16_t> Width;
-  std::optional<int16_t> Top;
-  std::optional<int16_t> Left;
+  std::optional<float> Height;
+  std::optional<float> Width;
+  std::optional<float> Top;
+  std::optional<float> Left;
 
   bool operator==(const ToolWindowPlacement&) const = default;
 };

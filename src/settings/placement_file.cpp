@@ -43,7 +43,7 @@ std::optional<int16_t> MainWindowPlacement::*MainKeyNamed(std::string_view key) 
 }
 
 // The tool window and measure a key names: a tool window's prefix and one of "H", "W", "T", "L".
-std::optional<int16_t>* ToolKeyNamed(std::string_view key, Placement& placement) {
+std::optional<float>* ToolKeyNamed(std::string_view key, Placement& placement) {
   for (std::size_t window = 0; window < kToolWindowCount; ++window) {
     const std::string_view prefix = kToolWindowPrefixes[window];
     if (key.size() != prefix.size() + 1 || !key.starts_with(prefix)) continue;
@@ -64,14 +64,15 @@ std::optional<int16_t>* ToolKeyNamed(std::string_view key, Placement& placement)
   return nullptr;
 }
 
-void WriteToolWindowLines(SettingsFileWriter& writer, const Placement& placement) {
+void WriteToolWindowLines(SettingsFileWriter& writer, const Placement& placement,
+                          const text::RegionalSettings& regional) {
   for (std::size_t window = 0; window < kToolWindowCount; ++window) {
     const ToolWindowPlacement& place = placement.ToolWindows[window];
     const std::string_view prefix = kToolWindowPrefixes[window];
-    const std::pair<const char*, const std::optional<int16_t>*> measures[] = {
+    const std::pair<const char*, const std::optional<float>*> measures[] = {
         {"H", &place.Height}, {"W", &place.Width}, {"T", &place.Top}, {"L", &place.Left}};
     for (const auto& [suffix, value] : measures) {
-      if (*value) writer.WriteSettingsLine({prefix, suffix, "\t"}, **value);
+      if (*value) writer.WriteSettingsLine({prefix, suffix, "\t"}, **value, regional);
     }
   }
 }
@@ -116,7 +117,7 @@ void LoadUiFile(const std::string& path, Placement& placement,
     const std::string key = LineKey(line);
     if (auto member = MainKeyNamed(key)) {
       placement.MainWindow.*member = ValInteger(LineValue(line), regional);
-    } else if (std::optional<int16_t>* measure = ToolKeyNamed(key, placement)) {
+    } else if (std::optional<float>* measure = ToolKeyNamed(key, placement)) {
       *measure = ValInteger(LineValue(line), regional);
     }
   }
@@ -130,7 +131,7 @@ void SaveUiFile(const std::string& path, const Placement& placement, const forms
   writer.WriteSettingsLine({"MAINUIT", "\t"}, mainWindow.Top(), regional);
   writer.WriteSettingsLine({"MAINUIL", "\t"}, mainWindow.Left(), regional);
   WritePlacementLines(writer, placement);
-  WriteToolWindowLines(writer, placement);
+  WriteToolWindowLines(writer, placement, regional);
   // The exit goes on either way; a failed save has left the previous file whole.
   static_cast<void>(writer.Commit(path));
 }

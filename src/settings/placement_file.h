@@ -7,7 +7,8 @@
 // and then kind 1 the members EditorWidth, EditorLeft, EditorHeight, EditorTop, PickerWidth,
 // PickerLeft, PickerHeight, PickerTop under the kind name and the suffixes "_EW", "_EL", "_EH",
 // "_ET", "_PW", "_PL", "_PH", "_PT", then for each tool window whose measures are known, its
-// prefix with "H", "W", "T" and "L" ("LTH", ...) for each known measure. Read in any order, keys
+// prefix with "H", "W", "T" and "L" ("LTH", ...) for each known measure, in the main window's
+// number form. Read in any order, keys
 // in any case, any separator.
 
 #include <string>

@@ -77,10 +77,10 @@ void PickerResume(const Placement& placement, forms::Form& picker) {
 
 void RememberToolWindow(Placement& placement, ToolWindow which, const forms::Form& window) {
   ToolWindowPlacement& place = placement.Of(which);
-  place.Height = Remembered(window.Height());
-  place.Top = Remembered(window.Top());
-  place.Width = Remembered(window.Width());
-  place.Left = Remembered(window.Left());
+  place.Height = window.Height();
+  place.Top = window.Top();
+  place.Width = window.Width();
+  place.Left = window.Left();
 }
 
 void ToolWindowClose(Placement& placement, ToolWindow which, forms::Form& window) {

@@ -39,8 +39,8 @@ void PickerSuspend(Placement& placement, forms::Form& picker);
 // PickerLeft as EditorOpen does, then shows the picker, not modal.
 void PickerResume(const Placement& placement, forms::Form& picker);
 
-// Remembers a tool window's outer height, top, width and left as it reports them, rounded as
-// the editor's are; from then on they are written to the placement file.
+// Remembers a tool window's outer height, top, width and left as it reports them (as the main
+// window's are written); from then on they are written to the placement file.
 void RememberToolWindow(Placement& placement, ToolWindow which, const forms::Form& window);
 
 // Remembers the tool window's measures, then hides it.

@@ -270,9 +270,6 @@ class FractionalMetrics : public forms::TextMetrics, public forms::Dialogs {
                                       const std::string&) override {
     return std::nullopt;
   }
-  std::optional<std::string> SaveFileName(const forms::SaveFileRequest&) override {
-    return std::nullopt;
-  }
 };
 
 TEST(EditorRounding, FractionalMeasuresRoundHalvesToEven) {

@@ -558,7 +558,7 @@ TEST_F(RunsTest, AToolWindowWritesItsLinesOnlyOnceShownAndKeepsThemFromRunToRun)
     EXPECT_FALSE(tool.Visible());
     SaveUiFile(Path(), placement, windows.main, kUs);
   }
-  const std::string toolLines = "LTH\t 8000 \r\nLTW\t 9600 \r\nLTT\t 300 \r\nLTL\t-120 \r\n";
+  const std::string toolLines = "LTH\t 8000 \r\nLTW\t 9600.5 \r\nLTT\t 300 \r\nLTL\t-120 \r\n";
   EXPECT_EQ(TempFolder::ReadBytes(Path()), mainLines + toolLines);
   {
     Windows windows;
@@ -567,7 +567,9 @@ TEST_F(RunsTest, AToolWindowWritesItsLinesOnlyOnceShownAndKeepsThemFromRunToRun)
     EXPECT_EQ(placement.Of(ToolWindow::LinkTest), (ToolWindowPlacement{8000, 9600, 300, -120}));
     SaveUiFile(Path(), placement, windows.main, kUs);
   }
-  EXPECT_EQ(TempFolder::ReadBytes(Path()), mainLines + toolLines);
+  EXPECT_EQ(TempFolder::ReadBytes(Path()),
+            mainLines + "LTH\t 8000 \r\nLTW\t 9600 \r\nLTT\t 300 \r\nLTL\t-120 \r\n")
+      << "as read: whole twips";
   Windows windows;
   forms::Form& tool = windows.driver.System().CreateForm("LinkTest");
   Placement placement;

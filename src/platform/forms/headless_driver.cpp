@@ -40,7 +40,7 @@ Twips HeadlessDriver::TextHeight(const Font&, std::string_view text) {
 
 MessageResult HeadlessDriver::MessageBox(const std::string& text, const std::string& title,
                                          MessageButtons buttons, DefaultButton defaultButton) {
-  shown_.push_back(Shown{false, text, title, buttons, defaultButton, {}, false, {}});
+  shown_.push_back(Shown{false, text, title, buttons, defaultButton, {}});
   if (messageAnswers_.empty()) {
     ++unexpected_;
     return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
@@ -54,7 +54,7 @@ std::optional<std::string> HeadlessDriver::InputBox(const std::string& prompt,
                                                     const std::string& title,
                                                     const std::string& defaultText) {
   shown_.push_back(
-      Shown{true, prompt, title, MessageButtons::Ok, DefaultButton::First, defaultText, false, {}});
+      Shown{true, prompt, title, MessageButtons::Ok, DefaultButton::First, defaultText});
   if (inputAnswers_.empty()) {
     ++unexpected_;
     return std::nullopt;
@@ -65,12 +65,11 @@ std::optional<std::string> HeadlessDriver::InputBox(const std::string& prompt,
 }
 
 std::optional<std::string> HeadlessDriver::SaveFileName(const SaveFileRequest& request) {
-  Shown shown;
-  shown.text = request.suggestedName;
-  shown.title = request.title;
+  Shown shown{true, request.suggestedPath, request.title, MessageButtons::Ok, DefaultButton::First,
+              {}};
   shown.isSaveFile = true;
-  shown.saveFile = request;
-  shown_.push_back(std::move(shown));
+  shown_.push_back(shown);
+  lastSaveRequest_ = request;
   if (saveAnswers_.empty()) {
     ++unexpected_;
     return std::nullopt;

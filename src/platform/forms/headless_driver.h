@@ -44,14 +44,13 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
     MessageButtons buttons = MessageButtons::Ok;
     DefaultButton defaultButton = DefaultButton::First;
     std::string defaultText;
-    bool isSaveFile = false;
-    SaveFileRequest saveFile;  // what a save-file box asked
+    bool isSaveFile = false;  // a save-file box: text is the suggested path
   };
   void AnswerMessage(MessageResult answer) { messageAnswers_.push_back(answer); }
   void AnswerInput(std::optional<std::string> answer) {
     inputAnswers_.push_back(std::move(answer));
   }
-  // The path the next save-file box answers, or nothing for Cancel.
+  // The path a save-file box answers; nothing cancels it.
   void AnswerSaveFile(std::optional<std::string> path) { saveAnswers_.push_back(std::move(path)); }
   const std::vector<Shown>& DialogsShown() const { return shown_; }
   int UnexpectedDialogs() const { return unexpected_; }
@@ -60,10 +59,12 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   std::optional<std::string> SaveFileName(const SaveFileRequest& request) override;
+  // The last save-file box's request.
+  const SaveFileRequest& LastSaveRequest() const { return lastSaveRequest_; }
 
-  // --- Clipboard: held here, for a test to read or fill. ---------------------------------------
+  // --- Clipboard --------------------------------------------------------------------------------
   void SetClipboardText(const std::string& text) override { clipboard_ = text; }
-  std::string ClipboardText() override { return clipboard_; }
+  const std::string& ClipboardText() const { return clipboard_; }
 
   // --- Clock ----------------------------------------------------------------------------------
   std::int64_t Now() const { return now_; }
@@ -105,6 +106,7 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
   std::deque<MessageResult> messageAnswers_;
   std::deque<std::optional<std::string>> inputAnswers_;
   std::deque<std::optional<std::string>> saveAnswers_;
+  SaveFileRequest lastSaveRequest_;
   std::string clipboard_;
   std::vector<Shown> shown_;
   int unexpected_ = 0;

@@ -28,8 +28,7 @@ void MenuItem::SetCheckable(bool v) {
 }
 
 void MenuItem::SetChecked(bool v) {
-  const bool becameCheckable = SetIfDifferent(checkable_, true);
-  if (SetIfDifferent(checked_, v) || becameCheckable) Changed();
+  if (SetIfDifferent(checked_, v)) Changed();
 }
 
 bool MenuItem::IsCommand() const { return parent_ != nullptr || items_.empty(); }

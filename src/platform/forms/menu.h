@@ -30,12 +30,12 @@ class MenuItem {
   void SetVisible(bool v);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
-  // A check item shows whether its setting is on; choosing it runs Click, which decides the new
-  // state (the mark never changes by itself).
+  // A check item stands for a setting: it shows a check mark while Checked. Choosing it only
+  // runs Click, whose handler decides the new state.
   bool Checkable() const { return checkable_; }
   void SetCheckable(bool v);
   bool Checked() const { return checked_; }
-  void SetChecked(bool v);  // makes the item a check item
+  void SetChecked(bool v);
 
   // Items under this entry, in menu order.
   const std::vector<MenuItem*>& Items() const { return items_; }

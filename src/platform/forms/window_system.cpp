@@ -35,10 +35,6 @@ void WindowSystem::SetClipboardText(const std::string& text) {
   if (clipboard_ != nullptr) clipboard_->SetClipboardText(text);
 }
 
-std::string WindowSystem::ClipboardText() const {
-  return clipboard_ != nullptr ? clipboard_->ClipboardText() : std::string();
-}
-
 void WindowSystem::MoveFocus(Control* control) {
   if (control == focused_) return;
   Control* old = focused_;

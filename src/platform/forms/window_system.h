@@ -48,10 +48,9 @@ class WindowSystem {
                                       const std::string& defaultText);
   std::optional<std::string> SaveFileName(const SaveFileRequest& request);
 
-  // The clipboard, once the view or driver has given one; without it a copy goes nowhere.
+  // The clipboard the texts go to; without one they go nowhere.
   void SetClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
   void SetClipboardText(const std::string& text);
-  std::string ClipboardText() const;
 
   // --- Focus ----------------------------------------------------------------------------------
   Control* FocusedControl() const { return focused_; }

@@ -237,7 +237,7 @@ QAction* FormWindow::CommandAction(forms::MenuItem& item) {
     forms::MenuItem* model = &item;
     connect(action, &QAction::triggered, this, [this, model] {
       model->RaiseClick();
-      // A check item's mark is the model's: Qt's own toggle is undone unless Click made it.
+      // Qt flipped a check item's mark by itself; the model's handler decides what it shows.
       ApplyMenuItem(*model);
     });
   }
@@ -285,7 +285,7 @@ void FormWindow::ApplyMenuItem(const forms::MenuItem& item) {
   action->setVisible(item.Visible());
   action->setEnabled(item.Enabled());
   action->setCheckable(item.Checkable());
-  action->setChecked(item.Checked());
+  action->setChecked(item.Checkable() && item.Checked());
 }
 
 }  // namespace qtview

@@ -75,22 +75,35 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
   return ToAnsi(dialog.textValue());
 }
 
-// The desktop's own file box where the platform offers one, else Qt's.
+}  // namespace qtview
+
+namespace qtview {
+
 std::optional<std::string> QtDialogs::SaveFileName(const forms::SaveFileRequest& request) {
-  const QString extension = ToQt(request.extension);
-  const QString filter = extension.isEmpty()
-                             ? QString()
-                             : QStringLiteral("%1 (*.%2)").arg(ToQt(request.typeName), extension);
   QFileDialog dialog(QApplication::activeWindow(), ToQt(request.title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  if (!filter.isEmpty()) dialog.setNameFilter(filter);
-  dialog.setDefaultSuffix(extension);
-  dialog.selectFile(ToQt(request.suggestedName));
+  QStringList filters;
+  QStringList suffixes;
+  for (const auto& type : request.types) {
+    const QString suffix = QString::fromUtf8(type.extension);
+    filters << ToQt(type.description) + QStringLiteral(" (*.") + suffix + QStringLiteral(")");
+    suffixes << suffix;
+  }
+  dialog.setNameFilters(filters);
+  if (!suffixes.isEmpty()) dialog.setDefaultSuffix(suffixes.front());
+  // A name typed without an extension gets the one of the type chosen.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, filters, suffixes](const QString& filter) {
+                     const qsizetype at = filters.indexOf(filter);
+                     if (at >= 0) dialog.setDefaultSuffix(suffixes[at]);
+                   });
+  if (!request.suggestedPath.empty()) {
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.suggestedPath)));
+  }
   ModalScope scope(modal_);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QByteArray path = QFile::encodeName(dialog.selectedFiles().front());
-  return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+  return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
 }  // namespace qtview

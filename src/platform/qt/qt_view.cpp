@@ -110,11 +110,7 @@ std::optional<std::string> QtView::SaveFileName(const forms::SaveFileRequest& re
 }
 
 void QtView::SetClipboardText(const std::string& text) {
-  QGuiApplication::clipboard()->setText(MultiLineToQt(text));
-}
-
-std::string QtView::ClipboardText() {
-  return MultiLineToAnsi(QGuiApplication::clipboard()->text());
+  QGuiApplication::clipboard()->setText(ToQt(text));
 }
 
 // --- Mirroring the model

@@ -50,9 +50,7 @@ class QtView : public forms::TextMetrics,
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
-  // The desktop's clipboard, lines broken by LF there and by CR LF in the model.
   void SetClipboardText(const std::string& text) override;
-  std::string ClipboardText() override;
 
  private:
   void FormCreated(forms::Form& form) override;

@@ -657,16 +657,17 @@ TEST_F(FormsTest, AltAndALetterPressesTheButtonOrCheckBoxWithThatAccessKeyWhenNo
 
 TEST_F(FormsTest, SaveFileBoxesAndTheClipboardAreScriptedAndRecorded) {
   driver.AnswerSaveFile(std::string("/tmp/run.json"));
-  const SaveFileRequest request{"Save Link Test Results", "linktest.json", "JSON files", "json"};
+  const SaveFileRequest request{
+      "Save Link Test Results", "pellow-linktest.json", {{"JSON files", "json"}}};
   EXPECT_EQ(ws.SaveFileName(request), std::optional<std::string>("/tmp/run.json"));
   EXPECT_EQ(ws.SaveFileName(request), std::nullopt) << "an unexpected box is cancelled";
   EXPECT_EQ(driver.UnexpectedDialogs(), 1);
   ASSERT_EQ(driver.DialogsShown().size(), 2u);
   EXPECT_TRUE(driver.DialogsShown()[0].isSaveFile);
-  EXPECT_EQ(driver.DialogsShown()[0].saveFile, request);
+  EXPECT_EQ(driver.DialogsShown()[0].text, "pellow-linktest.json");
+  EXPECT_EQ(driver.LastSaveRequest(), request);
   ws.SetClipboardText("Sent\r\n10");
   EXPECT_EQ(driver.ClipboardText(), "Sent\r\n10");
-  EXPECT_EQ(ws.ClipboardText(), "Sent\r\n10");
 }
 
 class PlotChanges : public ModelObserver {

@@ -445,10 +445,9 @@ TEST(PlotAxis, TopsAreOneTwoOrFiveTimesAPowerOfTenAboveTheLargestValue) {
   EXPECT_EQ(RoundAxisTop(120), 200);
 }
 
-TEST_F(QtViewTest, TheClipboardTakesTheModelsLinesWithTheDesktopsLineBreaks) {
-  ws.SetClipboardText("Sent 10\r\nLost 0");
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Sent 10\nLost 0");
-  EXPECT_EQ(ws.ClipboardText(), "Sent 10\r\nLost 0");
+TEST_F(QtViewTest, TheClipboardTakesTheModelsText) {
+  ws.SetClipboardText("Sent 10\nLost \xbd");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Sent 10\nLost \xc2\xbd"));
 }
 
 // An editor's round trip: the main window is disabled, the editor shown; when the editor goes,
@@ -640,8 +639,8 @@ TEST_F(QtViewTest, SaveFileBoxesGiveTheChosenPathWithTheTypesExtensionOrNothing)
     dialog->selectFile(chosen);
     static_cast<QDialog*>(dialog)->accept();
   });
-  const forms::SaveFileRequest request{"Save Link Test Results", "linktest.json", "JSON files",
-                                       "json"};
+  const forms::SaveFileRequest request{
+      "Save Link Test Results", "linktest.json", {{"JSON files", "json"}}};
   EXPECT_EQ(ws.SaveFileName(request),
             std::optional<std::string>(folder.path().toStdString() + "/results.json"));
   WhenModal([](QWidget* w) { static_cast<QFileDialog*>(w)->reject(); });
