@@ -5,7 +5,8 @@
 namespace linkui {
 
 linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address) {
-  if (const auto v4 = address.Ipv4Address()) return {static_cast<std::uint32_t>(*v4), address.Port()};
+  if (const auto v4 = address.Ipv4Address())
+    return {static_cast<std::uint32_t>(*v4), address.Port()};
   winsock::sockaddr_storage record{};
   const int length = address.ToRecord(record);
   // FNV-1a over the address record (address, scope and port).

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "linkui/endpoint_link.h"
 #include "linktest/echo_loop_guard.h"
+#include "linkui/endpoint_link.h"
 
 namespace linkui {
 

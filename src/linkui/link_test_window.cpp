@@ -4,8 +4,8 @@
 #include <fstream>
 #include <utility>
 
-#include "linkui/results_view.h"
 #include "linktest/results_format.h"
+#include "linkui/results_view.h"
 #include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
 #include "settings/window_placement.h"
@@ -47,8 +47,7 @@ constexpr BoxDesign kBoxes[] = {
 
 }  // namespace
 
-LinkTestWindow::LinkTestWindow(forms::WindowSystem& system, LinkTester& tester,
-                               LinkWindowHost host)
+LinkTestWindow::LinkTestWindow(forms::WindowSystem& system, LinkTester& tester, LinkWindowHost host)
     : form_(&system.CreateForm("LinkUI")), tester_(&tester), host_(std::move(host)) {
   Build();
 }
@@ -257,10 +256,15 @@ void LinkTestWindow::ShowState() {
   stop_->SetEnabled(running);
   copy_->SetEnabled(state != linktest::RunState::kIdle);
   save_->SetEnabled(state == linktest::RunState::kFinished);
-  // The keyboard stays on the window when the control that had it was switched off.
+  // The keyboard stays on the window when the control that had it was switched off: on Copy
+  // while the test goes on, then back on Start.
   forms::Control* focused = form_->System().FocusedControl();
-  if (hadFocus && (focused == nullptr || !focused->AcceptsInput()) && form_->Visible()) {
+  const bool lost = focused == nullptr || !focused->AcceptsInput();
+  if (hadFocus && form_->Visible() && (lost || (!busy && focusParked_ && focused == copy_))) {
     (busy ? static_cast<forms::Control*>(copy_) : start_)->SetFocus();
+    focusParked_ = busy;
+  } else if (focused != copy_) {
+    focusParked_ = false;
   }
 }
 
@@ -279,10 +283,10 @@ void LinkTestWindow::SaveClick() {
   const std::vector<linktest::SeriesPoint> series = tester_->Series();
   char runId[9];
   std::snprintf(runId, sizeof runId, "%08x", results.runId);
-  const std::optional<std::string> path = form_->System().SaveFileName(
-      {"Save Link Test Results",
-       std::string("pellow-linktest-") + runId + ".json",
-       {{"JSON files", "json"}}});
+  const std::optional<std::string> path =
+      form_->System().SaveFileName({"Save Link Test Results",
+                                    std::string("pellow-linktest-") + runId + ".json",
+                                    {{"JSON files", "json"}}});
   if (!path) return;
   std::ofstream file(*path, std::ios::binary | std::ios::trunc);
   file << linktest::ResultsJson(results, series) << '\n';
@@ -293,9 +297,8 @@ void LinkTestWindow::SaveClick() {
 void LinkTestWindow::KeyPress(forms::Control& control, int& keyAscii) {
   switch (keyAscii) {
     case 3: {  // Ctrl+C
-      const bool boxSelection =
-          control.Kind() == forms::ControlKind::TextBox &&
-          static_cast<const forms::TextBox&>(control).SelLength() > 0;
+      const bool boxSelection = control.Kind() == forms::ControlKind::TextBox &&
+                                static_cast<const forms::TextBox&>(control).SelLength() > 0;
       if (boxSelection) return;
       keyAscii = 0;
       CopyClick();

@@ -30,7 +30,7 @@ inline constexpr const char* kLinkTestCaption = "Pellow Link Test";
 
 // What the window needs of the program around it.
 struct LinkWindowHost {
-  settings::ExtraSettings* extra = nullptr;  // the probe settings' record (EX.dat)
+  settings::ExtraSettings* extra = nullptr;         // the probe settings' record (EX.dat)
   std::function<settings::FileResult()> saveExtra;  // writes EX.dat
   settings::Placement* placement = nullptr;
   text::RegionalSettings regional;
@@ -63,7 +63,9 @@ class LinkTestWindow {
   forms::CommandButton& SaveButton() const { return *save_; }
   forms::Label& StatusLabel() const { return *status_; }
   // The three columns of results: counts, round trips, rates.
-  forms::Label& ResultsLabel(int column) const { return *results_[static_cast<std::size_t>(column)]; }
+  forms::Label& ResultsLabel(int column) const {
+    return *results_[static_cast<std::size_t>(column)];
+  }
   forms::Plot& PlotControl() const { return *plot_; }
   forms::Timer& PollTimer() const { return *pollTimer_; }
 
@@ -85,7 +87,8 @@ class LinkTestWindow {
   forms::Form* form_;
   LinkTester* tester_;
   LinkWindowHost host_;
-  bool filled_ = false;  // the boxes were filled from EX.dat
+  bool filled_ = false;       // the boxes were filled from EX.dat
+  bool focusParked_ = false;  // the keyboard was moved to Copy while the test went on
 
   std::array<forms::TextBox*, 4> boxes_{};
   forms::CommandButton* start_ = nullptr;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "linkui/endpoint_link.h"
 #include "linktest/probe_engine.h"
+#include "linkui/endpoint_link.h"
 
 namespace linkui {
 

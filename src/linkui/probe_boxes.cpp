@@ -9,10 +9,12 @@
 namespace linkui {
 namespace {
 
-// The shortest text that reads back as the number, with the regional decimal separator.
+// The shortest plain text that reads back as the number (no exponent), with the regional decimal
+// separator.
 std::string NumberShown(double value, const text::RegionalSettings& regional) {
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  char buffer[400];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
   std::string shown(buffer, end);
   if (const auto point = shown.find('.'); point != std::string::npos) {
     shown.replace(point, 1, regional.decimalSeparator);

@@ -76,12 +76,18 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
 }
 
 std::vector<forms::PlotSeries> PlotSeriesOf(std::span<const linktest::SeriesPoint> series) {
-  forms::PlotSeries mean{kMeanSeries, forms::PlotAxis::Left, forms::PlotStyle::Line,
-                         forms::Color::Rgb(0, 0, 192), {}};
-  forms::PlotSeries max{kMaxSeries, forms::PlotAxis::Left, forms::PlotStyle::Line,
-                        forms::Color::Rgb(128, 160, 224), {}};
-  forms::PlotSeries loss{kLossSeries, forms::PlotAxis::Right, forms::PlotStyle::Area,
-                         forms::Color::Rgb(208, 32, 32), {}};
+  forms::PlotSeries mean{
+      kMeanSeries, forms::PlotAxis::Left, forms::PlotStyle::Line, forms::Color::Rgb(0, 0, 192), {}};
+  forms::PlotSeries max{kMaxSeries,
+                        forms::PlotAxis::Left,
+                        forms::PlotStyle::Line,
+                        forms::Color::Rgb(128, 160, 224),
+                        {}};
+  forms::PlotSeries loss{kLossSeries,
+                         forms::PlotAxis::Right,
+                         forms::PlotStyle::Area,
+                         forms::Color::Rgb(208, 32, 32),
+                         {}};
   for (const linktest::SeriesPoint& p : series) {
     const double x = Seconds(p.start + p.length / 2);
     if (p.received > 0) {
