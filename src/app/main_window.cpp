@@ -8,10 +8,18 @@
 
 namespace app {
 
-MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
+namespace {
+
+// Shown for this host's address while its lookup runs; "\x85" is the ellipsis.
+constexpr const char* kLookingUp = "Looking up this host\x85";
+
+}  // namespace
+
+MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, Traffic& traffic,
                        const udp::UdpSettings& settings, Clock& clock,
                        text::RegionalSettings regional)
     : endpoint_(&endpoint),
+      traffic_(&traffic),
       settings_(&settings),
       clock_(&clock),
       regional_(std::move(regional)),
@@ -83,7 +91,8 @@ void MainWindow::SetParmLbl() {
   std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
   if (s.UdpEnabled == 0) caption += " (Disabled)";
   caption += text::kCr;
-  caption += "This IP: " + endpoint_->ThisIp();
+  caption += "This IP: ";
+  caption += endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp();
   caption += text::kCr;
   caption += "Other IP:" + s.ExtIp;
   caption += text::kCr;
@@ -108,15 +117,15 @@ void MainWindow::ShowStartStatus(const std::string& status) {
 }
 
 void MainWindow::PollReceive() {
-  const std::string received = endpoint_->UdpReceive();
-  if (udp::IsWinsockError(endpoint_->LastResult())) return;
-  rxCount_ = NextRxCount(rxCount_);
+  const TickReading reading = traffic_->Receive();
+  if (reading.received == 0) return;
+  rxCount_ = AddedRxCount(rxCount_, reading.received);
   ecLbl_->SetCaption(settings::NumberText(rxCount_));
-  rxLbl_->SetCaption(received);
+  rxLbl_->SetCaption(reading.newest);
 }
 
 void MainWindow::TXcmd_Click() {
-  endpoint_->UdpSend(txTb_->Text());
+  traffic_->Send(txTb_->Text());
   const std::int32_t result = endpoint_->LastResult();
   ecLbl_->SetCaption(udp::IsWinsockError(result) ? settings::NumberText(result) : std::string());
 }

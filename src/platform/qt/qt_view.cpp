@@ -45,7 +45,13 @@ forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
 }  // namespace
 
 QtView::QtView()
-    : dialogs_([this](bool open) { modalDepth_ += open ? 1 : -1; }),
+    : dialogs_([this](bool open) {
+        modalDepth_ += open ? 1 : -1;
+        if (modalDepth_ == 0 && postedWhileModal_) {
+          postedWhileModal_ = false;
+          WakeForPosted();
+        }
+      }),
       owner_(std::make_unique<QObject>()),
       router_(new KeyRouter(owner_.get())),
       system_(*this, *this) {
@@ -55,9 +61,27 @@ QtView::QtView()
   system_.SetDefaultFrame(frame);
   system_.SetClipboard(this);
   system_.AddObserver(this);
+  // Called on the posting thread; the queued call runs on this one, from its event loop.
+  system_.Posted()->SetWake([this] { WakeForPosted(); });
+}
+
+void QtView::WakeForPosted() {
+  QMetaObject::invokeMethod(
+      owner_.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+void QtView::RunPosted() {
+  // A modal box runs an event loop of its own inside a handler; posted work waits for it to close.
+  if (modalDepth_ > 0) {
+    postedWhileModal_ = true;
+    return;
+  }
+  system_.Posted()->RunPosted();
 }
 
 QtView::~QtView() {
+  // No wake is under way once this returns, and none comes later.
+  system_.Posted()->SetWake(nullptr);
   system_.RemoveObserver(this);
   // Widgets go before the model they point into; the router must not route their last events.
   for (auto& [control, widget] : widgets_) {
