@@ -2,7 +2,8 @@
 // The link subsystem of the running program: the echo role, the link test and its window, and
 // the main window's "Lin&k" menu with "&Test..." (the window) and "&Echo" (a check item kept in
 // EX.dat). Every datagram the endpoint reads comes here: to the link test while it runs (no
-// echo then, so the test's own echoes are never sent back), to the echo role otherwise.
+// echo then, so the test's own echoes are never sent back), to the echo role otherwise. With
+// the echo role on and capture all, what the reader reads is taken every millisecond.
 
 #include <functional>
 #include <span>
@@ -38,6 +39,8 @@ class LinkRole {
 
   // Link > Echo: the role switched and EX.dat written.
   void SetEcho(bool on);
+  // EX.dat was read (again): the echo role as it says, nothing written.
+  void SettingsLoaded();
 
   EchoRole& Echo() { return echo_; }
   LinkTester& Tester() { return tester_; }
@@ -45,8 +48,14 @@ class LinkRole {
   forms::MenuItem& LinkMenu() const { return *menu_; }
   forms::MenuItem& TestItem() const { return *testItem_; }
   forms::MenuItem& EchoItem() const { return *echoItem_; }
+  // Runs while the echo role is on: what capture all reads is echoed within a millisecond, not
+  // at the endpoint's next tick.
+  forms::Timer& EchoTimer() const { return *echoTimer_; }
 
  private:
+  void ShowEcho(bool on);
+
+  EndpointLink* link_;
   LinkWindowHost host_;
   EchoRole echo_;
   LinkTester tester_;
@@ -54,6 +63,7 @@ class LinkRole {
   forms::MenuItem* menu_;
   forms::MenuItem* testItem_;
   forms::MenuItem* echoItem_;
+  forms::Timer* echoTimer_;
 };
 
 }  // namespace linkui

@@ -230,6 +230,10 @@ void LinkTestWindow::ProgramEnding() {
   tester_->Abort();
   pollTimer_->SetEnabled(false);
   showTimer_->SetEnabled(false);
+  RememberPlace();
+}
+
+void LinkTestWindow::RememberPlace() {
   if (form_->Visible() && host_.placement != nullptr) {
     settings::RememberToolWindow(*host_.placement, settings::ToolWindow::LinkTest, *form_);
   }

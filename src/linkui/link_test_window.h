@@ -51,6 +51,8 @@ class LinkTestWindow {
   void EndpointStopping();
   // The program ends: a running test ends at once; a shown window's place is remembered.
   void ProgramEnding();
+  // A shown window's place is remembered, for the placement file.
+  void RememberPlace();
 
   // Every datagram the endpoint reads while the test runs.
   LinkTester& Tester() const { return *tester_; }
