@@ -7,12 +7,12 @@
 #include "app/application.h"
 #include "app/traffic_link.h"
 #include "editor/editor_engine.h"
+#include "linkui/link_role.h"
 #include "sets/set_picker.h"
 #include "sets/set_table.h"
 #include "settings/placement.h"
 #include "setup/editor_action_router.h"
 #include "setup/system_setup.h"
-#include "linkui/link_role.h"
 
 namespace app {
 

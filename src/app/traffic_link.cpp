@@ -31,8 +31,7 @@ linkui::PeerChoice TrafficLink::TestPeer() {
 }
 
 bool TrafficLink::SendTo(const udp::NetAddress& to, std::span<const char> bytes) {
-  return !udp::IsWinsockError(
-      traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size())));
+  return !udp::IsWinsockError(traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size())));
 }
 
 linktest::Nanos TrafficLink::ReadDelay() const {

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <thread>
 
-#include "linkui/link_role.h"
-#include "linkui/results_view.h"
 #include "linktest/probe_format.h"
 #include "linktest/results_format.h"
+#include "linkui/link_role.h"
 #include "linkui/loopback_link.h"
+#include "linkui/results_view.h"
 #include "platform/forms/headless_driver.h"
 #include "support/temp_folder.h"
 
@@ -176,7 +176,9 @@ TEST_F(LinkWindowTest, StopWaitsForTheLastEchoesAndARestartBeginsAfresh) {
     copy.driver.Alt('s');
     ASSERT_TRUE(copy.role.Tester().Busy());
     const auto started = std::chrono::steady_clock::now();
-    copy.RunWhile([&] { return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(150); });
+    copy.RunWhile([&] {
+      return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(150);
+    });
     copy.driver.Alt('t');
     EXPECT_FALSE(window.StopButton().Enabled());
     ASSERT_TRUE(copy.RunUntilIdle());

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "linktest/loopback_socket.h"
 #include "linkui/endpoint_link.h"
 #include "linkui/link_role.h"
-#include "linktest/loopback_socket.h"
 
 namespace testing_support {
 
@@ -47,13 +47,13 @@ class LoopbackLink : public linkui::EndpointLink {
     return socket_.SendTo(address, bytes);
   }
   void ReadWaiting() override {
-    socket_.ReceiveAll([&](std::span<const char> bytes, const sockaddr_in& from,
-                           linktest::Nanos arrival) {
-      if (role != nullptr) {
-        role->DatagramRead(udp::NetAddress::Ipv4(from.sin_addr.s_addr, ntohs(from.sin_port)), bytes,
-                           arrival);
-      }
-    });
+    socket_.ReceiveAll(
+        [&](std::span<const char> bytes, const sockaddr_in& from, linktest::Nanos arrival) {
+          if (role != nullptr) {
+            role->DatagramRead(udp::NetAddress::Ipv4(from.sin_addr.s_addr, ntohs(from.sin_port)),
+                               bytes, arrival);
+          }
+        });
   }
   bool CaptureAll() const override { return captureAll; }
   void SetCaptureAll(bool on) override {
@@ -69,9 +69,8 @@ class LoopbackLink : public linkui::EndpointLink {
 // Echoes every datagram back to its sender at once, but every dropEvery-th (counted from 1).
 class EchoPeerThread {
  public:
-  explicit EchoPeerThread(std::uint64_t dropEvery = 0) : dropEvery_(dropEvery), thread_([this] {
-    Serve();
-  }) {}
+  explicit EchoPeerThread(std::uint64_t dropEvery = 0)
+      : dropEvery_(dropEvery), thread_([this] { Serve(); }) {}
   ~EchoPeerThread() {
     stop_ = true;
     thread_.join();
@@ -88,11 +87,12 @@ class EchoPeerThread {
   void Serve() {
     while (!stop_) {
       socket_.WaitUntil(linktest::MonotonicNow() + 5 * linktest::kMillisecond);
-      socket_.ReceiveAll([&](std::span<const char> bytes, const sockaddr_in& from, linktest::Nanos) {
-        const std::uint64_t n = ++heard_;
-        if (dropEvery_ != 0 && n % dropEvery_ == 0) return;
-        socket_.SendTo(from, bytes);
-      });
+      socket_.ReceiveAll(
+          [&](std::span<const char> bytes, const sockaddr_in& from, linktest::Nanos) {
+            const std::uint64_t n = ++heard_;
+            if (dropEvery_ != 0 && n % dropEvery_ == 0) return;
+            socket_.SendTo(from, bytes);
+          });
     }
   }
 
