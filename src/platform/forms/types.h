@@ -63,6 +63,7 @@ enum class Property {
   TabIndex,
   WindowState,
   PlotData,  // a plot's series or axes
+  LabelledBy,  // which control's caption names a box for assistive technology
 };
 
 }  // namespace forms

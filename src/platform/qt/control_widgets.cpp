@@ -280,7 +280,6 @@ void ApplyCaption(forms::Control& control, QWidget& widget) {
       break;
     case ControlKind::Plot:
       static_cast<PlotWidget&>(widget).ShowData();
-      widget.setAccessibleName(ToQt(static_cast<forms::Plot&>(control).Caption()));
       break;
     default:
       break;
@@ -399,6 +398,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::TabIndex:     // the model keeps the tab order itself
     case Property::WindowState:  // a form's, not a control's
+    case Property::LabelledBy:   // a name, shown with the others by the view
       break;
   }
 }
