@@ -67,6 +67,7 @@ void LinkTestWindow::Build() {
     forms::TextBox& box = form.AddTextBox(std::string(kBoxes[i].name) + "TB");
     box.Move(left + 3240, top, 1440, kBoxHeight);
     box.SetMaxLength(kBoxes[i].maxLength);
+    box.SetLabelledBy(&label);
     boxes_[i] = &box;
   }
 

@@ -62,7 +62,7 @@ enum class Property {
   ListIndex,
   TabIndex,
   WindowState,
-  PlotData,  // a plot's series or axes
+  PlotData,    // a plot's series or axes
   LabelledBy,  // which control's caption names a box for assistive technology
 };
 

@@ -1,5 +1,7 @@
 #include "platform/qt/plot_widget.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAreaSeries>
 #include <QChart>
 #include <QLegend>
@@ -25,6 +27,17 @@ double RoundAxisTop(double largest) {
   return 10 * decade;
 }
 
+namespace {
+
+// A screen reader hears a plot as a picture with its name, not as the scroll area a chart view
+// is made of.
+QAccessibleInterface* PlotAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("QChartView") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
+}  // namespace
+
 PlotWidget::PlotWidget(const forms::Plot& plot, QWidget* parent)
     : QChartView(parent),
       plot_(plot),
@@ -42,6 +55,10 @@ PlotWidget::PlotWidget(const forms::Plot& plot, QWidget* parent)
   setChart(chart);  // the view owns the chart, the chart its axes and series
   setRenderHint(QPainter::Antialiasing);
   setFocusPolicy(Qt::NoFocus);
+  [[maybe_unused]] static const bool accessible = [] {
+    QAccessible::installFactory(PlotAccessible);
+    return true;
+  }();
   ShowData();
 }
 
