@@ -24,9 +24,7 @@ constexpr forms::Twips kButtonWidth = 1335;
 constexpr forms::Twips kButtonHeight = 375;
 constexpr forms::Twips kStatusTop = 1530;
 constexpr forms::Twips kResultsTop = 2100;
-constexpr forms::Twips kResultsHeight = 1380;
 constexpr forms::Twips kResultsWidth = 3240;
-constexpr forms::Twips kPlotTop = 3600;
 constexpr forms::Twips kPlotMinimumWidth = 2400;
 constexpr forms::Twips kPlotMinimumHeight = 1200;
 
@@ -90,8 +88,6 @@ void LinkTestWindow::Build() {
   for (std::size_t i = 0; i < results_.size(); ++i) {
     static constexpr const char* kNames[] = {"LTcountsLbl", "LTrttLbl", "LTratesLbl"};
     results_[i] = &form.AddLabel(kNames[i]);
-    results_[i]->Move(kMargin + static_cast<forms::Twips>(i) * (kResultsWidth + 120), kResultsTop,
-                      kResultsWidth, kResultsHeight);
   }
 
   plot_ = &form.AddPlot("LTplot");
@@ -129,12 +125,18 @@ void LinkTestWindow::Build() {
   Say("Ready: probes go from the endpoint's own socket to its peer.");
 }
 
-// The plot takes what the window has below the figures.
+// The figures as tall as their seven lines in the window's font; the plot takes what the window
+// has below them.
 void LinkTestWindow::Arrange() {
+  const forms::Twips figures = form_->TextHeight("0\r0\r0\r0\r0\r0\r0");
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    results_[i]->Move(kMargin + static_cast<forms::Twips>(i) * (kResultsWidth + 120), kResultsTop,
+                      kResultsWidth, figures);
+  }
+  const forms::Twips top = kResultsTop + figures + kMargin;
   const forms::Twips width = std::max(form_->ScaleWidth() - 2 * kMargin, kPlotMinimumWidth);
-  const forms::Twips height =
-      std::max(form_->ScaleHeight() - kPlotTop - kMargin, kPlotMinimumHeight);
-  plot_->Move(kMargin, kPlotTop, width, height);
+  const forms::Twips height = std::max(form_->ScaleHeight() - top - kMargin, kPlotMinimumHeight);
+  plot_->Move(kMargin, top, width, height);
 }
 
 void LinkTestWindow::Open() {
