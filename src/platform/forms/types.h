@@ -62,13 +62,9 @@ enum class Property {
   ListIndex,
   TabIndex,
   WindowState,
-<<<<<<< HEAD
-  PlotData,    // a plot's series or axes
-  LabelledBy,  // which control's caption names a box for assistive technology
-=======
+  PlotData,        // a plot's series or axes
   AccessibleName,  // what assistive technology announces for the control
   LabelledBy,      // which control's caption names a box for assistive technology
->>>>>>> main
 };
 
 }  // namespace forms
