@@ -1,12 +1,14 @@
 #pragma once
 // The whole program put together: the application (main window, settings, endpoint), the
 // placement of the editor windows, the record editor form, the system setup editor, the router
-// that hands the editor's action words to the editor kind in use, the sets and the traffic log's
-// window. main() makes one; a
-// test makes a fresh one per case.
+// that hands the editor's action words to the editor kind in use, the sets, the traffic log's
+// window, and the link test with the echo role. main() makes one; a test makes a fresh one per
+// case.
 
 #include "app/application.h"
+#include "app/traffic_link.h"
 #include "editor/editor_engine.h"
+#include "linkui/link_role.h"
 #include "logwindow/log_window.h"
 #include "sets/set_picker.h"
 #include "sets/set_table.h"
@@ -33,6 +35,7 @@ class Program {
   sets::SetTable& Sets() { return sets_; }
   sets::SetPicker& SetPicker() { return setPicker_; }
   logwindow::LogWindow& LogWindow() { return logWindow_; }
+  linkui::LinkRole& Link() { return link_; }
 
  private:
   Application application_;
@@ -42,6 +45,8 @@ class Program {
   sets::SetTable sets_;
   sets::SetPicker setPicker_;
   logwindow::LogWindow logWindow_;
+  TrafficLink trafficLink_;
+  linkui::LinkRole link_;
 };
 
 }  // namespace app

@@ -142,7 +142,7 @@ void LogWindow::Open() {
     Form().Show();
     return;
   }
-  settings::LogWindowOpen(*placement_, Form());
+  settings::ToolWindowOpen(*placement_, settings::ToolWindow::Log, Form());
   // A place applied before the form was loaded raises no resize: fit the controls to it.
   ArrangeLog(design_);
   design_.RefreshTimer.SetEnabled(true);
@@ -152,11 +152,12 @@ void LogWindow::Open() {
 void LogWindow::Close() {
   if (!Form().Visible()) return;
   design_.RefreshTimer.SetEnabled(false);
-  settings::LogWindowClose(*placement_, Form());
+  settings::ToolWindowClose(*placement_, settings::ToolWindow::Log, Form());
 }
 
 void LogWindow::RememberPlace() {
-  if (Form().Visible()) settings::RememberLogWindow(*placement_, Form());
+  if (Form().Visible())
+    settings::RememberToolWindow(*placement_, settings::ToolWindow::Log, Form());
 }
 
 forms::MenuItem& LogWindow::AddMenuEntry(forms::Form& mainWindow) {

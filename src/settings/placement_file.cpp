@@ -34,20 +34,47 @@ int16_t PlacementEntry::*MemberNamed(std::string_view suffix) {
   return nullptr;
 }
 
-std::optional<float> LogWindowPlacement::*LogKeyNamed(std::string_view key) {
-  if (key == "LOGH") return &LogWindowPlacement::Height;
-  if (key == "LOGW") return &LogWindowPlacement::Width;
-  if (key == "LOGT") return &LogWindowPlacement::Top;
-  if (key == "LOGL") return &LogWindowPlacement::Left;
-  return nullptr;
-}
-
 std::optional<int16_t> MainWindowPlacement::*MainKeyNamed(std::string_view key) {
   if (key == "MAINUIH") return &MainWindowPlacement::Height;
   if (key == "MAINUIW") return &MainWindowPlacement::Width;
   if (key == "MAINUIT") return &MainWindowPlacement::Top;
   if (key == "MAINUIL") return &MainWindowPlacement::Left;
   return nullptr;
+}
+
+// The tool window and measure a key names: a tool window's prefix and one of "H", "W", "T", "L".
+std::optional<float>* ToolKeyNamed(std::string_view key, Placement& placement) {
+  for (std::size_t window = 0; window < kToolWindowCount; ++window) {
+    const std::string_view prefix = kToolWindowPrefixes[window];
+    if (key.size() != prefix.size() + 1 || !key.starts_with(prefix)) continue;
+    ToolWindowPlacement& place = placement.ToolWindows[window];
+    switch (key.back()) {
+      case 'H':
+        return &place.Height;
+      case 'W':
+        return &place.Width;
+      case 'T':
+        return &place.Top;
+      case 'L':
+        return &place.Left;
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void WriteToolWindowLines(SettingsFileWriter& writer, const Placement& placement,
+                          const text::RegionalSettings& regional) {
+  for (std::size_t window = 0; window < kToolWindowCount; ++window) {
+    const ToolWindowPlacement& place = placement.ToolWindows[window];
+    const std::string_view prefix = kToolWindowPrefixes[window];
+    const std::pair<const char*, const std::optional<float>*> measures[] = {
+        {"H", &place.Height}, {"W", &place.Width}, {"T", &place.Top}, {"L", &place.Left}};
+    for (const auto& [suffix, value] : measures) {
+      if (*value) writer.WriteSettingsLine({prefix, suffix, "\t"}, **value, regional);
+    }
+  }
 }
 
 }  // namespace
@@ -90,9 +117,8 @@ void LoadUiFile(const std::string& path, Placement& placement,
     const std::string key = LineKey(line);
     if (auto member = MainKeyNamed(key)) {
       placement.MainWindow.*member = ValInteger(LineValue(line), regional);
-    } else if (auto logMember = LogKeyNamed(key)) {
-      placement.LogWindow.*logMember = ValInteger(LineValue(line), regional);
-      placement.LogWindow.Used = true;
+    } else if (std::optional<float>* measure = ToolKeyNamed(key, placement)) {
+      *measure = ValInteger(LineValue(line), regional);
     }
   }
 }
@@ -105,16 +131,7 @@ void SaveUiFile(const std::string& path, const Placement& placement, const forms
   writer.WriteSettingsLine({"MAINUIT", "\t"}, mainWindow.Top(), regional);
   writer.WriteSettingsLine({"MAINUIL", "\t"}, mainWindow.Left(), regional);
   WritePlacementLines(writer, placement);
-  const LogWindowPlacement& log = placement.LogWindow;
-  if (log.Used) {
-    // As the main window's: every measure, in its number form. One the file never had and the
-    // log never gave stays out.
-    const std::pair<const char*, std::optional<float>> lines[] = {
-        {"LOGH", log.Height}, {"LOGW", log.Width}, {"LOGT", log.Top}, {"LOGL", log.Left}};
-    for (const auto& [key, value] : lines) {
-      if (value) writer.WriteSettingsLine({key, "\t"}, *value, regional);
-    }
-  }
+  WriteToolWindowLines(writer, placement, regional);
   // The exit goes on either way; a failed save has left the previous file whole.
   static_cast<void>(writer.Commit(path));
 }

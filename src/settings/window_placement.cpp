@@ -75,28 +75,26 @@ void PickerResume(const Placement& placement, forms::Form& picker) {
   picker.Show();
 }
 
-void LogWindowOpen(Placement& placement, forms::Form& logWindow) {
-  const LogWindowPlacement& log = placement.LogWindow;
-  if (log.Height) logWindow.SetHeight(AtLeastHeight(logWindow, *log.Height));
-  if (log.Width) logWindow.SetWidth(AtLeastWidth(logWindow, *log.Width));
-  if (log.Top) logWindow.SetTop(*log.Top);
-  if (log.Left) logWindow.SetLeft(*log.Left);
-  placement.LogWindow.Used = true;
-  logWindow.Show();
+void RememberToolWindow(Placement& placement, ToolWindow which, const forms::Form& window) {
+  ToolWindowPlacement& place = placement.Of(which);
+  place.Height = window.Height();
+  place.Top = window.Top();
+  place.Width = window.Width();
+  place.Left = window.Left();
 }
 
-void RememberLogWindow(Placement& placement, const forms::Form& logWindow) {
-  LogWindowPlacement& log = placement.LogWindow;
-  log.Height = logWindow.Height();
-  log.Width = logWindow.Width();
-  log.Top = logWindow.Top();
-  log.Left = logWindow.Left();
-  log.Used = true;
+void ToolWindowClose(Placement& placement, ToolWindow which, forms::Form& window) {
+  RememberToolWindow(placement, which, window);
+  window.Hide();
 }
 
-void LogWindowClose(Placement& placement, forms::Form& logWindow) {
-  RememberLogWindow(placement, logWindow);
-  logWindow.Hide();
+void ToolWindowOpen(const Placement& placement, ToolWindow which, forms::Form& window) {
+  const ToolWindowPlacement& place = placement.Of(which);
+  if (place.Height) window.SetHeight(AtLeastHeight(window, *place.Height));
+  if (place.Width) window.SetWidth(AtLeastWidth(window, *place.Width));
+  if (place.Top) window.SetTop(*place.Top);
+  if (place.Left) window.SetLeft(*place.Left);
+  window.Show();
 }
 
 void ApplyMainWindowPlacement(const Placement& placement, forms::Form& mainWindow) {

@@ -39,16 +39,16 @@ void PickerSuspend(Placement& placement, forms::Form& picker);
 // PickerLeft as EditorOpen does, then shows the picker, not modal.
 void PickerResume(const Placement& placement, forms::Form& picker);
 
-// Applies the traffic log window's remembered measures as the main window's are applied (the
-// minimum size holds), then shows it, not modal; from now on its place is remembered.
-void LogWindowOpen(Placement& placement, forms::Form& logWindow);
+// Remembers a tool window's outer height, top, width and left as it reports them (as the main
+// window's are written); from then on they are written to the placement file.
+void RememberToolWindow(Placement& placement, ToolWindow which, const forms::Form& window);
 
-// Stores the log window's height, width, top and left as it reports them (single-precision, as
-// the main window's are written), without hiding it: what the exit saves of an open log.
-void RememberLogWindow(Placement& placement, const forms::Form& logWindow);
+// Remembers the tool window's measures, then hides it.
+void ToolWindowClose(Placement& placement, ToolWindow which, forms::Form& window);
 
-// Stores the log window's placement as RememberLogWindow does, then hides it.
-void LogWindowClose(Placement& placement, forms::Form& logWindow);
+// Applies the tool window's known measures (the minimum size above holds; 0 and negative edges as
+// known), then shows it, not modal. Measures not known stay as the window has them.
+void ToolWindowOpen(const Placement& placement, ToolWindow which, forms::Form& window);
 
 // Applies to the main window the measures the placement file gave it, as read: 0 and negative
 // edges too (only the minimum size above holds). Measures the file did not have stay as the

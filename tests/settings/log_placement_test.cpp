@@ -1,5 +1,7 @@
-// The traffic log window's place in KDZui.dat: four lines after all others, in the main window's
-// number form, written only once the log has been shown in this run or an earlier one.
+// The traffic log window's place in KDZui.dat: four lines "LOG" with "H", "W", "T", "L" after all
+// others (the link test's too), in the main window's number form, written only once the log has
+// been shown in this run or an earlier one. What every tool window shares is tested with the
+// other placements.
 
 #include <gtest/gtest.h>
 
@@ -37,25 +39,14 @@ struct Windows {
 const char* const kMainLines =
     "MAINUIH\t 6030 \r\nMAINUIW\t 5985 \r\nMAINUIT\t 1890 \r\nMAINUIL\t 1995 \r\n";
 
-TEST(LogPlacementTest, AFileOfAnOperatorWhoNeverOpenedTheLogHasNoLogLines) {
-  TempFolder folder;
-  Windows windows;
-  Placement placement;
-  LoadUiFile(folder.Path("KDZui.dat"), placement, kUs);
-  SaveUiFile(folder.Path("KDZui.dat"), placement, windows.main, kUs);
-  EXPECT_EQ(TempFolder::ReadBytes(folder.Path("KDZui.dat")), kMainLines);
-}
-
 TEST(LogPlacementTest, OnceShownItsFourLinesComeLastInTheMainWindowsNumberForm) {
   TempFolder folder;
   Windows windows;
   Placement placement;
   placement.PlacementTable[0].EditorWidth = 6000;
-  LogWindowOpen(placement, windows.log);
-  EXPECT_TRUE(windows.log.Visible());
+  ToolWindowOpen(placement, ToolWindow::Log, windows.log);
   windows.log.Move(-300.5f, 1200, 9000, 4800);
-  LogWindowClose(placement, windows.log);
-  EXPECT_FALSE(windows.log.Visible());
+  ToolWindowClose(placement, ToolWindow::Log, windows.log);
   SaveUiFile(folder.Path("KDZui.dat"), placement, windows.main, kGerman);
   EXPECT_EQ(
       TempFolder::ReadBytes(folder.Path("KDZui.dat")),
@@ -63,57 +54,30 @@ TEST(LogPlacementTest, OnceShownItsFourLinesComeLastInTheMainWindowsNumberForm) 
           "SD_EW\t 6000 \r\nLOGH\t 4800 \r\nLOGW\t 9000 \r\nLOGT\t 1200 \r\nLOGL\t-300,5 \r\n");
 }
 
-TEST(LogPlacementTest, AnOpenLogIsRememberedAtTheExitWhereItIs) {
-  TempFolder folder;
-  Windows windows;
-  Placement placement;
-  LogWindowOpen(placement, windows.log);
-  windows.log.Move(3000, 3100, 9000, 4800);
-  RememberLogWindow(placement, windows.log);
-  EXPECT_TRUE(windows.log.Visible());
-  SaveUiFile(folder.Path("KDZui.dat"), placement, windows.main, kUs);
-  EXPECT_EQ(
-      TempFolder::ReadBytes(folder.Path("KDZui.dat")),
-      std::string(kMainLines) + "LOGH\t 4800 \r\nLOGW\t 9000 \r\nLOGT\t 3100 \r\nLOGL\t 3000 \r\n");
-}
-
-TEST(LogPlacementTest, LinesFromAnEarlierRunAreAppliedAndKeptWithoutTheLogShown) {
+TEST(LogPlacementTest, ItsLinesAndTheLinkTestsAreReadInAnyOrderAndWrittenAfterAllOthers) {
   TempFolder folder;
   const std::string path = folder.Path("KDZui.dat");
   TempFolder::WriteBytes(path,
-                         "logl\t 500 \r\nMAINUIH\t 5970 \r\nLOGW,8000\r\nLOGT\t 700 \r\n"
-                         "LOGH\t 50 \r\n");
+                         "logl\t 500 \r\nMAINUIH\t 5970 \r\nLTH\t 7000 \r\nLOGW,8000\r\n"
+                         "LOGT\t 700 \r\nLOGH\t 50 \r\nLOGX\t 1 \r\n");
   Placement placement;
   LoadUiFile(path, placement, kUs);
-  EXPECT_TRUE(placement.LogWindow.Used);
   {
     Windows windows;
     SaveUiFile(path, placement, windows.main, kUs);
   }
-  // Every line of the log comes back as read, after all the others.
-  EXPECT_EQ(
-      TempFolder::ReadBytes(path),
-      std::string(kMainLines) + "LOGH\t 50 \r\nLOGW\t 8000 \r\nLOGT\t 700 \r\nLOGL\t 500 \r\n");
+  EXPECT_EQ(TempFolder::ReadBytes(path),
+            std::string(kMainLines) +
+                "LTH\t 7000 \r\nLOGH\t 50 \r\nLOGW\t 8000 \r\nLOGT\t 700 \r\nLOGL\t 500 \r\n");
 
   Windows windows;
-  LogWindowOpen(placement, windows.log);
+  ToolWindowOpen(placement, ToolWindow::Log, windows.log);
   EXPECT_EQ(windows.log.Left(), 500);
   EXPECT_EQ(windows.log.Top(), 700);
   EXPECT_EQ(windows.log.Width(), 8000);
   // Too low for a usable client area: the minimum holds, the remembered value stays.
   EXPECT_EQ(windows.log.Height(), windows.log.FrameHeight() + kMinimumClientHeight);
-  EXPECT_EQ(*placement.LogWindow.Height, 50);
-}
-
-TEST(LogPlacementTest, ALineTheFileNeverHadStaysOut) {
-  TempFolder folder;
-  const std::string path = folder.Path("KDZui.dat");
-  TempFolder::WriteBytes(path, "LOGL\t 500 \r\n");
-  Placement placement;
-  LoadUiFile(path, placement, kUs);
-  Windows windows;
-  SaveUiFile(path, placement, windows.main, kUs);
-  EXPECT_EQ(TempFolder::ReadBytes(path), std::string(kMainLines) + "LOGL\t 500 \r\n");
+  EXPECT_EQ(*placement.Of(ToolWindow::Log).Height, 50);
 }
 
 }  // namespace

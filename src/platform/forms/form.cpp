@@ -193,6 +193,8 @@ ListBox& Form::AddListBox(const std::string& name, bool sorted) {
 }
 Table& Form::AddTable(const std::string& name) { return Adopt<Table>(name, 0); }
 
+Plot& Form::AddPlot(const std::string& name) { return Adopt<Plot>(name, 0); }
+
 ControlArray<Label>& Form::AddLabelArray(const std::string& name) {
   return AdoptArray(AddLabel(name));
 }

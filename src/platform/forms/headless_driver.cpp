@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/forms/accelerator.h"
+
 namespace forms {
 
 HeadlessDriver::HeadlessDriver() : system_(*this, *this) {
@@ -152,6 +154,30 @@ void HeadlessDriver::Alt(char letter) {
     }
     return;
   }
+  PressAccessKey(*form, key);
+}
+
+bool HeadlessDriver::PressAccessKey(Form& form, char key) {
+  if (!form.Visible() || !form.Enabled()) return false;
+  for (const auto& control : form.Controls()) {
+    const std::string* caption = nullptr;
+    if (control->Kind() == ControlKind::CommandButton) {
+      caption = &static_cast<CommandButton&>(*control).Caption();
+    } else if (control->Kind() == ControlKind::CheckBox) {
+      caption = &static_cast<CheckBox&>(*control).Caption();
+    }
+    if (caption == nullptr || AcceleratorOf(*caption) != key || !control->AcceptsInput()) continue;
+    // As on screen: the access key focuses the control and presses it.
+    control->SetFocus();
+    if (!control->AcceptsInput()) return true;
+    if (control->Kind() == ControlKind::CheckBox) {
+      static_cast<CheckBox&>(*control).Toggle();
+    } else {
+      control->RaiseClick();
+    }
+    return true;
+  }
+  return false;
 }
 
 void HeadlessDriver::MenuKey(char letter) {

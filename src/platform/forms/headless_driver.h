@@ -37,7 +37,7 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
   Twips TextHeight(const Font& font, std::string_view text) override;
 
   // --- Dialogs: answers are taken in order; an unexpected box is recorded and answered No (or
-  // OK), an unexpected input box cancelled. ----------------------------------------------------
+  // OK), an unexpected input or save-file box cancelled. ---------------------------------------
   struct Shown {
     bool isInput = false;
     std::string text;  // message or prompt
@@ -92,7 +92,8 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
   void Esc() { Key(kKeyEscape); }
   void Enter() { Key(kKeyEnter); }
   // Alt+letter: opens the menu bar entry with that accelerator (a command entry runs at once);
-  // a second letter picks an item of the open menu.
+  // a second letter picks an item of the open menu. With no menu entry of that letter, a button
+  // or check box of the active form whose caption has it is pressed, as its access key.
   void Alt(char letter);
   void MenuKey(char letter);
   // Ctrl+letter: a focused text box keeps A, C, V, X and Z (editing) and hears the others as
@@ -118,6 +119,7 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
  private:
   void TimerChanged(Timer& timer) override;
   bool Reachable(const MenuItem& item) const;
+  bool PressAccessKey(Form& form, char key);
 
   WindowSystem system_;
   std::deque<MessageResult> messageAnswers_;

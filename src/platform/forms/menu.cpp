@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/forms/accelerator.h"
 #include "platform/forms/form.h"
 #include "platform/forms/set_if_different.h"
 
@@ -39,17 +40,7 @@ void MenuItem::SetShortcut(char letter) {
 
 bool MenuItem::IsCommand() const { return parent_ != nullptr || items_.empty(); }
 
-char MenuItem::AcceleratorKey() const {
-  for (size_t i = 0; i + 1 < caption_.size(); ++i) {
-    if (caption_[i] != '&') continue;
-    if (caption_[i + 1] == '&') {
-      ++i;  // "&&" shows one ampersand
-      continue;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(caption_[i + 1])));
-  }
-  return 0;
-}
+char MenuItem::AcceleratorKey() const { return AcceleratorOf(caption_); }
 
 void MenuItem::RaiseClick() {
   if (Click) Click(index_);

@@ -24,13 +24,15 @@ class TextMetrics {
 // name may hold characters that Windows-1252 does not.
 struct SaveFileRequest {
   struct FileType {
-    std::string description;  // ANSI: "Capture files"
-    std::string extension;    // without the dot: "pcap"
+    std::string description;  // ANSI: "JSON files"
+    std::string extension;    // without the dot: "json"
+    bool operator==(const FileType&) const = default;
   };
   std::string title;            // ANSI
   std::string suggestedPath;    // the folder and name the box starts with
   std::vector<FileType> types;  // the first is the default; a name typed without an extension
                                 // gets the extension of the type chosen
+  bool operator==(const SaveFileRequest&) const = default;
 };
 
 enum class MessageButtons { Ok, YesNo };

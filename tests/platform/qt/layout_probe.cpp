@@ -94,6 +94,8 @@ const char* KindName(forms::ControlKind kind) {
       return "listbox";
     case forms::ControlKind::Table:
       return "table";
+    case forms::ControlKind::Plot:
+      return "plot";
   }
   return "other";
 }
