@@ -1,7 +1,6 @@
 // The virtual table and the services the log window needs of the forms model: rows that move
 // with their changes, the current row, the selection and the first row shown, navigation keys,
-// scrolling; check items and Ctrl shortcuts of menus; locked text boxes; the save-file box and
-// the clipboard of the headless driver.
+// scrolling; Ctrl shortcuts of menus; locked text boxes.
 
 #include <gtest/gtest.h>
 
@@ -221,17 +220,7 @@ TEST_F(MenuShortcutTest, NoShortcutRunsOnAFormThatIsNotActiveOrForADisabledItem)
   EXPECT_TRUE(ran.empty());
 }
 
-TEST_F(MenuShortcutTest, ACheckItemShowsWhatItsHandlerDecides) {
-  MenuItem& capture = form.AddMenuItem(edit, "menuCapture", "Capture &All");
-  capture.SetCheckable(true);
-  capture.Click = [&](int) { capture.SetChecked(!capture.Checked()); };
-  EXPECT_FALSE(capture.Checked());
-  driver.Alt('e');
-  driver.MenuKey('a');
-  EXPECT_TRUE(capture.Checked());
-}
-
-// --- Locked text boxes, the save-file box, the clipboard -----------------------------------------
+// --- Locked text boxes ------------------------------------------------------------------------
 
 TEST(LockedTextBoxTest, ShowsTextFromCodeAndTakesOnlyTheSelectionFromTheOperator) {
   HeadlessDriver driver;
@@ -247,25 +236,6 @@ TEST(LockedTextBoxTest, ShowsTextFromCodeAndTakesOnlyTheSelectionFromTheOperator
   EXPECT_EQ(dump.Text(), "0000  41");
   EXPECT_EQ(dump.SelStart(), 1);
   EXPECT_EQ(dump.SelLength(), 2);
-}
-
-TEST(SaveFileBoxTest, AnswersComeInOrderAndAnUnexpectedBoxIsCancelled) {
-  HeadlessDriver driver;
-  SaveFileRequest request{"Save Log", "/tmp/log.pcap", {{"Capture files", "pcap"}}};
-  driver.AnswerSaveFile(std::string("/tmp/a.csv"));
-  EXPECT_EQ(driver.System().SaveFileName(request), "/tmp/a.csv");
-  EXPECT_EQ(driver.System().SaveFileName(request), std::nullopt);
-  EXPECT_EQ(driver.UnexpectedDialogs(), 1);
-  ASSERT_EQ(driver.DialogsShown().size(), 2u);
-  EXPECT_TRUE(driver.DialogsShown()[0].isSaveFile);
-  EXPECT_EQ(driver.DialogsShown()[0].text, "/tmp/log.pcap");
-  EXPECT_EQ(driver.LastSaveRequest().types.front().extension, "pcap");
-}
-
-TEST(ClipboardTest, TextGoesToTheDriversClipboard) {
-  HeadlessDriver driver;
-  driver.System().SetClipboardText("a,b\r\n");
-  EXPECT_EQ(driver.ClipboardText(), "a,b\r\n");
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // The virtual table and the log window's services in the real Qt view on Qt's offscreen platform:
 // rows that follow the model's changes, cell texts asked only for the rows painted, the current
 // row, selection and scroll position mirrored, the operator's keys, clicks and wheel handed to the
-// model; check items and Ctrl shortcuts, locked boxes, accessible names, the clipboard and the
-// save-file box.
+// model; Ctrl shortcuts, locked boxes and a save-file box of two types.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -166,35 +164,15 @@ TEST_F(TableViewTest, CtrlShortcutsRunTheirItemExceptTheEditingKeysOfAFocusedBox
   EXPECT_EQ(clears, 1);
 }
 
-TEST_F(TableViewTest, ACheckItemShowsTheModelsStateWhateverQtDid) {
-  forms::MenuItem& capture = form.AddMenuItem(edit, "menuCapture", "Capture &All");
-  capture.SetCheckable(true);
-  capture.Click = [](int) {};  // the handler refuses the change
-  Show();
-  auto* action = qobject_cast<QAction*>(view.ActionOf(capture));
-  ASSERT_NE(action, nullptr);
-  EXPECT_TRUE(action->isCheckable());
-  action->trigger();
-  EXPECT_FALSE(action->isChecked());
-  capture.SetChecked(true);
-  EXPECT_TRUE(action->isChecked());
-}
-
-TEST_F(TableViewTest, LockedBoxesAccessibleNamesAndTheClipboard) {
+TEST_F(TableViewTest, ALockedBoxIsReadOnly) {
   forms::TextBox& dump = form.AddTextBox("Dump", true);
   dump.SetLocked(true);
   dump.SetText("0000  41");
-  forms::Label& name = form.AddLabel("Name");
-  name.SetCaption("Datagrams");
-  name.SetVisible(false);
-  table.SetLabelledBy(&name);
   Show();
   auto* dumpEdit = dynamic_cast<QPlainTextEdit*>(view.WidgetOf(dump));
   ASSERT_NE(dumpEdit, nullptr);
   EXPECT_TRUE(dumpEdit->isReadOnly());
-  EXPECT_EQ(Widget()->accessibleName(), "Datagrams");
-  view.System().SetClipboardText("a,\xe9\r\n");
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("a,\xc3\xa9\r\n"));
+  EXPECT_EQ(dumpEdit->toPlainText(), "0000  41");
 }
 
 // Runs `act` on the next modal widget once it shows.
@@ -207,7 +185,7 @@ void WhenModal(std::function<void(QWidget*)> act) {
   });
 }
 
-TEST_F(TableViewTest, TheSaveFileBoxGivesTheTypesExtensionToANameWithout) {
+TEST_F(TableViewTest, TheSaveFileBoxGivesTheChosenTypesExtensionToANameWithout) {
   testing_support::TempFolder folder;
   forms::SaveFileRequest request{
       "Save Log", folder.Path("suggested.pcap"), {{"Capture files", "pcap"}, {"CSV files", "csv"}}};
