@@ -30,6 +30,7 @@ Program::Program(const ApplicationServices& services)
                                     application_.PrepareSave();
                                     return application_.Paths().SetsFilePath;
                                   }}),
+      setsEntry_(sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_)),
       logWindow_(services.system, application_.EndpointTraffic().Log(), application_.Placement(),
                  services.regional,
                  logwindow::LogHost{[this] { return application_.EndpointTraffic().CaptureAll(); },
@@ -46,6 +47,7 @@ Program::Program(const ApplicationServices& services)
                                     },
                                     [] { return capture::WallClockNow(); },
                                     [this] { return application_.Paths().AppDir; }}),
+      logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
       trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),
       link_(services.system, application_.Main().Window(), trafficLink_,
             linkui::LinkWindowHost{&application_.Extra(),
@@ -75,8 +77,6 @@ Program::Program(const ApplicationServices& services)
   router_.PlugSetEditor(setup::SetEditorActions{[this] { setPicker_.SaveSet(); },
                                                 [this] { setPicker_.QuitSet(); },
                                                 [this] { setPicker_.DeleteSet(); }});
-  sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_);
-  logWindow_.AddMenuEntry(application_.Main().Window());
   // The Link menu (added by the link role after Sets); every datagram read reaches the role, and
   // the echo role follows EX.dat once it has been read.
   trafficLink_.SetRole(&link_);

@@ -35,6 +35,8 @@ class Program {
   sets::SetTable& Sets() { return sets_; }
   sets::SetPicker& SetPicker() { return setPicker_; }
   logwindow::LogWindow& LogWindow() { return logWindow_; }
+  forms::MenuItem& SetsEntry() { return setsEntry_; }
+  forms::MenuItem& LogEntry() { return logEntry_; }
   linkui::LinkRole& Link() { return link_; }
 
  private:
@@ -44,7 +46,10 @@ class Program {
   setup::EditorActionRouter router_;
   sets::SetTable sets_;
   sets::SetPicker setPicker_;
+  // The main window's menu bar after Exit and Setup: Sets, Log, then the link role's Link.
+  forms::MenuItem& setsEntry_;
   logwindow::LogWindow logWindow_;
+  forms::MenuItem& logEntry_;
   TrafficLink trafficLink_;
   linkui::LinkRole link_;
 };

@@ -73,6 +73,10 @@ class LogWindowTest : public ::testing::Test {
 };
 
 TEST_F(LogWindowTest, OpensByAltLBesideAnEnabledMainWindowWithWhatCameSinceStartUp) {
+  // The entries the main window always had come first, the new ones after them.
+  std::vector<std::string> bar;
+  for (const forms::MenuItem* entry : run.Main().MenuBar()) bar.push_back(entry->Caption());
+  EXPECT_EQ(bar, (std::vector<std::string>{"E&xit", "&Setup", "Se&ts", "&Log", "Lin&k"}));
   Receive({"one", "two"});
   EXPECT_FALSE(Log().Form().Visible());
   OpenByKeys();
