@@ -91,6 +91,14 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
     err.Line(kPrefix + payload.Reason());
     return ExitStatus::kUsage;
   }
+  if (options.payload.kind == PayloadSource::Kind::kText &&
+      options.payload.encoding == TextEncoding::kWindows1252) {
+    const std::size_t replaced = CharactersReplaced(options.payload.value, *payload);
+    if (replaced > 0) {
+      err.Line(kPrefix + std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
+               " that Windows-1252 lacks went as '?' (--raw sends the bytes as given)");
+    }
+  }
   DatagramOutput output(services.out, options.output.format);
   if (!options.output.pcapPath.empty()) {
     const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
