@@ -20,6 +20,13 @@ std::string Number(double value) {
   return text;
 }
 
+// A measured figure, with as many decimals as the results show.
+std::string Figure(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
 std::string FaultText(linktest::SettingsFault fault, const linktest::ProbeSettings& settings) {
   switch (fault) {
     case linktest::SettingsFault::kRate:
@@ -100,15 +107,24 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   return options;
 }
 
-ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions& options) {
-  if (results.received == 0) return ExitStatus::kNothingCame;
+std::vector<std::string> MissedLimits(const linktest::LinkResults& results,
+                                      const ProbeOptions& options) {
+  std::vector<std::string> missed;
   if (options.maxLossPercent && results.lossPercent > *options.maxLossPercent) {
-    return ExitStatus::kLimitsMissed;
+    missed.push_back("loss " + Figure(results.lossPercent, 2) + " % is over --max-loss " +
+                     Number(*options.maxLossPercent) + " %");
   }
   if (options.maxRtt && results.rtt.p99Ns > options.maxRtt->count()) {
-    return ExitStatus::kLimitsMissed;
+    missed.push_back("round trip p99 " + Figure(static_cast<double>(results.rtt.p99Ns) / 1e6, 3) +
+                     " ms is over --max-rtt " +
+                     Number(static_cast<double>(options.maxRtt->count()) / 1e6) + " ms");
   }
-  return ExitStatus::kDone;
+  return missed;
+}
+
+ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions& options) {
+  if (results.received == 0) return ExitStatus::kNothingCame;
+  return MissedLimits(results, options).empty() ? ExitStatus::kDone : ExitStatus::kLimitsMissed;
 }
 
 ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
@@ -192,7 +208,10 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     err.Line("last send failure: " + SocketFailureText("send to " + targetText, lastSendError));
   }
   const ExitStatus status = JudgeResults(results, options);
-  if (status == ExitStatus::kLimitsMissed) err.Line("the limits given were missed");
+  if (status == ExitStatus::kLimitsMissed) {
+    for (const std::string& line : MissedLimits(results, options))
+      err.Line("limit missed: " + line);
+  }
   if (status == ExitStatus::kNothingCame) err.Line("no probe came back");
   return status;
 }
