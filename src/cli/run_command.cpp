@@ -209,7 +209,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (settings.TxAutoMsg != 0) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
-             (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " failed"
+             (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " not sent"
                                         : std::string()));
   }
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
