@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/argument_values.h"
+#include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "linktest/results_format.h"
@@ -58,20 +59,16 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   if (!port) return Result::Fail(port.Reason());
   options.port = *port;
 
-  if (parsed.Has("rate")) {
-    const Checked<double> rate = ParseDecimal(parsed.Value("rate"), "--rate");
-    if (!rate) return Result::Fail(rate.Reason());
-    options.settings.probesPerSecond = *rate;
+  if (auto fault = ReadGiven(parsed, "rate", ParseDecimal, options.settings.probesPerSecond)) {
+    return Result::Fail(*fault);
   }
   if (parsed.Has("size")) {
     const Checked<std::uint64_t> size = ParseCount(parsed.Value("size"), "--size");
     if (!size) return Result::Fail(size.Reason());
     options.settings.size = static_cast<std::size_t>(*size);
   }
-  if (parsed.Has("count")) {
-    const Checked<std::uint64_t> count = ParseCount(parsed.Value("count"), "--count");
-    if (!count) return Result::Fail(count.Reason());
-    options.settings.count = *count;
+  if (auto fault = ReadGiven(parsed, "count", ParseCount, options.settings.count)) {
+    return Result::Fail(*fault);
   }
   if (parsed.Has("timeout")) {
     const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
@@ -87,15 +84,11 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
     if (*loss > 100) return Result::Fail("--max-loss is a share of the probes: 0 to 100");
     options.maxLossPercent = *loss;
   }
-  if (parsed.Has("max-rtt")) {
-    const Checked<Duration> rtt = ParseDuration(parsed.Value("max-rtt"), "--max-rtt");
-    if (!rtt) return Result::Fail(rtt.Reason());
-    options.maxRtt = *rtt;
+  if (auto fault = ReadGiven(parsed, "max-rtt", ParseDuration, options.maxRtt)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("from-port")) {
-    const Checked<std::uint16_t> from = ParsePort(parsed.Value("from-port"), "--from-port");
-    if (!from) return Result::Fail(from.Reason());
-    options.fromPort = *from;
+  if (auto fault = ReadGiven(parsed, "from-port", ParsePort, options.fromPort)) {
+    return Result::Fail(*fault);
   }
   if (parsed.Has("format")) {
     const std::string format = parsed.Value("format");

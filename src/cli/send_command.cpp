@@ -43,30 +43,20 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
     options.payload = {PayloadSource::Kind::kFile, parsed.Value("file")};
   }
 
-  if (parsed.Has("repeat")) {
-    const Checked<std::uint64_t> repeat = ParseCount(parsed.Value("repeat"), "--repeat");
-    if (!repeat) return Result::Fail(repeat.Reason());
-    options.repeat = *repeat;
+  if (auto fault = ReadGiven(parsed, "repeat", ParseCount, options.repeat)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("interval")) {
-    const Checked<Duration> interval = ParseDuration(parsed.Value("interval"), "--interval");
-    if (!interval) return Result::Fail(interval.Reason());
-    options.interval = *interval;
+  if (auto fault = ReadGiven(parsed, "interval", ParseDuration, options.interval)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("from-port")) {
-    const Checked<std::uint16_t> from = ParsePort(parsed.Value("from-port"), "--from-port");
-    if (!from) return Result::Fail(from.Reason());
-    options.fromPort = *from;
+  if (auto fault = ReadGiven(parsed, "from-port", ParsePort, options.fromPort)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("wait")) {
-    const Checked<Duration> wait = ParseDuration(parsed.Value("wait"), "--wait");
-    if (!wait) return Result::Fail(wait.Reason());
-    options.wait = *wait;
+  if (auto fault = ReadGiven(parsed, "wait", ParseDuration, options.wait)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("count")) {
-    const Checked<std::uint64_t> count = ParseCount(parsed.Value("count"), "--count");
-    if (!count) return Result::Fail(count.Reason());
-    options.count = *count;
+  if (auto fault = ReadGiven(parsed, "count", ParseCount, options.count)) {
+    return Result::Fail(*fault);
   }
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Reason());
