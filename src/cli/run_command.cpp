@@ -132,7 +132,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   const udp::UdpStarted started = endpoint.UdpStart(settings);
   traffic.EndpointStarted(started);
   err.SystemText(app::ParameterText(settings, endpoint.ThisIp()));
-  err.SystemText(started.status.empty() ? std::string("Ready") : started.status);
+  err.SystemText(app::StartStatusText(started.status));
   if (!started.status.empty()) return ExitStatus::kSocketFailure;
   if (settings.UdpEnabled == 0) {
     err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
