@@ -187,7 +187,8 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   output.Flush();
 
   err.Line("sent " + std::to_string(sent) + (sent == 1 ? " datagram of " : " datagrams of ") +
-           std::to_string(payload->size()) + " bytes to " + targetPeer.Text());
+           std::to_string(payload->size()) + (payload->size() == 1 ? " byte to " : " bytes to ") +
+           targetPeer.Text());
   if (!options.WaitsForReplies()) return ExitStatus::kDone;
   err.Line(replies.Text(Clock::now()));
   if (services.signals.StopRequested() || services.out.Error() != 0) return ExitStatus::kDone;
