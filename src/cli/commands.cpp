@@ -43,7 +43,8 @@ constexpr std::array kSendOptions{
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"wait", 'w', "DURATION",
                "after the last send, wait this long for replies\nand print them"},
-    OptionSpec{"count", 'c', "N", "stop waiting once N replies came"},
+    OptionSpec{"count", 'c', "N",
+               "stop waiting once N replies came (without\n--wait: wait until they came)"},
     kFormat,
     kSendPcap,
     kHelp};
