@@ -5,6 +5,7 @@
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
+#include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
@@ -130,6 +131,12 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
             AddressRecord(row.peer->Ipv4Address().value_or(0), row.peer->Port());
         if (socket.SendTo(to, row.bytes) == 0) {
           ++echoed;
+          // The capture file holds the exchange both ways: the echo leaves from where the
+          // datagram came to.
+          capture::LoggedDatagram echo = row;
+          echo.timeNs = capture::WallClockNow();
+          echo.direction = capture::Direction::kOut;
+          output.PutToCapture(echo);
         } else {
           ++echoFailures;
         }
