@@ -191,7 +191,9 @@ TEST(ProbeEngineLoopback, CountsADroppingDuplicatingSwappingPeerExactly) {
   // Loopback adds microseconds to the peer's delay; a loaded machine may add milliseconds.
   EXPECT_GE(r.rtt.minNs, delay);
   EXPECT_LT(r.rtt.medianNs, delay + 15 * kMillisecond);
-  EXPECT_GE(r.rtt.maxNs, delay + 5 * kMillisecond);  // probe 20 waited for 21, 5 ms behind it
+  // Probe 20 waited for 21, sent on the schedule 5 ms behind 20's slot; 20 itself may have left a
+  // little after its slot, so the wait is a little under 5 ms.
+  EXPECT_GE(r.rtt.maxNs, delay + 4 * kMillisecond);
   // The wait after the last probe (99, dropped) took one timeout.
   EXPECT_GE(r.elapsedNs - r.sendingNs, kSecond - 5 * kMillisecond);
 }
