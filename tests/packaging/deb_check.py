@@ -253,14 +253,20 @@ def check_apt_install(package, work):
               "PELLOW_CONFIG_DIR names the folder of the settings files")
 
         # Settings as an operator leaves them: a server on a port of the test's choosing and a set.
+        port = free_port()
         for name, data in {"SD.dat": crlf_lines([b"UDPENABLED", b"UDPSERVER",
-                                                 b"PORT\t %d " % free_port()]),
+                                                 b"PORT\t %d " % port, b"TXINTERVAL\t 100 "]),
                            "DS.dat": crlf_lines([b"LABEL\tRig", b"DATA\t 3 "])}.items():
             path = os.path.join(config, name)
             with open(path, "wb") as f:
                 f.write(data)
             os.chown(path, NOBODY, NOBODY)
         kept = snapshot(config)
+        # pellow-cli finds the same folder by the same rule.
+        code, out = root.run("pellow-cli", "run", "--timeout", "300ms", user=NOBODY,
+                             env={"HOME": home}, cwd=home, timeout=30)
+        check(code == 0 and "UDP Server \n" in out and f"Port: {port}\n" in out,
+              f"the installed pellow-cli runs the settings of ~/.config/pellow: {code} {out}")
 
         code, out = apt("install", "./" + os.path.basename(upgrade))
         check(code == 0 and f"Unpacking pellow ({newer}) over ({version})" in out,
