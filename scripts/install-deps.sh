@@ -10,7 +10,7 @@ PACKAGES="
   qt6-base-dev libgl-dev libx11-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox
   python3 locales
-  scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev
+  scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
   libpcap-dev tshark socat
 "
