@@ -32,6 +32,11 @@ import x_screenshot  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
 PORT = 5005
+# Where this run writes its pictures: DOCS unless --out says otherwise.
+out_folder = DOCS
+# The pictures that show a moment (times of datagrams, figures measured in a run): alike in size
+# from run to run, not in every pixel.
+SHOWS_THE_MOMENT = {"log-window.png", "link-test.png"}
 
 # The windows besides the main one: file name, title, the keys on the main window that open it,
 # the keys on the window that close it again.
@@ -84,8 +89,8 @@ def settled_image(window, seconds=10):
     return image
 
 
-def shoot(window, folder, name):
-    path = os.path.join(folder, name)
+def shoot(window, name):
+    path = os.path.join(out_folder, name)
     with open(path, "wb") as f:
         f.write(x_screenshot.png_bytes(*settled_image(window)))
     print(f"wrote {path}")
@@ -97,11 +102,12 @@ def main():
     parser.add_argument("--port", type=int, default=PORT)
     parser.add_argument("program", nargs="?", default=os.path.join(ROOT, "build", "bin", "pellow"))
     options = parser.parse_args()
-    program, out, port = options.program, options.out, options.port
+    global out_folder
+    program, out_folder, port = options.program, options.out, options.port
     if not os.access(program, os.X_OK):
         print(f"no program at {program}: build it first (cmake -S . -B build && cmake --build build)")
         return 1
-    os.makedirs(out, exist_ok=True)
+    os.makedirs(out_folder, exist_ok=True)
     wm = "openbox" if shutil.which("openbox") else None
     # This host's address is given, so the parameter panel shows no name the machine resolved.
     settings = crlf_lines([b"UDPENABLED", b"UDPSERVER", b"MYIP\t127.0.0.1", b"PORT\t %d " % port,
@@ -114,7 +120,7 @@ def main():
             print("the program did not show its main window")
             return 1
         peer.sendto(b"Hello from the peer", ("127.0.0.1", port))
-        shoot(main_window, out, "main-window.png")
+        shoot(main_window, "main-window.png")
         for name, title, opening, closing in WINDOWS:
             focus(main_window)
             keys(*opening)
@@ -123,7 +129,7 @@ def main():
                 print(f"left out {name}: no {title!r} window opens from {'+'.join(opening)}")
                 keys("Escape")  # a menu that the keys may have opened instead
                 continue
-            shoot(window, out, name)
+            shoot(window, name)
             focus(window)
             keys(*closing)
             wait_until_gone(title, process)

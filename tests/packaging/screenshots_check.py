@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The README's pictures can be refreshed: scripts/screenshots.py, run twice on the built program
-(each run on an X server of its own), writes every picture the README shows, the same bytes both
-times, each as large as the picture kept in docs/ (so the kept ones show the windows as they
-are now laid out). Every picture the README names is kept in docs/.
+(each run on an X server of its own), writes every picture the README shows, the same pixels
+both times (a picture that shows a moment, such as measured figures, as large both times), each
+as large as the picture kept in docs/ (so the kept ones show the windows as they are now laid
+out). Every picture the README names is kept in docs/.
 
 Usage: screenshots_check.py <program file>
 """
@@ -18,7 +19,9 @@ import zlib
 sys.dont_write_bytecode = True  # no cache files in the source tree
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
 from pellow_session import Checks, free_port  # noqa: E402
+from screenshots import SHOWS_THE_MOMENT  # noqa: E402
 
 check = Checks()
 program = os.path.abspath(sys.argv[1])
@@ -72,8 +75,11 @@ def main():
             check(name in first, f"the script writes {name}")
         for name in sorted(set(first) & set(second)):
             a, b = os.path.join(work, "first", name), os.path.join(work, "second", name)
-            check(png_size(a) == png_size(b) and png_pixels(a) == png_pixels(b),
-                  f"{name} is the same in both runs")
+            if name in SHOWS_THE_MOMENT:
+                check(png_size(a) == png_size(b), f"{name} is as large in both runs")
+            else:
+                check(png_size(a) == png_size(b) and png_pixels(a) == png_pixels(b),
+                      f"{name} is the same in both runs")
             kept = os.path.join(ROOT, "docs", name)
             if os.path.isfile(kept):
                 check(png_size(a) == png_size(kept),
