@@ -4,10 +4,12 @@
 writes each window as it shows on screen, frame included, to a PNG file in docs/.
 
 The program runs as a server on 127.0.0.1 and a fixed port in a folder of its own and is sent one
-datagram, so that the main window shows something received; nothing in the pictures depends on
-the machine or the moment, so two runs on one machine write the same files. A window whose menu
-entry this build does not have yet is left out, with a note. Every wait is bounded; the program
-is ended at the end.
+datagram, so that the main window shows something received. The sender then echoes, dropping one
+datagram in 50, while the link test window runs a five-second test toward it, so that its
+figures and plot show a run. Nothing else in the pictures depends on the machine or the moment,
+so two runs on one machine write the same files but for the pictures in SHOWS_THE_MOMENT. A
+window whose menu entry this build does not have yet is left out, with a note. Every wait is
+bounded; the program is ended at the end.
 
 Usage: scripts/screenshots.py [--out FOLDER] [--port PORT] [program file]
   --out   where the PNG files go (docs/ unless given)
@@ -18,16 +20,18 @@ Usage: scripts/screenshots.py [--out FOLDER] [--port PORT] [program file]
 import argparse
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from pellow_session import (Copies, XServer, crlf_lines, exit_confirm, focus,  # noqa: E402
-                            keys, udp_socket, wait_for_window, wait_until_gone)
+                            keys, type_text, udp_socket, wait_for_window, wait_until_gone)
 import x_screenshot  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
@@ -44,8 +48,8 @@ WINDOWS = [
     ("setup-editor.png", "Editing System Setup", ["alt+s"], ["Escape"]),
     ("set-picker.png", "EditPick", ["alt+t"], ["Escape"]),
     ("log-window.png", "Pellow Log", ["alt+l"], ["Escape"]),
-    ("link-test.png", "Pellow Link Test", ["alt+k"], ["Escape"]),
 ]
+LINK_TEST = "Pellow Link Test"
 
 
 def run(*args):
@@ -96,6 +100,65 @@ def shoot(window, name):
     print(f"wrote {path}")
 
 
+class DroppingEcho:
+    """The peer socket as an echo server for the with block: every datagram back to its sender
+    but one in 50."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.running = True
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+
+    def _serve(self):
+        heard = 0
+        while self.running:
+            if not select.select([self.sock], [], [], 0.1)[0]:
+                continue
+            try:
+                data, sender = self.sock.recvfrom(65536)
+            except BlockingIOError:
+                continue
+            heard += 1
+            if heard % 50 != 0:
+                self.sock.sendto(data, sender)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.running = False
+        self.thread.join(timeout=5)
+        return False
+
+
+def shoot_link_test(main_window, process, peer):
+    """Link > Test, a five-second test toward the last sender (200 probes/s of 100 bytes, 1,000 of
+    them, a timeout of 500 ms), the window once it has finished."""
+    focus(main_window)
+    keys("alt+k")
+    time.sleep(0.3)  # the menu opens before its item's key
+    keys("t")
+    window = wait_for_window(LINK_TEST, process, seconds=3)
+    if window is None:
+        print(f"left out link-test.png: no {LINK_TEST!r} window opens from Alt+K then T")
+        keys("Escape", "Escape")
+        return
+    with DroppingEcho(peer):
+        focus(window)
+        for i, value in enumerate(["200", "100", "1000", "500"]):
+            if i > 0:
+                keys("Tab")
+            keys("ctrl+a")
+            type_text(value)
+        keys("alt+s")
+        time.sleep(7)  # five seconds of probes, one timeout, the figures shown
+        shoot(window, "link-test.png")
+    focus(window)
+    keys("Escape")
+    wait_until_gone(LINK_TEST, process)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Takes the README's screenshots afresh.")
     parser.add_argument("--out", default=DOCS)
@@ -133,6 +196,7 @@ def main():
             focus(window)
             keys(*closing)
             wait_until_gone(title, process)
+        shoot_link_test(main_window, process, peer)
         exit_confirm(main_window)
     return 0
 
