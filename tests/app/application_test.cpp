@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_copy.h"
+#include "support/param_name.h"
 #include "udp/loopback_peer.h"
 
 namespace app {
@@ -190,6 +191,10 @@ TEST(ApplicationTest, TimerKeepsShowingDatagramsWhileTheWindowIsDisabled) {
 
 enum class Ending { ExitConfirm, CloseBox };
 
+void PrintTo(Ending e, std::ostream* os) {
+  *os << (e == Ending::ExitConfirm ? "ExitConfirm" : "CloseBox");
+}
+
 class ShutdownTest : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(ShutdownTest, SavesThePlacesReleasesThePortAndEnds) {
@@ -222,7 +227,8 @@ TEST_P(ShutdownTest, SavesThePlacesReleasesThePortAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ShutdownTest,
-                         ::testing::Values(Ending::ExitConfirm, Ending::CloseBox));
+                         ::testing::Values(Ending::ExitConfirm, Ending::CloseBox),
+                         testing_support::PrintedName());
 
 }  // namespace
 }  // namespace app

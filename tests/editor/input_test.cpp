@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "support/param_name.h"
 
 namespace editor::testing {
 namespace {
@@ -41,12 +42,14 @@ std::vector<KeyCase> KeyCases() {
     }
   }
   for (int16_t kind : {int16_t{KindText}, int16_t{9}}) {
-    for (int key : {int{'-'}, int{'.'}, int{','}, int{'a'}, int{' '}, 13, 3, 22, 24, 8, 255}) cases.push_back({kind, key, true});
+    for (int key : {int{'-'}, int{'.'}, int{','}, int{'a'}, int{' '}, 13, 3, 22, 24, 8, 255})
+      cases.push_back({kind, key, true});
   }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KeyTable, ::testing::ValuesIn(KeyCases()));
+INSTANTIATE_TEST_SUITE_P(Kinds, KeyTable, ::testing::ValuesIn(KeyCases()),
+                         testing_support::PrintedName());
 
 TEST_F(EditorTest, TypingIntoALongBoxTakesDigitsAndBackspaceOnly) {
   Build({Beside(KindLong, "Port:")});
@@ -150,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{KindSingle, true, " 0.0 ", "7", "7.0"},
         NormalCase{KindText, false, "", "  a 12 ", "  a 12 "},
         NormalCase{KindText, true, "0.00", "007", "007"},
-        NormalCase{int16_t{9}, false, "", "007", "007"}));
+        NormalCase{int16_t{9}, false, "", "007", "007"}),
+    testing_support::PrintedName());
 
 TEST_F(EditorTest, EnteringATextBoxSelectsAllOfItsText) {
   Build({Beside(KindText, "A"), Beside(KindText, "B")});

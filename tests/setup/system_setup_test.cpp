@@ -11,6 +11,7 @@
 
 #include "setup/setup_copy.h"
 #include "setup/system_setup_rows.h"
+#include "support/param_name.h"
 #include "udp/loopback_peer.h"
 
 namespace setup {
@@ -153,6 +154,12 @@ TEST_F(SystemSetupTest, TabVisitsTheFieldsInRowOrderThenTheButtons) {
 
 enum class Leave { EscOnCheckBox, EscInTextBox, EscOnButton, CloseBox, MenuQuit, QuitButton };
 
+void PrintTo(Leave leave, std::ostream* os) {
+  static constexpr const char* kNames[] = {"EscOnCheckBox", "EscInTextBox", "EscOnButton",
+                                           "CloseBox",      "MenuQuit",     "QuitButton"};
+  *os << kNames[static_cast<int>(leave)];
+}
+
 class LeaveTest : public SystemSetupTest, public ::testing::WithParamInterface<Leave> {};
 
 TEST_P(LeaveTest, WithoutChangesClosesWithoutAQuestion) {
@@ -204,7 +211,8 @@ TEST_P(LeaveTest, WithoutChangesClosesWithoutAQuestion) {
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveTest,
                          ::testing::Values(Leave::EscOnCheckBox, Leave::EscInTextBox,
                                            Leave::EscOnButton, Leave::CloseBox, Leave::MenuQuit,
-                                           Leave::QuitButton));
+                                           Leave::QuitButton),
+                         testing_support::PrintedName());
 
 TEST_F(SystemSetupTest, SaveWithoutChangesWritesNothingAndKeepsTheSocket) {
   const int port = testing_support::FreeServerPort();

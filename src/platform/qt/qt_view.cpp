@@ -18,10 +18,14 @@ namespace qtview {
 
 namespace {
 
+// How long a window manager may take to say what frame it will draw. A manager answers at once;
+// the wait is long enough for one on a loaded machine, and only one that never answers costs it.
+constexpr int kFrameProbeMs = 1000;
+
 // The frame a window manager will draw around the program's windows, where it can be learnt
 // before a window shows; none when it cannot.
 std::optional<FrameEdges> ExpectedFrame() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) return ProbeX11Frame(300);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return ProbeX11Frame(kFrameProbeMs);
   // Platforms that draw no frame of a manager's know their margins as soon as a window exists.
   QWidget window;
   window.winId();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/temp_folder.h"
+#include "support/param_name.h"
 
 namespace text {
 namespace {
@@ -30,7 +31,8 @@ TEST_P(BuiltInLocale, GivesUsEnglish) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CPosixAndUnknown, BuiltInLocale,
-                         ::testing::Values("C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"));
+                         ::testing::Values("C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"),
+                         testing_support::PrintedName());
 
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {
