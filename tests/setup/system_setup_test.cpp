@@ -464,6 +464,24 @@ TEST_F(SystemSetupTest, NewPortReleasesTheOldOne) {
   other.app.MenuExitConfirm_Click();
 }
 
+// The receive panel shows datagrams; a restart that went well has nothing to add to it.
+TEST_F(SystemSetupTest, ASuccessfulRestartKeepsTheLastDatagramInTheReceivePanel) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  Start(testing_support::ServerFile(port, 10));
+  LoopbackPeer peer;
+  ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), "the last datagram"));
+  ASSERT_TRUE(TickUntilShown());
+  Open();
+  copy.TypeInto(kRowTxInterval, "20");
+  copy.SaveByKeys();
+
+  EXPECT_TRUE(EditorClosed());
+  EXPECT_EQ(Main().UDPtimer().Interval(), 20) << "the endpoint was restarted";
+  EXPECT_EQ(Main().RXlbl().Caption(), "the last datagram");
+  EXPECT_EQ(Main().EClbl().Caption(), " 1");
+}
+
 TEST_F(SystemSetupTest, AFailedRestartShowsWhyOnTheMainWindow) {
   const int port = testing_support::FreeServerPort();
   ASSERT_NE(port, 0);

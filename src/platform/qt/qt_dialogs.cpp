@@ -34,7 +34,7 @@ class ModalScope {
 forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::string& title,
                                            forms::MessageButtons buttons,
                                            forms::DefaultButton defaultButton) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(owner_ ? owner_() : nullptr);
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(ToQt(title));
@@ -62,7 +62,7 @@ forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::s
 
 std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
                                                const std::string& defaultText) {
-  QInputDialog dialog(QApplication::activeWindow());
+  QInputDialog dialog(owner_ ? owner_() : nullptr);
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(ToQt(title));
   dialog.setLabelText(LabelText(prompt));

@@ -1,6 +1,6 @@
 #pragma once
 // The model's modal message and input boxes as Qt dialogs: no icon, plain text, the default
-// button the caller names.
+// button the caller names, each over the window its owner names.
 
 #include <functional>
 #include <optional>
@@ -8,12 +8,16 @@
 
 #include "platform/forms/services.h"
 
+class QWidget;
+
 namespace qtview {
 
 class QtDialogs : public forms::Dialogs {
  public:
-  // `modal` is told true while a box is open and false after it closed.
-  explicit QtDialogs(std::function<void(bool)> modal) : modal_(std::move(modal)) {}
+  // `modal` is told true while a box is open and false after it closed; `owner` gives the window
+  // a box opens over (null: none, the box is centred on the screen).
+  QtDialogs(std::function<void(bool)> modal, std::function<QWidget*()> owner)
+      : modal_(std::move(modal)), owner_(std::move(owner)) {}
 
   forms::MessageResult MessageBox(const std::string& text, const std::string& title,
                                   forms::MessageButtons buttons,
@@ -23,6 +27,7 @@ class QtDialogs : public forms::Dialogs {
 
  private:
   std::function<void(bool)> modal_;
+  std::function<QWidget*()> owner_;
 };
 
 }  // namespace qtview

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QWidget>
@@ -47,7 +48,8 @@ forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
 }  // namespace
 
 QtView::QtView()
-    : dialogs_([this](bool open) { modalDepth_ += open ? 1 : -1; }),
+    : dialogs_([this](bool open) { modalDepth_ += open ? 1 : -1; },
+               [this] { return DialogOwner(); }),
       owner_(std::make_unique<QObject>()),
       router_(new KeyRouter(owner_.get())),
       system_(*this, *this) {
@@ -74,6 +76,15 @@ FormWindow* QtView::WindowOf(const forms::Form& form) const {
 }
 
 QWidget* QtView::WidgetOf(const forms::Form& form) const { return WindowOf(form); }
+
+QWidget* QtView::DialogOwner() const {
+  if (const forms::Form* active = system_.ActiveForm()) {
+    if (QWidget* window = WidgetOf(*active); window != nullptr && window->isVisible()) {
+      return window;
+    }
+  }
+  return QApplication::activeWindow();
+}
 
 QWidget* QtView::WidgetOf(const forms::Control& control) const {
   auto it = widgets_.find(&control);

@@ -58,6 +58,9 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
   FormWindow* WindowOf(const forms::Form& form) const;
+  // A box opens over the model's active form: Qt's own active window may be none at that moment
+  // (just after another box closed) or a window the model does not know.
+  QWidget* DialogOwner() const;
 
   Metrics metrics_;
   FrameEdges expectedFrame_;  // around every new window until its own is measured

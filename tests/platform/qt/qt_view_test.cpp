@@ -516,6 +516,32 @@ TEST_F(QtViewTest, MessageBoxesWithoutIconCanBeAnswered) {
             forms::MessageResult::Ok);
 }
 
+// Right after one box closes Qt may have no active window, or another program's: the next box
+// still opens over the model's active form, not in the middle of the screen.
+TEST_F(QtViewTest, BoxesOpenOverTheModelsActiveFormWhateverQtHasActive) {
+  forms::Form& form = ShownForm("Picker");
+  ShowAndWait(form);
+  QWidget stray;
+  stray.show();
+  stray.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&stray));
+  QWidget* messageOwner = nullptr;
+  WhenModal([&](QWidget* w) {
+    messageOwner = w->parentWidget();
+    static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  ws.MessageBox("Set Label Already Exists.", "New Set", forms::MessageButtons::Ok,
+                forms::DefaultButton::First);
+  EXPECT_EQ(messageOwner, view.WidgetOf(form));
+  QWidget* inputOwner = nullptr;
+  WhenModal([&](QWidget* w) {
+    inputOwner = w->parentWidget();
+    static_cast<QInputDialog*>(w)->reject();
+  });
+  ws.InputBox("New Set Label:", "New Set", "");
+  EXPECT_EQ(inputOwner, view.WidgetOf(form));
+}
+
 TEST_F(QtViewTest, InputBoxesTellCancelFromAnEmptyAnswer) {
   WhenModal([](QWidget* w) {
     auto* dialog = qobject_cast<QInputDialog*>(w);
