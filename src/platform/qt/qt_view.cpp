@@ -172,7 +172,16 @@ void QtView::TimerChanged(forms::Timer& timer) {
 void QtView::FocusChanged(forms::Control* control) {
   if (control == nullptr) return;
   QWidget* widget = WidgetOf(*control);
-  if (widget != nullptr && !widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+  if (widget == nullptr) return;
+  if (!widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+  // Styles draw a control's focus cue only once the keyboard has moved the focus in its window;
+  // here the model moves it (a form's first control, code, a click), and the operator must always
+  // see where it is.
+  QWidget* window = widget->window();
+  if (!window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    widget->update();
+  }
 }
 
 void QtView::FormActivated(forms::Form& form) {
