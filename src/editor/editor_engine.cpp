@@ -23,9 +23,8 @@ void EditorEngine::WireHandlers() {
   VS().Change = [this](int) { VS_Change(); };
 
   // Elements created later copy element 0 and with it these handlers.
-  menuAct().ForEach([this](forms::MenuItem& item) {
-    item.Click = [this](int index) { menuAct_Click(index); };
-  });
+  menuAct().ForEach(
+      [this](forms::MenuItem& item) { item.Click = [this](int index) { menuAct_Click(index); }; });
   ActCMD().ForEach([this](forms::CommandButton& button) {
     button.Click = [this](int index) { ActCMD_Click(index); };
     button.GotFocus = [this](int index) { ActCMD_GotFocus(index); };
@@ -75,6 +74,9 @@ void EditorEngine::EditInit() {
 
 void EditorEngine::EditorReset() {
   KDZ_Edit().Load();
+  // A control of the previous form taking the focus back on the way to the new form's first
+  // field would scroll the new page before it is seen.
+  KDZ_Edit().ForgetActiveControl();
   fieldCount_ = 0;
   scrollOffset_ = 0;
   labelsUsed_ = textBoxesUsed_ = multiBoxesUsed_ = checkBoxesUsed_ = 0;

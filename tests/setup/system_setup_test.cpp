@@ -150,6 +150,46 @@ TEST_F(SystemSetupTest, TabVisitsTheFieldsInRowOrderThenTheButtons) {
   }
 }
 
+// Left with the page scrolled down to its buttons, the editor opens next time at the top of the
+// page, its first field focused, without a scroll on the way.
+TEST_F(SystemSetupTest, TheEditorOpensAtTheTopOfItsPageWhereverTheFocusWasLeft) {
+  Start("");
+  Open();
+  copy.Driver().Resize(copy.Editor(), copy.Editor().Width(), 2400);
+  ASSERT_TRUE(copy.engine.VS().Visible()) << "the page is longer than the form";
+  const forms::Twips firstTop = copy.Check(kRowUdpEnabled).Top();
+  for (int step = 0; step < 20 && !copy.engine.ActCMD()[0].HasFocus(); ++step) copy.Driver().Tab();
+  ASSERT_TRUE(copy.engine.ActCMD()[0].HasFocus());
+  ASSERT_GT(copy.engine.ScrollOffset(), 0) << "the buttons were scrolled into view";
+  copy.Driver().Esc();
+  ASSERT_TRUE(EditorClosed());
+
+  Open();
+  EXPECT_EQ(copy.engine.ScrollOffset(), 0);
+  EXPECT_EQ(copy.engine.VS().Value(), 0);
+  EXPECT_EQ(copy.Driver().System().FocusedControl(), &copy.Check(kRowUdpEnabled));
+  EXPECT_EQ(copy.Check(kRowUdpEnabled).Top(), firstTop);
+}
+
+// Grown until its page fits, the editor hides its scroll bar; if the bar had the focus, the next
+// control takes it, so that the keys go on working.
+TEST_F(SystemSetupTest, TheFocusMovesOnWhenTheScrollBarThatHadItHides) {
+  Start("");
+  Open();
+  copy.Driver().Resize(copy.Editor(), copy.Editor().Width(), 2400);
+  forms::ScrollBar& bar = copy.engine.VS();
+  ASSERT_TRUE(bar.Visible());
+  copy.Driver().Click(bar);
+  ASSERT_TRUE(bar.HasFocus());
+  copy.Driver().Resize(copy.Editor(), copy.Editor().Width(), 9000);
+  EXPECT_FALSE(bar.Visible());
+  forms::Control* focused = copy.Driver().System().FocusedControl();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(focused->Visible() && &focused->Owner() == &copy.Editor());
+  copy.Driver().Esc();
+  EXPECT_TRUE(EditorClosed()) << "Esc works again";
+}
+
 // --- Closing without changes ------------------------------------------------------------------
 
 enum class Leave { EscOnCheckBox, EscInTextBox, EscOnButton, CloseBox, MenuQuit, QuitButton };

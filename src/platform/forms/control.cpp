@@ -37,14 +37,14 @@ void Control::SetVisible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
   Changed(Property::Visible);
-  if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
+  if (!v && HasFocus()) owner_->System().FocusPast(*this);
 }
 
 void Control::SetEnabled(bool v) {
   if (enabled_ == v) return;
   enabled_ = v;
   Changed(Property::Enabled);
-  if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
+  if (!v && HasFocus()) owner_->System().FocusPast(*this);
 }
 
 void Control::SetTabIndex(int v) {
