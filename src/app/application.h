@@ -18,8 +18,8 @@
 #include "app/main_window.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/regional.h"
-#include "settings/placement.h"
 #include "platform/winsock/winsock.h"
+#include "settings/placement.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
 

@@ -3,15 +3,10 @@
 #include "app/auto_message.h"
 #include "app/receive_count.h"
 #include "platform/forms/window_system.h"
+#include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
-
-namespace {
-
-constexpr char kCr = '\r';
-
-}  // namespace
 
 MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
                        const udp::UdpSettings& settings, Clock& clock,
@@ -87,11 +82,11 @@ void MainWindow::SetParmLbl() {
   const udp::UdpSettings& s = *settings_;
   std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
   if (s.UdpEnabled == 0) caption += " (Disabled)";
-  caption += kCr;
+  caption += text::kCr;
   caption += "This IP: " + endpoint_->ThisIp();
-  caption += kCr;
+  caption += text::kCr;
   caption += "Other IP:" + s.ExtIp;
-  caption += kCr;
+  caption += text::kCr;
   caption += "Port:" + settings::NumberText(s.Port);
   parmLbl_->SetCaption(caption);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/text/ansi.h"
 #include "udp/winsock_error_text.h"
 #include "udp/winsock_utilities.h"
 
@@ -10,7 +11,6 @@ namespace udp {
 namespace {
 
 constexpr int kAddressLength = static_cast<int>(sizeof(winsock::sockaddr_in));
-constexpr char kCr = '\r';
 
 winsock::sockaddr_in AddressRecord(std::int32_t port, winsock::u_long address) {
   winsock::sockaddr_in record{};
@@ -48,7 +48,7 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
   winsock::WSADATA data{};
   const int startup = sockets_->WSAStartup(kWinsockVersion, &data);
   if (startup != 0)
-    return Fail(std::string("UDP Startup Error:") + kCr + WinsockErrorText(startup));
+    return Fail(std::string("UDP Startup Error:") + text::kCr + WinsockErrorText(startup));
   if (data.wVersion != kWinsockVersion) return Fail("UDP Version Error:" + UpperHex(data.wVersion));
 
   udpSocket_ = sockets_->socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
@@ -68,7 +68,8 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
     if (sockets_->bind(udpSocket_, reinterpret_cast<const winsock::sockaddr*>(&localAddr_),
                        kAddressLength) != 0) {
       const int code = sockets_->WSAGetLastError();
-      return Fail(std::string("UDP Host Socket Failed to Bind:") + kCr + WinsockErrorText(code));
+      return Fail(std::string("UDP Host Socket Failed to Bind:") + text::kCr +
+                  WinsockErrorText(code));
     }
     started.role = UdpRole::kServer;
   } else {

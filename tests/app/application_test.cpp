@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_copy.h"
+#include "support/app_copy.h"
+#include "support/loopback_peer.h"
 #include "support/param_name.h"
-#include "udp/loopback_peer.h"
 
 namespace app {
 namespace {

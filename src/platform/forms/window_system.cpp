@@ -47,7 +47,7 @@ void WindowSystem::Activate(Form& form) {
   activeForm_ = &form;
   Tell([&](ModelObserver& o) { o.FormActivated(form); });
   Control* target = form.activeControl_;
-  if (target == nullptr || !target->AcceptsInput() || !target->TabStop()) {
+  if (target == nullptr || !target->AcceptsInput()) {
     const auto order = form.TabOrder();
     target = order.empty() ? nullptr : order.front();
   }
@@ -74,7 +74,7 @@ void WindowSystem::FocusPast(Control& leaving) {
   // control after it that can take the focus now.
   std::vector<Control*> order;
   for (const auto& c : leaving.Owner().Controls()) {
-    if (c.get() == &leaving || (c->IsFocusable() && c->TabStop())) order.push_back(c.get());
+    if (c.get() == &leaving || c->IsFocusable()) order.push_back(c.get());
   }
   std::stable_sort(order.begin(), order.end(),
                    [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "settings/temp_folder.h"
 #include "support/param_name.h"
+#include "support/temp_folder.h"
 
 namespace text {
 namespace {
