@@ -121,16 +121,19 @@ std::optional<std::string> QtView::InputBox(const std::string& prompt, const std
 // ---------------------------------------------------------------------------
 
 void QtView::FormCreated(forms::Form& form) {
+  ++mirrored_;
   auto window = std::make_unique<FormWindow>(form, metrics_, expectedFrame_);
   form.SetNativeHandle(static_cast<std::uintptr_t>(window->winId()));
   windows_[&form] = std::move(window);
 }
 
 void QtView::FormChanged(forms::Form& form, forms::Property property) {
+  ++mirrored_;
   if (FormWindow* window = WindowOf(form)) window->ApplyFormProperty(property);
 }
 
 void QtView::ControlCreated(forms::Control& control) {
+  ++mirrored_;
   FormWindow* window = WindowOf(control.Owner());
   if (window == nullptr) return;
   QWidget* widget = CreateControlWidget(control, window->Client(), metrics_);
@@ -139,25 +142,32 @@ void QtView::ControlCreated(forms::Control& control) {
 }
 
 void QtView::ControlChanged(forms::Control& control, forms::Property property) {
+  ++mirrored_;
   if (QWidget* widget = WidgetOf(control))
     ApplyControlProperty(control, *widget, property, metrics_);
 }
 
 void QtView::MenuCreated(forms::MenuItem& item) {
+  ++mirrored_;
   if (FormWindow* window = WindowOf(item.Owner())) window->RebuildMenus();
 }
 
 void QtView::MenuChanged(forms::MenuItem& item) {
+  ++mirrored_;
   if (FormWindow* window = WindowOf(item.Owner())) window->ApplyMenuItem(item);
 }
 
 void QtView::TimerChanged(forms::Timer& timer) {
+  ++mirrored_;
   TickTimer*& clock = timers_[&timer];
   if (clock == nullptr) {
     forms::Timer* model = &timer;
     clock = new TickTimer(
         [this, model] {
-          if (modalDepth_ == 0) model->RaiseTimer();
+          if (modalDepth_ != 0) return false;
+          const unsigned before = mirrored_;
+          model->RaiseTimer();
+          return mirrored_ != before;  // the tick changed what the view shows
         },
         owner_.get());
   }
@@ -170,6 +180,7 @@ void QtView::TimerChanged(forms::Timer& timer) {
 }
 
 void QtView::FocusChanged(forms::Control* control) {
+  ++mirrored_;
   if (control == nullptr) return;
   QWidget* widget = WidgetOf(*control);
   if (widget == nullptr) return;
@@ -185,6 +196,7 @@ void QtView::FocusChanged(forms::Control* control) {
 }
 
 void QtView::FormActivated(forms::Form& form) {
+  ++mirrored_;
   // Shown again while already on screen (the main window after an editor), the window must still
   // take the keyboard: without a window manager nobody else hands it back.
   QWidget* window = WidgetOf(form);

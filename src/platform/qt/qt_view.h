@@ -67,6 +67,8 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
   QtDialogs dialogs_;
   // Ticks that fall due while a modal box is open are skipped: no tick runs inside another handler.
   int modalDepth_ = 0;
+  // Counts the model's changes mirrored so far: a tick that moved it changed what the view shows.
+  unsigned mirrored_ = 0;
   std::unique_ptr<QObject> owner_;  // parent of the timers and the key router
   KeyRouter* router_;
   std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;

@@ -22,11 +22,13 @@
 #include <QTest>
 #include <QTimer>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/list_widget.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/tick_timer.h"
 
 namespace qtview {
 namespace {
@@ -699,6 +701,62 @@ TEST_F(QtViewTest, TicksGoOnAfterAModalBoxANewIntervalAndASwitchBackOn) {
   EXPECT_EQ(ticks, stopped) << "switched off";
   EXPECT_TRUE(ticksAfter([&] { timer.SetEnabled(true); })) << "switched on again";
   timer.SetEnabled(false);
+}
+
+// --- The tick timer: between idle ticks it waits by itself; nothing else waits for it ----------
+
+TEST(TickTimerTest, IdleTicksAtOneMillisecondLetEveryOtherEventThrough) {
+  int ticks = 0;
+  TickTimer timer([&] {
+    ++ticks;
+    return false;  // nothing changed on screen
+  });
+  ASSERT_TRUE(timer.WakesFromGlib()) << "the loop here is GLib's";
+  timer.Start(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, 5000));
+
+  bool timed = false;
+  QTimer::singleShot(20, [&] { timed = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return timed; }, 5000)) << "a Qt timer still fires";
+
+  bool posted = false;
+  QObject receiver;
+  std::thread poster([&] {
+    QMetaObject::invokeMethod(
+        &receiver, [&] { posted = true; }, Qt::QueuedConnection);
+  });
+  poster.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return posted; }, 5000)) << "an event from a thread arrives";
+
+  const int before = ticks;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= before + 20; }, 5000)) << "the ticks go on";
+  timer.Stop();
+  const int stopped = ticks;
+  QTest::qWait(20);
+  EXPECT_EQ(ticks, stopped) << "a stopped timer raises no tick";
+}
+
+// A tick that changed the view hands back to the loop, which shows the change before the next.
+TEST(TickTimerTest, ATickThatChangedTheViewLetsTheLoopRunBeforeTheNext) {
+  QLabel label;
+  label.show();
+  int ticks = 0;
+  int ticksWithTheChangeUnseen = 0;
+  bool seen = true;
+  QObject receiver;
+  TickTimer timer([&] {
+    ++ticks;
+    if (!seen) ++ticksWithTheChangeUnseen;
+    seen = false;
+    // What the loop must run before the next tick: a queued call stands for the view's update.
+    QMetaObject::invokeMethod(
+        &receiver, [&] { seen = true; }, Qt::QueuedConnection);
+    return true;
+  });
+  timer.Start(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, 5000));
+  timer.Stop();
+  EXPECT_EQ(ticksWithTheChangeUnseen, 0);
 }
 
 TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
