@@ -53,6 +53,10 @@ QtView::QtView()
       owner_(std::make_unique<QObject>()),
       router_(new KeyRouter(owner_.get())),
       system_(*this, *this) {
+  // The menus belong in their window: the model counts the menu bar in the window's frame and
+  // the operator's keys open it there. A desktop's global menu would take them out of it (and
+  // asking the session bus for one, before the first window shows, can hold up the start).
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   const std::optional<FrameEdges> expected = ExpectedFrame();
   const forms::FrameMeasures frame = InitialFrame(expected, metrics_);
   expectedFrame_ = expected.value_or(FramePixels(frame, metrics_));
