@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "build_info.h"
 
@@ -68,6 +70,13 @@ bool MakeFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string ProgramFileFolder() {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::current_path(error).string();
+  return file.parent_path().string();
+}
+
 SettingsSearch SettingsSearch::FromProcess(const std::string& programFolder) {
   SettingsSearch search;
   search.programFolder = programFolder;
@@ -103,6 +112,7 @@ AppPaths AppPaths::ForFolder(const std::string& folder) {
   paths.UiFilePath = paths.AppDir + "KDZui.dat";
   paths.SystemFilePath = paths.AppDir + "SD.dat";
   paths.SetsFilePath = paths.AppDir + "DS.dat";
+  paths.ExtraFilePath = paths.AppDir + "EX.dat";
   return paths;
 }
 

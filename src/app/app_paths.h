@@ -24,6 +24,10 @@ enum class SettingsPlace {
   Forced,     // the folder PELLOW_CONFIG_DIR names
 };
 
+// The folder of the running program's file, wherever it was started from (the working folder
+// when the system does not tell).
+std::string ProgramFileFolder();
+
 // What the choice depends on.
 struct SettingsSearch {
   std::string programFolder;                   // the folder that holds the program file
@@ -53,6 +57,7 @@ struct AppPaths {
   std::string UiFilePath;      // window placement
   std::string SystemFilePath;  // UDP settings
   std::string SetsFilePath;    // labelled sets
+  std::string ExtraFilePath;   // the settings of the features added later (EX.dat)
 
   // From the folder that holds the settings files; a folder without a trailing "/" gets one, the
   // root "/" keeps its single one.

@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <algorithm>
+
 #include "app/activate_prev_instance.h"
 #include "platform/forms/window_system.h"
 
@@ -11,11 +13,23 @@ Application::Application(const ApplicationServices& services)
       process_(&services.process),
       regional_(services.regional),
       settingsFolder_(services.settingsFolder),
-      endpoint_(services.sockets),
-      main_(services.system, endpoint_, settings_, services.clock, services.regional) {
+      // This host's lookup answers through the window system's posted events, between the
+      // main window's other events; the answer fills in the parameter panel.
+      endpoint_(services.sockets,
+                udp::LookupHandoff{[posted = services.system.Posted()](std::function<void()> work) {
+                                     posted->Post(std::move(work));
+                                   },
+                                   [this] { main_.SetParmLbl(); }}),
+      traffic_(services.sockets, endpoint_),
+      main_(services.system, endpoint_, traffic_, settings_, services.clock, services.regional) {
   readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
     // A missing file is not told: the settings then start from their defaults.
     static_cast<void>(udp::LoadUdpSettings(paths_.SystemFilePath, settings_));
+  };
+  readers_[static_cast<int>(FileReaderSlot::Extra)] = [this] {
+    extraUnreadable_ = !settings::LoadExtraSettings(paths_.ExtraFilePath, extra_).Succeeded();
+    traffic_.SetRowsKept(static_cast<std::size_t>(std::max(extra_.LogRows, 0)));
+    traffic_.SetCaptureAll(extra_.CaptureAll);
   };
   main_.FormLoad = [this] { FormLoad(); };
   main_.MenuExitConfirmClick = [this] { MenuExitConfirm_Click(); };
@@ -61,9 +75,23 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 }
 
 std::string Application::UdpStart() {
+  traffic_.EndpointStopping();
   const udp::UdpStarted started = endpoint_.UdpStart(settings_);
+  traffic_.EndpointStarted(started);
   main_.ApplyUdpStart(started, kProgramName);
   return started.status;
+}
+
+void Application::WSACleanup() {
+  // The capture reader goes before the socket it reads.
+  traffic_.EndpointStopping();
+  endpoint_.WSACleanup();
+}
+
+settings::FileResult Application::SaveExtraSettings() {
+  if (extraUnreadable_) return settings::FileResult::CouldNotSave(paths_.ExtraFilePath);
+  PrepareSave();
+  return settings::SaveExtraSettings(paths_.ExtraFilePath, extra_);
 }
 
 void Application::ShowUdpStatus(const std::string& status) {
@@ -90,7 +118,7 @@ void Application::AppSaveUi() {
 void Application::MenuExitConfirm_Click() {
   if (ended_) return;
   AppSaveUi();
-  endpoint_.WSACleanup();
+  WSACleanup();
   EndProcess();
 }
 
@@ -98,6 +126,7 @@ void Application::EndProcess() {
   ended_ = true;
   // Nothing the model does afterwards may reach the network or the files again.
   main_.UDPtimer().SetEnabled(false);
+  traffic_.EndpointStopping();
   process_->EndProcessNow();
 }
 

@@ -1,17 +1,26 @@
 #include "app/main_window.h"
 
-#include "app/auto_message.h"
+#include <optional>
+
 #include "app/receive_count.h"
+#include "app/udp_tick.h"
 #include "platform/forms/window_system.h"
-#include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
 
-MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
+namespace {
+
+// Shown for this host's address while its lookup runs; "\x85" is the ellipsis.
+constexpr const char* kLookingUp = "Looking up this host\x85";
+
+}  // namespace
+
+MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, Traffic& traffic,
                        const udp::UdpSettings& settings, Clock& clock,
                        text::RegionalSettings regional)
     : endpoint_(&endpoint),
+      traffic_(&traffic),
       settings_(&settings),
       clock_(&clock),
       regional_(std::move(regional)),
@@ -51,6 +60,7 @@ void MainWindow::Build() {
   txTb_ = &form.AddTextBox("TXtb", true);
   txTb_->Move(120, 3240, 5535, 1815);
   txTb_->SetText("Type Data to Send Here\r\n");
+  txTb_->SetLabelledBy(txCmd_);  // the button that sends the box names it
 
   udpTimer_ = &form.AddTimer("UDPtimer");
 
@@ -79,16 +89,8 @@ void MainWindow::Build() {
 }
 
 void MainWindow::SetParmLbl() {
-  const udp::UdpSettings& s = *settings_;
-  std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
-  if (s.UdpEnabled == 0) caption += " (Disabled)";
-  caption += text::kCr;
-  caption += "This IP: " + endpoint_->ThisIp();
-  caption += text::kCr;
-  caption += "Other IP:" + s.ExtIp;
-  caption += text::kCr;
-  caption += "Port:" + settings::NumberText(s.Port);
-  parmLbl_->SetCaption(caption);
+  parmLbl_->SetCaption(
+      ParameterText(*settings_, endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp()));
 }
 
 void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName) {
@@ -108,23 +110,24 @@ void MainWindow::ShowStartStatus(const std::string& status) {
 }
 
 void MainWindow::PollReceive() {
-  const std::string received = endpoint_->UdpReceive();
-  if (udp::IsWinsockError(endpoint_->LastResult())) return;
-  rxCount_ = NextRxCount(rxCount_);
+  const TickReading reading = traffic_->Receive();
+  if (reading.received == 0) return;
+  rxCount_ = AddedRxCount(rxCount_, reading.received);
   ecLbl_->SetCaption(settings::NumberText(rxCount_));
-  rxLbl_->SetCaption(received);
+  rxLbl_->SetCaption(reading.newest);
 }
 
 void MainWindow::TXcmd_Click() {
-  endpoint_->UdpSend(txTb_->Text());
+  traffic_->Send(txTb_->Text());
   const std::int32_t result = endpoint_->LastResult();
   ecLbl_->SetCaption(udp::IsWinsockError(result) ? settings::NumberText(result) : std::string());
 }
 
 void MainWindow::UDPtimer_Timer() {
   PollReceive();
-  if (settings_->TxAutoMsg == 0) return;
-  txTb_->SetText(AutoMessage(clock_->Now(), regional_));
+  const std::optional<std::string> line = AutoLineForTick(*settings_, *clock_, regional_);
+  if (!line) return;
+  txTb_->SetText(*line);
   TXcmd_Click();
 }
 

@@ -28,9 +28,15 @@ std::string UpperHex(unsigned value) {
 
 }  // namespace
 
-UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets) : sockets_(&sockets) {}
+UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets, LookupHandoff handoff)
+    : sockets_(&sockets),
+      thisIpKnown_(std::move(handoff.thisIpKnown)),
+      lookup_(sockets, std::move(handoff.post)) {}
 
 UdpStarted UdpEndpoint::Fail(std::string message) {
+  // A pending lookup keeps Winsock started after this cleanup; the failed socket need not wait
+  // for its answer.
+  if (lookup_.Pending()) sockets_->closesocket(udpSocket_);
   sockets_->WSACleanup();
   return UdpStarted{std::move(message)};
 }
@@ -40,6 +46,7 @@ winsock::sockaddr* UdpEndpoint::PeerRecord() {
 }
 
 UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
+  DiscardLookup();
   if (settings.UdpEnabled == 0) {
     sockets_->WSACleanup();
     return {};
@@ -56,8 +63,15 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings) {
   winsock::u_long nonBlocking = 1;
   sockets_->ioctlsocket(udpSocket_, winsock::FIONBIO, &nonBlocking);
 
-  thisIp_ =
-      !settings.MyIp.empty() ? settings.MyIp : ResolveToText(*sockets_, LocalHostName(*sockets_));
+  if (!settings.MyIp.empty()) {
+    thisIp_ = settings.MyIp;
+  } else {
+    const auto known = lookup_.Start([this](const std::string& text) {
+      thisIp_ = text;
+      if (thisIpKnown_) thisIpKnown_();
+    });
+    thisIp_ = known.value_or(std::string());
+  }
   // Only the low 16 bits reach the socket, so 65536 and its multiples are port 0 too: left as
   // they are, a server would bind a port the system picks and a client would send to port 0.
   if ((settings.Port & 0xFFFF) == 0) settings.Port = kDefaultPort;
@@ -104,6 +118,34 @@ void UdpEndpoint::UdpSend(const std::string& text) {
   lastResult_ = sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
 }
 
-void UdpEndpoint::WSACleanup() { sockets_->WSACleanup(); }
+void UdpEndpoint::WSACleanup() {
+  DiscardLookup();
+  sockets_->WSACleanup();
+}
+
+void UdpEndpoint::DiscardLookup() {
+  if (!lookup_.Pending()) return;
+  lookup_.Discard();
+  thisIp_.clear();
+}
+
+void UdpEndpoint::AdoptReceived(const NetAddress& sender, std::int32_t length) {
+  lastResult_ = length;
+  winsock::sockaddr_storage record{};
+  if (sender.ToRecord(record) == kAddressLength) {
+    peerAddr_ = reinterpret_cast<const winsock::sockaddr_in&>(record);
+  }
+}
+
+std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
+  winsock::sockaddr_storage record{};
+  const int recordLength = to.ToRecord(record);
+  const std::size_t limit = 0x7FFFFFFF;
+  const int length = static_cast<int>(bytes.size() < limit ? bytes.size() : limit);
+  const int sent =
+      sockets_->sendto(udpSocket_, bytes.data(), length, 0,
+                       reinterpret_cast<const winsock::sockaddr*>(&record), recordLength);
+  return sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
+}
 
 }  // namespace udp

@@ -6,9 +6,13 @@
 // window: a start says what it started, and the window that shows the endpoint applies that.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/winsock/winsock.h"
+#include "udp/net_address.h"
+#include "udp/this_host_lookup.h"
 #include "udp/udp_settings.h"
 
 namespace udp {
@@ -34,15 +38,26 @@ struct UdpStarted {
   std::int32_t interval = 0;
 };
 
+// How the answer of this host's lookup comes back when it runs on another thread: `post` hands
+// work to the thread that runs the endpoint (a window system's posted events), and `thisIpKnown`
+// runs there once ThisIp has its answer.
+struct LookupHandoff {
+  PostToCaller post;
+  std::function<void()> thisIpKnown;
+};
+
 class UdpEndpoint {
  public:
-  explicit UdpEndpoint(winsock::Winsock& sockets);
+  // Without a handoff, a start looks this host up before it returns.
+  explicit UdpEndpoint(winsock::Winsock& sockets, LookupHandoff handoff = {});
   UdpEndpoint(const UdpEndpoint&) = delete;
   UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
   // Starts the endpoint from settings, filling in the defaults (a Port whose low 16 bits are 0
   // becomes 12345, a client's empty ExtIp "127.0.0.1") in settings. Every failure has cleaned up
-  // Winsock again.
+  // Winsock again. With an empty MyIp and a handoff, this host's address is looked up on another
+  // thread: the start does not wait for it, ThisIpPending() holds until it is known, and a later
+  // start or cleanup discards an answer still pending.
   [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings);
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was
@@ -53,17 +68,32 @@ class UdpEndpoint {
   // a datagram of 0 bytes.
   void UdpSend(const std::string& text);
 
-  // Ends the use of Winsock, which also releases the socket; harmless when nothing was started.
+  // Ends the use of Winsock, which also releases the socket, and discards a lookup still
+  // pending; harmless when nothing was started.
   void WSACleanup();
 
+  // --- For readers and senders beside the endpoint's own (capture all, an echo, a probe) -------
+  // The socket of the last start that created one; stale once Winsock is cleaned up.
+  winsock::SOCKET Socket() const { return udpSocket_; }
+  // A datagram of `length` bytes read from the socket by someone else counts as UdpReceive's own:
+  // LastResult becomes its length and its sender the peer of the next send.
+  void AdoptReceived(const NetAddress& sender, std::int32_t length);
+  // Sends the bytes as one datagram to `to`, not to the peer. Returns what UdpSend would leave in
+  // LastResult (the count sent, or the Winsock code) and leaves LastResult itself alone.
+  std::int32_t SendTo(const NetAddress& to, std::string_view bytes);
+
   std::int32_t LastResult() const { return lastResult_; }
-  // The address text shown for this host; empty until the first start that creates a socket.
+  // The address text shown for this host; empty until the first start that creates a socket,
+  // and while its lookup is pending or after it was discarded.
   const std::string& ThisIp() const { return thisIp_; }
+  // This host's lookup runs and ThisIp waits for its answer.
+  bool ThisIpPending() const { return lookup_.Pending(); }
   const winsock::sockaddr_in& LocalAddr() const { return localAddr_; }
   const winsock::sockaddr_in& PeerAddr() const { return peerAddr_; }
 
  private:
   UdpStarted Fail(std::string message);
+  void DiscardLookup();
   winsock::sockaddr* PeerRecord();
 
   winsock::Winsock* sockets_;
@@ -72,6 +102,8 @@ class UdpEndpoint {
   winsock::sockaddr_in peerAddr_{};
   std::string thisIp_;
   std::int32_t lastResult_ = 0;
+  std::function<void()> thisIpKnown_;
+  ThisHostLookup lookup_;  // last: it goes first, before what its answer touches
 };
 
 }  // namespace udp

@@ -46,6 +46,10 @@ void Control::SetEnabled(bool v) {
   if (!v && HasFocus()) owner_->System().FocusPast(*this);
 }
 
+void Control::SetLabelledBy(const Control* label) {
+  if (SetIfDifferent(labelledBy_, label)) Changed(Property::LabelledBy);
+}
+
 void Control::SetTabIndex(int v) {
   if (SetIfDifferent(tabIndex_, v)) Changed(Property::TabIndex);
 }
@@ -60,6 +64,10 @@ void Control::SetForeColor(Color v) {
 
 void Control::SetBackColor(Color v) {
   if (SetIfDifferent(backColor_, v)) Changed(Property::BackColor);
+}
+
+void Control::SetAccessibleName(const std::string& v) {
+  if (SetIfDifferent(accessibleName_, v)) Changed(Property::AccessibleName);
 }
 
 bool Control::AcceptsInput() const {

@@ -41,6 +41,12 @@ class Control {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
 
+  // The control whose caption names this one for assistive technology, as the label beside a
+  // box does; null when none does (see AccessibleName). An element of an indexed set starts
+  // with none.
+  const Control* LabelledBy() const { return labelledBy_; }
+  void SetLabelledBy(const Control* label);
+
   int TabIndex() const { return tabIndex_; }
   void SetTabIndex(int v);
 
@@ -50,6 +56,10 @@ class Control {
   void SetForeColor(Color v);
   Color BackColor() const { return backColor_; }
   void SetBackColor(Color v);
+
+  // The name a screen reader announces; empty: the view's own choice (a caption).
+  const std::string& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(const std::string& v);
 
   // Visible and enabled on a visible, enabled form: it can take the focus and input.
   bool AcceptsInput() const;
@@ -81,9 +91,11 @@ class Control {
   bool visible_ = true;
   bool enabled_ = true;
   int tabIndex_ = 0;
+  const Control* labelledBy_ = nullptr;
   Font font_;
   Color foreColor_ = Color::System(kSystemColorWindowText);
   Color backColor_;  // the window colour for boxes, the button face for the rest
+  std::string accessibleName_;
 };
 
 }  // namespace forms
