@@ -15,15 +15,11 @@
 #include <utility>
 #include <vector>
 
-#ifdef PELLOW_HAVE_GLIB
 #include <glib.h>
-#endif
 
 namespace qtview {
 
 namespace {
-
-#ifdef PELLOW_HAVE_GLIB
 
 // What GLib's main loop last waited on: its descriptors and until when. GLib hands a poll function
 // no context of its own, so this mirrors the default context's one poll function: it records each
@@ -97,8 +93,6 @@ bool OnGlibMainLoop() {
          dispatcher->inherits("QEventDispatcherGlib");
 }
 
-#endif
-
 }  // namespace
 
 TickTimer::TickTimer(std::function<bool()> onTick, QObject* parent)
@@ -110,7 +104,6 @@ TickTimer::TickTimer(std::function<bool()> onTick, QObject* parent)
     QObject::connect(fallback_, &QTimer::timeout, this, [this] { onTick_(); });
     return;
   }
-#ifdef PELLOW_HAVE_GLIB
   if (OnGlibMainLoop()) {
     GMainContext* context = g_main_context_default();
     if (loopWait.users++ == 0) {
@@ -130,7 +123,6 @@ TickTimer::TickTimer(std::function<bool()> onTick, QObject* parent)
     glibSource_ = source;
     return;
   }
-#endif
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   notifier_->setEnabled(false);
   QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { Wake(); });
@@ -138,7 +130,6 @@ TickTimer::TickTimer(std::function<bool()> onTick, QObject* parent)
 
 TickTimer::~TickTimer() {
   // The watcher must let go of the descriptor before it is closed.
-#ifdef PELLOW_HAVE_GLIB
   if (glibSource_ != nullptr) {
     auto* source = static_cast<GSource*>(glibSource_);
     g_source_destroy(source);
@@ -148,19 +139,16 @@ TickTimer::~TickTimer() {
       loopWait.fds.clear();
     }
   }
-#endif
   delete notifier_;
   if (fd_ >= 0) close(fd_);
 }
 
 void TickTimer::Watch(bool on) {
-#ifdef PELLOW_HAVE_GLIB
   if (glibSource_ != nullptr) {
     g_source_modify_unix_fd(static_cast<GSource*>(glibSource_), glibTag_,
                             on ? G_IO_IN : static_cast<GIOCondition>(0));
     return;
   }
-#endif
   notifier_->setEnabled(on);
 }
 
@@ -205,10 +193,8 @@ bool TickTimer::Wake() {
 }
 
 void TickTimer::WakeAndWait() {
-#ifdef PELLOW_HAVE_GLIB
   while (!Wake() && active_ && OnlyThisWakes(fd_, intervalMs_)) {
   }
-#endif
 }
 
 }  // namespace qtview
