@@ -1,5 +1,6 @@
 #include "platform/qt/tick_timer.h"
 
+#include <glib.h>
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -14,8 +15,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include <glib.h>
 
 namespace qtview {
 
