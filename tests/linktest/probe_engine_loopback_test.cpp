@@ -36,6 +36,9 @@ class MisbehavingEchoPeer {
     thread_.join();
   }
   std::uint16_t Port() const { return socket_.Port(); }
+  // How long the swapped probe waited here for the next one to arrive: its round trip is at least
+  // that plus its delay, however the sender's schedule bunched the two.
+  Nanos HeldFor() const { return heldFor_; }
 
  private:
   struct Answer {
@@ -47,6 +50,7 @@ class MisbehavingEchoPeer {
   void Serve() {
     std::multimap<Nanos, Answer> due;
     std::optional<Answer> held;
+    Nanos heldSince = 0;
     while (!stop_) {
       const Nanos next = due.empty()
                              ? MonotonicNow() + 5 * kMillisecond
@@ -64,7 +68,11 @@ class MisbehavingEchoPeer {
         if (behaviour_.dropEvery != 0 && (sequence + 1) % behaviour_.dropEvery == 0) return;
         if (behaviour_.swapped == sequence) {
           held = answer;
+          heldSince = arrival;
           return;
+        }
+        if (held && behaviour_.swapped && sequence == *behaviour_.swapped + 1) {
+          heldFor_ = arrival - heldSince;
         }
         const Nanos at = arrival + behaviour_.delay(sequence);
         if (behaviour_.duplicate == sequence) due.emplace(at, answer);
@@ -86,6 +94,7 @@ class MisbehavingEchoPeer {
   PeerBehaviour behaviour_;
   LoopbackSocket socket_;
   std::atomic<bool> stop_{false};
+  std::atomic<Nanos> heldFor_{0};
   std::thread thread_;
 };
 
@@ -191,7 +200,10 @@ TEST(ProbeEngineLoopback, CountsADroppingDuplicatingSwappingPeerExactly) {
   // Loopback adds microseconds to the peer's delay; a loaded machine may add milliseconds.
   EXPECT_GE(r.rtt.minNs, delay);
   EXPECT_LT(r.rtt.medianNs, delay + 15 * kMillisecond);
-  EXPECT_GE(r.rtt.maxNs, delay + 5 * kMillisecond);  // probe 20 waited for 21, 5 ms behind it
+  // Probe 20 waited at the peer for 21, sent about 5 ms behind it (less when the sender caught
+  // up after falling behind).
+  EXPECT_GT(peer.HeldFor(), 0);
+  EXPECT_GE(r.rtt.maxNs, delay + peer.HeldFor());
   // The wait after the last probe (99, dropped) took one timeout.
   EXPECT_GE(r.elapsedNs - r.sendingNs, kSecond - 5 * kMillisecond);
 }
