@@ -111,6 +111,8 @@ class LoopbackLinkTest {
   ProbeEngine& Engine() { return engine_; }
   std::uint16_t Port() const { return socket_.Port(); }
   const std::vector<std::string>& Probes() const { return probes_; }
+  // The datagrams the reader thread of RunThreadedUntilFinished handed in.
+  std::uint64_t HandedIn() const { return handedIn_; }
 
   // Runs the engine until the run finishes or `limit` has passed; false on the limit.
   bool RunUntilFinished(Nanos limit = 20 * kSecond) {
@@ -124,6 +126,7 @@ class LoopbackLinkTest {
       while (!stop) {
         socket_.WaitUntil(MonotonicNow() + 5 * kMillisecond);
         socket_.ReceiveAll([&](std::span<const char> bytes, const sockaddr_in&, Nanos arrival) {
+          ++handedIn_;
           engine_.Receive(bytes, arrival);
         });
       }
@@ -173,6 +176,7 @@ class LoopbackLinkTest {
   LoopbackSocket socket_;
   std::uint16_t peerPort_;
   std::vector<std::string> probes_;
+  std::atomic<std::uint64_t> handedIn_{0};
   ProbeEngine engine_;
 };
 
@@ -239,8 +243,11 @@ TEST(ProbeEngineLoopback, AReaderThreadMayHandInEchoesWhileAnotherPolls) {
   const LinkResults r = test.Engine().Snapshot();
   SCOPED_TRACE(ResultsText(r));
   EXPECT_EQ(r.sent, 5000u);
-  EXPECT_EQ(r.received, 4950u);
-  EXPECT_EQ(r.lost, 50u);
+  // The peer drops 50; a loaded machine may drop more on the way (a socket's queue overflows
+  // while its thread waits for a core), and every echo that did arrive is counted, once.
+  EXPECT_EQ(r.received, test.HandedIn());
+  EXPECT_EQ(r.lost, 5000u - test.HandedIn());
+  EXPECT_GE(r.lost, 50u);
   EXPECT_EQ(r.duplicates + r.reordered + r.late + r.ignored, 0u);
 }
 
