@@ -7,6 +7,7 @@ namespace forms {
 
 HeadlessDriver::HeadlessDriver() : system_(*this, *this) {
   system_.SetDefaultFrame(kHeadlessFrame);
+  system_.SetScreens(this);
   system_.AddObserver(this);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// What the window system provides beyond its windows: text measurement in a font and the modal
-// message and input boxes. The headless driver and the Qt view each implement both.
+// What the window system provides beyond its windows: text measurement in a font, the modal
+// message and input boxes, and the screens. The headless driver and the Qt view implement each.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/forms/types.h"
 
@@ -31,6 +32,25 @@ class Dialogs {
   // The answer, or nothing when the operator cancelled (an empty answer is an empty text).
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) = 0;
+};
+
+// A rectangle of the desktop, in twips, in the window system's coordinates.
+struct ScreenArea {
+  Twips left = 0;
+  Twips top = 0;
+  Twips width = 0;
+  Twips height = 0;
+  bool operator==(const ScreenArea&) const = default;
+};
+
+// The screens that exist now.
+class Screens {
+ public:
+  virtual ~Screens() = default;
+  // The part of each screen that windows may take (without panels and docks).
+  virtual std::vector<ScreenArea> WorkAreas() = 0;
+  // The size of one pixel across, in twips.
+  virtual Twips PixelWidth() = 0;
 };
 
 }  // namespace forms

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/forms/window_system.h"
 #include "platform/qt/frame_edges.h"
@@ -23,7 +24,10 @@ class FormWindow;
 class KeyRouter;
 class TickTimer;
 
-class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObserver {
+class QtView : public forms::TextMetrics,
+               public forms::Dialogs,
+               public forms::Screens,
+               forms::ModelObserver {
  public:
   // Needs the QApplication.
   QtView();
@@ -47,6 +51,9 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
                                   forms::DefaultButton defaultButton) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
+  // The available geometry of every screen Qt knows now.
+  std::vector<forms::ScreenArea> WorkAreas() override;
+  forms::Twips PixelWidth() override;
 
  private:
   void FormCreated(forms::Form& form) override;
