@@ -17,8 +17,8 @@ namespace forms {
 namespace {
 
 constexpr Twips kPixel = 15;
-constexpr Twips kTitle = 360;             // the frame above the client
-constexpr Twips kLeastShown = 40 * kPixel;  // 600
+constexpr Twips kTitle = 360;                                      // the frame above the client
+constexpr Twips kLeastShown = 40 * kPixel;                         // 600
 constexpr ScreenArea kScreen{0, 0, 1280 * kPixel, 1024 * kPixel};  // 19200 x 15360
 constexpr ScreenArea kRightScreen{19200, 0, 19200, 15360};
 
@@ -43,28 +43,54 @@ INSTANTIATE_TEST_SUITE_P(
     Places, ReachablePlaceTest,
     ::testing::Values(
         PlaceCase{"OnScreen", {kScreen}, {1995, 1890, 5985, 5970}, kTitle, std::nullopt},
-        PlaceCase{"ALittleLeftOfTheScreen", {kScreen}, {-60, 1890, 5985, 5970}, kTitle,
+        PlaceCase{
+            "ALittleLeftOfTheScreen", {kScreen}, {-60, 1890, 5985, 5970}, kTitle, std::nullopt},
+        PlaceCase{"FarLeftAndAbove", {kScreen}, {-30000, -30000, 5985, 5970}, kTitle, Place{0, 0}},
+        PlaceCase{"FortyPixelsOfTitleOnTheLeftEdge",
+                  {kScreen},
+                  {600 - 5985, 3000, 5985, 5970},
+                  kTitle,
                   std::nullopt},
-        PlaceCase{"FarLeftAndAbove", {kScreen}, {-30000, -30000, 5985, 5970}, kTitle,
-                  Place{0, 0}},
-        PlaceCase{"FortyPixelsOfTitleOnTheLeftEdge", {kScreen}, {600 - 5985, 3000, 5985, 5970},
-                  kTitle, std::nullopt},
-        PlaceCase{"ThirtyNinePixelsOnTheLeftEdge", {kScreen}, {585 - 5985, 3000, 5985, 5970},
-                  kTitle, Place{0, 3000}},
-        PlaceCase{"FortyPixelsOnTheRightEdge", {kScreen}, {19200 - 600, 3000, 5985, 5970}, kTitle,
+        PlaceCase{"ThirtyNinePixelsOnTheLeftEdge",
+                  {kScreen},
+                  {585 - 5985, 3000, 5985, 5970},
+                  kTitle,
+                  Place{0, 3000}},
+        PlaceCase{"FortyPixelsOnTheRightEdge",
+                  {kScreen},
+                  {19200 - 600, 3000, 5985, 5970},
+                  kTitle,
                   std::nullopt},
-        PlaceCase{"ThirtyNinePixelsOnTheRightEdge", {kScreen}, {19200 - 585, 3000, 5985, 5970},
-                  kTitle, Place{19200 - 5985, 3000}},
-        PlaceCase{"TitleBarsMiddleJustOnTheTop", {kScreen}, {3000, -180, 5985, 5970}, kTitle,
+        PlaceCase{"ThirtyNinePixelsOnTheRightEdge",
+                  {kScreen},
+                  {19200 - 585, 3000, 5985, 5970},
+                  kTitle,
+                  Place{19200 - 5985, 3000}},
+        PlaceCase{"TitleBarsMiddleJustOnTheTop",
+                  {kScreen},
+                  {3000, -180, 5985, 5970},
+                  kTitle,
                   std::nullopt},
-        PlaceCase{"TitleBarsMiddleAboveTheTop", {kScreen}, {3000, -195, 5985, 5970}, kTitle,
+        PlaceCase{"TitleBarsMiddleAboveTheTop",
+                  {kScreen},
+                  {3000, -195, 5985, 5970},
+                  kTitle,
                   Place{3000, 0}},
-        PlaceCase{"BelowTheScreen", {kScreen}, {3000, 15360, 5985, 5970}, kTitle,
+        PlaceCase{"BelowTheScreen",
+                  {kScreen},
+                  {3000, 15360, 5985, 5970},
+                  kTitle,
                   Place{3000, 15360 - 5970}},
-        PlaceCase{"OnAScreenThatIsGone", {kScreen}, {25000, 2000, 5985, 5970}, kTitle,
+        PlaceCase{"OnAScreenThatIsGone",
+                  {kScreen},
+                  {25000, 2000, 5985, 5970},
+                  kTitle,
                   Place{19200 - 5985, 2000}},
-        PlaceCase{"OnTheSecondScreen", {kScreen, kRightScreen}, {25000, 2000, 5985, 5970},
-                  kTitle, std::nullopt},
+        PlaceCase{"OnTheSecondScreen",
+                  {kScreen, kRightScreen},
+                  {25000, 2000, 5985, 5970},
+                  kTitle,
+                  std::nullopt},
         PlaceCase{"PastTheSecondScreenGoesToIt",
                   {kScreen, kRightScreen},
                   {50000, 2000, 5985, 5970},
@@ -80,8 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {400 - 5985, 3000, 5985, 5970},
                   kTitle,
                   Place{0, 3000}},
-        PlaceCase{"LargerThanTheScreenTakesItsCorner", {kScreen}, {-30000, -30000, 30000, 20000},
-                  kTitle, Place{0, 0}},
+        PlaceCase{"LargerThanTheScreenTakesItsCorner",
+                  {kScreen},
+                  {-30000, -30000, 30000, 20000},
+                  kTitle,
+                  Place{0, 0}},
         PlaceCase{"AWorkAreaBelowAPanel",
                   {{0, 450, 19200, 14910}},
                   {3000, 0, 5985, 5970},
@@ -89,11 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Place{3000, 450}},
         PlaceCase{"NoFrameCountsTheTopRow", {kScreen}, {3000, -15, 5985, 5970}, 0, Place{3000, 0}},
         PlaceCase{"NoFrameAtTheTop", {kScreen}, {3000, 0, 5985, 5970}, 0, std::nullopt},
-        PlaceCase{"NoScreensMoveNothing", {}, {-30000, -30000, 5985, 5970}, kTitle,
-                  std::nullopt}),
+        PlaceCase{"NoScreensMoveNothing", {}, {-30000, -30000, 5985, 5970}, kTitle, std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// --- The forms model ------------------------------------------------------------------------------
+// --- The forms model -----------------------------------------------------------------------------
 
 TEST(WithinReach, AWindowOutOfReachMovesOnscreenAsItShows) {
   HeadlessDriver driver;
