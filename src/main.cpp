@@ -18,6 +18,7 @@
 #include "platform/qt/program_identity.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_view.h"
+#include "platform/qt/screen_scaling.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qtview::NoXDisplayText("pellow").c_str());
     return 1;
   }
+  qtview::PrepareScreenScaling();
   QApplication qtApplication(argc, argv);
   qtview::ApplyProgramIdentity(Identity());
   // The process ends only through the main window's shutdown.

@@ -59,6 +59,7 @@ void MainWindow::Build() {
   txTb_ = &form.AddTextBox("TXtb", true);
   txTb_->Move(120, 3240, 5535, 1815);
   txTb_->SetText("Type Data to Send Here\r\n");
+  txTb_->SetLabelledBy(txCmd_);  // the button that sends the box names it
 
   udpTimer_ = &form.AddTimer("UDPtimer");
 

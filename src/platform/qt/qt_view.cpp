@@ -8,10 +8,12 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/qt/accessible_names.h"
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
+#include "platform/qt/menu_bar_style.h"
 #include "platform/qt/tick_timer.h"
 #include "platform/qt/window_frame.h"
 
@@ -36,6 +38,7 @@ forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
                                   const Metrics& metrics) {
   forms::FrameMeasures frame;
   QMenuBar probe;
+  ScaleMenuBarWithScreen(probe);
   probe.addMenu(QStringLiteral("&File"));
   frame.menuBar = metrics.ToTwipsY(probe.sizeHint().height());
   return expected ? FrameTwips(*expected, frame, metrics) : frame;
@@ -151,6 +154,14 @@ void QtView::FormCreated(forms::Form& form) {
 
 void QtView::FormChanged(forms::Form& form, forms::Property property) {
   if (FormWindow* window = WindowOf(form)) window->ApplyFormProperty(property);
+  if (property == forms::Property::Caption) ShowAccessibleNames(form, nullptr);
+}
+
+void QtView::ShowAccessibleNames(const forms::Form& form, const forms::Control* namer) {
+  for (const auto& control : form.Controls()) {
+    if (namer != nullptr && control.get() != namer && control->LabelledBy() != namer) continue;
+    if (QWidget* widget = WidgetOf(*control)) ShowAccessibleName(*control, *widget);
+  }
 }
 
 void QtView::ControlCreated(forms::Control& control) {
@@ -159,11 +170,16 @@ void QtView::ControlCreated(forms::Control& control) {
   QWidget* widget = CreateControlWidget(control, window->Client(), metrics_);
   router_->Attach(control, *widget);
   widgets_[&control] = widget;
+  ShowAccessibleName(control, *widget);
 }
 
 void QtView::ControlChanged(forms::Control& control, forms::Property property) {
   if (QWidget* widget = WidgetOf(control))
     ApplyControlProperty(control, *widget, property, metrics_);
+  // A caption names its own control and the boxes that it labels.
+  if (property == forms::Property::Caption || property == forms::Property::LabelledBy) {
+    ShowAccessibleNames(control.Owner(), &control);
+  }
 }
 
 void QtView::MenuCreated(forms::MenuItem& item) {

@@ -69,6 +69,9 @@ class QtView : public forms::TextMetrics,
   // Queues a run of the work other threads posted to the model; any thread.
   void WakeForPosted();
   void RunPosted();
+  // The accessible names of the form's controls that `namer` gives (its own and those of the
+  // boxes it labels); of every control of the form when null.
+  void ShowAccessibleNames(const forms::Form& form, const forms::Control* namer);
 
   Metrics metrics_;
   FrameEdges expectedFrame_;  // around every new window until its own is measured
