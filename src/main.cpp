@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "app/app_paths.h"
 #include "app/clock.h"
@@ -23,14 +21,6 @@
 #include "platform/winsock/winsock.h"
 
 namespace {
-
-// The folder of the program file, wherever it was started from.
-std::string ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::filesystem::current_path(error).string();
-  return file.parent_path().string();
-}
 
 qtview::ProgramIdentity Identity() {
   qtview::ProgramIdentity identity{
@@ -71,7 +61,7 @@ int main(int argc, char** argv) {
   const auto process = desktop::SystemProcessControl();
   app::SystemClock clock;
   const app::SettingsFolder settings =
-      app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(ProgramFolder()));
+      app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(app::ProgramFileFolder()));
   app::Program program(app::ApplicationServices{view.System(), sockets, *desk, *process, clock,
                                                 text::RegionalSettings::FromUserLocale(),
                                                 settings.folder});

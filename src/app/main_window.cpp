@@ -1,9 +1,10 @@
 #include "app/main_window.h"
 
-#include "app/auto_message.h"
+#include <optional>
+
 #include "app/receive_count.h"
+#include "app/udp_tick.h"
 #include "platform/forms/window_system.h"
-#include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
@@ -88,17 +89,8 @@ void MainWindow::Build() {
 }
 
 void MainWindow::SetParmLbl() {
-  const udp::UdpSettings& s = *settings_;
-  std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
-  if (s.UdpEnabled == 0) caption += " (Disabled)";
-  caption += text::kCr;
-  caption += "This IP: ";
-  caption += endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp();
-  caption += text::kCr;
-  caption += "Other IP:" + s.ExtIp;
-  caption += text::kCr;
-  caption += "Port:" + settings::NumberText(s.Port);
-  parmLbl_->SetCaption(caption);
+  parmLbl_->SetCaption(
+      ParameterText(*settings_, endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp()));
 }
 
 void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName) {
@@ -133,8 +125,9 @@ void MainWindow::TXcmd_Click() {
 
 void MainWindow::UDPtimer_Timer() {
   PollReceive();
-  if (settings_->TxAutoMsg == 0) return;
-  txTb_->SetText(AutoMessage(clock_->Now(), regional_));
+  const std::optional<std::string> line = AutoLineForTick(*settings_, *clock_, regional_);
+  if (!line) return;
+  txTb_->SetText(*line);
   TXcmd_Click();
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// What a tick of the poll timer and the parameter panel say, apart from any window: the main
+// window shows them, pellow-cli prints and sends them, so both behave alike to the byte. (What a
+// tick reads is the traffic's: app::Traffic::Receive.)
+
+#include <optional>
+#include <string>
+
+#include "app/clock.h"
+#include "platform/text/regional.h"
+#include "udp/udp_settings.h"
+
+namespace app {
+
+// The automatic line for a tick now, or nothing when TxAutoMsg is off.
+std::optional<std::string> AutoLineForTick(const udp::UdpSettings& settings, Clock& clock,
+                                           const text::RegionalSettings& regional);
+
+// The parameter panel: the role (and " (Disabled)"), this host's address (thisIp: what is shown
+// for it), the peer and the port, on four lines broken by a lone CR.
+std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp);
+
+}  // namespace app
