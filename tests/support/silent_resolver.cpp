@@ -64,11 +64,11 @@ std::vector<unsigned char> AnswerOf(const std::vector<unsigned char>& query, siz
   std::vector<unsigned char> answer(query.begin(),
                                     query.begin() + static_cast<std::ptrdiff_t>(questionEnd));
   answer[2] = static_cast<unsigned char>(0x80 | (query[2] & 0x79));  // a response; opcode, RD
-  answer[3] = 0x80;                                                   // RA, no error
-  answer[4] = 0, answer[5] = 1;                                       // one question
-  answer[6] = 0, answer[7] = 1;                                       // one answer
-  std::fill(answer.begin() + 8, answer.begin() + kHeaderSize, 0);     // nothing else
-  PutWord(answer, 0xC000 | static_cast<unsigned>(kHeaderSize));  // the question's name
+  answer[3] = 0x80;                                                  // RA, no error
+  answer[4] = 0, answer[5] = 1;                                      // one question
+  answer[6] = 0, answer[7] = 1;                                      // one answer
+  std::fill(answer.begin() + 8, answer.begin() + kHeaderSize, 0);    // nothing else
+  PutWord(answer, 0xC000 | static_cast<unsigned>(kHeaderSize));      // the question's name
   PutWord(answer, kTypeA);
   PutWord(answer, kClassIn);
   PutWord(answer, 0);
@@ -85,9 +85,9 @@ struct ResolverFiles {
 
   explicit ResolverFiles(const std::string& options) {
     TempFolder::WriteBytes(folder.Path("hosts"), "127.0.0.1 localhost\n");
-    TempFolder::WriteBytes(folder.Path("resolv.conf"),
-                           "nameserver 127.0.0.1\n" +
-                               (options.empty() ? "" : "options " + options + "\n"));
+    TempFolder::WriteBytes(
+        folder.Path("resolv.conf"),
+        "nameserver 127.0.0.1\n" + (options.empty() ? "" : "options " + options + "\n"));
     TempFolder::WriteBytes(folder.Path("nsswitch.conf"), "hosts: files dns\n");
     std::error_code error;
     std::filesystem::create_directory(folder.Path("empty"), error);
@@ -156,8 +156,8 @@ bool SilentResolver::AwaitQueries(const std::string& name, size_t count,
       if (strcasecmp(query.name.c_str(), name.c_str()) == 0) ++matching;
     }
     if (matching >= count) return true;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd ready{socket_, POLLIN, 0};
     poll(&ready, 1, static_cast<int>(left.count()));

@@ -6,12 +6,12 @@
 // thread inherit all three, so a lookup the program under test makes there goes to this server
 // and waits on it exactly as it would on a real one that does not answer.
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <netinet/in.h>
 
 namespace testing_support {
 
