@@ -8,7 +8,10 @@ window manager (--wm none):
   screen's top-left corner, and the exit writes that place back;
 - one remembered a little left of the screen's edge (-60 twips) shows exactly there;
 - the system setup editor and the set picker remembered on a screen that is gone (right of and
-  below this one) open on this screen, at their remembered size.
+  below this one) open on this screen, at their remembered size;
+- a main window the operator put on the right half of a desktop twice as wide (2560 x 1024, as
+  two monitors side by side give) opens, once that half is gone, at this screen's right edge, and
+  that place is written back.
 
 Every wait is bounded and tied to the copy under test.
 
@@ -25,8 +28,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 sys.path.insert(0, HERE)
 from pellow_session import (Checks, Copies, XServer, crlf_lines, focus, keys,  # noqa: E402
                             read, wait_for_window, wait_until_gone)
-from window_places_check import (TWIPS, end, in_twips, open_editor, placement,  # noqa: E402
-                                 quit_editor, remembered_main, settled_outer, start_main)
+from window_places_check import (TWIPS, drag, end, in_twips, open_editor,  # noqa: E402
+                                 placement, quit_editor, remembered_main, settled_outer,
+                                 start_main)
 
 check = Checks()
 SCREEN = (1280, 1024)
@@ -90,6 +94,32 @@ def editor_and_picker_of_a_screen_gone(copies):
     end(process, main)
 
 
+def a_monitor_taken_away(copies, wm):
+    wide = 2 * SCREEN[0]
+    with XServer(wm=wm, size=f"{wide}x{SCREEN[1]}x24"):
+        process, main = start_main(copies, "monitor")
+        if not check(main is not None, "monitor gone: the program starts on the wide desktop"):
+            return
+        x, y, _, _ = settled_outer(main)
+        drag(main, SCREEN[0] + 500 - x, 0, framed=wm is not None)
+        moved = settled_outer(main)
+        check(moved[0] >= SCREEN[0], f"monitor gone: the window moved to the right half: {moved}")
+        check(end(process, main), "monitor gone: Exit > Confirm ends the first run")
+    written = remembered_main(placement(read(os.path.join(copies.folder("monitor"), "KDZui.dat"))))
+    check(written[0] is not None and written[0] >= SCREEN[0] * TWIPS,
+          f"monitor gone: KDZui.dat remembers the right half: {written}")
+    with XServer(wm=wm):
+        process, main = start_main(copies, "monitor")
+        if not check(main is not None, "monitor gone: the program starts on the one screen"):
+            return
+        shown = settled_outer(main)
+        check(shown == (SCREEN[0] - moved[2], moved[1], moved[2], moved[3]),
+              f"monitor gone: the main window opens at the screen's right edge: {shown}")
+        check(end(process, main), "monitor gone: Exit > Confirm ends the second run")
+    again = remembered_main(placement(read(os.path.join(copies.folder("monitor"), "KDZui.dat"))))
+    check(again == in_twips(shown), f"monitor gone: KDZui.dat holds the place shown: {again}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wm", choices=("openbox", "none"), required=True)
@@ -100,6 +130,8 @@ def main():
         main_far_off(copies)
         main_a_little_off(copies)
         editor_and_picker_of_a_screen_gone(copies)
+    with Copies(args.program, "pellow-monitor-") as copies:
+        a_monitor_taken_away(copies, args.wm if framed else None)
     return check.verdict()
 
 
