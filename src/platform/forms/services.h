@@ -1,6 +1,7 @@
 #pragma once
 // What the window system provides beyond its windows: text measurement in a font, the modal
-// message and input boxes, and the screens. The headless driver and the Qt view implement each.
+// message, input and save-file boxes, the clipboard, and the screens. The headless driver and the
+// Qt view each implement them.
 
 #include <optional>
 #include <string>
@@ -19,6 +20,21 @@ class TextMetrics {
   virtual Twips TextHeight(const Font& font, std::string_view text) = 0;
 };
 
+// What a save-file box asks for. Paths are the file system's own bytes, not ANSI text: a file
+// name may hold characters that Windows-1252 does not.
+struct SaveFileRequest {
+  struct FileType {
+    std::string description;  // ANSI: "JSON files"
+    std::string extension;    // without the dot: "json"
+    bool operator==(const FileType&) const = default;
+  };
+  std::string title;            // ANSI
+  std::string suggestedPath;    // the folder and name the box starts with
+  std::vector<FileType> types;  // the first is the default; a name typed without an extension
+                                // gets the extension of the type chosen
+  bool operator==(const SaveFileRequest&) const = default;
+};
+
 enum class MessageButtons { Ok, YesNo };
 enum class DefaultButton { First, Second };
 enum class MessageResult { Ok, Yes, No };
@@ -32,6 +48,19 @@ class Dialogs {
   // The answer, or nothing when the operator cancelled (an empty answer is an empty text).
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) = 0;
+  // The path the operator chose to save to (an existing file confirmed to be replaced), or
+  // nothing when the operator cancelled. Without a box of its own a window system saves nothing.
+  virtual std::optional<std::string> SaveFileName(const SaveFileRequest& request) {
+    static_cast<void>(request);
+    return std::nullopt;
+  }
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Puts ANSI text on the clipboard for other programs to paste.
+  virtual void SetClipboardText(const std::string& text) = 0;
 };
 
 // A rectangle of the desktop, in twips, in the window system's coordinates.

@@ -27,6 +27,7 @@ class TickTimer;
 class QtView : public forms::TextMetrics,
                public forms::Dialogs,
                public forms::Screens,
+               public forms::Clipboard,
                forms::ModelObserver {
  public:
   // Needs the QApplication.
@@ -51,6 +52,8 @@ class QtView : public forms::TextMetrics,
                                   forms::DefaultButton defaultButton) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
+  std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
+  void SetClipboardText(const std::string& text) override;
   // The available geometry of every screen Qt knows now.
   std::vector<forms::ScreenArea> WorkAreas() override;
   forms::Twips PixelWidth() override;
