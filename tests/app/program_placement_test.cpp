@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/program_copy.h"
 
 namespace {
@@ -95,6 +97,27 @@ TEST(ProgramPlacementTest, TheEditorAndThePickerRememberedOnAScreenThatIsGoneOpe
   run.program.SetPicker().OpenSetPicker();
   ASSERT_TRUE(run.Picker().Visible());
   EXPECT_EQ(Of(run.Picker()), (Geometry{screenWidth - 6000, screenHeight - 4800, 6000, 4800}));
+}
+
+// The link test window remembered above and right of the screen opens in its top-right corner,
+// and the exit remembers that place.
+TEST(ProgramPlacementTest, TheLinkTestWindowRememberedOutOfReachOpensOnTheScreenAndIsSavedThere) {
+  TempFolder folder;
+  TempFolder::WriteBytes(folder.Path("KDZui.dat"),
+                         "LTH\t 6000 \r\nLTW\t 9000 \r\nLTT\t-30000 \r\nLTL\t 30000 \r\n");
+  {
+    ProgramRun run(folder.Path());
+    ASSERT_TRUE(run.program.Start());
+    run.program.Link().Window().Open();
+    const forms::Form& window = run.program.Link().Window().Window();
+    ASSERT_TRUE(window.Visible());
+    EXPECT_EQ(Of(window), (Geometry{forms::kHeadlessScreen.width - 9000, 0, 9000, 6000}));
+    run.program.App().MenuExitConfirm_Click();
+  }
+  const std::string saved = TempFolder::ReadBytes(folder.Path("KDZui.dat"));
+  EXPECT_NE(saved.find("LTH\t 6000 \r\nLTW\t 9000 \r\nLTT\t 0 \r\nLTL\t 10200 \r\n"),
+            std::string::npos)
+      << ::testing::PrintToString(saved);
 }
 
 }  // namespace
