@@ -66,7 +66,7 @@ struct WriteValue {
   }
   void operator()(double ExtraSettings::*number) const {
     if (record.*number != defaults.*number) {
-      writer.WriteSettingsLine({key, "\t", NumberText(record.*number), " "});
+      writer.WriteSettingsLine({key, "\t", ExactNumberText(record.*number), " "});
     }
   }
   void operator()(std::string ExtraSettings::*text) const {

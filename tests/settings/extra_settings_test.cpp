@@ -118,6 +118,20 @@ TEST(ExtraSettingsFileTest, TheEchoFlagAndTheLinkTestsProbesInTheirLines) {
   EXPECT_EQ(back.LinkCount, 0) << "a value that does not read is 0";
 }
 
+TEST(ExtraSettingsFileTest, ADecimalIsWrittenWithEveryDigitItNeedsToReadBack) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  ExtraSettings record;
+  record.LinkRate = 1.0 / 3;
+  record.LinkCount = 7.988888888888889e34;
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path),
+            "LTRATE\t .3333333333333333 \r\nLTCOUNT\t 7.988888888888889E+34 \r\n");
+  ExtraSettings back;
+  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
+  EXPECT_EQ(back, record);
+}
+
 class FixedPointTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "settings/value_conversions.h"
+
 namespace settings {
 namespace {
 
@@ -94,6 +96,31 @@ INSTANTIATE_TEST_SUITE_P(Table, DoubleTextTest,
                              {0.0001, " .0001"},
                              {0.000025, " 2.5E-05"},
                              {std::numeric_limits<double>::quiet_NaN(), " 0"},
+                         }));
+
+class ExactTextTest : public testing::TestWithParam<DoubleCase> {};
+
+TEST_P(ExactTextTest, HasTheDigitsTheValueNeedsToReadBack) {
+  EXPECT_EQ(ExactNumberText(GetParam().number), GetParam().text);
+  EXPECT_EQ(ValDouble(ExactNumberText(GetParam().number)), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExactTextTest,
+                         testing::ValuesIn(std::vector<DoubleCase>{
+                             {0.5, " .5"},
+                             {0.1, " .1"},
+                             {-459.65, "-459.65"},
+                             {1.0 / 3, " .3333333333333333"},
+                             {2.0 / 3, " .6666666666666666"},
+                             {0.1 + 0.2, " .30000000000000004"},
+                             {999999999999999.0, " 999999999999999"},
+                             {1e15, " 1E+15"},
+                             {1234567890123456.7, " 1.2345678901234568E+15"},
+                             {123456789012345678.0, " 1.2345678901234568E+17"},
+                             {7.988888888888889e34, " 7.988888888888889E+34"},
+                             {-1e-300, "-1E-300"},
+                             {0.000025, " 2.5E-05"},
+                             {std::numeric_limits<double>::max(), " 1.7976931348623157E+308"},
                          }));
 
 }  // namespace
