@@ -20,7 +20,7 @@ Program::Program(const ApplicationServices& services)
                              return application_.Paths().SystemFilePath;
                            },
                            [this] { application_.WSACleanup(); },
-                           [this] { application_.ShowUdpStatus(application_.UdpStart()); }}),
+                           [this] { application_.ShowRestartStatus(application_.UdpStart()); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },

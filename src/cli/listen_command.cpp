@@ -11,16 +11,13 @@
 #include "cli/host_address.h"
 #include "cli/traffic_summary.h"
 #include "linktest/echo_loop_guard.h"
+#include "linkui/echo_role.h"
 
 namespace cli {
 
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli listen: ";
-
-linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address) {
-  return {address.Ipv4Address().value_or(0), address.Port()};
-}
 
 }  // namespace
 
@@ -124,7 +121,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       }
       summary.CountReceived(row.length);
       if (options.echo && row.peer != nullptr &&
-          guard.AllowEcho(EchoPeerOf(*row.peer),
+          guard.AllowEcho(linkui::EchoPeerOf(*row.peer),
                           std::span<const char>(row.bytes.data(), row.bytes.size()),
                           linktest::MonotonicNow())) {
         const winsock::sockaddr_in to =

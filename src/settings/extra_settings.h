@@ -42,10 +42,9 @@ FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
 
 // Replaces the file with the record: in table order each setting away from its default (a flag
 // that is true, a number that differs, a text that is not empty), then OtherLines, each ended by
-// CR LF. A decimal number is written as ExactNumberText gives it (NumberText's text unless the
-// value needs more digits to read back), with the usual trailing blank. Loading what was saved
-// gives the same record, and saving what a load gave gives the same bytes again. When the file
-// cannot be written the previous one stays whole and the result is FileResult::CouldNotSave(path).
+// CR LF. A decimal number is written as NumberText gives it, with the usual trailing blank. Saving
+// what a load gave gives the same bytes again. When the file cannot be written the previous one
+// stays whole and the result is FileResult::CouldNotSave(path).
 FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record);
 
 }  // namespace settings

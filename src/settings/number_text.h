@@ -20,9 +20,4 @@ std::string NumberText(int32_t number);
 std::string NumberText(float number);
 std::string NumberText(double number);
 
-// NumberText's form with as many significant digits as the value needs to read back as itself
-// (15 to 17; the exponent form from 1E+15 on), for a file whose values must survive a save: a
-// value with 15 digits or fewer gives NumberText's text.
-std::string ExactNumberText(double number);
-
 }  // namespace settings

@@ -137,6 +137,8 @@ void UdpEndpoint::AdoptReceived(const NetAddress& sender, std::int32_t length) {
   }
 }
 
+void UdpEndpoint::AdoptNothingWaiting() { lastResult_ = winsock::WSAEWOULDBLOCK; }
+
 std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
   winsock::sockaddr_storage record{};
   const int recordLength = to.ToRecord(record);

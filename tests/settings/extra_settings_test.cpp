@@ -118,20 +118,6 @@ TEST(ExtraSettingsFileTest, TheEchoFlagAndTheLinkTestsProbesInTheirLines) {
   EXPECT_EQ(back.LinkCount, 0) << "a value that does not read is 0";
 }
 
-TEST(ExtraSettingsFileTest, ADecimalIsWrittenWithEveryDigitItNeedsToReadBack) {
-  TempFolder folder;
-  const std::string path = folder.Path("EX.dat");
-  ExtraSettings record;
-  record.LinkRate = 1.0 / 3;
-  record.LinkCount = 7.988888888888889e34;
-  EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
-  EXPECT_EQ(TempFolder::ReadBytes(path),
-            "LTRATE\t .3333333333333333 \r\nLTCOUNT\t 7.988888888888889E+34 \r\n");
-  ExtraSettings back;
-  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
-  EXPECT_EQ(back, record);
-}
-
 class FixedPointTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {
@@ -152,7 +138,11 @@ TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {
 INSTANTIATE_TEST_SUITE_P(Files, FixedPointTest,
                          testing::Values("", "CAPTUREALL\r\nLOGROWS\t 2000 \r\n",
                                          "x=1\nstill x\r\ncaptureall,yes\r\nFUTURE\tkey\r\n",
-                                         "LOGROWS\t100000\r\nIPV6\r\nLOGROWS\t-5"),
+                                         "LOGROWS\t100000\r\nIPV6\r\nLOGROWS\t-5",
+                                         // more digits than the 15 a number is written with
+                                         "LTCOUNT\t-0222222222222222222222222222222222222222\r\n"
+                                         "LTRATE\t 1.7976931348623157E+308 \r\n",
+                                         "LTRATE\t 0.30000000000000004 \r\n"),
                          [](const testing::TestParamInfo<std::string>& row) {
                            return "File" + std::to_string(row.index);
                          });

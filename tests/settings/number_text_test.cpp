@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "settings/value_conversions.h"
+#include "support/param_name.h"
 
 namespace settings {
 namespace {
@@ -32,7 +32,9 @@ struct SingleCase {
   std::string text;
 };
 
-void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const SingleCase& c, std::ostream* os) {
+  *os << c.number << " as '" << c.text << '\'';
+}
 
 class SingleTextTest : public testing::TestWithParam<SingleCase> {};
 
@@ -64,14 +66,17 @@ INSTANTIATE_TEST_SUITE_P(Table, SingleTextTest,
                              {std::numeric_limits<float>::infinity(), " 0"},
                              {-std::numeric_limits<float>::infinity(), " 0"},
                              {std::numeric_limits<float>::quiet_NaN(), " 0"},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 struct DoubleCase {
   double number;
   std::string text;
 };
 
-void PrintTo(const DoubleCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const DoubleCase& c, std::ostream* os) {
+  *os << c.number << " as '" << c.text << '\'';
+}
 
 class DoubleTextTest : public testing::TestWithParam<DoubleCase> {};
 
@@ -96,32 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DoubleTextTest,
                              {0.0001, " .0001"},
                              {0.000025, " 2.5E-05"},
                              {std::numeric_limits<double>::quiet_NaN(), " 0"},
-                         }));
-
-class ExactTextTest : public testing::TestWithParam<DoubleCase> {};
-
-TEST_P(ExactTextTest, HasTheDigitsTheValueNeedsToReadBack) {
-  EXPECT_EQ(ExactNumberText(GetParam().number), GetParam().text);
-  EXPECT_EQ(ValDouble(ExactNumberText(GetParam().number)), GetParam().number);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, ExactTextTest,
-                         testing::ValuesIn(std::vector<DoubleCase>{
-                             {0.5, " .5"},
-                             {0.1, " .1"},
-                             {-459.65, "-459.65"},
-                             {1.0 / 3, " .3333333333333333"},
-                             {2.0 / 3, " .6666666666666666"},
-                             {0.1 + 0.2, " .30000000000000004"},
-                             {999999999999999.0, " 999999999999999"},
-                             {1e15, " 1E+15"},
-                             {1234567890123456.7, " 1.2345678901234568E+15"},
-                             {123456789012345678.0, " 1.2345678901234568E+17"},
-                             {7.988888888888889e34, " 7.988888888888889E+34"},
-                             {-1e-300, "-1E-300"},
-                             {0.000025, " 2.5E-05"},
-                             {std::numeric_limits<double>::max(), " 1.7976931348623157E+308"},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 }  // namespace
 }  // namespace settings
