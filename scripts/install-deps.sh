@@ -11,7 +11,7 @@ PACKAGES="
   qt6-charts-dev libqt6opengl6-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xclip
   python3 locales
-  scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev
+  scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
   libpcap-dev tshark socat
 "

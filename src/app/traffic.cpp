@@ -60,6 +60,8 @@ void Traffic::EndpointStopping() {
   if (wasOpen) TellEndpoint([](TrafficObserver& o) { o.EndpointStopping(); });
 }
 
+int Traffic::ReadyDescriptor() const { return reader_ ? reader_->ReadyDescriptor() : -1; }
+
 void Traffic::ReadWaiting() {
   if (reader_ && notifying_ == 0) DrainReader();
 }

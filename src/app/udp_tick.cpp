@@ -12,6 +12,10 @@ std::optional<std::string> AutoLineForTick(const udp::UdpSettings& settings, Clo
   return AutoMessage(clock.Now(), regional);
 }
 
+std::string StartStatusText(const std::string& status) {
+  return status.empty() ? std::string("Ready") : status;
+}
+
 std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp) {
   std::string panel = settings.UdpServer != 0 ? "UDP Server " : "UDP Client";
   if (settings.UdpEnabled == 0) panel += " (Disabled)";

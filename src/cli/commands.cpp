@@ -11,9 +11,8 @@ constexpr OptionSpec kCount{"count", 'c', "N", "end after N datagrams"};
 constexpr OptionSpec kTimeout{"timeout", 't', "DURATION", "end after this long"};
 constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
                              "how datagrams are printed: text (the default),\nhex or json"};
-constexpr OptionSpec kPcap{"pcap", 0, "FILE", "also write every datagram to a capture file"};
-constexpr OptionSpec kSendPcap{"pcap", 0, "FILE",
-                               "also write what was sent and received to a\ncapture file"};
+constexpr OptionSpec kPcap{"pcap", 0, "FILE",
+                           "also write every datagram read and sent to a\ncapture file"};
 
 constexpr std::array kRunOptions{
     OptionSpec{"folder", 'd', "DIR",
@@ -43,9 +42,10 @@ constexpr std::array kSendOptions{
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"wait", 'w', "DURATION",
                "after the last send, wait this long for replies\nand print them"},
-    OptionSpec{"count", 'c', "N", "stop waiting once N replies came"},
+    OptionSpec{"count", 'c', "N",
+               "stop waiting once N replies came (without\n--wait: wait until they came)"},
     kFormat,
-    kSendPcap,
+    kPcap,
     kHelp};
 
 constexpr std::array kProbeOptions{
@@ -153,9 +153,10 @@ std::string CommandHelp(Command command) {
           "Runs the endpoint exactly as pellow would from the settings files in a folder:\n"
           "the role, addresses and port of SD.dat, its poll interval and automatic line,\n"
           "one datagram read per tick (every datagram waiting with CAPTUREALL in EX.dat),\n"
-          "answers to the last sender. Prints the parameters and the start status (\"Ready\"\n"
-          "or the Winsock failure) on stderr, then a line per datagram read on stdout,\n"
-          "until SIGINT or SIGTERM, --count or --timeout, and then a summary on stderr.\n"
+          "answers to the last sender, and with ECHO in EX.dat every datagram read sent\n"
+          "back to its sender. Prints the parameters and the start status (\"Ready\" or\n"
+          "the Winsock failure) on stderr, then a line per datagram read on stdout, until\n"
+          "SIGINT or SIGTERM, --count or --timeout, and then a summary on stderr.\n"
           "\n"
           "Without --folder the settings folder is the one pellow itself would use: its own\n"
           "folder for a portable copy, else $XDG_CONFIG_HOME/pellow (~/.config/pellow);\n"

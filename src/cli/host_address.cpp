@@ -13,6 +13,13 @@ Checked<winsock::u_long> ResolveHost(winsock::Winsock& sockets, std::string_view
   if (name == "255.255.255.255") return winsock::INADDR_NONE;
   const winsock::u_long dotted = winsock::inet_addr(name.c_str());
   if (dotted != winsock::INADDR_NONE) return dotted;
+  // A name never holds a colon: this is an IPv6 address (or one with a port stuck to it), which
+  // no IPv4 lookup would find.
+  if (name.find(':') != std::string::npos) {
+    return Checked<winsock::u_long>::Fail("'" + name + "' for " + std::string(what) +
+                                          " is no IPv4 address or host name (the port goes " +
+                                          "apart; these commands speak IPv4)");
+  }
   const winsock::hostent* entry = name.empty() ? nullptr : sockets.gethostbyname(name.c_str());
   if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr ||
       entry->h_length != 4) {

@@ -5,25 +5,19 @@
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
+#include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/traffic_summary.h"
 #include "linktest/echo_loop_guard.h"
+#include "linkui/echo_role.h"
 
 namespace cli {
 
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli listen: ";
-
-// How often the reader's datagrams are taken and printed: often enough that a line shows
-// at once to the eye, seldom enough that an idle listener costs nothing.
-constexpr auto kDrainPeriod = std::chrono::milliseconds(5);
-
-linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address) {
-  return {address.Ipv4Address().value_or(0), address.Port()};
-}
 
 }  // namespace
 
@@ -105,8 +99,8 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   EndReason reason = EndReason::kStopped;
   bool ended = false;
   while (!ended) {
-    const WaitEnd waited = services.signals.WaitUntil(
-        std::min(std::chrono::steady_clock::now() + kDrainPeriod, deadline));
+    // Woken as soon as the reader has datagrams: an echo goes back, and a line goes out, at once.
+    const WaitEnd waited = services.signals.WaitUntil(deadline, reader->ReadyDescriptor());
     if (waited == WaitEnd::kStop) {
       ended = true;
     } else if (std::chrono::steady_clock::now() >= deadline) {
@@ -127,13 +121,19 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       }
       summary.CountReceived(row.length);
       if (options.echo && row.peer != nullptr &&
-          guard.AllowEcho(EchoPeerOf(*row.peer),
+          guard.AllowEcho(linkui::EchoPeerOf(*row.peer),
                           std::span<const char>(row.bytes.data(), row.bytes.size()),
                           linktest::MonotonicNow())) {
         const winsock::sockaddr_in to =
             AddressRecord(row.peer->Ipv4Address().value_or(0), row.peer->Port());
         if (socket.SendTo(to, row.bytes) == 0) {
           ++echoed;
+          // The capture file holds the exchange both ways: the echo leaves from where the
+          // datagram came to.
+          capture::LoggedDatagram echo = row;
+          echo.timeNs = capture::WallClockNow();
+          echo.direction = capture::Direction::kOut;
+          output.PutToCapture(echo);
         } else {
           ++echoFailures;
         }
