@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "capture/endpoint_details.h"
-
 namespace app {
 namespace {
 
@@ -15,8 +13,7 @@ std::optional<udp::NetAddress> AddressOf(const winsock::sockaddr_in& record) {
 }  // namespace
 
 linktest::Nanos MonotonicArrival(const capture::LoggedDatagram& row) {
-  const linktest::Nanos monotonic = linktest::MonotonicNow();
-  return std::min(monotonic, row.timeNs + (monotonic - capture::WallClockNow()));
+  return linktest::MonotonicOfWall(row.timeNs);
 }
 
 TrafficLink::TrafficLink(Traffic& traffic, udp::UdpEndpoint& endpoint)

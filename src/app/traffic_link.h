@@ -44,8 +44,8 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
 };
 
 // The row's time, the kernel's receive time on the wall clock, on the monotonic clock the link
-// test measures with: both clocks are read together, so the arrival keeps the kernel's
-// precision; it is never later than now.
+// test measures with (linktest::MonotonicOfWall): the arrival keeps the kernel's precision; it is
+// never later than now.
 linktest::Nanos MonotonicArrival(const capture::LoggedDatagram& row);
 
 // Texts of the refused starts.
