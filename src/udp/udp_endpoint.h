@@ -1,14 +1,21 @@
 #pragma once
-// The program's one IPv4 UDP socket: started from the UDP settings as a server (bound to the port
+// The program's one UDP socket: started from the UDP settings as a server (bound to the port
 // on every local address, answering whoever sent last) or a client (sending to the configured
 // peer), polled without waiting, and sent on. Every send and receive leaves its outcome in
 // LastResult: a byte count, or a Winsock error code (10000 and above). The endpoint knows no
 // window: a start says what it started, and the window that shows the endpoint applies that.
+//
+// IPv4 unicast unless the reach settings ask for more: broadcast, a multicast group, or one
+// dual-stack IPv6 socket (see reach_settings.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/winsock/winsock.h"
+#include "udp/net_address.h"
+#include "udp/reach_options.h"
+#include "udp/reach_settings.h"
 #include "udp/udp_settings.h"
 
 namespace udp {
@@ -41,34 +48,65 @@ class UdpEndpoint {
   UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
   // Starts the endpoint from settings, filling in the defaults (Port 0 becomes 12345, a client's
-  // empty ExtIp "127.0.0.1") in settings. Every failure has cleaned up Winsock again.
-  [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings);
+  // empty ExtIp "127.0.0.1", or the group when there is one) in settings. Every failure has
+  // cleaned up Winsock again. With reach settings: a group that cannot be joined fails the
+  // start as a bind does ("UDP Host Socket Failed to Join " + group + ":" CR + why); an ExtIp
+  // that is not an address leaves the client without a peer, so that its sends fail.
+  [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings, const ReachSettings& reach = {});
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was
-  // received); the sender becomes the peer of the next send.
+  // received); the sender becomes the peer of the next send, except for a client that
+  // broadcasts or sends to a group: it keeps sending there.
   std::string UdpReceive();
 
   // Sends the text's bytes, nothing added, as one datagram to the peer. An empty text goes out as
   // a datagram of 0 bytes.
   void UdpSend(const std::string& text);
 
-  // Ends the use of Winsock, which also releases the socket; harmless when nothing was started.
+  // Leaves the joined group and ends the use of Winsock, which also releases the socket;
+  // harmless when nothing was started.
   void WSACleanup();
 
   std::int32_t LastResult() const { return lastResult_; }
   // The address text shown for this host; empty until the first start that creates a socket.
   const std::string& ThisIp() const { return thisIp_; }
-  const winsock::sockaddr_in& LocalAddr() const { return localAddr_; }
-  const winsock::sockaddr_in& PeerAddr() const { return peerAddr_; }
+  // The IPv4 records of the address bound to and the peer (all zero for IPv6 ones).
+  winsock::sockaddr_in LocalAddr() const;
+  winsock::sockaddr_in PeerAddr() const;
+  // The same of either family.
+  NetAddress Local() const;
+  NetAddress Peer() const;
+  // The sender of the last datagram received, whether or not it became the peer; nothing before
+  // the first.
+  const std::optional<NetAddress>& LastSender() const { return lastSender_; }
+
+  // What the last successful start switched on: the broadcast permission, and the group a
+  // server joined.
+  bool Broadcasting() const { return broadcasting_; }
+  std::optional<NetAddress> JoinedGroup() const;
 
  private:
   UdpStarted Fail(std::string message);
-  winsock::sockaddr* PeerRecord();
+  UdpStarted FailWith(const std::string& what, int code);
+  // Binds the server and joins its group; nothing on success, else the failed start.
+  std::optional<UdpStarted> StartServer(const ReachSettings& reach);
+  // Takes the peer from ExtIp and sets what group datagrams carry; nothing on success.
+  std::optional<UdpStarted> StartClient(UdpSettings& settings, const ReachSettings& reach);
+  // The peer record in the family of the socket being started (a restart may change it).
+  void FitPeerToFamily();
+  void LeaveGroup();
+  int RecordLength() const;
 
   winsock::Winsock* sockets_;
   winsock::SOCKET udpSocket_ = 0;
-  winsock::sockaddr_in localAddr_{};
-  winsock::sockaddr_in peerAddr_{};
+  int family_ = winsock::AF_INET;
+  winsock::sockaddr_storage localRecord_{};
+  winsock::sockaddr_storage peerRecord_{};
+  std::optional<NetAddress> lastSender_;
+  std::optional<Membership> joined_;
+  bool broadcasting_ = false;
+  // A client that broadcasts or sends to a group keeps its peer when replies come.
+  bool keepPeer_ = false;
   std::string thisIp_;
   std::int32_t lastResult_ = 0;
 };
