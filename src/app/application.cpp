@@ -60,7 +60,7 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 }
 
 std::string Application::UdpStart() {
-  const udp::UdpStarted started = endpoint_.UdpStart(settings_);
+  const udp::UdpStarted started = endpoint_.UdpStart(settings_, reach_);
   main_.ApplyUdpStart(started, kProgramName);
   return started.status;
 }

@@ -18,8 +18,8 @@
 #include "app/main_window.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/regional.h"
-#include "settings/placement.h"
 #include "platform/winsock/winsock.h"
+#include "settings/placement.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
 
@@ -89,6 +89,8 @@ class Application {
 
   // --- Program-wide state ----------------------------------------------------------------------
   udp::UdpSettings& Settings() { return settings_; }
+  // Broadcast, multicast and IPv6 for the endpoint; none in use until they are set.
+  udp::ReachSettings& Reach() { return reach_; }
   udp::UdpEndpoint& Endpoint() { return endpoint_; }
   MainWindow& Main() { return main_; }
   const AppPaths& Paths() const { return paths_; }
@@ -114,6 +116,7 @@ class Application {
   std::string settingsFolder_;
 
   udp::UdpSettings settings_;
+  udp::ReachSettings reach_;
   udp::UdpEndpoint endpoint_;
   AppPaths paths_;
   settings::Placement placement_;

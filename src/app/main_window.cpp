@@ -11,6 +11,14 @@ namespace {
 
 constexpr char kCr = '\r';
 
+// ExtIp as typed, or with IPv6 in use its standard form when it is an address (an IPv4-mapped
+// one dotted, a zone by its interface's name).
+std::string OtherIpText(const std::string& extIp, bool dualStack) {
+  if (!dualStack) return extIp;
+  const auto address = udp::NetAddress::ParseHost(extIp);
+  return address ? address->HostText() : extIp;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
@@ -85,14 +93,20 @@ void MainWindow::Build() {
 
 void MainWindow::SetParmLbl() {
   const udp::UdpSettings& s = *settings_;
+  const udp::UdpEndpoint& endpoint = *endpoint_;
   std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
   if (s.UdpEnabled == 0) caption += " (Disabled)";
+  // What the running endpoint reaches beyond unicast, at the ends of the first and last lines.
+  if (endpoint.Broadcasting()) {
+    caption = s.UdpServer != 0 ? "UDP Server Broadcast" : "UDP Client Broadcast";
+  }
   caption += kCr;
-  caption += "This IP: " + endpoint_->ThisIp();
+  caption += "This IP: " + endpoint.ThisIp();
   caption += kCr;
-  caption += "Other IP:" + s.ExtIp;
+  caption += "Other IP:" + OtherIpText(s.ExtIp, endpoint.DualStack());
   caption += kCr;
   caption += "Port:" + settings::NumberText(s.Port);
+  if (const auto group = endpoint.JoinedGroup()) caption += " Group:" + group->HostText();
   parmLbl_->SetCaption(caption);
 }
 

@@ -74,6 +74,7 @@ UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets) : sockets_(&sockets) {}
 UdpStarted UdpEndpoint::Fail(std::string message) {
   joined_.reset();
   broadcasting_ = false;
+  dualStack_ = false;
   sockets_->WSACleanup();
   return UdpStarted{std::move(message)};
 }
@@ -89,6 +90,7 @@ int UdpEndpoint::RecordLength() const {
 UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& reach) {
   LeaveGroup();
   broadcasting_ = false;
+  dualStack_ = false;
   keepPeer_ = false;
   if (settings.UdpEnabled == 0) {
     sockets_->WSACleanup();
@@ -138,6 +140,7 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& rea
     started.role = UdpRole::kClient;
   }
   broadcasting_ = reach.Broadcast;
+  dualStack_ = reach.Ipv6;
   if (settings.TxInterval > 0) started.interval = settings.TxInterval;
   return started;
 }

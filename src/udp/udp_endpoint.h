@@ -84,6 +84,8 @@ class UdpEndpoint {
   // server joined.
   bool Broadcasting() const { return broadcasting_; }
   std::optional<NetAddress> JoinedGroup() const;
+  // Whether the last successful start opened the dual-stack IPv6 socket.
+  bool DualStack() const { return dualStack_; }
 
  private:
   UdpStarted Fail(std::string message);
@@ -105,6 +107,7 @@ class UdpEndpoint {
   std::optional<NetAddress> lastSender_;
   std::optional<Membership> joined_;
   bool broadcasting_ = false;
+  bool dualStack_ = false;
   // A client that broadcasts or sends to a group keeps its peer when replies come.
   bool keepPeer_ = false;
   std::string thisIp_;
