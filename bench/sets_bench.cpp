@@ -101,11 +101,12 @@ void FillPickList(benchmark::State& state) {
   for (auto _ : state) {
     list.Clear();
     std::vector<forms::ListBox::Item> rows;
+    rows.reserve(static_cast<size_t>(table.SetCount()));
     for (int32_t index = 0; index < table.SetCount(); ++index) {
       std::string text = sets::SetRowText(table, index);
       if (!text.empty()) rows.push_back({std::move(text), index});
     }
-    list.AddItems(rows);
+    list.AddItems(std::move(rows));
   }
   state.counters["rows"] = list.ListCount();
 }

@@ -88,13 +88,15 @@ void SetPicker::OpenSetPicker() {
 void SetPicker::FillList() {
   // Added all at once, the list sorts the rows in one pass and the view refills its list once
   // rather than once per set.
+  // The rows are made once and handed over: millions of sets have no second copy of their rows.
   std::vector<forms::ListBox::Item> rows;
+  rows.reserve(static_cast<size_t>(table_->SetCount()));
   for (int32_t index = 0; index < table_->SetCount(); ++index) {
     std::string text = SetRowText(*table_, index);
     if (!text.empty()) rows.push_back({std::move(text), index});
   }
   LB().Clear();
-  LB().AddItems(rows);
+  LB().AddItems(std::move(rows));
 }
 
 void SetPicker::GiveCommands(std::span<const std::string_view> captions) {

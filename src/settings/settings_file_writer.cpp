@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/number_text.h"
+#include "settings/temporary_files.h"
 
 namespace settings {
 namespace {
@@ -45,7 +46,7 @@ bool WriteAll(int fd, const std::string& content) {
 // counter, created exclusively.
 int CreateTemporary(const std::string& target, std::string& temporaryPath) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = target + ".new" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+    temporaryPath = TemporaryName(target, getpid(), attempt);
     const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -70,6 +71,8 @@ bool ReadOnlyFile(const std::string& target) {
 }
 
 bool ReplaceFile(const std::string& target, const std::string& content) {
+  // What earlier saves killed halfway left behind goes first: it may be what fills the disk.
+  RemoveStaleTemporaries(target);
   if (ReadOnlyFile(target)) return false;
   std::string temporaryPath;
   const int fd = CreateTemporary(target, temporaryPath);

@@ -35,7 +35,8 @@ class SettingsFileWriter {
   // flushes it to the disk and renames it over the old one (over the file a symbolic link points
   // to, when path is one). An existing file keeps its permissions; a read-only one is not
   // replaced. Returns the empty text, or "Could Not Save " + path + "." when any step fails; then
-  // the old file is untouched and nothing of the new one remains.
+  // the old file is untouched and nothing of the new one remains. Each save first clears away
+  // the new files that earlier saves, killed before their rename, left beside the file.
   std::string Commit(const std::string& path) const;
 
  private:

@@ -126,7 +126,9 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& rea
     const std::string host = LocalHostName(*sockets_);
     thisIp_ = reach.Ipv6 ? ResolveEitherFamily(*sockets_, host) : ResolveToText(*sockets_, host);
   }
-  if (settings.Port == 0) settings.Port = kDefaultPort;
+  // Only the low 16 bits reach the socket, so 65536 and its multiples are port 0 too: left as
+  // they are, a server would bind a port the system picks and a client would send to port 0.
+  if ((settings.Port & 0xFFFF) == 0) settings.Port = kDefaultPort;
   localRecord_ = reach.Ipv6 ? Stored(NetAddress::Ipv6({}, PortOf(settings.Port)))
                             : Stored(AddressRecord(settings.Port, winsock::INADDR_ANY));
   FitPeerToFamily();

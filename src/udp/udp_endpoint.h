@@ -47,11 +47,12 @@ class UdpEndpoint {
   UdpEndpoint(const UdpEndpoint&) = delete;
   UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
-  // Starts the endpoint from settings, filling in the defaults (Port 0 becomes 12345, a client's
-  // empty ExtIp "127.0.0.1", or the group when there is one) in settings. Every failure has
-  // cleaned up Winsock again. With reach settings: a group that cannot be joined fails the
-  // start as a bind does ("UDP Host Socket Failed to Join " + group + ":" CR + why); an ExtIp
-  // that is not an address leaves the client without a peer, so that its sends fail.
+  // Starts the endpoint from settings, filling in the defaults (a Port whose low 16 bits are 0
+  // becomes 12345, a client's empty ExtIp "127.0.0.1", or the group when there is one) in
+  // settings. Every failure has cleaned up Winsock again. With reach settings: a group that
+  // cannot be joined fails the start as a bind does ("UDP Host Socket Failed to Join " + group +
+  // ":" CR + why); an ExtIp that is not an address leaves the client without a peer, so that its
+  // sends fail.
   [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings, const ReachSettings& reach = {});
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was

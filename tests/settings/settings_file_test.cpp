@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -319,6 +322,99 @@ TEST_F(CommitTest, AReadOnlyFolderKeepsTheOldFile) {
   chmod(folder_.Path().c_str(), 0755);
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "kept.dat;");
+}
+
+// A copy of the program killed between writing its new file and renaming it leaves the file; the
+// next save beside it clears it away.
+TEST_F(CommitTest, ASaveClearsAwayTheNewFileOfAKilledSave) {
+  const std::string path = folder_.Path("SD.dat");
+  TempFolder::WriteBytes(path, "OLD\r\n");
+  // Process 1 runs, but is no copy of this program: its id was the writer's once.
+  TempFolder::WriteBytes(folder_.Path("SD.dat.new1_0"), std::string(100000, 'n'));
+  EXPECT_EQ(Writer("x").Commit(path), "");
+  EXPECT_EQ(TempFolder::ReadBytes(path), "KEY\tx\r\n");
+  EXPECT_EQ(folder_.Listing(), "SD.dat;");
+}
+
+// A process of this program that waits until the test lets it end: a second copy mid-save.
+class RunningCopy {
+ public:
+  RunningCopy() {
+    if (pipe(fds_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds_[1]);
+      char byte;
+      // Ends when the test closes its end, or when the test itself ends.
+      while (read(fds_[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(fds_[0]);
+  }
+  ~RunningCopy() { End(); }
+  RunningCopy(const RunningCopy&) = delete;
+  RunningCopy& operator=(const RunningCopy&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Lets the process end and waits for it; its id then names no process.
+  void End() {
+    if (pid_ <= 0 || ended_) return;
+    close(fds_[1]);
+    waitpid(pid_, nullptr, 0);
+    ended_ = true;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+TEST_F(CommitTest, OnlyNewFilesOfGoneWritersAreClearedAway) {
+  const std::string path = folder_.Path("SD.dat");
+  RunningCopy running;
+  RunningCopy ended;
+  ASSERT_GT(running.Pid(), 0);
+  ASSERT_GT(ended.Pid(), 0);
+  ended.End();
+  const std::string runningName = "SD.dat.new" + std::to_string(running.Pid()) + "_0";
+  const std::string ownName = "SD.dat.new" + std::to_string(getpid()) + "_5";
+  const std::vector<std::string> stale = {
+      "SD.dat.new1_0", "SD.dat.new" + std::to_string(ended.Pid()) + "_0",
+      "SD.dat.new4194305_3",  // above the largest process id the system gives
+  };
+  const std::vector<std::string> kept = {
+      runningName,      ownName,           "KDZui.dat.new1_0",
+      "XSD.dat.new1_0", "SD.dat.new",      "SD.dat.new1",
+      "SD.dat.new1_",   "SD.dat.new_0",    "SD.dat.new01_0",
+      "SD.dat.new1_00", "SD.dat.new-1_0",  "SD.dat.new+1_0",
+      "SD.dat.new0_0",  "SD.dat.new1_0.x", "SD.dat.new1_0_1",
+      "SD.dat.old1_0",  "SD.dat.new1x_0",  "SD.dat.new99999999999_0",
+  };
+  for (const auto& name : stale) TempFolder::WriteBytes(folder_.Path(name), "stale");
+  for (const auto& name : kept) TempFolder::WriteBytes(folder_.Path(name), "kept");
+  // Only regular files are cleared away: not a folder, not a link, nor what it points to.
+  std::filesystem::create_directory(folder_.Path("SD.dat.new4194305_1"));
+  TempFolder::WriteBytes(folder_.Path("precious"), "kept");
+  std::filesystem::create_symlink(folder_.Path("precious"), folder_.Path("SD.dat.new4194305_2"));
+
+  EXPECT_EQ(Writer("x").Commit(path), "");
+  std::vector<std::string> expected = kept;
+  for (const char* name : {"SD.dat", "SD.dat.new4194305_1", "SD.dat.new4194305_2", "precious"})
+    expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  std::string listing;
+  for (const auto& name : expected) listing += name + ";";
+  EXPECT_EQ(folder_.Listing(), listing);
+  for (const auto& name : kept) EXPECT_EQ(TempFolder::ReadBytes(folder_.Path(name)), "kept");
+  EXPECT_EQ(TempFolder::ReadBytes(folder_.Path("precious")), "kept");
+
+  // Once the copy has ended, its file is left over too.
+  running.End();
+  EXPECT_EQ(Writer("y").Commit(path), "");
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path(runningName)));
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path(ownName)));
 }
 
 }  // namespace

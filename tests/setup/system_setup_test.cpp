@@ -415,6 +415,24 @@ TEST_F(SystemSetupTest, ClientTurnedServerRestartsAsAServer) {
   EXPECT_EQ(Main().EClbl().Caption(), " 1");
 }
 
+// 65536 reaches the socket as port 0: the start takes the default port instead, and the panel
+// and the next save show the port in use.
+TEST_F(SystemSetupTest, APortWithItsLowBitsZeroIsShownAndSavedAsTheDefault) {
+  Start("UDPENABLED\r\nMYIP\t10.9.8.7\r\nPORT\t 65536 \r\n");
+  EXPECT_EQ(Main().ParmLbl().Caption(),
+            "UDP Client\rThis IP: 10.9.8.7\rOther IP:127.0.0.1\rPort: 12345");
+  Open();
+  copy.TypeInto(kRowTxInterval, "250");
+  copy.SaveByKeys();
+
+  EXPECT_TRUE(EditorClosed());
+  EXPECT_EQ(
+      copy.SavedFile(),
+      "UDPENABLED\r\nMYIP\t10.9.8.7\r\nEXTIP\t127.0.0.1\r\nPORT\t 12345 \r\nTXINTERVAL\t 250 \r\n");
+  EXPECT_EQ(Main().ParmLbl().Caption(),
+            "UDP Client\rThis IP: 10.9.8.7\rOther IP:127.0.0.1\rPort: 12345");
+}
+
 TEST_F(SystemSetupTest, NewPortReleasesTheOldOne) {
   const int oldPort = testing_support::FreeServerPort();
   int newPort = testing_support::FreeServerPort();

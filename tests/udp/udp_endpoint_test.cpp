@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/private_network.h"
 #include "udp/loopback_peer.h"
 #include "udp/winsock_utilities.h"
 
@@ -116,10 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 struct PortCase {
+  const char* name;
   std::int32_t setting;
   winsock::u_short port;
   std::int32_t settingAfter;
 };
+
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
 
 class PortTest : public EndpointTest, public ::testing::WithParamInterface<PortCase> {};
 
@@ -133,9 +137,48 @@ TEST_P(PortTest, LowSixteenBitsAreThePort) {
   EXPECT_EQ(settings.Port, GetParam().settingAfter);
 }
 
+// A setting whose low 16 bits are 0 is port 0 to the socket, and so takes the default like 0.
 INSTANTIATE_TEST_SUITE_P(Rows, PortTest,
-                         ::testing::Values(PortCase{0, 12345, 12345}, PortCase{70000, 4464, 70000},
-                                           PortCase{-1, 65535, -1}));
+                         ::testing::Values(PortCase{"Zero", 0, 12345, 12345},
+                                           PortCase{"Above65535", 70000, 4464, 70000},
+                                           PortCase{"MinusOne", -1, 65535, -1},
+                                           PortCase{"Of65536", 65536, 12345, 12345},
+                                           PortCase{"Of131072", 131072, 12345, 12345},
+                                           PortCase{"OfMinus65536", -65536, 12345, 12345}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Port 65536 must not leave a server on a port the system picks, nor a client sending to port 0:
+// both meet on the default port. That port is fixed, so they meet in a network of their own.
+TEST(DefaultPortTest, ServerAndClientOn65536MeetOnTheDefaultPort) {
+  winsock::Winsock serverSockets;
+  winsock::Winsock clientSockets;
+  UdpEndpoint server{serverSockets};
+  UdpEndpoint client{clientSockets};
+  UdpSettings serverSettings;
+  serverSettings.UdpEnabled = serverSettings.UdpServer = kFlagTrue;
+  UdpSettings clientSettings;
+  clientSettings.UdpEnabled = kFlagTrue;
+  for (UdpSettings* settings : {&serverSettings, &clientSettings}) {
+    settings->Port = 65536;
+    settings->MyIp = "127.0.0.1";  // no host lookup needed
+  }
+  const bool ran = testing_support::RunInPrivateNetwork([&] {
+    ASSERT_EQ(server.UdpStart(serverSettings).status, "");
+    EXPECT_EQ(serverSettings.Port, kDefaultPort);
+    ASSERT_EQ(client.UdpStart(clientSettings).status, "");
+    EXPECT_EQ(clientSettings.Port, kDefaultPort);
+    client.UdpSend("to the default port");
+    EXPECT_EQ(client.LastResult(), 19);
+    // Nothing else listens in this network: the server has it only when bound to 12345.
+    std::string got;
+    PollUntil([&] {
+      got = server.UdpReceive();
+      return !IsWinsockError(server.LastResult());
+    });
+    EXPECT_EQ(got, "to the default port");
+  });
+  if (!ran) GTEST_SKIP() << "no network of the test's own: that needs CAP_SYS_ADMIN";
+}
 
 TEST_F(EndpointTest, ClientSendsExactBytesToItsPeer) {
   LoopbackPeer peer;

@@ -1,7 +1,10 @@
 #include "platform/forms/controls.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <iterator>
+#include <utility>
 
 namespace forms {
 
@@ -178,12 +181,43 @@ void ScrollBar::SetValue(int v) {
 
 namespace {
 
-// The list box's sort order: case-blind, by byte value otherwise.
-bool SortsBefore(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) <
-           std::toupper(static_cast<unsigned char>(y));
-  });
+// The list box's sort order: case-blind, by byte value otherwise. The capitals are the C
+// library's, looked up once per use of the order rather than once per character compared.
+class SortOrder {
+ public:
+  SortOrder() {
+    for (int c = 0; c < 256; ++c) capital_[c] = std::toupper(c);
+  }
+  bool operator()(const std::string& a, const std::string& b) const {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+      const int x = capital_[static_cast<unsigned char>(a[i])];
+      const int y = capital_[static_cast<unsigned char>(b[i])];
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+
+ private:
+  std::array<int, 256> capital_;
+};
+
+// Afterwards rows[k] is the row that was at from[k]. Each row moves once, in place, following
+// the cycles of the permutation; from is used up on the way.
+void Permute(std::vector<ListBox::Item>& rows, std::vector<std::uint32_t>& from) {
+  for (std::uint32_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    ListBox::Item first = std::move(rows[start]);
+    std::uint32_t at = start;
+    while (from[at] != start) {
+      rows[at] = std::move(rows[from[at]]);
+      const std::uint32_t next = from[at];
+      from[at] = at;
+      at = next;
+    }
+    rows[at] = std::move(first);
+    from[at] = at;
+  }
 }
 
 }  // namespace
@@ -194,45 +228,63 @@ int ListBox::AddItem(const std::string& text) {
   return position;
 }
 
-void ListBox::AddItems(const std::vector<Item>& items) {
+void ListBox::AddItems(std::vector<Item> items) {
   if (items.empty()) return;
   if (!sorted_) {
-    for (const Item& item : items) InsertRow(item.text, item.data);
+    for (Item& item : items) InsertRow(std::move(item.text), item.data);
     Changed(Property::Items);
     return;
   }
   // Added one by one, each row would go after every row that sorts equal to it. A stable sort of
   // the new rows and a stable merge behind the old ones gives the same places without moving the
   // list once per row, which for a long list is the difference between milliseconds and seconds.
+  // The sort orders positions rather than rows, and the rows then move into place one by one:
+  // a list of millions of rows needs no second copy of them on the way.
+  const SortOrder sortsBefore;
+  const std::string lastGiven = items.back().text;
   int selectionShift = 0;
-  const std::size_t oldCount = rows_.size();
-  rows_.reserve(oldCount + items.size());
-  for (const Item& item : items) {
-    if (listIndex_ >= 0 && SortsBefore(item.text, rows_[listIndex_].text)) ++selectionShift;
-    rows_.push_back(Row{item.text, item.data});
+  if (listIndex_ >= 0) {
+    for (const Item& item : items) {
+      if (sortsBefore(item.text, rows_[listIndex_].text)) ++selectionShift;
+    }
   }
-  const auto byText = [](const Row& a, const Row& b) { return SortsBefore(a.text, b.text); };
-  const auto firstNew = rows_.begin() + static_cast<std::ptrdiff_t>(oldCount);
-  std::stable_sort(firstNew, rows_.end(), byText);
-  std::inplace_merge(rows_.begin(), firstNew, rows_.end(), byText);
+  std::vector<std::uint32_t> from(items.size());
+  for (std::uint32_t k = 0; k < from.size(); ++k) from[k] = k;
+  std::stable_sort(from.begin(), from.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return sortsBefore(items[a].text, items[b].text);
+  });
+  Permute(items, from);
+  from = {};
+  const auto byText = [&](const Item& a, const Item& b) { return sortsBefore(a.text, b.text); };
+  if (rows_.empty()) {
+    rows_ = std::move(items);
+  } else {
+    const std::size_t oldCount = rows_.size();
+    rows_.reserve(oldCount + items.size());
+    std::move(items.begin(), items.end(), std::back_inserter(rows_));
+    items = {};
+    std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(oldCount),
+                       rows_.end(), byText);
+  }
   if (listIndex_ >= 0) listIndex_ += selectionShift;
   // The last row given is the last of the rows that sort equal to it.
   const auto afterLast = std::upper_bound(
-      rows_.begin(), rows_.end(), items.back().text,
-      [](const std::string& text, const Row& row) { return SortsBefore(text, row.text); });
+      rows_.begin(), rows_.end(), lastGiven,
+      [&](const std::string& text, const Item& row) { return sortsBefore(text, row.text); });
   newIndex_ = static_cast<int>(afterLast - rows_.begin()) - 1;
   Changed(Property::Items);
 }
 
-int ListBox::InsertRow(const std::string& text, std::int32_t data) {
+int ListBox::InsertRow(std::string text, std::int32_t data) {
   auto where = rows_.end();
   if (sorted_) {
+    const SortOrder sortsBefore;
     where = std::upper_bound(
         rows_.begin(), rows_.end(), text,
-        [](const std::string& t, const Row& row) { return SortsBefore(t, row.text); });
+        [&](const std::string& t, const Item& row) { return sortsBefore(t, row.text); });
   }
   const int position = static_cast<int>(where - rows_.begin());
-  rows_.insert(where, Row{text, data});
+  rows_.insert(where, Item{std::move(text), data});
   newIndex_ = position;
   if (listIndex_ >= position) ++listIndex_;
   return position;

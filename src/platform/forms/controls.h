@@ -12,7 +12,8 @@ namespace forms {
 
 class Label : public Control {
  public:
-  Label(Form& owner, std::string name, int index) : Control(owner, ControlKind::Label, name, index) {}
+  Label(Form& owner, std::string name, int index)
+      : Control(owner, ControlKind::Label, name, index) {}
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& v);  // a lone CR breaks the line
   Alignment GetAlignment() const { return alignment_; }
@@ -60,7 +61,8 @@ class TextBox : public Control {
 
 class CheckBox : public Control {
  public:
-  CheckBox(Form& owner, std::string name, int index) : Control(owner, ControlKind::CheckBox, name, index) {}
+  CheckBox(Form& owner, std::string name, int index)
+      : Control(owner, ControlKind::CheckBox, name, index) {}
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& v);
   CheckValue Value() const { return value_; }
@@ -123,8 +125,9 @@ class ListBox : public Control {
     std::int32_t data = 0;
   };
   // Adds each row as AddItem followed by SetItemData would, in the order given, and tells of the
-  // change once: a long list costs the view one refill instead of one per row.
-  void AddItems(const std::vector<Item>& items);
+  // change once: a long list costs the view one refill instead of one per row. Given with
+  // std::move, the rows' texts are taken over rather than copied.
+  void AddItems(std::vector<Item> items);
   int NewIndex() const { return newIndex_; }
   void RemoveItem(int position);
   void Clear();
@@ -137,14 +140,10 @@ class ListBox : public Control {
   void SetListIndex(int position);
 
  private:
-  struct Row {
-    std::string text;
-    std::int32_t data = 0;
-  };
   // Puts a row in its place and returns the position, telling nobody.
-  int InsertRow(const std::string& text, std::int32_t data);
+  int InsertRow(std::string text, std::int32_t data);
   bool sorted_;
-  std::vector<Row> rows_;
+  std::vector<Item> rows_;
   int listIndex_ = -1;
   int newIndex_ = -1;
 };

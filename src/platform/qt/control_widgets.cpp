@@ -1,9 +1,9 @@
 #include "platform/qt/control_widgets.h"
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -160,18 +160,17 @@ QWidget* CreateTextBox(forms::TextBox& box, QWidget* parent) {
 // --- The other kinds ---------------------------------------------------------------------------
 
 QWidget* CreateListBox(forms::ListBox& list, QWidget* parent) {
-  auto* widget = new ListWidget(parent);
-  QObject::connect(widget, &QListWidget::currentRowChanged, widget, [&list, widget](int row) {
-    list.SetListIndex(row);
-    if (list.ListIndex() != row) {
-      const QSignalBlocker blocker(widget);
-      widget->setCurrentRow(list.ListIndex());
-    }
-  });
-  QObject::connect(widget, &QListWidget::itemClicked, widget,
-                   [&list](QListWidgetItem*) { list.RaiseClick(); });
-  QObject::connect(widget, &QListWidget::itemDoubleClicked, widget,
-                   [&list](QListWidgetItem*) { list.RaiseDblClick(); });
+  auto* widget = new ListWidget(list, parent);
+  QObject::connect(widget->selectionModel(), &QItemSelectionModel::currentRowChanged, widget,
+                   [&list, widget](const QModelIndex& current) {
+                     if (widget->Following()) return;
+                     list.SetListIndex(current.row());
+                     if (list.ListIndex() != current.row()) widget->ShowCurrentRow();
+                   });
+  QObject::connect(widget, &QAbstractItemView::clicked, widget,
+                   [&list](const QModelIndex&) { list.RaiseClick(); });
+  QObject::connect(widget, &QAbstractItemView::doubleClicked, widget,
+                   [&list](const QModelIndex&) { list.RaiseDblClick(); });
   return widget;
 }
 
@@ -336,13 +335,12 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::Items:
       if (control.Kind() == ControlKind::ListBox) {
-        static_cast<ListWidget&>(widget).ShowRows(static_cast<forms::ListBox&>(control));
+        static_cast<ListWidget&>(widget).ShowRows();
       }
       break;
     case Property::ListIndex:
       if (control.Kind() == ControlKind::ListBox) {
-        static_cast<QListWidget&>(widget).setCurrentRow(
-            static_cast<forms::ListBox&>(control).ListIndex());
+        static_cast<ListWidget&>(widget).ShowCurrentRow();
       }
       break;
     case Property::TabIndex:

@@ -434,23 +434,27 @@ TEST_F(FormsTest, RowsAddedTogetherLandWhereRowsAddedOneByOneDo) {
       {"abc", 0},   {"b = 3", 1}, {"ABC", 2}, {"Abc = 1", 4}, {"ab c = -1", 6}, {"\xE9", 7},
       {"a = 2", 8}, {"abc", 9},   {"B", 11},  {"A", 12},      {"abc", 13}};
   Form& form = ws.CreateForm("F");
-  ListBox& oneByOne = form.AddListBox("LB", true);
-  ListBox& together = form.AddListBox("LB2", true);
-  for (ListBox* list : {&oneByOne, &together}) {
-    list->SetItemData(list->AddItem("abc = 5"), 99);
-    list->SetListIndex(0);
-  }
-  for (const ListBox::Item& item : items)
-    oneByOne.SetItemData(oneByOne.AddItem(item.text), item.data);
-  together.AddItems(items);
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "into an empty list" : "into a list with a selected row");
+    ListBox& oneByOne = form.AddListBox("LB", true);
+    ListBox& together = form.AddListBox("LB2", true);
+    for (ListBox* list : {&oneByOne, &together}) {
+      if (empty) continue;
+      list->SetItemData(list->AddItem("abc = 5"), 99);
+      list->SetListIndex(0);
+    }
+    for (const ListBox::Item& item : items)
+      oneByOne.SetItemData(oneByOne.AddItem(item.text), item.data);
+    together.AddItems(items);
 
-  ASSERT_EQ(together.ListCount(), oneByOne.ListCount());
-  for (int i = 0; i < oneByOne.ListCount(); ++i) {
-    EXPECT_EQ(together.List(i), oneByOne.List(i)) << i;
-    EXPECT_EQ(together.ItemData(i), oneByOne.ItemData(i)) << i;
+    ASSERT_EQ(together.ListCount(), oneByOne.ListCount());
+    for (int i = 0; i < oneByOne.ListCount(); ++i) {
+      EXPECT_EQ(together.List(i), oneByOne.List(i)) << i;
+      EXPECT_EQ(together.ItemData(i), oneByOne.ItemData(i)) << i;
+    }
+    EXPECT_EQ(together.ListIndex(), oneByOne.ListIndex());
+    EXPECT_EQ(together.NewIndex(), oneByOne.NewIndex());
   }
-  EXPECT_EQ(together.ListIndex(), oneByOne.ListIndex());
-  EXPECT_EQ(together.NewIndex(), oneByOne.NewIndex());
 }
 
 TEST_F(FormsTest, DoubleClickAndKeysOnAListRow) {

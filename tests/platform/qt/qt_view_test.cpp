@@ -11,7 +11,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/list_widget.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
 
@@ -45,6 +46,10 @@ class QtViewTest : public ::testing::Test {
   void ShowAndWait(forms::Form& form) {
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.WidgetOf(form)));
+  }
+  // The text a list widget shows in the row.
+  static QString RowText(const QListView& list, int row) {
+    return list.model()->index(row, 0).data().toString();
   }
   template <class W>
   W* Widget(const forms::Control& control) {
@@ -240,16 +245,16 @@ TEST_F(QtViewTest, ClickingAndTypingReachCheckBoxesListsAndScrollBars) {
   QTest::keyClick(Widget<QCheckBox>(check), Qt::Key_Space);
   EXPECT_EQ(check.Value(), forms::CheckValue::Checked);
 
-  auto* listWidget = Widget<QListWidget>(list);
-  ASSERT_EQ(listWidget->count(), 2);
-  EXPECT_EQ(listWidget->item(0)->text(), "A");
-  const QPoint row1 = listWidget->visualItemRect(listWidget->item(1)).center();
+  auto* listWidget = Widget<QListView>(list);
+  ASSERT_EQ(listWidget->model()->rowCount(), 2);
+  EXPECT_EQ(RowText(*listWidget, 0), "A");
+  const QPoint row1 = listWidget->visualRect(listWidget->model()->index(1, 0)).center();
   QTest::mouseClick(listWidget->viewport(), Qt::LeftButton, {}, row1);
   QTest::mouseDClick(listWidget->viewport(), Qt::LeftButton, {}, row1);
   EXPECT_EQ(list.ListIndex(), 1);
   EXPECT_EQ(dbl, 1);
   list.SetList(1, "BB");
-  EXPECT_EQ(listWidget->item(1)->text(), "BB");
+  EXPECT_EQ(RowText(*listWidget, 1), "BB");
 
   Widget<QScrollBar>(vs)->triggerAction(QAbstractSlider::SliderPageStepAdd);
   vs.SetValue(55);
@@ -264,17 +269,19 @@ TEST_F(QtViewTest, ListRowsFollowTheModelTouchingOnlyTheRowsThatChanged) {
   list.Move(120, 360, 4455, 2580);
   for (int i = 0; i < 1000; ++i)
     list.SetItemData(list.AddItem("SET " + std::to_string(1999 - i)), i);
-  auto* widget = Widget<QListWidget>(list);
+  auto* widget = Widget<QListView>(list);
+  QAbstractItemModel& rows = *widget->model();
   auto same = [&] {
-    if (widget->count() != list.ListCount()) return false;
+    if (rows.rowCount() != list.ListCount()) return false;
     for (int i = 0; i < list.ListCount(); ++i) {
-      if (widget->item(i)->text() != ToQt(list.List(i))) return false;
+      if (RowText(*widget, i) != ToQt(list.List(i))) return false;
     }
     return true;
   };
   ASSERT_TRUE(same());
-  QListWidgetItem* first = widget->item(0);
-  QListWidgetItem* last = widget->item(999);
+  // A row that Qt was told had moved, or a list told to start afresh, would move these.
+  const QPersistentModelIndex first = rows.index(0, 0);
+  const QPersistentModelIndex last = rows.index(999, 0);
   list.AddItem("SET 1500A");
   EXPECT_TRUE(same());
   list.SetList(10, "SET RENAMED");
@@ -282,17 +289,51 @@ TEST_F(QtViewTest, ListRowsFollowTheModelTouchingOnlyTheRowsThatChanged) {
   list.SetListIndex(700);
   list.RemoveItem(300);
   EXPECT_TRUE(same());
-  EXPECT_EQ(widget->currentRow(), list.ListIndex());
-  EXPECT_EQ(widget->item(0), first) << "rows before the change stay as they are";
-  EXPECT_EQ(widget->item(999), last) << "rows after the change stay as they are";
+  EXPECT_EQ(widget->currentIndex().row(), list.ListIndex());
+  EXPECT_EQ(first.row(), 0) << "rows before the change stay as they are";
+  EXPECT_EQ(last.row(), 999) << "rows after the change stay as they are";
   list.AddItem("A FIRST");
   list.AddItem("Z LAST");
   EXPECT_TRUE(same());
   list.Clear();
-  EXPECT_EQ(widget->count(), 0);
+  EXPECT_EQ(rows.rowCount(), 0);
   list.AddItem("ONLY");
   EXPECT_TRUE(same());
-  EXPECT_EQ(widget->currentRow(), -1);
+  EXPECT_EQ(widget->currentIndex().row(), -1);
+}
+
+// Qt moves the current row off a row that goes; the model's selection, which went with the row,
+// stays gone.
+TEST_F(QtViewTest, RemovingTheSelectedRowLeavesNoRowSelected) {
+  forms::Form& form = ShownForm("KDZ_Pick");
+  forms::ListBox& list = form.AddListBox("LB", true);
+  list.Move(120, 360, 4455, 2580);
+  for (const char* text : {"A", "B", "C"}) list.AddItem(text);
+  ShowAndWait(form);
+  auto* widget = Widget<QListView>(list);
+  list.SetListIndex(1);
+  ASSERT_EQ(widget->currentIndex().row(), 1);
+  list.RemoveItem(1);
+  EXPECT_EQ(list.ListIndex(), -1);
+  EXPECT_EQ(widget->currentIndex().row(), -1);
+  EXPECT_TRUE(widget->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// Every paint lays a row's text out, so a row shows no more than a screen could ever hold of it;
+// the model keeps the whole text.
+TEST_F(QtViewTest, AListRowShowsTheStartOfAVeryLongText) {
+  forms::Form& form = ShownForm("KDZ_Pick");
+  forms::ListBox& list = form.AddListBox("LB", true);
+  list.Move(120, 360, 4455, 2580);
+  const std::string longText = "LONG " + std::string(1 << 20, 'x');
+  list.AddItem(std::string(kLongestShownRow, 'y'));
+  list.AddItem(longText);
+  ShowAndWait(form);
+  auto* widget = Widget<QListView>(list);
+  EXPECT_EQ(RowText(*widget, 0), ToQt(longText.substr(0, kLongestShownRow)) + QChar(0x2026));
+  EXPECT_EQ(RowText(*widget, 1), ToQt(std::string(kLongestShownRow, 'y')));
+  EXPECT_EQ(list.List(0), longText);
+  widget->grab();  // paints the rows
 }
 
 TEST_F(QtViewTest, MenuAcceleratorsAndABarCommandRunTheirHandlers) {

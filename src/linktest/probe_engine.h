@@ -1,0 +1,160 @@
+#pragma once
+// The link test's engine: sends probes on a schedule, matches their echoes and keeps the figures
+// of the run. It knows no socket: it hands each probe's bytes to a send callback and is handed
+// every datagram read while the test runs, with its arrival time. It has no window either: the
+// caller takes a snapshot of the results (a few times a second, not per datagram) and shows it.
+//
+//   ProbeEngine engine({.send = [&](std::span<const char> probe) { return SendToPeer(probe); }});
+//   if (!engine.Start(settings)) ...                    // settings out of limits: CheckSettings
+//   every millisecond or so:      engine.Poll();        // sends what is due, decides losses
+//   for every datagram read:      engine.Receive(bytes, arrivalTime);
+//   a few times a second:         Show(engine.Snapshot(), engine.Series());
+//   on the Stop key:              engine.Stop();       // Finished by itself one timeout later
+//
+// The rules of a run:
+// - Probe k is due at start + k / rate; a late Poll sends what it missed in bounded bursts
+//   (ScheduleLimits). A failed send is counted (sendFailures) and its probe is not sent.
+// - A probe is lost when no echo came within the timeout; the first echo after that counts as
+//   late and the probe stays lost. A further echo of a probe answered before is a duplicate. A
+//   first echo whose sequence is below the highest sequence seen is reordered.
+// - Round-trip times and jitter come from the echoes received in time; jitter follows them in the
+//   order they arrived.
+// - A datagram that is not an echo of a probe this run sent (foreign bytes, an altered or
+//   resized echo, another run's probe) changes nothing but the ignored count.
+// - After the count, or Stop, no probe goes out and the run waits one timeout for the last
+//   echoes (less when none is missing), then it is Finished and its results stay as they are.
+//   Abort ends it at once. Start begins a new run from nothing, under a new run id.
+//
+// Every member may be called from any thread (calls are serialised inside), so a reader thread
+// may hand in datagrams while the user-interface thread polls and takes snapshots. The send
+// callback runs inside that lock: it must not call back into the engine.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "linktest/clock.h"
+#include "linktest/probe_ledger.h"
+#include "linktest/probe_schedule.h"
+#include "linktest/probe_settings.h"
+#include "linktest/rtt_statistics.h"
+#include "linktest/time_series.h"
+
+namespace linktest {
+
+enum class RunState {
+  kIdle,      // no run yet
+  kRunning,   // sending probes
+  kDraining,  // done sending, waiting for the last echoes
+  kFinished,  // over: the results no longer change
+};
+
+// One look at a run, made by Snapshot.
+struct LinkResults {
+  RunState state = RunState::kIdle;
+  std::uint32_t runId = 0;
+  ProbeSettings settings{};
+  Nanos elapsedNs = 0;  // since the start; stops when the run finishes
+  Nanos sendingNs = 0;  // how long probes went out: the rates are per second of this
+
+  std::uint64_t sent = 0;
+  std::uint64_t received = 0;  // probes answered within the timeout
+  std::uint64_t lost = 0;      // probes not answered within the timeout, the late ones included
+  std::uint64_t late = 0;      // lost probes whose echo came after all
+  std::uint64_t duplicates = 0;
+  std::uint64_t reordered = 0;
+  std::uint64_t inFlight = 0;  // sent, neither answered nor lost yet
+  double lossPercent = 0;      // lost of the probes decided (received + lost); 0 while none is
+
+  std::uint64_t ignored = 0;       // datagrams that were no echo of this run
+  std::uint64_t sendFailures = 0;  // probes the send callback could not send
+  std::uint64_t skipped = 0;       // slots dropped because the caller polled far too late
+
+  RttFigures rtt{};
+
+  double probesOutPerSecond = 0;
+  double echoesBackPerSecond = 0;  // every echo of this run, late ones and duplicates included
+  double bytesOutPerSecond = 0;    // UDP payload
+  double bytesBackPerSecond = 0;
+};
+
+struct EngineOptions {
+  // Sends one probe; true when it went out.
+  std::function<bool(std::span<const char> probe)> send{};
+  // The monotonic clock; MonotonicNow unless a test sets its own.
+  std::function<Nanos()> clock{};
+  // Gives run ids; a new run never reuses the id of the run before. Random unless set.
+  std::function<std::uint32_t()> runIds{};
+  ScheduleLimits scheduleLimits{};
+  Nanos seriesInterval = 100 * kMillisecond;  // the plot's first resolution, at least one probe
+  std::size_t seriesPoints = 600;
+  // The most probes judged at once (at 9 bytes each); a probe this far back is decided lost.
+  std::size_t maxTracked = std::size_t{1} << 22;
+};
+
+class ProbeEngine {
+ public:
+  explicit ProbeEngine(EngineOptions options);
+
+  // Starts a new run at once (the first probe goes out on the next Poll); false, and nothing
+  // changes, when the settings are out of limits.
+  [[nodiscard]] bool Start(const ProbeSettings& settings);
+  // No more probes; the run finishes once the last echo is in or one timeout has passed.
+  void Stop();
+  // Ends the run now; probes still in flight stay counted as such.
+  void Abort();
+
+  // Sends the probes due, decides the losses due and ends the wait after the last probe.
+  void Poll();
+  // A datagram read at arrival (on the engine's clock) while the test runs; anything may come.
+  void Receive(std::span<const char> bytes, Nanos arrival);
+
+  // When Poll next has something to do: a probe due, a loss to decide or the wait to end.
+  // nullopt when idle or finished.
+  std::optional<Nanos> NextWake() const;
+
+  LinkResults Snapshot() const;
+  std::vector<SeriesPoint> Series() const;
+  RunState State() const;
+
+ private:
+  void SendDue(Nanos now);
+  void BeginDrain(Nanos sendingEnd);
+  void Finish(Nanos now);
+  void CountLost(Nanos sendTime);
+
+  EngineOptions options_;
+  mutable std::mutex mutex_;
+
+  RunState state_ = RunState::kIdle;
+  std::uint32_t runId_ = 0;
+  bool hadRun_ = false;
+  ProbeSettings settings_;
+  Nanos start_ = 0;
+  Nanos sendingEnd_ = 0;  // when sending ended, once it has
+  Nanos end_ = 0;         // when the run finished, once it has
+  Nanos lastSend_ = 0;
+  std::optional<ProbeSchedule> schedule_;
+  ProbeLedger ledger_;
+  RttStatistics rtt_;
+  TimeSeries series_;
+  std::string probe_;  // the probe being sent: header rewritten for each, padding kept
+
+  std::uint64_t received_ = 0;
+  std::uint64_t lost_ = 0;
+  std::uint64_t late_ = 0;
+  std::uint64_t duplicates_ = 0;
+  std::uint64_t reordered_ = 0;
+  std::uint64_t ignored_ = 0;
+  std::uint64_t sendFailures_ = 0;
+  std::uint64_t echoes_ = 0;
+  std::int64_t highestSeen_ = -1;
+};
+
+const char* RunStateName(RunState state);  // "idle", "running", "draining", "finished"
+
+}  // namespace linktest

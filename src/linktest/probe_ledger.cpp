@@ -1,0 +1,54 @@
+#include "linktest/probe_ledger.h"
+
+#include <bit>
+
+namespace linktest {
+
+ProbeLedger::ProbeLedger(std::size_t capacity) { Reset(capacity); }
+
+void ProbeLedger::Reset(std::size_t capacity) {
+  capacity = std::bit_ceil(capacity < 2 ? std::size_t{2} : capacity);
+  sendTime_.assign(capacity, 0);
+  state_.assign(capacity, kWaiting);
+  mask_ = capacity - 1;
+  next_ = decided_ = waiting_ = 0;
+}
+
+Nanos ProbeLedger::OldestWaitingSendTime() const {
+  return decided_ < next_ ? sendTime_[decided_ & mask_] : 0;
+}
+
+EchoMatch ProbeLedger::Match(std::uint64_t sequence, Nanos sendTime, Nanos arrival, Nanos timeout) {
+  EchoMatch match;
+  if (sequence >= next_) return match;
+  if (next_ - sequence > capacity()) {
+    match.verdict = EchoVerdict::kTooOld;
+    return match;
+  }
+  const std::size_t slot = sequence & mask_;
+  if (sendTime_[slot] != sendTime) return match;
+  match.sendTime = sendTime;
+  match.roundTrip = arrival - sendTime;
+  const bool inTime = match.roundTrip <= timeout;
+  switch (state_[slot]) {
+    case kWaiting:
+      --waiting_;
+      state_[slot] = inTime ? kAnswered : kLostThenAnswered;
+      match.verdict = inTime ? EchoVerdict::kOnTime : EchoVerdict::kLate;
+      match.newlyLost = !inTime;
+      break;
+    case kLost:
+      // Decided lost by a clock that ran ahead of this echo's arrival time: it did come in time.
+      state_[slot] = inTime ? kAnswered : kLostThenAnswered;
+      match.verdict = inTime ? EchoVerdict::kOnTime : EchoVerdict::kLate;
+      match.lossWithdrawn = inTime;
+      break;
+    default:
+      match.verdict = EchoVerdict::kDuplicate;
+      break;
+  }
+  SkipAnswered();
+  return match;
+}
+
+}  // namespace linktest

@@ -1,0 +1,100 @@
+#pragma once
+// What became of each probe of a run: sent and waiting, answered in time, lost (no echo within the
+// timeout), or lost and then answered late. Sequences are given out in order from 0; the ledger
+// remembers the last `capacity` of them in a ring, so memory stays fixed for a run of any length.
+// A probe still waiting when its slot is needed again is decided lost there and then.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "linktest/clock.h"
+
+namespace linktest {
+
+enum class EchoVerdict {
+  kForeign,    // not a probe this run sent: a sequence not given out, or another send time
+  kTooOld,     // a probe of this run too far back to be judged any more
+  kOnTime,     // the first echo of this probe, within the timeout
+  kLate,       // the first echo of this probe, after the timeout: the probe stays lost
+  kDuplicate,  // this probe was answered before
+};
+
+struct EchoMatch {
+  EchoVerdict verdict = EchoVerdict::kForeign;
+  Nanos roundTrip = 0;         // for kOnTime and kLate
+  Nanos sendTime = 0;          // for every verdict but kForeign and kTooOld
+  bool newlyLost = false;      // kLate: the probe was still waiting, it is decided lost now
+  bool lossWithdrawn = false;  // kOnTime: the probe had been decided lost before its echo, which
+                               // arrived in time, was handed in
+};
+
+class ProbeLedger {
+ public:
+  // capacity: a power of two.
+  explicit ProbeLedger(std::size_t capacity = 1024);
+  void Reset(std::size_t capacity);
+
+  std::uint64_t NextSequence() const { return next_; }
+  std::uint64_t Waiting() const { return waiting_; }
+  // The send time of the oldest probe still waiting; meaningless when none is.
+  Nanos OldestWaitingSendTime() const;
+
+  // Records probe NextSequence() as sent at sendTime (never earlier than the one before). When
+  // its slot still held a waiting probe, that probe is decided lost and onLost(sendTime) is called.
+  template <class OnLost>
+  void Sent(Nanos sendTime, OnLost&& onLost) {
+    if (next_ - decided_ == capacity()) ExpireOldest(onLost);
+    const std::size_t slot = next_ & mask_;
+    sendTime_[slot] = sendTime;
+    state_[slot] = kWaiting;
+    ++next_;
+    ++waiting_;
+  }
+
+  // Decides lost every probe that has waited longer than timeout at now, oldest first, calling
+  // onLost(sendTime) for each.
+  template <class OnLost>
+  void Expire(Nanos now, Nanos timeout, OnLost&& onLost) {
+    while (decided_ < next_ && now - sendTime_[decided_ & mask_] > timeout) ExpireOldest(onLost);
+  }
+
+  // Decides every probe still waiting lost (the run ended); onLost as for Expire.
+  template <class OnLost>
+  void ExpireAll(OnLost&& onLost) {
+    while (decided_ < next_) ExpireOldest(onLost);
+  }
+
+  // An echo of probe `sequence` that carried sendTime and arrived at arrival.
+  EchoMatch Match(std::uint64_t sequence, Nanos sendTime, Nanos arrival, Nanos timeout);
+
+ private:
+  enum State : std::uint8_t { kWaiting, kAnswered, kLost, kLostThenAnswered };
+
+  std::size_t capacity() const { return sendTime_.size(); }
+
+  template <class OnLost>
+  void ExpireOldest(OnLost& onLost) {
+    const std::size_t slot = decided_ & mask_;
+    if (state_[slot] == kWaiting) {
+      state_[slot] = kLost;
+      --waiting_;
+      onLost(sendTime_[slot]);
+    }
+    ++decided_;
+    SkipAnswered();
+  }
+  void SkipAnswered() {
+    while (decided_ < next_ && state_[decided_ & mask_] != kWaiting) ++decided_;
+  }
+
+  std::vector<Nanos> sendTime_;
+  std::vector<std::uint8_t> state_;
+  std::size_t mask_ = 0;
+  std::uint64_t next_ = 0;
+  // Every sequence below is decided; the one there, when below next_, is waiting.
+  std::uint64_t decided_ = 0;
+  std::uint64_t waiting_ = 0;
+};
+
+}  // namespace linktest

@@ -1,0 +1,25 @@
+#pragma once
+// A link test's results as the operator takes them away: plain text for the clipboard and for
+// pellow-cli's summary, and JSON for a file or a script. Numbers use '.' whatever the locale.
+
+#include <span>
+#include <string>
+
+#include "linktest/probe_engine.h"
+
+namespace linktest {
+
+// A few lines ending in '\n'; round-trip times in ms, throughput in bit/s of UDP payload:
+//   Link test 1a2b3c4d: finished, 10.000 s
+//   Settings: 1000 probes/s, 64 bytes, count 10000, timeout 1000 ms
+//   Probes: 10000 sent, 9990 received, 10 lost (0.10 %), 0 late, 1 duplicate, 2 reordered, ...
+//   Round trip (ms): min 0.031, mean 0.045, median 0.043, p99 0.090, max 0.210, jitter 0.005
+//   Out: 1000.0 probes/s, 512.0 kbit/s; back: 999.0 echoes/s, 511.5 kbit/s
+//   Not counted: 0 ignored datagrams, 0 send failures, 0 skipped slots
+std::string ResultsText(const LinkResults& results);
+
+// One JSON object: the settings, the counts, "rtt_ms" (null before the first echo) and the rates,
+// and "series", the plot's points.
+std::string ResultsJson(const LinkResults& results, std::span<const SeriesPoint> series);
+
+}  // namespace linktest

@@ -1,0 +1,98 @@
+#include "linktest/results_format.h"
+
+#include <gtest/gtest.h>
+
+namespace linktest {
+namespace {
+
+LinkResults Finished() {
+  LinkResults r;
+  r.state = RunState::kFinished;
+  r.runId = 0x00c0ffee;
+  r.settings = {.probesPerSecond = 1000, .size = 64, .count = 10000, .timeout = kSecond};
+  r.elapsedNs = 10'000'123'456;
+  r.sendingNs = 10 * kSecond;
+  r.sent = 10000;
+  r.received = 9990;
+  r.lost = 10;
+  r.late = 1;
+  r.duplicates = 1;
+  r.reordered = 2;
+  r.lossPercent = 0.1;
+  r.ignored = 3;
+  r.rtt = {.count = 9990,
+           .minNs = 31'250,
+           .meanNs = 45'500.4,
+           .medianNs = 43'000,
+           .p99Ns = 90'000,
+           .maxNs = 2'210'000,
+           .jitterNs = 5'125};
+  r.probesOutPerSecond = 1000;
+  r.echoesBackPerSecond = 999.2;
+  r.bytesOutPerSecond = 64000;
+  r.bytesBackPerSecond = 63948.8;
+  return r;
+}
+
+TEST(ResultsFormat, TextForTheClipboard) {
+  EXPECT_EQ(ResultsText(Finished()),
+            "Link test 00c0ffee: finished, 10.000 s\n"
+            "Settings: 1000 probes/s, 64 bytes, count 10000, timeout 1000 ms\n"
+            "Probes: 10000 sent, 9990 received, 10 lost (0.10 %), 1 late, 1 duplicate, "
+            "2 reordered, 0 in flight\n"
+            "Round trip (ms): min 0.031, mean 0.046, median 0.043, p99 0.090, max 2.210, "
+            "jitter 0.005\n"
+            "Out: 1000.0 probes/s, 512.0 kbit/s; back: 999.2 echoes/s, 511.6 kbit/s\n"
+            "Not counted: 3 ignored datagrams, 0 send failures, 0 skipped slots\n");
+}
+
+TEST(ResultsFormat, TextBeforeTheFirstEchoAndBeforeAnyRun) {
+  LinkResults r;
+  EXPECT_EQ(ResultsText(r), "Link test: not started\n");
+  r.state = RunState::kRunning;
+  r.runId = 1;
+  r.settings = {.probesPerSecond = 0.5, .size = 47, .count = 0, .timeout = 250 * kMillisecond};
+  r.sent = 1;
+  r.inFlight = 1;
+  EXPECT_EQ(ResultsText(r),
+            "Link test 00000001: running, 0.000 s\n"
+            "Settings: 0.5 probes/s, 47 bytes, count 0 (until stopped), timeout 250 ms\n"
+            "Probes: 1 sent, 0 received, 0 lost (0.00 %), 0 late, 0 duplicates, 0 reordered, "
+            "1 in flight\n"
+            "Round trip (ms): no echo yet\n"
+            "Out: 0.0 probes/s, 0.0 bit/s; back: 0.0 echoes/s, 0.0 bit/s\n"
+            "Not counted: 0 ignored datagrams, 0 send failures, 0 skipped slots\n");
+}
+
+TEST(ResultsFormat, JsonWithTheSeries) {
+  const SeriesPoint points[] = {
+      {.start = 0,
+       .length = 100 * kMillisecond,
+       .sent = 100,
+       .received = 99,
+       .lost = 1,
+       .rttMinNs = 31'250,
+       .rttMeanNs = 40'000,
+       .rttMaxNs = 90'000},
+      {.start = 100 * kMillisecond, .length = 100 * kMillisecond, .sent = 100},
+  };
+  EXPECT_EQ(ResultsJson(Finished(), points),
+            "{\"run_id\":\"00c0ffee\",\"state\":\"finished\","
+            "\"settings\":{\"probes_per_second\":1000,\"size\":64,\"count\":10000,"
+            "\"timeout_ms\":1000.000000},"
+            "\"elapsed_s\":10.000123,\"sending_s\":10.000000,"
+            "\"sent\":10000,\"received\":9990,\"lost\":10,\"loss_percent\":0.1000,\"late\":1,"
+            "\"duplicates\":1,\"reordered\":2,\"in_flight\":0,\"ignored\":3,\"send_failures\":0,"
+            "\"skipped\":0,"
+            "\"rtt_ms\":{\"count\":9990,\"min\":0.031250,\"mean\":0.045500,\"median\":0.043000,"
+            "\"p99\":0.090000,\"max\":2.210000,\"jitter\":0.005125},"
+            "\"probes_out_per_second\":1000.000,\"echoes_back_per_second\":999.200,"
+            "\"bytes_out_per_second\":64000.000,\"bytes_back_per_second\":63948.800,"
+            "\"series\":[{\"start_s\":0.000000,\"length_s\":0.100000,\"sent\":100,"
+            "\"received\":99,\"lost\":1,\"rtt_ms\":{\"min\":0.031250,\"mean\":0.040000,"
+            "\"max\":0.090000}},{\"start_s\":0.100000,\"length_s\":0.100000,\"sent\":100,"
+            "\"received\":0,\"lost\":0,\"rtt_ms\":null}]}");
+}
+
+}  // namespace
+}  // namespace linktest

@@ -1,0 +1,16 @@
+#pragma once
+// A network of the test's own: a thread that leaves the machine's network for a fresh one holding
+// nothing but its loopback, switched on. There a test may use a fixed port, such as the program's
+// default 12345, without meeting any other socket on the machine. Sockets keep the network they
+// were made in, so whatever the body opens stays there after the thread has ended.
+
+#include <functional>
+
+namespace testing_support {
+
+// Runs body on a thread of its own in a fresh network and waits for it to end. False, with body
+// not run, when no network could be made: that takes the right to administer the system
+// (CAP_SYS_ADMIN), which the superuser has.
+bool RunInPrivateNetwork(const std::function<void()>& body);
+
+}  // namespace testing_support
