@@ -8,7 +8,7 @@ PACKAGES="
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libx11-dev
-  xvfb xauth x11-utils x11-xserver-utils xdotool
+  xvfb xauth x11-utils x11-xserver-utils xdotool openbox
   python3 locales
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev
   iproute2

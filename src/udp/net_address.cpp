@@ -169,8 +169,9 @@ std::string NetAddress::HostText() const {
 
 std::string NetAddress::Text() const {
   const std::string port = std::to_string(port_);
-  if (Ipv4Address()) return HostText() + ":" + port;
-  return "[" + HostText() + "]:" + port;
+  if (Ipv4Address()) return HostText().append(":").append(port);
+  // Appended in order: gcc 12 at -O3 takes "[" + a temporary for an overlapping copy.
+  return std::string("[").append(HostText()).append("]:").append(port);
 }
 
 }  // namespace udp

@@ -8,6 +8,8 @@
 namespace sets {
 namespace {
 
+std::string Numbered(int32_t index) { return std::string("S").append(std::to_string(index)); }
+
 std::vector<SetEntry> RowsInUse(const SetTable& table) {
   std::vector<SetEntry> rows;
   for (int32_t index = 0; index < table.SetCount(); ++index) rows.push_back(table[index]);
@@ -33,17 +35,17 @@ TEST(SetTable, AddSetStoresTheLabelInCapitalsWithoutOuterBlanksAndDataZero) {
 TEST(SetTable, GrowsByDoublingAndEveryRowKeepsItsPlace) {
   SetTable table;
   for (int32_t index = 0; index < 100; ++index) {
-    ASSERT_EQ(table.AddSet("S" + std::to_string(index)), index);
+    ASSERT_EQ(table.AddSet(Numbered(index)), index);
     table[index].Data = index * 3;
   }
   EXPECT_EQ(table.UpperIndex(), 100);
   EXPECT_EQ(table.AddSet("S100"), 100);
   EXPECT_EQ(table.UpperIndex(), 200);
-  for (int32_t index = 101; index <= 200; ++index) table.AddSet("S" + std::to_string(index));
+  for (int32_t index = 101; index <= 200; ++index) table.AddSet(Numbered(index));
   EXPECT_EQ(table.UpperIndex(), 400);
   EXPECT_EQ(table.SetCount(), 201);
   for (int32_t index = 0; index < 100; ++index) {
-    EXPECT_EQ(table[index], (SetEntry{"S" + std::to_string(index), index * 3}));
+    EXPECT_EQ(table[index], (SetEntry{Numbered(index), index * 3}));
   }
   EXPECT_EQ(table[201], SetEntry{});
 }

@@ -96,7 +96,8 @@ TEST_F(SetsFileTest, HundredLabelsFitTheFirstTableAndTheHundredAndFirstDoublesIt
   EXPECT_EQ(table_.UpperIndex(), 200);
   ASSERT_EQ(table_.SetCount(), 101);
   for (int32_t index = 0; index <= 100; ++index) {
-    EXPECT_EQ(table_[index], (SetEntry{"S" + std::to_string(index), index == 100 ? 0 : index}));
+    const std::string label = std::string("S").append(std::to_string(index));
+    EXPECT_EQ(table_[index], (SetEntry{label, index == 100 ? 0 : index}));
   }
 }
 

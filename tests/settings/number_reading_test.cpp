@@ -73,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"1e23", 1e23},
         {"9007199254740993", 9007199254740992.0},  // a tie goes to the even double
         {"123456789012345678901234567890", 123456789012345678901234567890.0},
-        {"0." + Zeros(400) + "1E400", 0.1},  // long runs of zeros shift the point, not the digits
-        {"1" + Zeros(1000) + "E-1000", 1},   // as do long runs of digits
+        // Long runs of zeros shift the point, not the digits, as do long runs of digits.
+        {std::string("0.").append(Zeros(400)).append("1E400"), 0.1},
+        {std::string("1").append(Zeros(1000)).append("E-1000"), 1},
         {"&H1F", 31},
         {"&hff", 255},
         {" & h 1 0", 16},
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"1.8E308", HUGE_VAL, true},
         {"1E309", HUGE_VAL, true},
         {"-1E309", -HUGE_VAL, true},
-        {"1" + Zeros(400), HUGE_VAL, true},
+        {std::string("1").append(Zeros(400)), HUGE_VAL, true},
         {"1E999999999999999999999", HUGE_VAL, true},
         {"1E-400", 0},  // too small for a double: 0, not an overflow
         {"-1E-400", 0},

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The system setup editor of the real program on a real X display (run it under xvfb-run -a),
+"""The system setup editor of the real program on a virtual X server of the script's own,
 driven by keystrokes as an operator gives them: Alt+S opens the editor, Tab moves through the
 fields, Space ticks a box, typing fills a box, Alt+F then S saves. A client that sends automatic
 lines to this script is turned into a server on another port: the script checks the saved SD.dat
@@ -7,7 +7,7 @@ bytes, that the automatic lines kept coming while the editor was open, that the 
 and the title changed, and that the restarted server answers a datagram sent to its new port.
 Every wait is bounded; the program is ended at the end.
 
-Usage: xvfb-run -a setup_by_keys.py <path of the program file>
+Usage: setup_by_keys.py <path of the program file>
 """
 
 import os
@@ -15,8 +15,8 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from pellow_session import (Checks, Copies, close_box, focus, free_port, keys,  # noqa: E402
-                            open_by_keys, read, receive_all, type_text, udp_socket,
+from pellow_session import (Checks, Copies, XServer, close_box, focus, free_port,  # noqa: E402
+                            keys, open_by_keys, read, receive_all, type_text, udp_socket,
                             wait_for_window, wait_until_gone, windows_named)
 
 check = Checks()
@@ -35,18 +35,18 @@ def main():
     # old_peer: the client's peer before the change; asker: sends to the new server and hears
     # its answers.
     with udp_socket() as old_peer, udp_socket() as asker, \
-            Copies(sys.argv[1], "pellow-setup-") as copies:
-        copies.start(files={"SD.dat": b"UDPENABLED\r\nEXTIP\t127.0.0.1\r\nPORT\t %d \r\n"
+            XServer(), Copies(sys.argv[1], "pellow-setup-") as copies:
+        process = copies.start(files={"SD.dat": b"UDPENABLED\r\nEXTIP\t127.0.0.1\r\nPORT\t %d \r\n"
                                       b"TXINTERVAL\t 50 \r\nTXAUTOMSG\r\n"
                                       % old_peer.getsockname()[1]})
         sd_path = os.path.join(copies.folder(), "SD.dat")
 
-        main_window = wait_for_window("Pellow Client")
+        main_window = wait_for_window("Pellow Client", process)
         if not check(main_window is not None, "the program starts as a client"):
             return 1
         check(auto_lines(old_peer, 1.0), "the client sends its automatic lines")
 
-        editor = open_by_keys(main_window, "Editing System Setup", "alt+s")
+        editor = open_by_keys(main_window, "Editing System Setup", "alt+s", process=process)
         if not check(editor is not None, "Alt+S opens the system setup editor"):
             return 1
         focus(editor)
@@ -64,9 +64,9 @@ def main():
               "nothing is saved before Save")
         keys("alt+f", "s")
 
-        check(wait_for_window("Pellow Server") is not None,
+        check(wait_for_window("Pellow Server", process) is not None,
               "after Save the main window is titled Pellow Server")
-        check(wait_until_gone("Editing System Setup"), "Save closes the editor")
+        check(wait_until_gone("Editing System Setup", process), "Save closes the editor")
         expected = (b"UDPENABLED\r\nUDPSERVER\r\nMYIP\t10.20.30.40\r\nEXTIP\t127.0.0.1\r\n"
                     b"PORT\t %d \r\nTXINTERVAL\t 40 \r\nTXAUTOMSG\r\n" % new_port)
         saved = read(sd_path)
@@ -84,7 +84,7 @@ def main():
 
         # Leaving without changes asks nothing: Esc, and the close box.
         for leave in ("Escape", "close box"):
-            editor = open_by_keys(main_window, "Editing System Setup", "alt+s")
+            editor = open_by_keys(main_window, "Editing System Setup", "alt+s", process=process)
             if not check(editor is not None, "Alt+S opens the editor again"):
                 return 1
             focus(editor)
@@ -92,34 +92,36 @@ def main():
                 keys("Escape")
             else:
                 close_box(editor)
-            check(wait_until_gone("Editing System Setup"), f"{leave} closes the unchanged editor")
-            check(not windows_named("Confirm Abandon"), f"{leave} on the unchanged editor asks nothing")
+            check(wait_until_gone("Editing System Setup", process),
+                  f"{leave} closes the unchanged editor")
+            check(not windows_named("Confirm Abandon", process),
+                  f"{leave} on the unchanged editor asks nothing")
 
         # Quit with a change asks; No (Esc on the question) keeps the editor, Yes (Enter, the
         # default) drops the change.
-        editor = open_by_keys(main_window, "Editing System Setup", "alt+s")
+        editor = open_by_keys(main_window, "Editing System Setup", "alt+s", process=process)
         if not check(editor is not None, "Alt+S opens the editor a third time"):
             return 1
         focus(editor)
         keys("Tab", "Tab", "Tab", "Tab")
         type_text("1")
         keys("alt+f", "q")
-        question = wait_for_window("Confirm Abandon")
+        question = wait_for_window("Confirm Abandon", process)
         if check(question is not None, "Quit with a change asks first"):
             focus(question)
             keys("Escape")
-            check(wait_until_gone("Confirm Abandon"), "Esc answers the question")
-            check(windows_named("Editing System Setup"), "No keeps the editor open")
+            check(wait_until_gone("Confirm Abandon", process), "Esc answers the question")
+            check(windows_named("Editing System Setup", process), "No keeps the editor open")
         focus(editor)
         close_box(editor)
-        question = wait_for_window("Confirm Abandon")
+        question = wait_for_window("Confirm Abandon", process)
         if check(question is not None, "the close box with a change asks too"):
             focus(question)
             keys("Return")
-            check(wait_until_gone("Editing System Setup"), "Yes closes the editor")
+            check(wait_until_gone("Editing System Setup", process), "Yes closes the editor")
         saved = read(sd_path)
         check(saved == expected, f"a dropped change leaves SD.dat as it was: {saved!r}")
-        check(windows_named("Pellow Server"), "a dropped change restarts nothing")
+        check(windows_named("Pellow Server", process), "a dropped change restarts nothing")
     return check.verdict()
 
 

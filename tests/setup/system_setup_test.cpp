@@ -25,7 +25,7 @@ using testing_support::SetupCopy;
 // rewritten.
 constexpr const char* kUntouched = "REMARK\tleft as written\r\n";
 
-std::string PortText(int port) { return " " + std::to_string(port) + " "; }
+std::string PortText(int port) { return std::string(" ").append(std::to_string(port)).append(" "); }
 
 class SystemSetupTest : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 """What the scripts that drive the real program share: running copies of the program file, each
-in a folder of its own with the files it starts with; keys and the close box on a real X display
+in a folder of its own with the files it starts with; a virtual X server of the script's own, with
+or without a framing window manager; the windows of a given process, keys and the close box on it
 through xdotool; UDP sockets on 127.0.0.1; and the record of failed checks. Every wait is bounded.
 
 A script adds this folder to sys.path from its own place and imports this module.
@@ -14,6 +15,8 @@ import socket
 import subprocess
 import tempfile
 import time
+
+import x_server
 
 
 class Checks:
@@ -121,29 +124,75 @@ def wait_for_bytes(path, expected, seconds=10):
 
 # The X display
 
-def windows_named(title):
-    """The visible windows titled exactly so."""
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+class XServer:
+    """A virtual X server of the script's own for the with block (x_server's: started race-free,
+    DISPLAY pointing at it meanwhile). wm="openbox": a framing window manager runs on it, and the
+    block starts once the manager has announced itself on the root window."""
+
+    def __init__(self, wm=None, seconds=20):
+        self.wm = wm
+        self.seconds = seconds
+        self._server = x_server.XServer(seconds=seconds)
+        self.manager = None
+        self.display = None
+
+    def __enter__(self):
+        self.display = self._server.__enter__()
+        if self.wm:
+            self.manager = subprocess.Popen([self.wm], stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+            if not self._wait_for_manager():
+                self.__exit__()
+                raise RuntimeError(f"{self.wm} did not start")
+        return self
+
+    def _wait_for_manager(self):
+        end = time.monotonic() + self.seconds
+        while time.monotonic() < end and self.manager.poll() is None:
+            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                  timeout=20).stdout
+            if "window id" in root:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def __exit__(self, *_):
+        if self.manager is not None:
+            stop(self.manager)
+        self._server.__exit__()
+        return False
+
+
+def windows_named(title, process=None):
+    """The visible windows titled exactly so; only the process's own, when one is given."""
+    command = ["xdotool", "search", "--all", "--onlyvisible"]
+    if process is not None:
+        command += ["--pid", str(process.pid)]
+    command += ["--name", f"^{title}$"]
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                             timeout=20)
     return result.stdout.split()
 
 
-def wait_for_window(title, seconds=20):
-    """The first visible window titled so, or None when none shows within the time."""
+def wait_for_window(title, process=None, seconds=20):
+    """The first visible window titled so (of the process, when one is given), or None when none
+    shows within the time or the process ends first."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        found = windows_named(title)
+        found = windows_named(title, process)
         if found:
             return found[0]
+        if process is not None and process.poll() is not None:
+            return None
         time.sleep(0.05)
     return None
 
 
-def wait_until_gone(title, seconds=10):
+def wait_until_gone(title, process=None, seconds=10):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        if not windows_named(title):
+        if not windows_named(title, process):
             return True
         time.sleep(0.05)
     return False
@@ -170,11 +219,12 @@ def type_text(text):
     time.sleep(0.05)
 
 
-def open_by_keys(window, title, *names):
-    """The window titled so that the keys, given on the window, open; None when none shows."""
+def open_by_keys(window, title, *names, process=None):
+    """The window titled so that the keys, given on the window, open (the process's own, when one
+    is given); None when none shows."""
     focus(window)
     keys(*names)
-    return wait_for_window(title)
+    return wait_for_window(title, process)
 
 
 def exit_confirm(window):
@@ -196,31 +246,55 @@ class _Event(ctypes.Union):
     _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def close_box(window):
-    """What a window manager sends when the operator clicks a window's close box: the
-    WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol (xdotool itself can only destroy a
-    window)."""
+def _x11():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(_Event)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def _send_client_message(window, message_type, data, to_root):
+    x11 = _x11()
     display = x11.XOpenDisplay(None)
     event = _Event()
     event.client.type = 33  # ClientMessage
     event.client.window = int(window)
-    event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.client.message_type = x11.XInternAtom(display, message_type.encode(), 0)
     event.client.format = 32
-    event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    event.client.data[1] = 0  # CurrentTime
-    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    for i, value in enumerate(data):
+        event.client.data[i] = (x11.XInternAtom(display, value.encode(), 0)
+                                if isinstance(value, str) else value)
+    if to_root:
+        # What a manager listens for: SubstructureRedirectMask | SubstructureNotifyMask.
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, (1 << 20) | (1 << 19),
+                       ctypes.byref(event))
+    else:
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
     x11.XFlush(display)
     x11.XCloseDisplay(display)
+
+
+def close_box(window):
+    """What a window manager sends when the operator clicks a window's close box: the
+    WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol (xdotool itself can only destroy a
+    window)."""
+    _send_client_message(window, "WM_PROTOCOLS", ["WM_DELETE_WINDOW", 0], to_root=False)
     time.sleep(0.2)
+
+
+def send_wm_state(window, add, *states):
+    """Asks the window manager to add (or remove) up to two _NET_WM_STATE states of the window,
+    as its title bar buttons do."""
+    pair = list(states) + [0] * (2 - len(states))
+    _send_client_message(window, "_NET_WM_STATE", [1 if add else 0, *pair, 1], to_root=True)
 
 
 # UDP

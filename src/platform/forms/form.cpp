@@ -86,21 +86,34 @@ bool Form::HasMenuBar() const {
   return std::any_of(menuBar_.begin(), menuBar_.end(), [](MenuItem* m) { return m->Visible(); });
 }
 
-Twips Form::FrameWidth() const { return 2 * frame_.border; }
+Twips Form::FrameWidth() const { return frame_.left + frame_.right; }
 
 Twips Form::FrameHeight() const {
-  return 2 * frame_.border + frame_.caption + (HasMenuBar() ? frame_.menuBar : 0);
+  return frame_.top + frame_.bottom + (HasMenuBar() ? frame_.menuBar : 0);
 }
 
 Twips Form::Width() const { return clientWidth_ + FrameWidth(); }
 Twips Form::Height() const { return clientHeight_ + FrameHeight(); }
 
 Twips Form::ScaleWidth() const {
-  return windowState_ == WindowState::Minimized ? 0 : clientWidth_;
+  if (windowState_ == WindowState::Minimized) return 0;
+  if (windowState_ == WindowState::Maximized && maximizedWidth_ > 0) return maximizedWidth_;
+  return clientWidth_;
 }
 
 Twips Form::ScaleHeight() const {
-  return windowState_ == WindowState::Minimized ? 0 : clientHeight_;
+  if (windowState_ == WindowState::Minimized) return 0;
+  if (windowState_ == WindowState::Maximized && maximizedHeight_ > 0) return maximizedHeight_;
+  return clientHeight_;
+}
+
+void Form::SetMaximizedClientSize(Twips width, Twips height) {
+  width = std::max<Twips>(width, 0);
+  height = std::max<Twips>(height, 0);
+  if (width == maximizedWidth_ && height == maximizedHeight_) return;
+  maximizedWidth_ = width;
+  maximizedHeight_ = height;
+  if (windowState_ == WindowState::Maximized && OnResize && loaded_) OnResize();
 }
 
 bool Form::SetClientSizeRaising(Twips width, Twips height) {
@@ -126,8 +139,11 @@ void Form::SetClientSize(Twips width, Twips height) { SetClientSizeRaising(width
 
 void Form::SetFrame(const FrameMeasures& frame) {
   if (frame_ == frame) return;
+  const Twips width = Width(), height = Height();
   frame_ = frame;
-  FormChanged(Property::Geometry);
+  if (!SetClientSizeRaising(width - FrameWidth(), height - FrameHeight())) {
+    FormChanged(Property::Geometry);
+  }
 }
 
 Twips Form::TextWidth(std::string_view text) const {

@@ -3,8 +3,11 @@
 //
 // Geometry: Left, Top, Width and Height are the outer window (frame included), in twips, as the
 // window system reports them; ScaleWidth and ScaleHeight are the client area below the menu bar
-// and inside the borders. The frame's measures come from the window system and may be refined by a
-// view once a real window manager has framed the window.
+// and inside the frame. While the window is minimised or maximised, Left, Top, Width and Height
+// keep the normal place and size it returns to (what a placement remembers), and ScaleWidth and
+// ScaleHeight are what it shows: nothing minimised, the whole maximised area. The frame's measures
+// come from the window system and are corrected by a view once a real window manager has framed
+// the window.
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +25,13 @@ namespace forms {
 
 class WindowSystem;
 
+// What surrounds the client area: the window manager's frame on each side (the top edge with the
+// title bar) and the menu bar.
 struct FrameMeasures {
-  Twips border = 60;    // each side
-  Twips caption = 300;  // title bar
+  Twips left = 60;
+  Twips top = 360;
+  Twips right = 60;
+  Twips bottom = 60;
   Twips menuBar = 300;  // when the form has a visible menu entry
   bool operator==(const FrameMeasures&) const = default;
 };
@@ -76,12 +83,16 @@ class Form {
   void SetWidth(Twips v) { Move(left_, top_, v, Height()); }
   void SetHeight(Twips v) { Move(left_, top_, Width(), v); }
   void Move(Twips left, Twips top, Twips width, Twips height);
-  // The client area; 0 x 0 while minimised.
+  // The client area shown; 0 x 0 while minimised.
   Twips ScaleWidth() const;
   Twips ScaleHeight() const;
+  // The normal client area (the outer size follows).
   void SetClientSize(Twips width, Twips height);
+  // The client area while maximised, as the window shows it; the normal placement stays.
+  void SetMaximizedClientSize(Twips width, Twips height);
   const FrameMeasures& Frame() const { return frame_; }
-  void SetFrame(const FrameMeasures& frame);  // keeps the client size
+  // A frame measured on screen: the outer place and size stay, the client area takes the rest.
+  void SetFrame(const FrameMeasures& frame);
   Twips FrameWidth() const;
   Twips FrameHeight() const;
 
@@ -152,6 +163,7 @@ class Form {
   Color backColor_ = Color::System(kSystemColorButtonFace);
   WindowState windowState_ = WindowState::Normal;
   Twips left_ = 0, top_ = 0, clientWidth_ = 0, clientHeight_ = 0;
+  Twips maximizedWidth_ = 0, maximizedHeight_ = 0;  // 0: not known, the normal area counts
   FrameMeasures frame_;
   std::uintptr_t nativeHandle_ = 0;
   int nextTabIndex_ = 0;

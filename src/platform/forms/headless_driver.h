@@ -19,7 +19,7 @@ namespace forms {
 
 inline constexpr Twips kHeadlessCharWidth = 120;
 inline constexpr Twips kHeadlessLineHeight = 180;
-inline constexpr FrameMeasures kHeadlessFrame{60, 300, 300};
+inline constexpr FrameMeasures kHeadlessFrame{60, 360, 60, 60, 300};
 
 class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver {
  public:

@@ -6,10 +6,12 @@
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QWindow>
 
 #include "platform/forms/window_system.h"
 #include "platform/qt/palette_colors.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/window_frame.h"
 
 namespace qtview {
 
@@ -21,6 +23,9 @@ QString WindowTitle(const std::string& caption) {
   title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
   return title;
 }
+
+// How long a request for a place or size may take to show before what the screen shows counts.
+constexpr int kSettleMs = 300;
 
 class ApplyingScope {
  public:
@@ -35,10 +40,17 @@ class ApplyingScope {
 
 }  // namespace
 
-FormWindow::FormWindow(forms::Form& form, const Metrics& metrics)
-    : form_(&form), metrics_(metrics), client_(new QWidget(this)) {
+FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdges& expectedFrame)
+    : form_(&form), metrics_(metrics), client_(new QWidget(this)), frame_(expectedFrame) {
   setCentralWidget(client_);
   client_->setFocusPolicy(Qt::NoFocus);
+  // The real window exists from now on: its handle is known before it first shows, and its
+  // exposure tells when the manager has framed it.
+  winId();
+  windowHandle()->installEventFilter(this);
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleMs);
+  connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });
   for (auto p : {forms::Property::Caption, forms::Property::Font, forms::Property::BackColor,
                  forms::Property::Enabled, forms::Property::Geometry}) {
     ApplyFormProperty(p);
@@ -83,14 +95,75 @@ int FormWindow::MenuBarHeight() const {
   return menuWidget()->sizeHint().height();
 }
 
+bool FormWindow::ShowsNormally() const {
+  return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// --- Geometry: the model's outer rectangle is the one on screen --------------------------------
+//
+// Qt places a top-level window by its client rectangle (the window's gravity is static), so the
+// client goes where the model's outer rectangle less the frame puts it, whether or not a manager
+// has framed the window yet, and the frame then lands exactly on the outer rectangle.
+
 void FormWindow::ApplyGeometry() {
   ApplyingScope scope(applying_);
   if (menuWidget() != nullptr) menuWidget()->setVisible(form_->HasMenuBar());
-  const QSize wanted(metrics_.ToPixelsX(form_->Width() - form_->FrameWidth()),
-                     metrics_.ToPixelsY(form_->Height() - form_->FrameHeight()) + MenuBarHeight());
-  if (!isMinimized() && size() != wanted) resize(wanted);
-  const QPoint place(metrics_.ToPixelsX(form_->Left()), metrics_.ToPixelsY(form_->Top()));
-  if (pos() != place) move(place);
+  // Maximised or minimised, the model's measures are the normal ones the window returns to.
+  if (!ShowsNormally()) return;
+  RequestClient(ClientRectOf(OuterPixels(*form_, metrics_), frame_));
+}
+
+void FormWindow::RequestClient(const QRect& client) {
+  if (geometry() == client && !requested_) return;
+  requested_ = client;
+  settle_.start();
+  if (geometry() != client) setGeometry(client);
+}
+
+void FormWindow::ScreenGeometryChanged() {
+  if (applying_ > 0 || !isVisible() || isMinimized()) return;
+  const QWindow* handle = windowHandle();
+  // Until the window is exposed a manager may not have framed it: its frame reads as none.
+  if (handle == nullptr || !handle->isExposed()) return;
+  if (!ShowsNormally()) {
+    form_->SetMaximizedClientSize(metrics_.ToTwipsX(width()),
+                                  metrics_.ToTwipsY(height() - MenuBarHeight()));
+    return;
+  }
+  if (LearnFrame()) return;
+  const QRect client = geometry();
+  if (requested_) {
+    if (client != *requested_) return;  // an earlier request answered, or a partial answer
+    requested_.reset();
+    settle_.stop();
+  }
+  AdoptOuter(OuterRectOf(client, frame_));
+}
+
+bool FormWindow::LearnFrame() {
+  const FrameEdges measured = EdgesOf(windowHandle()->frameMargins());
+  forms::FrameMeasures frame = FrameTwips(measured, form_->Frame(), metrics_);
+  if (const int bar = MenuBarHeight(); bar > 0) frame.menuBar = metrics_.ToTwipsY(bar);
+  if (measured == frame_ && frame == form_->Frame()) return false;
+  frame_ = measured;
+  form_->SetFrame(frame);  // keeps the outer measures
+  ApplyGeometry();
+  return true;
+}
+
+void FormWindow::AdoptOuter(QRect outer) {
+  const QRect current = OuterPixels(*form_, metrics_);
+  if (outer == current) return;
+  previousOuter_ = current;
+  form_->Move(metrics_.ToTwipsX(outer.x()), metrics_.ToTwipsY(outer.y()),
+              metrics_.ToTwipsX(outer.width()), metrics_.ToTwipsY(outer.height()));
+}
+
+// The window system did not show the last request as asked (a manager may keep a window on
+// screen, or grant another size): what it shows now is the window's place and size.
+void FormWindow::Settled() {
+  requested_.reset();
+  ScreenGeometryChanged();
 }
 
 void FormWindow::ApplyVisible() {
@@ -104,7 +177,6 @@ void FormWindow::ApplyVisible() {
   }
   raise();
   activateWindow();
-  MeasureFrame();
 }
 
 void FormWindow::ApplyWindowState() {
@@ -112,20 +184,6 @@ void FormWindow::ApplyWindowState() {
   if (form_->GetWindowState() == forms::WindowState::Minimized) state |= Qt::WindowMinimized;
   if (form_->GetWindowState() == forms::WindowState::Maximized) state |= Qt::WindowMaximized;
   if (state != windowState()) setWindowState(state);
-}
-
-// Once a window manager has framed the window, the model learns the real frame, so that its outer
-// measures are the window's.
-void FormWindow::MeasureFrame() {
-  if (!isVisible() || isMinimized()) return;
-  const QRect outer = frameGeometry();
-  const QRect inner = geometry();
-  forms::FrameMeasures frame = form_->Frame();
-  const int border = inner.left() - outer.left();
-  frame.border = metrics_.ToTwipsX(border);
-  frame.caption = metrics_.ToTwipsY(inner.top() - outer.top() - border);
-  if (const int bar = MenuBarHeight(); bar > 0) frame.menuBar = metrics_.ToTwipsY(bar);
-  form_->SetFrame(frame);
 }
 
 // --- Window events
@@ -145,30 +203,19 @@ bool FormWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) ScreenGeometryChanged();
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void FormWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (applying_ > 0 || !isVisible() || isMinimized()) return;
-  const int width = event->size().width();
-  const int height = event->size().height() - MenuBarHeight();
-  if (width == metrics_.ToPixelsX(form_->Width() - form_->FrameWidth()) &&
-      height == metrics_.ToPixelsY(form_->Height() - form_->FrameHeight())) {
-    return;
-  }
-  form_->SetClientSize(metrics_.ToTwipsX(width), metrics_.ToTwipsY(height));
+  ScreenGeometryChanged();
 }
 
 void FormWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (!isVisible() || isMinimized()) return;
-  MeasureFrame();
-  if (applying_ > 0) return;
-  const QPoint place = pos();
-  if (place.x() == metrics_.ToPixelsX(form_->Left()) &&
-      place.y() == metrics_.ToPixelsY(form_->Top())) {
-    return;
-  }
-  form_->Move(metrics_.ToTwipsX(place.x()), metrics_.ToTwipsY(place.y()), form_->Width(),
-              form_->Height());
+  ScreenGeometryChanged();
 }
 
 void FormWindow::changeEvent(QEvent* event) {
@@ -177,10 +224,17 @@ void FormWindow::changeEvent(QEvent* event) {
   forms::WindowState state = forms::WindowState::Normal;
   if (isMinimized()) {
     state = forms::WindowState::Minimized;
-  } else if (isMaximized()) {
+  } else if (isMaximized() || isFullScreen()) {
     state = forms::WindowState::Maximized;
+    // The maximised rectangle came in as a normal one: the normal one is the one before it.
+    const QRect shown = OuterRectOf(geometry(), frame_);
+    if (previousOuter_ && OuterPixels(*form_, metrics_) == shown) AdoptOuter(*previousOuter_);
+    previousOuter_.reset();
+    form_->SetMaximizedClientSize(metrics_.ToTwipsX(width()),
+                                  metrics_.ToTwipsY(height() - MenuBarHeight()));
   }
   form_->SetWindowState(state);
+  if (state == forms::WindowState::Normal) ApplyGeometry();
 }
 
 // --- Menus

@@ -3,9 +3,12 @@
 // events (close, resize, move, minimise, activation) fed back to the model.
 
 #include <QMainWindow>
+#include <QTimer>
 #include <map>
+#include <optional>
 
 #include "platform/forms/form.h"
+#include "platform/qt/frame_edges.h"
 #include "platform/qt/metrics.h"
 
 class QAction;
@@ -15,7 +18,9 @@ namespace qtview {
 
 class FormWindow : public QMainWindow {
  public:
-  FormWindow(forms::Form& form, const Metrics& metrics);
+  // `expectedFrame`: what the window manager is expected to draw around the window, until the
+  // window shows and its own frame can be measured.
+  FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdges& expectedFrame);
 
   forms::Form& Model() const { return *form_; }
   // The client area: the parent of the controls' widgets.
@@ -33,12 +38,22 @@ class FormWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ApplyGeometry();
   void ApplyVisible();
   void ApplyWindowState();
-  void MeasureFrame();
+  // The window's place or size on screen may have changed (the operator, the window manager, or
+  // the answer to a request of ours): the model learns what the screen shows.
+  void ScreenGeometryChanged();
+  // Measures the frame of the shown window; when it is not the one assumed, the model keeps its
+  // outer measures and the client is placed again inside them. True when it changed.
+  bool LearnFrame();
+  void AdoptOuter(QRect outer);
+  void RequestClient(const QRect& client);
+  void Settled();
+  bool ShowsNormally() const;
   int MenuBarHeight() const;
   QAction* CommandAction(forms::MenuItem& item);
   QMenu* MenuOf(forms::MenuItem& entry);
@@ -47,6 +62,14 @@ class FormWindow : public QMainWindow {
   const Metrics& metrics_;
   QWidget* client_;
   int applying_ = 0;  // the model's geometry is being applied: size and place reports are ours
+  FrameEdges frame_;  // assumed until the shown window is measured
+  // The last client rectangle asked of the window system, until the screen shows it or the
+  // settle time runs out: reports meanwhile answer earlier requests and are not the operator's.
+  std::optional<QRect> requested_;
+  QTimer settle_;
+  // The outer rectangle before the last one adopted from the screen: a manager may report the
+  // maximised size before it says that the window is maximised.
+  std::optional<QRect> previousOuter_;
   std::map<const forms::MenuItem*, QAction*> commands_;
   std::map<const forms::MenuItem*, QMenu*> menus_;
 };

@@ -32,19 +32,18 @@ bool HasEwmhManager(Display* d, ::Window root) {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-std::optional<FramePixels> ReadExtents(Display* d, ::Window w, Atom extents) {
+std::optional<FrameEdges> ReadExtents(Display* d, ::Window w, Atom extents) {
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  std::optional<FramePixels> result;
+  std::optional<FrameEdges> result;
   if (XGetWindowProperty(d, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
                          &data) == Success &&
       data != nullptr && type == XA_CARDINAL && count == 4) {
     const auto* values = reinterpret_cast<unsigned long*>(data);  // left, right, top, bottom
-    const int left = static_cast<int>(values[0]);
-    const int top = static_cast<int>(values[2]);
-    result = FramePixels{left, top > left ? top - left : 0};
+    auto edge = [values](int i) { return static_cast<int>(values[i]); };
+    result = FrameEdges{edge(0), edge(2), edge(1), edge(3)};
   }
   if (data != nullptr) XFree(data);
   return result;
@@ -52,15 +51,15 @@ std::optional<FramePixels> ReadExtents(Display* d, ::Window w, Atom extents) {
 
 }  // namespace
 
-std::optional<FramePixels> ProbeX11Frame(int timeoutMs) {
+std::optional<FrameEdges> ProbeX11Frame(int timeoutMs) {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return std::nullopt;
   // Only this probe's own requests run under the silent handler (a manager may be leaving).
   auto* previous = XSetErrorHandler(&IgnoreErrors);
-  std::optional<FramePixels> frame;
+  std::optional<FrameEdges> frame;
   const ::Window root = DefaultRootWindow(d);
   if (!HasEwmhManager(d, root)) {
-    frame = FramePixels{0, 0};
+    frame = FrameEdges{};
   } else {
     const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
     const ::Window w = XCreateSimpleWindow(d, root, 0, 0, 100, 100, 0, 0, 0);

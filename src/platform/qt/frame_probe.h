@@ -5,16 +5,13 @@
 
 #include <optional>
 
-namespace qtview {
+#include "platform/qt/frame_edges.h"
 
-struct FramePixels {
-  int border = 0;   // left edge
-  int caption = 0;  // top edge beyond the border
-};
+namespace qtview {
 
 // On an X display: nothing around windows without a window manager; what an EWMH manager reports
 // for a new normal window (_NET_REQUEST_FRAME_EXTENTS, waiting at most `timeoutMs`); nothing known
 // when the manager does not answer, or without a display.
-std::optional<FramePixels> ProbeX11Frame(int timeoutMs);
+std::optional<FrameEdges> ProbeX11Frame(int timeoutMs);
 
 }  // namespace qtview

@@ -12,35 +12,32 @@
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
 #include "platform/qt/tick_timer.h"
+#include "platform/qt/window_frame.h"
 
 namespace qtview {
 
 namespace {
 
-// The frame new forms start with: the real menu bar's height, and the window manager's frame
-// where it can be learnt before a window shows (else the model's usual guess).
-forms::FrameMeasures InitialFrame(const Metrics& metrics) {
+// The frame a window manager will draw around the program's windows, where it can be learnt
+// before a window shows; none when it cannot.
+std::optional<FrameEdges> ExpectedFrame() {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return ProbeX11Frame(300);
+  // Platforms that draw no frame of a manager's know their margins as soon as a window exists.
+  QWidget window;
+  window.winId();
+  if (const QWindow* handle = window.windowHandle()) return EdgesOf(handle->frameMargins());
+  return std::nullopt;
+}
+
+// The frame new forms start with: the expected one where it is known (else the model's usual
+// guess), and the real menu bar's height.
+forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
+                                  const Metrics& metrics) {
   forms::FrameMeasures frame;
   QMenuBar probe;
   probe.addMenu(QStringLiteral("&File"));
   frame.menuBar = metrics.ToTwipsY(probe.sizeHint().height());
-  std::optional<FramePixels> pixels;
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    pixels = ProbeX11Frame(300);
-  } else {
-    // Platforms that draw no frame of a manager's know their margins as soon as a window exists.
-    QWidget window;
-    window.winId();
-    if (const QWindow* handle = window.windowHandle()) {
-      const QMargins margins = handle->frameMargins();
-      pixels = FramePixels{margins.left(), std::max(0, margins.top() - margins.left())};
-    }
-  }
-  if (pixels) {
-    frame.border = metrics.ToTwipsX(pixels->border);
-    frame.caption = metrics.ToTwipsY(pixels->caption);
-  }
-  return frame;
+  return expected ? FrameTwips(*expected, frame, metrics) : frame;
 }
 
 }  // namespace
@@ -50,7 +47,10 @@ QtView::QtView()
       owner_(std::make_unique<QObject>()),
       router_(new KeyRouter(owner_.get())),
       system_(*this, *this) {
-  system_.SetDefaultFrame(InitialFrame(metrics_));
+  const std::optional<FrameEdges> expected = ExpectedFrame();
+  const forms::FrameMeasures frame = InitialFrame(expected, metrics_);
+  expectedFrame_ = expected.value_or(FramePixels(frame, metrics_));
+  system_.SetDefaultFrame(frame);
   system_.AddObserver(this);
 }
 
@@ -106,8 +106,7 @@ std::optional<std::string> QtView::InputBox(const std::string& prompt, const std
 // ---------------------------------------------------------------------------
 
 void QtView::FormCreated(forms::Form& form) {
-  auto window = std::make_unique<FormWindow>(form, metrics_);
-  // The real window exists from now on, so that its handle is known before it is first shown.
+  auto window = std::make_unique<FormWindow>(form, metrics_, expectedFrame_);
   form.SetNativeHandle(static_cast<std::uintptr_t>(window->winId()));
   windows_[&form] = std::move(window);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/forms/window_system.h"
+#include "platform/qt/frame_edges.h"
 #include "platform/qt/metrics.h"
 #include "platform/qt/qt_dialogs.h"
 
@@ -59,6 +60,7 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
   FormWindow* WindowOf(const forms::Form& form) const;
 
   Metrics metrics_;
+  FrameEdges expectedFrame_;  // around every new window until its own is measured
   QtDialogs dialogs_;
   // Ticks that fall due while a modal box is open are skipped: no tick runs inside another handler.
   int modalDepth_ = 0;

@@ -346,8 +346,7 @@ TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
   const ::Window root = DefaultRootWindow(d);
   const auto none = qtview::ProbeX11Frame(100);
   ASSERT_TRUE(none.has_value());
-  EXPECT_EQ(none->border, 0) << "without a manager nothing surrounds a window";
-  EXPECT_EQ(none->caption, 0);
+  EXPECT_EQ(*none, qtview::FrameEdges{}) << "without a manager nothing surrounds a window";
 
   const ::Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   const Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -358,7 +357,7 @@ TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
   XSelectInput(d, root, SubstructureNotifyMask);
   XSync(d, False);
   for (bool answer : {true, false}) {
-    std::optional<qtview::FramePixels> probed;
+    std::optional<qtview::FrameEdges> probed;
     std::thread probe([&] { probed = qtview::ProbeX11Frame(answer ? 5000 : 200); });
     const Atom request = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -373,7 +372,7 @@ TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
       if (e.type != ClientMessage || e.xclient.message_type != request) continue;
       asked = true;
       if (!answer) continue;
-      const unsigned long extents[4] = {4, 4, 28, 4};  // left, right, top, bottom
+      const unsigned long extents[4] = {4, 3, 28, 6};  // left, right, top, bottom
       XChangeProperty(d, e.xclient.window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL,
                       32, PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
       XFlush(d);
@@ -382,8 +381,7 @@ TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
     EXPECT_TRUE(asked);
     if (answer) {
       ASSERT_TRUE(probed.has_value());
-      EXPECT_EQ(probed->border, 4);
-      EXPECT_EQ(probed->caption, 24);
+      EXPECT_EQ(*probed, (qtview::FrameEdges{4, 28, 3, 6})) << "left, top, right, bottom";
     } else {
       EXPECT_FALSE(probed.has_value()) << "a manager that does not answer leaves the frame unknown";
     }

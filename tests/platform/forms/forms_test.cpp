@@ -359,15 +359,54 @@ TEST_F(FormsTest, ResizeReportsTheNewClientArea) {
   std::vector<Twips> seen;
   form.OnResize = [&] { seen.push_back(form.ScaleHeight()); };
   form.Show();
-  const Twips frameHeight =
-      2 * kHeadlessFrame.border + kHeadlessFrame.caption + kHeadlessFrame.menuBar;
+  const Twips frameHeight = kHeadlessFrame.top + kHeadlessFrame.bottom + kHeadlessFrame.menuBar;
   EXPECT_EQ(form.Height(), 3135 + frameHeight);
   driver.Resize(form, 6000, 4000);
-  EXPECT_EQ(form.ScaleWidth(), 6000 - 2 * kHeadlessFrame.border);
+  EXPECT_EQ(form.ScaleWidth(), 6000 - kHeadlessFrame.left - kHeadlessFrame.right);
   EXPECT_EQ(seen, (std::vector<Twips>{4000 - frameHeight}));
   form.SetWindowState(WindowState::Minimized);
   EXPECT_EQ(form.ScaleHeight(), 0);
   EXPECT_EQ(seen.back(), 0);
+}
+
+// A view that measures the real frame keeps the window's outer place and size: what the
+// operator sees and what a placement remembers.
+TEST_F(FormsTest, AMeasuredFrameKeepsTheOuterMeasuresAndTheClientTakesTheRest) {
+  Form& form = ws.CreateForm("F");
+  form.AddMenu("menuSetup", "&Setup");
+  form.Move(1995, 1890, 6000, 5000);
+  std::vector<Twips> heights;
+  form.OnResize = [&] { heights.push_back(form.ScaleHeight()); };
+  form.Show();
+  form.SetFrame(FrameMeasures{15, 300, 15, 75, 285});
+  EXPECT_EQ(form.Left(), 1995);
+  EXPECT_EQ(form.Top(), 1890);
+  EXPECT_EQ(form.Width(), 6000);
+  EXPECT_EQ(form.Height(), 5000);
+  EXPECT_EQ(form.ScaleWidth(), 6000 - 30);
+  EXPECT_EQ(form.ScaleHeight(), 5000 - 300 - 75 - 285);
+  EXPECT_EQ(heights, (std::vector<Twips>{5000 - 660}));
+}
+
+// Maximised, the window shows a larger client area, but its normal placement is what it returns
+// to and what is remembered.
+TEST_F(FormsTest, MaximisedTheClientAreaIsTheShownOneAndTheNormalPlacementStays) {
+  Form& form = ws.CreateForm("F");
+  form.Move(1200, 900, 6000, 4800);
+  std::vector<Twips> widths;
+  form.OnResize = [&] { widths.push_back(form.ScaleWidth()); };
+  form.Show();
+  form.SetMaximizedClientSize(19200, 15000);
+  EXPECT_TRUE(widths.empty()) << "not maximised yet";
+  form.SetWindowState(WindowState::Maximized);
+  EXPECT_EQ(form.ScaleWidth(), 19200);
+  EXPECT_EQ(form.ScaleHeight(), 15000);
+  EXPECT_EQ(form.Width(), 6000);
+  EXPECT_EQ(form.Height(), 4800);
+  EXPECT_EQ(form.Left(), 1200);
+  form.SetWindowState(WindowState::Normal);
+  EXPECT_EQ(form.ScaleWidth(), 6000 - kHeadlessFrame.left - kHeadlessFrame.right);
+  EXPECT_EQ(widths, (std::vector<Twips>{19200, 6000 - kHeadlessFrame.left - kHeadlessFrame.right}));
 }
 
 // --- List box
@@ -481,8 +520,9 @@ TEST_F(FormsTest, TimersFireOnTheVirtualClockOnlyWhileRunningAlsoOnADisabledForm
   Timer& fast = form.AddTimer("Fast");
   Timer& slow = form.AddTimer("Slow");
   std::vector<std::string> ticks;
-  fast.OnTimer = [&] { ticks.push_back("f" + std::to_string(driver.Now())); };
-  slow.OnTimer = [&] { ticks.push_back("s" + std::to_string(driver.Now())); };
+  auto tick = [&](std::string name) { ticks.push_back(name.append(std::to_string(driver.Now()))); };
+  fast.OnTimer = [&] { tick("f"); };
+  slow.OnTimer = [&] { tick("s"); };
   fast.SetInterval(100);
   driver.Advance(1000);
   EXPECT_TRUE(ticks.empty()) << "a disabled timer never fires";

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The running program's main window opens at the place and size that KDZui.dat gives it, turned
 from twips into pixels at the display's logical DPI: Qt's 96 when the display sets none, and the
-Xft.dpi resource when it does. Run under xvfb-run -a -s -noreset without a window manager, so
-that nothing frames the window (the view's frame measures are then 0) and the resource that the
-check sets stays on the server between clients. Every wait is bounded.
+Xft.dpi resource when it does. It runs on a virtual X server of its own without a window manager,
+so that nothing frames the window (the view's frame measures are then 0); the server does not
+reset, so the resource that the check sets stays on it between clients. Every wait is bounded and
+tied to the copy under test.
 
-Usage: xvfb-run -a -s -noreset first_place_check.py <path of the program file>
+Usage: first_place_check.py <path of the program file>
 """
 
 import os
@@ -16,6 +17,10 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from pellow_session import XServer, wait_for_window  # noqa: E402
+
 # Left, top, outer width and height in twips: whole pixels at both DPIs checked.
 PLACE = (2010, 1200, 4800, 3600)
 
@@ -23,16 +28,6 @@ PLACE = (2010, 1200, 4800, 3600)
 def run(args, **kwargs):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                           timeout=20, **kwargs).stdout
-
-
-def shown_window(title, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = run(["xdotool", "search", "--onlyvisible", "--name", title]).split()
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    return None
 
 
 def geometry(window):
@@ -61,7 +56,7 @@ def first_place(program, work, dpi):
     process = subprocess.Popen([copy], cwd=folder, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        window = shown_window("^Pellow$")
+        window = wait_for_window("Pellow", process)
         if window is None:
             return None
         time.sleep(0.3)  # a late move or resize would show by now
@@ -76,17 +71,21 @@ def main():
     work = tempfile.mkdtemp(prefix="pellow-place-")
     failures = 0
     try:
-        for dpi in (None, 144):
-            logical = dpi or 96
-            expected = tuple(round(t * logical / 1440) for t in PLACE)
-            seen = first_place(program, work, dpi)
-            ok = seen == expected
-            failures += not ok
-            print(f"{'ok  ' if ok else 'FAIL'} at {logical} dpi: window at {seen},"
-                  f" expected {expected}")
+        with XServer():
+            for dpi in (None, 144):
+                failures += not first_place_at(program, work, dpi)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
+
+
+def first_place_at(program, work, dpi):
+    logical = dpi or 96
+    expected = tuple(round(t * logical / 1440) for t in PLACE)
+    seen = first_place(program, work, dpi)
+    ok = seen == expected
+    print(f"{'ok  ' if ok else 'FAIL'} at {logical} dpi: window at {seen}, expected {expected}")
+    return ok
 
 
 if __name__ == "__main__":

@@ -330,8 +330,13 @@ TEST_F(QtViewTest, AListRowShowsTheStartOfAVeryLongText) {
   list.AddItem(longText);
   ShowAndWait(form);
   auto* widget = Widget<QListView>(list);
-  EXPECT_EQ(RowText(*widget, 0), ToQt(longText.substr(0, kLongestShownRow)) + QChar(0x2026));
-  EXPECT_EQ(RowText(*widget, 1), ToQt(std::string(kLongestShownRow, 'y')));
+  // Compared whole but told by length: a failure would print megabytes.
+  const QString shownLong = RowText(*widget, 0);
+  EXPECT_EQ(shownLong.size(), static_cast<qsizetype>(kLongestShownRow) + 1);
+  EXPECT_TRUE(shownLong == ToQt(longText.substr(0, kLongestShownRow)) + QChar(0x2026));
+  const QString shownFull = RowText(*widget, 1);
+  EXPECT_EQ(shownFull.size(), static_cast<qsizetype>(kLongestShownRow));
+  EXPECT_TRUE(shownFull == ToQt(std::string(kLongestShownRow, 'y')));
   EXPECT_EQ(list.List(0), longText);
   widget->grab();  // paints the rows
 }
