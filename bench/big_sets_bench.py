@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The set picker of the real program on big sets files, on a real X display (run it under
-xvfb-run -a), driven by keys as an operator would (Alt+T opens the picker, Esc leaves it):
+"""The set picker of the real program on big sets files, on a virtual X display of its own,
+driven by keys as an operator would (Alt+T opens the picker, Esc leaves it):
 
   many sets   a DS.dat of 3 million sets (about 100 MB): the time from start to the shown main
               window and the resident memory then, against a copy started on an empty DS.dat (the
@@ -10,8 +10,7 @@ xvfb-run -a), driven by keys as an operator would (Alt+T opens the picker, Esc l
   long label  a DS.dat of a few sets, one of them labelled with 1 MB of text: the time the picker
               takes to show and to go, and the peak memory above the memory before the picker.
 
-Usage: xvfb-run -a -s "-screen 0 1280x1024x24" big_sets_bench.py <path of the program file>
-       [number of sets]
+Usage: big_sets_bench.py <path of the program file> [number of sets]
 """
 
 import os
@@ -21,8 +20,8 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "support"))
-from pellow_session import (Copies, focus, keys, stop, wait_for_window,  # noqa: E402
-                            wait_until_gone)
+from pellow_session import (Copies, XServer, focus, keys, stop,  # noqa: E402
+                            wait_for_window, wait_until_gone)
 
 SECONDS = 300  # the longest any one step may take before the run gives up
 
@@ -58,7 +57,7 @@ def long_label_file(label_bytes):
 def started(copies, name, ds_bytes):
     t0 = time.monotonic()
     process = copies.start(name, files={"DS.dat": ds_bytes})
-    window = wait_for_window("Pellow", SECONDS)
+    window = wait_for_window("Pellow", process, seconds=SECONDS)
     if window is None:
         raise RuntimeError(f"{name}: the main window did not show")
     shown = time.monotonic() - t0
@@ -73,7 +72,7 @@ def through_picker(process, window):
     peak_reset = reset_peak(process.pid)
     t0 = time.monotonic()
     keys("alt+t")
-    picker = wait_for_window("EditPick", SECONDS)
+    picker = wait_for_window("EditPick", process, seconds=SECONDS)
     if picker is None:
         raise RuntimeError("the picker did not show")
     shown = time.monotonic() - t0
@@ -82,7 +81,7 @@ def through_picker(process, window):
     focus(picker)
     t1 = time.monotonic()
     keys("Escape")
-    if not wait_until_gone("EditPick", SECONDS):
+    if not wait_until_gone("EditPick", process, seconds=SECONDS):
         raise RuntimeError("the picker did not go")
     gone = time.monotonic() - t1
     peak = status_kib(process.pid, "VmHWM") if peak_reset else None
@@ -96,7 +95,7 @@ def mib(kib):
 def main():
     program = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 3000000
-    with Copies(program, "pellow-bigsets-") as copies:
+    with XServer(), Copies(program, "pellow-bigsets-") as copies:
         empty, _, _ = started(copies, "empty", b"")
         base = status_kib(empty.pid, "VmRSS")
         stop(empty)  # one copy at a time: a second one would only bring the first to the front

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 #include "sets/set_row_text.h"
 #include "sets/set_table.h"
 #include "sets/sets_file.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -33,40 +33,26 @@ sets::SetTable ShuffledTable() {
   return table;
 }
 
-class SetsFolder {
- public:
-  SetsFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellow-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-  }
-  ~SetsFolder() {
-    std::error_code error;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
-  }
-  std::string Path() const { return folder_ + "/DS.dat"; }
-
- private:
-  std::string folder_;
-};
-
 void LoadSets(benchmark::State& state) {
-  const SetsFolder folder;
-  if (!sets::SaveSets(folder.Path(), ShuffledTable()).empty()) state.SkipWithError("no file");
+  const testing_support::TempFolder folder;
+  const std::string path = folder.Path("DS.dat");
+  if (!sets::SaveSets(path, ShuffledTable()).Succeeded()) state.SkipWithError("no file");
   sets::SetTable table;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sets::LoadSets(folder.Path(), table));
+    benchmark::DoNotOptimize(sets::LoadSets(path, table));
   }
   state.counters["sets"] = table.SetCount();
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder.Path()));
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 BENCHMARK(LoadSets)->Unit(benchmark::kMillisecond);
 
 // Includes flushing the new file to the disk and the rename.
 void SaveSets(benchmark::State& state) {
-  const SetsFolder folder;
+  const testing_support::TempFolder folder;
+  const std::string path = folder.Path("DS.dat");
   const sets::SetTable table = ShuffledTable();
   for (auto _ : state) {
-    if (!sets::SaveSets(folder.Path(), table).empty()) state.SkipWithError("not saved");
+    if (!sets::SaveSets(path, table).Succeeded()) state.SkipWithError("not saved");
   }
 }
 BENCHMARK(SaveSets)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,12 @@
 #!/bin/sh
-# Builds Pellow twice and runs every test in both builds: once with the system compiler, optimised
-# as a release is, once with clang, AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz
-# targets, run for a bounded time). Both builds treat warnings as errors. Tests that need a display
-# start virtual X servers of their own.
+# Checks the formatting, then builds Pellow twice and runs every test in both builds: once with the
+# system compiler, optimised as a release is, once with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (and the fuzz targets, run for a bounded time). Both builds treat
+# warnings as errors. Tests that need a display start virtual X servers of their own.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/format.sh --check
 
 jobs=$(nproc)
 

@@ -14,7 +14,8 @@ Application::Application(const ApplicationServices& services)
       endpoint_(services.sockets),
       main_(services.system, endpoint_, settings_, services.clock, services.regional) {
   readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
-    udp::LoadUdpSettings(paths_.SystemFilePath, settings_);
+    // A missing file is not told: the settings then start from their defaults.
+    static_cast<void>(udp::LoadUdpSettings(paths_.SystemFilePath, settings_));
   };
   main_.FormLoad = [this] { FormLoad(); };
   main_.MenuExitConfirmClick = [this] { MenuExitConfirm_Click(); };

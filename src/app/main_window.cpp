@@ -3,13 +3,12 @@
 #include "app/auto_message.h"
 #include "app/receive_count.h"
 #include "platform/forms/window_system.h"
+#include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
 
 namespace {
-
-constexpr char kCr = '\r';
 
 // ExtIp as typed, or with IPv6 in use its standard form when it is an address (an IPv4-mapped
 // one dotted, a zone by its interface's name).
@@ -100,11 +99,11 @@ void MainWindow::SetParmLbl() {
   if (endpoint.Broadcasting()) {
     caption = s.UdpServer != 0 ? "UDP Server Broadcast" : "UDP Client Broadcast";
   }
-  caption += kCr;
+  caption += text::kCr;
   caption += "This IP: " + endpoint.ThisIp();
-  caption += kCr;
+  caption += text::kCr;
   caption += "Other IP:" + OtherIpText(s.ExtIp, endpoint.DualStack());
-  caption += kCr;
+  caption += text::kCr;
   caption += "Port:" + settings::NumberText(s.Port);
   if (const auto group = endpoint.JoinedGroup()) caption += " Group:" + group->HostText();
   parmLbl_->SetCaption(caption);

@@ -33,8 +33,9 @@ Program::Program(const ApplicationServices& services)
   application_.OpenSystemSetup = [this] { systemSetup_.OpenSystemSetup({}); };
   // The sets: read at start-up between the UDP settings and the placement file (a missing file
   // means no sets), edited through the picker that the main window's Sets entry opens.
-  application_.SetFileReader(FileReaderSlot::Sets,
-                             [this] { sets::LoadSets(application_.Paths().SetsFilePath, sets_); });
+  application_.SetFileReader(FileReaderSlot::Sets, [this] {
+    static_cast<void>(sets::LoadSets(application_.Paths().SetsFilePath, sets_));
+  });
   // The window places: read last at start-up and applied to the main window before it is first
   // shown; written at exit from the main window as it is then and the table in memory.
   application_.SetFileReader(FileReaderSlot::Placement, [this] {

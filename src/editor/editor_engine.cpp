@@ -23,9 +23,8 @@ void EditorEngine::WireHandlers() {
   VS().Change = [this](int) { VS_Change(); };
 
   // Elements created later copy element 0 and with it these handlers.
-  menuAct().ForEach([this](forms::MenuItem& item) {
-    item.Click = [this](int index) { menuAct_Click(index); };
-  });
+  menuAct().ForEach(
+      [this](forms::MenuItem& item) { item.Click = [this](int index) { menuAct_Click(index); }; });
   ActCMD().ForEach([this](forms::CommandButton& button) {
     button.Click = [this](int index) { ActCMD_Click(index); };
     button.GotFocus = [this](int index) { ActCMD_GotFocus(index); };

@@ -3,7 +3,8 @@
 // fill, the layout of the fields on a scrolling page, the action buttons and menu, and the
 // handling of input in the field controls. One object serves every editor of the program.
 //
-// How a builder makes a form, top to bottom:
+// How a form is built, top to bottom (BuildEditorForm in editor/editor_form_builder.h does it
+// from a field table; a test may take a step on its own):
 //   1. SizeTextBoxField(number of text boxes it takes);
 //   2. EditorReset(), ClearActions(), then AddSaveQuitActions() (and AddDeleteAction()) or
 //      AddAction(i, caption) for each of its captions;
@@ -134,6 +135,11 @@ class EditorEngine {
   void ActCMD_GotFocus(int index);
   void QuitOnEscape(int& keyAscii);
 
+  // The parts of ArrangeFields: the scroll bar (returning the right edge of stretching fields),
+  // one row's controls, the buttons.
+  int16_t ArrangeScrollBar(double innerWidth, double innerHeight);
+  void PlaceField(const FieldEntry& f, int16_t rightEdge);
+  void PlaceButtons(double innerHeight, int16_t rightEdge);
   void HideFieldControls();
   template <class T>
   int16_t Take(forms::ControlArray<T>& set, int16_t& used, int16_t& loaded);

@@ -4,6 +4,7 @@
 #include "editor/editor_engine.h"
 #include "editor/key_filter.h"
 #include "editor/normal_form.h"
+#include "platform/forms/key_codes.h"
 #include "settings/rounding.h"
 
 namespace editor {
@@ -56,13 +57,13 @@ void EditorEngine::EditChk_GotFocus(int index) { BringFieldIntoView(EditChk()[in
 void EditorEngine::ActCMD_GotFocus(int index) { BringButtonIntoView(ActCMD()[index]); }
 
 void EditorEngine::QuitOnEscape(int& keyAscii) {
-  if (keyAscii != kKeyEscape) return;
+  if (keyAscii != forms::kKeyEscape) return;
   keyAscii = 0;
   SendAction(kQuit);
 }
 
 void EditorEngine::EditTB_KeyPress(int index, int& keyAscii) {
-  if (keyAscii == kKeyEscape) {
+  if (keyAscii == forms::kKeyEscape) {
     QuitOnEscape(keyAscii);
     return;
   }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings/flags.h"
+
 namespace editor {
 
 enum FieldKind : int16_t {
@@ -17,8 +19,8 @@ enum FieldKind : int16_t {
   KindCaption = 7,    // label alone: a heading, or with an empty caption a blank line
 };
 
-// Flags of a row are 16-bit: any non-zero value is set; builders store kFlagSet.
-inline constexpr int16_t kFlagSet = -1;
-inline constexpr int16_t kFlagClear = 0;
+// Flags of a row are the settings' flags: any non-zero value is set; builders store kFlagSet.
+using settings::kFlagClear;
+using settings::kFlagSet;
 
 }  // namespace editor

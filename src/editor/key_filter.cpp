@@ -1,6 +1,7 @@
 #include "editor/key_filter.h"
 
 #include "editor/field_kind.h"
+#include "platform/forms/key_codes.h"
 
 namespace editor {
 namespace {
@@ -10,7 +11,7 @@ bool IsDigit(int code) { return code >= '0' && code <= '9'; }
 }  // namespace
 
 int FilterFieldKey(int16_t kind, int keyAscii) {
-  if (keyAscii == kKeyBackspace) return keyAscii;
+  if (keyAscii == forms::kKeyBackspace) return keyAscii;
   switch (kind) {
     case KindInteger:
     case KindLong:

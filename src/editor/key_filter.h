@@ -5,9 +5,6 @@
 
 namespace editor {
 
-inline constexpr int kKeyBackspace = 8;
-inline constexpr int kKeyEscape = 27;
-
 // The code that goes on to the box, or 0 when it is discarded. Backspace always passes; the
 // whole-number kinds take only digits, the floating-point kinds digits and "."; every other kind
 // takes everything. Esc is not this filter's: the caller turns it into Quit.

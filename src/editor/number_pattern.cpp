@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -48,7 +49,8 @@ void RoundToDigits(Decimal& d, int keep) {
   d.digits.resize(static_cast<size_t>(keep));
   if (up) {
     int i = keep - 1;
-    for (; i >= 0 && d.digits[static_cast<size_t>(i)] == '9'; --i) d.digits[static_cast<size_t>(i)] = '0';
+    for (; i >= 0 && d.digits[static_cast<size_t>(i)] == '9'; --i)
+      d.digits[static_cast<size_t>(i)] = '0';
     if (i >= 0) {
       ++d.digits[static_cast<size_t>(i)];
     } else {
@@ -73,13 +75,24 @@ std::vector<Token> Tokenize(std::string_view section) {
   for (size_t i = 0; i < section.size(); ++i) {
     const char c = section[i];
     switch (c) {
-      case '0': tokens.push_back({TokenKind::Zero, {}}); break;
-      case '#': tokens.push_back({TokenKind::Hash, {}}); break;
-      case '.': tokens.push_back({TokenKind::Point, {}}); break;
-      case ',': tokens.push_back({TokenKind::Comma, {}}); break;
-      case '%': tokens.push_back({TokenKind::Percent, {}}); break;
+      case '0':
+        tokens.push_back({TokenKind::Zero, {}});
+        break;
+      case '#':
+        tokens.push_back({TokenKind::Hash, {}});
+        break;
+      case '.':
+        tokens.push_back({TokenKind::Point, {}});
+        break;
+      case ',':
+        tokens.push_back({TokenKind::Comma, {}});
+        break;
+      case '%':
+        tokens.push_back({TokenKind::Percent, {}});
+        break;
       case '\\':
-        if (i + 1 < section.size()) tokens.push_back({TokenKind::Literal, std::string(1, section[++i])});
+        if (i + 1 < section.size())
+          tokens.push_back({TokenKind::Literal, std::string(1, section[++i])});
         break;
       case '"':
       case '\'': {
@@ -110,7 +123,8 @@ std::vector<Token> Tokenize(std::string_view section) {
 
 bool IsDigitPlace(const Token& t) { return t.kind == TokenKind::Zero || t.kind == TokenKind::Hash; }
 
-// What a section asks for, read from its tokens.
+// What a section asks for, read from its tokens up to its exponent part: nothing after that
+// shapes the number.
 struct Shape {
   int integerPlaces = 0;  // digit places before the point
   int leastInteger = 0;   // digit places from the leftmost 0 before the point to the point
@@ -122,147 +136,229 @@ struct Shape {
   const Token* exponent = nullptr;
 };
 
-Shape Analyze(const std::vector<Token>& tokens) {
-  Shape shape;
-  bool afterPoint = false;
-  bool seenZeroBeforePoint = false;
-  int pendingCommas = 0;   // commas after the last integer digit place
-  int trailingCommas = 0;  // commas after the last fraction digit place
-  for (const Token& t : tokens) {
+// Reads a section's shape one token at a time.
+class ShapeReader {
+ public:
+  // False once the exponent part is reached.
+  bool Take(const Token& t) {
     if (t.kind == TokenKind::Exponent) {
-      if (shape.exponent == nullptr) shape.exponent = &t;
-      break;
+      shape_.exponent = &t;
+      return false;
     }
-    if (t.kind == TokenKind::Percent) ++shape.percents;
-    if (t.kind == TokenKind::Point && !afterPoint) {
-      afterPoint = true;
-      continue;
+    if (t.kind == TokenKind::Percent) ++shape_.percents;
+    if (t.kind == TokenKind::Point && !afterPoint_) {
+      afterPoint_ = true;
+    } else if (afterPoint_) {
+      TakeFractionSide(t);
+    } else {
+      TakeIntegerSide(t);
     }
-    if (afterPoint) {
-      if (IsDigitPlace(t)) {
-        ++shape.fractionPlaces;
-        if (t.kind == TokenKind::Zero) shape.leastFraction = shape.fractionPlaces;
-        trailingCommas = 0;
-      } else if (t.kind == TokenKind::Comma && shape.fractionPlaces > 0) {
-        ++trailingCommas;
-      }
-      continue;
-    }
+    return true;
+  }
+
+  Shape Finish() {
+    shape_.scaleThousands = pendingCommas_ + trailingCommas_;
+    return shape_;
+  }
+
+ private:
+  void TakeIntegerSide(const Token& t) {
     if (IsDigitPlace(t)) {
-      if (pendingCommas > 0 && shape.integerPlaces > 0) shape.grouping = true;
-      pendingCommas = 0;
-      ++shape.integerPlaces;
-      if (t.kind == TokenKind::Zero) seenZeroBeforePoint = true;
-      if (seenZeroBeforePoint) ++shape.leastInteger;
-    } else if (t.kind == TokenKind::Comma && shape.integerPlaces > 0) {
-      ++pendingCommas;
+      // A comma between two digit places groups; commas after the last one scale.
+      if (pendingCommas_ > 0 && shape_.integerPlaces > 0) shape_.grouping = true;
+      pendingCommas_ = 0;
+      ++shape_.integerPlaces;
+      if (t.kind == TokenKind::Zero) seenZero_ = true;
+      if (seenZero_) ++shape_.leastInteger;
+    } else if (t.kind == TokenKind::Comma && shape_.integerPlaces > 0) {
+      ++pendingCommas_;
     }
   }
-  shape.scaleThousands = pendingCommas + trailingCommas;
-  return shape;
+
+  void TakeFractionSide(const Token& t) {
+    if (IsDigitPlace(t)) {
+      ++shape_.fractionPlaces;
+      if (t.kind == TokenKind::Zero) shape_.leastFraction = shape_.fractionPlaces;
+      trailingCommas_ = 0;
+    } else if (t.kind == TokenKind::Comma && shape_.fractionPlaces > 0) {
+      ++trailingCommas_;
+    }
+  }
+
+  Shape shape_;
+  bool afterPoint_ = false;
+  bool seenZero_ = false;
+  int pendingCommas_ = 0;   // commas after the last integer digit place
+  int trailingCommas_ = 0;  // commas after the last fraction digit place
+};
+
+Shape Analyze(const std::vector<Token>& tokens) {
+  ShapeReader reader;
+  for (const Token& t : tokens) {
+    if (!reader.Take(t)) break;
+  }
+  return reader.Finish();
 }
 
-std::string Render(const std::vector<Token>& tokens, Decimal d, bool withMinus) {
-  const Shape shape = Analyze(tokens);
+// Scales the number by the section's percent signs and thousands commas and rounds it to the
+// section's digit places. With an exponent part the digits are placed so that integerPlaces of
+// them stand before the point; returns the exponent that this takes (0 without one).
+int ScaleAndRound(Decimal& d, const Shape& shape) {
   if (!d.IsZero()) d.pointPos += 2 * shape.percents - 3 * shape.scaleThousands;
-
-  int exponent = 0;
-  if (shape.exponent != nullptr) {
-    const int places = shape.integerPlaces;
-    if (!d.IsZero()) {
-      exponent = d.pointPos - places;
-      RoundToDigits(d, places + shape.fractionPlaces);
-      if (!d.IsZero()) exponent = d.pointPos - places;
-      d.pointPos = d.IsZero() ? 0 : places;
-    }
-  } else {
+  if (shape.exponent == nullptr) {
     RoundToDigits(d, d.pointPos + shape.fractionPlaces);
+    return 0;
   }
+  const int places = shape.integerPlaces;
+  if (d.IsZero()) return 0;
+  int exponent = d.pointPos - places;
+  RoundToDigits(d, places + shape.fractionPlaces);
+  if (!d.IsZero()) exponent = d.pointPos - places;
+  d.pointPos = d.IsZero() ? 0 : places;
+  return exponent;
+}
 
+// The digits a section writes: the integer part padded to its least places, the fraction part
+// without the trailing zeros its # places leave out, and the exponent.
+struct SectionDigits {
   std::string integer;
-  for (int i = 0; i < d.pointPos; ++i) {
-    integer += i < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(i)] : '0';
-  }
-  if (static_cast<int>(integer.size()) < shape.leastInteger) {
-    integer.insert(0, static_cast<size_t>(shape.leastInteger) - integer.size(), '0');
-  }
   std::string fraction;
-  for (int i = 0; i < shape.fractionPlaces; ++i) {
-    const int at = d.pointPos + i;
-    fraction += at >= 0 && at < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(at)] : '0';
+  int exponent = 0;
+  bool zero = false;  // the number rounded to 0, which shows no minus sign
+};
+
+SectionDigits DigitsToWrite(Decimal d, const Shape& shape) {
+  SectionDigits out;
+  out.exponent = ScaleAndRound(d, shape);
+  out.zero = d.IsZero();
+  const auto digitAt = [&](int at) {
+    return at >= 0 && at < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(at)]
+                                                             : '0';
+  };
+  for (int i = 0; i < d.pointPos; ++i) out.integer += digitAt(i);
+  if (static_cast<int>(out.integer.size()) < shape.leastInteger) {
+    out.integer.insert(0, static_cast<size_t>(shape.leastInteger) - out.integer.size(), '0');
   }
-  while (static_cast<int>(fraction.size()) > shape.leastFraction && fraction.back() == '0') {
-    fraction.pop_back();
+  for (int i = 0; i < shape.fractionPlaces; ++i) out.fraction += digitAt(d.pointPos + i);
+  while (static_cast<int>(out.fraction.size()) > shape.leastFraction &&
+         out.fraction.back() == '0') {
+    out.fraction.pop_back();
+  }
+  return out;
+}
+
+// Writes a section's tokens with the number's digits in its digit places.
+class SectionWriter {
+ public:
+  SectionWriter(const Shape& shape, SectionDigits digits, bool withMinus)
+      : shape_(shape), digits_(std::move(digits)) {
+    if (withMinus) out_ += '-';
   }
 
-  std::string out;
-  if (withMinus && !d.IsZero()) out += '-';
-  const int integerCount = static_cast<int>(integer.size());
-  int placeSeen = 0;   // integer digit places passed
-  int fractionAt = 0;  // fraction digits written
-  bool afterPoint = false;
-  auto emitInteger = [&](int from, int to) {
-    for (int j = from; j < to; ++j) {
-      out += integer[static_cast<size_t>(j)];
-      const int remaining = integerCount - j - 1;
-      if (shape.grouping && remaining > 0 && remaining % 3 == 0) out += ',';
-    }
-  };
-  for (const Token& t : tokens) {
+  void Write(const Token& t) {
     switch (t.kind) {
       case TokenKind::Zero:
       case TokenKind::Hash:
-        if (afterPoint) {
-          if (fractionAt < static_cast<int>(fraction.size())) out += fraction[static_cast<size_t>(fractionAt)];
-          ++fractionAt;
+        if (afterPoint_) {
+          WriteFractionPlace();
         } else {
-          // Place k of n stands for the digit k places from the left of an n-digit number; the
-          // first place also takes every digit beyond n.
-          const int fromRight = shape.integerPlaces - placeSeen - 1;
-          const int digit = integerCount - fromRight - 1;
-          if (placeSeen == 0) {
-            emitInteger(0, std::max(digit + 1, 0));
-          } else if (digit >= 0) {
-            emitInteger(digit, digit + 1);
-          }
-          ++placeSeen;
+          WriteIntegerPlace();
         }
         break;
       case TokenKind::Point:
-        if (!afterPoint) {
-          afterPoint = true;
-          if (shape.integerPlaces == 0) emitInteger(0, integerCount);
-          if (!fraction.empty()) out += '.';
-        } else {
-          out += '.';
-        }
+        WritePoint();
         break;
       case TokenKind::Comma:
         break;
       case TokenKind::Percent:
-        out += '%';
+        out_ += '%';
         break;
       case TokenKind::Exponent:
-        if (&t == shape.exponent) {
-          out += t.text[0];
-          if (exponent < 0) {
-            out += '-';
-          } else if (t.text[1] == '+') {
-            out += '+';
-          }
-          std::string digits = std::to_string(std::abs(exponent));
-          if (static_cast<int>(digits.size()) < t.exponentDigits) {
-            digits.insert(0, static_cast<size_t>(t.exponentDigits) - digits.size(), '0');
-          }
-          out += digits;
-        }
+        if (&t == shape_.exponent) WriteExponent(t);
         break;
       case TokenKind::Literal:
-        out += t.text;
+        out_ += t.text;
         break;
     }
   }
-  return out;
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  int IntegerCount() const { return static_cast<int>(digits_.integer.size()); }
+
+  // Integer digits from..to-1, with the group commas after them.
+  void WriteIntegerDigits(int from, int to) {
+    to = std::min(to, IntegerCount());
+    for (int j = std::max(from, 0); j < to; ++j) {
+      out_ += digits_.integer[static_cast<size_t>(j)];
+      const int remaining = IntegerCount() - j - 1;
+      if (shape_.grouping && remaining > 0 && remaining % 3 == 0) out_ += ',';
+    }
+  }
+
+  // Place k of n stands for the digit k places from the left of an n-digit number; the first
+  // place also takes every digit beyond n. Digit places after the exponent part are none of the
+  // n and show nothing.
+  void WriteIntegerPlace() {
+    if (placesSeen_ >= shape_.integerPlaces) return;
+    const int fromRight = shape_.integerPlaces - placesSeen_ - 1;
+    const int digit = IntegerCount() - fromRight - 1;
+    if (placesSeen_ == 0) {
+      WriteIntegerDigits(0, digit + 1);
+    } else {
+      WriteIntegerDigits(digit, digit + 1);
+    }
+    ++placesSeen_;
+  }
+
+  void WriteFractionPlace() {
+    if (fractionAt_ < static_cast<int>(digits_.fraction.size())) {
+      out_ += digits_.fraction[static_cast<size_t>(fractionAt_)];
+    }
+    ++fractionAt_;
+  }
+
+  void WritePoint() {
+    if (afterPoint_) {
+      out_ += '.';
+      return;
+    }
+    afterPoint_ = true;
+    if (shape_.integerPlaces == 0) WriteIntegerDigits(0, IntegerCount());
+    if (!digits_.fraction.empty()) out_ += '.';
+  }
+
+  void WriteExponent(const Token& t) {
+    const int exponent = digits_.exponent;
+    out_ += t.text[0];
+    if (exponent < 0) {
+      out_ += '-';
+    } else if (t.text[1] == '+') {
+      out_ += '+';
+    }
+    std::string written = std::to_string(std::abs(exponent));
+    if (static_cast<int>(written.size()) < t.exponentDigits) {
+      written.insert(0, static_cast<size_t>(t.exponentDigits) - written.size(), '0');
+    }
+    out_ += written;
+  }
+
+  const Shape& shape_;
+  SectionDigits digits_;
+  std::string out_;
+  int placesSeen_ = 0;  // integer digit places passed
+  int fractionAt_ = 0;  // fraction digit places passed
+  bool afterPoint_ = false;
+};
+
+std::string Render(const std::vector<Token>& tokens, const Decimal& d, bool withMinus) {
+  const Shape shape = Analyze(tokens);
+  SectionDigits digits = DigitsToWrite(d, shape);
+  const bool minus = withMinus && !digits.zero;
+  SectionWriter writer(shape, std::move(digits), minus);
+  for (const Token& t : tokens) writer.Write(t);
+  return writer.Take();
 }
 
 std::vector<std::string_view> Sections(std::string_view pattern) {
@@ -289,8 +385,7 @@ std::vector<std::string_view> Sections(std::string_view pattern) {
 bool RoundsToZero(const std::vector<Token>& tokens, Decimal d) {
   const Shape shape = Analyze(tokens);
   if (shape.exponent != nullptr) return d.IsZero();
-  if (!d.IsZero()) d.pointPos += 2 * shape.percents - 3 * shape.scaleThousands;
-  RoundToDigits(d, d.pointPos + shape.fractionPlaces);
+  ScaleAndRound(d, shape);
   return d.IsZero();
 }
 

@@ -1,6 +1,7 @@
 // The set editor: the record editor form with the fields Label and Data, and its Save, Quit and
 // Delete actions, each of which returns to the picker when it closes the editor.
 
+#include "editor/editor_form_builder.h"
 #include "sets/set_picker.h"
 #include "settings/number_text.h"
 #include "settings/value_conversions.h"
@@ -20,42 +21,14 @@ forms::TextBox& SetPicker::FieldBox(int row) const {
 }
 
 void SetPicker::BuildSetEditorForm(const std::vector<std::string>& captions) {
-  editor::EditorEngine& engine = *engine_;
-  engine.SizeTextBoxField(2);
-  engine.EditorReset();
-  engine.ClearActions();
-  if (captions.empty()) {
-    engine.AddSaveQuitActions();
-    engine.AddDeleteAction();
-  } else {
-    for (size_t i = 0; i < captions.size(); ++i) {
-      engine.AddAction(static_cast<int16_t>(i), captions[i]);
-    }
-  }
-
-  struct Row {
-    int16_t kind;
-    int16_t editable;
-    const char* caption;
-  };
-  const Row rows[] = {{editor::KindText, editor::kFlagClear, "Label"},
-                      {editor::KindLong, editor::kFlagSet, "Data"}};
-  for (const Row& spec : rows) {
-    const int16_t row = engine.NewField();
-    editor::FieldEntry& field = engine.FieldTable()[static_cast<size_t>(row)];
-    field.ControlIndex = engine.NewTextBox();
-    engine.TextBoxField()[static_cast<size_t>(field.ControlIndex)] = row;
-    engine.EditTB()[field.ControlIndex].SetTabIndex(row);
-    field.LabelIndex = engine.NewLabel();
-    field.Kind = spec.kind;
-    field.ShowZero = editor::kFlagClear;
-    field.Editable = spec.editable;
-    engine.EditLBL()[field.LabelIndex].SetCaption(spec.caption);
-  }
-  for (int k = 0; k <= 2; ++k) engine.ActCMD()[k].SetTabIndex(kDataRow + 1 + k);
-  engine.VS().SetTabIndex(kDataRow + 4);
-  engine.MeasureFields();
-  engine.ArrangeFields();
+  editor::FieldSpec fields[2];
+  fields[kLabelRow].kind = editor::KindText;
+  fields[kLabelRow].caption = "Label";
+  // Shown but not edited here: the label is the set's key in the table.
+  fields[kLabelRow].editable = false;
+  fields[kDataRow].kind = editor::KindLong;
+  fields[kDataRow].caption = "Data";
+  editor::BuildEditorForm(*engine_, fields, captions, editor::StandardActions::kSaveQuitDelete);
 }
 
 void SetPicker::ShowSet(const SetEntry& set) {

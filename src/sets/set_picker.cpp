@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/forms/key_codes.h"
 #include "sets/set_row_text.h"
 #include "sets/sets_file.h"
 #include "settings/accelerators.h"
@@ -12,8 +13,6 @@
 namespace sets {
 namespace {
 
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
 // A client dimension at or below this leaves the list's dimension as it is.
 constexpr forms::Twips kSmallestResizedSide = 1000;
 constexpr forms::Twips kListMarginHeight = 480;
@@ -59,10 +58,10 @@ void SetPicker::Form_Unload(bool& cancel) {
 }
 
 void SetPicker::LB_KeyPress(int& keyAscii) {
-  if (keyAscii == kKeyEscape) {
+  if (keyAscii == forms::kKeyEscape) {
     keyAscii = 0;
     PickerExit();
-  } else if (keyAscii == kKeyEnter) {
+  } else if (keyAscii == forms::kKeyEnter) {
     keyAscii = 0;
     menuAct_Click(0);
   }
@@ -115,9 +114,10 @@ void SetPicker::GiveCommands(std::span<const std::string_view> captions) {
 void SetPicker::PickerExit() {
   if (placement_->EditorKind != settings::kSetsKind) return;
   if (table_->SetsDirty()) {
-    const std::string failure = SaveSets(host_.SetsFilePath ? host_.SetsFilePath() : "", *table_);
-    if (!failure.empty()) {
-      system_->MessageBox(failure, kSaveSetsTitle, forms::MessageButtons::Ok,
+    const settings::FileResult saved =
+        SaveSets(host_.SetsFilePath ? host_.SetsFilePath() : "", *table_);
+    if (!saved.Succeeded()) {
+      system_->MessageBox(saved.FailureText(), kSaveSetsTitle, forms::MessageButtons::Ok,
                           forms::DefaultButton::First);
     }
   }

@@ -7,10 +7,10 @@
 
 namespace sets {
 
-std::string LoadSets(const std::string& path, SetTable& table) {
+settings::FileResult LoadSets(const std::string& path, SetTable& table) {
   table.Reset();
   auto reader = settings::SettingsFileReader::Open(path);
-  if (!reader) return "Could Not Open " + path + ".";
+  if (!reader) return settings::FileResult::CouldNotOpen(path);
   int32_t lastLabelRow = -1;
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
@@ -24,7 +24,7 @@ std::string LoadSets(const std::string& path, SetTable& table) {
   return {};
 }
 
-std::string SaveSets(const std::string& path, const SetTable& table) {
+settings::FileResult SaveSets(const std::string& path, const SetTable& table) {
   settings::SettingsFileWriter writer;
   for (int32_t index = 0; index < table.SetCount(); ++index) {
     const SetEntry& row = table[index];

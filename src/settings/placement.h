@@ -49,7 +49,7 @@ struct Placement {
   std::array<PlacementEntry, kEditorKinds> PlacementTable{};  // indexed by EditorKind
   int16_t EditorKind = kSystemSetupKind;  // whose editor or picker is in use: 0, 1 or 2
   std::array<std::string, kEditorKinds> KindNames{"SD", "DS", "EX"};  // key prefixes of its lines
-  MainWindowPlacement MainWindow;                                      // filled by LoadUiFile
+  MainWindowPlacement MainWindow;                                     // filled by LoadUiFile
 
   // The entry of the current kind; an EditorKind that is no kind counts as 0.
   PlacementEntry& Current() { return PlacementTable[CurrentIndex()]; }

@@ -93,7 +93,7 @@ void SaveUiFile(const std::string& path, const Placement& placement, const forms
   writer.WriteSettingsLine({"MAINUIL", "\t"}, mainWindow.Left(), regional);
   WritePlacementLines(writer, placement);
   // The exit goes on either way; a failed save has left the previous file whole.
-  (void)writer.Commit(path);
+  static_cast<void>(writer.Commit(path));
 }
 
 }  // namespace settings

@@ -131,9 +131,9 @@ void SettingsFileWriter::WriteSettingsLine(std::initializer_list<std::string_vie
   EndLine(digits);
 }
 
-std::string SettingsFileWriter::Commit(const std::string& path) const {
+FileResult SettingsFileWriter::Commit(const std::string& path) const {
   if (ReplaceFile(ResolvedTarget(path), content_)) return {};
-  return "Could Not Save " + path + ".";
+  return FileResult::CouldNotSave(path);
 }
 
 }  // namespace settings

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/text/regional.h"
+#include "settings/file_result.h"
 
 namespace settings {
 
@@ -34,10 +35,10 @@ class SettingsFileWriter {
   // Replaces the file at path with the content: writes a new file beside it in the same folder,
   // flushes it to the disk and renames it over the old one (over the file a symbolic link points
   // to, when path is one). An existing file keeps its permissions; a read-only one is not
-  // replaced. Returns the empty text, or "Could Not Save " + path + "." when any step fails; then
-  // the old file is untouched and nothing of the new one remains. Each save first clears away
-  // the new files that earlier saves, killed before their rename, left beside the file.
-  std::string Commit(const std::string& path) const;
+  // replaced. When any step fails the result is FileResult::CouldNotSave(path); then the old
+  // file is untouched and nothing of the new one remains. Each save first clears away the new
+  // files that earlier saves, killed before their rename, left beside the file.
+  FileResult Commit(const std::string& path) const;
 
  private:
   void WriteItems(std::initializer_list<std::string_view> items);

@@ -18,63 +18,60 @@ forms::Twips AtLeastHeight(const forms::Form& window, forms::Twips height) {
   return std::max(height, window.FrameHeight() + kMinimumClientHeight);
 }
 
-struct Measures {
-  int16_t height, top, width, left;
+// Where an entry keeps the measures of one of the two windows.
+struct WindowMembers {
+  int16_t PlacementEntry::*height;
+  int16_t PlacementEntry::*top;
+  int16_t PlacementEntry::*width;
+  int16_t PlacementEntry::*left;
 };
 
-Measures Remember(const forms::Form& window) {
-  return {Remembered(window.Height()), Remembered(window.Top()), Remembered(window.Width()),
-          Remembered(window.Left())};
-}
+constexpr WindowMembers kEditorMembers{&PlacementEntry::EditorHeight, &PlacementEntry::EditorTop,
+                                       &PlacementEntry::EditorWidth, &PlacementEntry::EditorLeft};
+constexpr WindowMembers kPickerMembers{&PlacementEntry::PickerHeight, &PlacementEntry::PickerTop,
+                                       &PlacementEntry::PickerWidth, &PlacementEntry::PickerLeft};
 
-void ApplyPositive(forms::Form& window, int16_t height, int16_t top, int16_t width, int16_t left) {
-  if (height > 0) window.SetHeight(AtLeastHeight(window, height));
-  if (top > 0) window.SetTop(top);
-  if (width > 0) window.SetWidth(AtLeastWidth(window, width));
-  if (left > 0) window.SetLeft(left);
-}
-
-void RememberPicker(Placement& placement, const forms::Form& picker) {
-  const Measures measures = Remember(picker);
+void Remember(Placement& placement, const WindowMembers& members, const forms::Form& window) {
   PlacementEntry& entry = placement.Current();
-  entry.PickerHeight = measures.height;
-  entry.PickerTop = measures.top;
-  entry.PickerWidth = measures.width;
-  entry.PickerLeft = measures.left;
+  entry.*members.height = Remembered(window.Height());
+  entry.*members.top = Remembered(window.Top());
+  entry.*members.width = Remembered(window.Width());
+  entry.*members.left = Remembered(window.Left());
+}
+
+void ApplyPositive(const Placement& placement, const WindowMembers& members, forms::Form& window) {
+  const PlacementEntry& entry = placement.Current();
+  if (entry.*members.height > 0) window.SetHeight(AtLeastHeight(window, entry.*members.height));
+  if (entry.*members.top > 0) window.SetTop(entry.*members.top);
+  if (entry.*members.width > 0) window.SetWidth(AtLeastWidth(window, entry.*members.width));
+  if (entry.*members.left > 0) window.SetLeft(entry.*members.left);
 }
 
 }  // namespace
 
 void EditorClose(Placement& placement, forms::Form& editor) {
-  const Measures measures = Remember(editor);
-  PlacementEntry& entry = placement.Current();
-  entry.EditorHeight = measures.height;
-  entry.EditorTop = measures.top;
-  entry.EditorWidth = measures.width;
-  entry.EditorLeft = measures.left;
+  Remember(placement, kEditorMembers, editor);
   editor.Hide();
 }
 
 void EditorOpen(const Placement& placement, forms::Form& editor) {
-  const PlacementEntry& entry = placement.Current();
-  ApplyPositive(editor, entry.EditorHeight, entry.EditorTop, entry.EditorWidth, entry.EditorLeft);
+  ApplyPositive(placement, kEditorMembers, editor);
   editor.Show();
 }
 
 void PickerClose(Placement& placement, forms::Form& picker) {
-  RememberPicker(placement, picker);
+  Remember(placement, kPickerMembers, picker);
   picker.Hide();
 }
 
 void PickerSuspend(Placement& placement, forms::Form& picker) {
-  RememberPicker(placement, picker);
+  Remember(placement, kPickerMembers, picker);
   picker.SetEnabled(false);
 }
 
 void PickerResume(const Placement& placement, forms::Form& picker) {
   picker.SetEnabled(true);
-  const PlacementEntry& entry = placement.Current();
-  ApplyPositive(picker, entry.PickerHeight, entry.PickerTop, entry.PickerWidth, entry.PickerLeft);
+  ApplyPositive(placement, kPickerMembers, picker);
   picker.Show();
 }
 

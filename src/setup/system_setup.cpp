@@ -1,6 +1,8 @@
 #include "setup/system_setup.h"
 
 #include "editor/editor_engine.h"
+#include "editor/editor_form_builder.h"
+#include "settings/flags.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
 #include "settings/value_conversions.h"
@@ -9,8 +11,6 @@
 
 namespace setup {
 namespace {
-
-int16_t Flag(bool on) { return on ? udp::kFlagTrue : int16_t{0}; }
 
 forms::CheckValue CheckFor(int16_t flag) {
   return flag != 0 ? forms::CheckValue::Checked : forms::CheckValue::Unchecked;
@@ -42,49 +42,7 @@ void SystemSetup::OpenSystemSetup(const std::vector<std::string>& captions) {
 }
 
 void SystemSetup::BuildSystemSetupForm(const std::vector<std::string>& captions) {
-  editor::EditorEngine& engine = *engine_;
-  engine.SizeTextBoxField(kTextBoxFieldLast);
-  engine.EditorReset();
-  engine.ClearActions();
-  if (captions.empty()) {
-    engine.AddSaveQuitActions();
-  } else {
-    for (size_t i = 0; i < captions.size(); ++i) {
-      engine.AddAction(static_cast<int16_t>(i), captions[i]);
-    }
-  }
-
-  for (const SetupRow& spec : kSetupRows) {
-    const int16_t row = engine.NewField();
-    // NewField may grow the table, so the row is looked up after it.
-    editor::FieldEntry& field = engine.FieldTable()[static_cast<size_t>(row)];
-    if (spec.kind == editor::KindCheck) {
-      field.ControlIndex = engine.NewCheckBox();
-      forms::CheckBox& box = engine.EditChk()[field.ControlIndex];
-      box.SetTabIndex(row);
-      field.Kind = editor::KindCheck;
-      box.SetCaption(spec.caption);
-    } else if (spec.kind == editor::KindCaption) {
-      field.Kind = editor::KindCaption;
-      field.LabelIndex = engine.NewLabel();
-      engine.EditLBL()[field.LabelIndex].SetCaption(spec.caption);
-    } else {
-      field.ControlIndex = engine.NewTextBox();
-      engine.TextBoxField()[static_cast<size_t>(field.ControlIndex)] = row;
-      engine.EditTB()[field.ControlIndex].SetTabIndex(row);
-      field.LabelIndex = engine.NewLabel();
-      field.Kind = spec.kind;
-      field.ShowZero = editor::kFlagClear;
-      field.Editable = editor::kFlagSet;
-      engine.EditLBL()[field.LabelIndex].SetCaption(spec.caption);
-      field.LabelBeside = editor::kFlagSet;
-    }
-  }
-
-  for (int k = 0; k <= 2; ++k) engine.ActCMD()[k].SetTabIndex(kFirstButtonTab + k);
-  engine.VS().SetTabIndex(kScrollBarTab);
-  engine.MeasureFields();
-  engine.ArrangeFields();
+  editor::BuildEditorForm(*engine_, SetupFields(), captions);
 }
 
 void SystemSetup::ShowSystemSetup(const udp::UdpSettings& settings) {
@@ -102,13 +60,13 @@ void SystemSetup::ShowSystemSetup(const udp::UdpSettings& settings) {
 
 udp::UdpSettings SystemSetup::ReadSystemSetup() const {
   udp::UdpSettings read;
-  read.UdpEnabled = Flag(RowChecked(kRowUdpEnabled));
-  read.UdpServer = Flag(RowChecked(kRowUdpServer));
+  read.UdpEnabled = settings::FlagOf(RowChecked(kRowUdpEnabled));
+  read.UdpServer = settings::FlagOf(RowChecked(kRowUdpServer));
   read.MyIp = AddressText(RowTextBox(kRowMyIp));
   read.ExtIp = AddressText(RowTextBox(kRowExtIp));
   read.Port = settings::ValLong(RowTextBox(kRowPort).Text());
   read.TxInterval = settings::ValLong(RowTextBox(kRowTxInterval).Text());
-  read.TxAutoMsg = Flag(RowChecked(kRowTxAutoMsg));
+  read.TxAutoMsg = settings::FlagOf(RowChecked(kRowTxAutoMsg));
   return read;
 }
 
@@ -127,14 +85,15 @@ void SystemSetup::ApplySystemSetup() {
   if (SystemSetupChanged(settings)) {
     if (host_.StopEndpoint) host_.StopEndpoint();
     settings = ReadSystemSetup();
-    const std::string saveFailure =
+    const settings::FileResult saved =
         udp::SaveUdpSettings(host_.SystemFilePath ? host_.SystemFilePath() : "", settings);
     // The operator sees on the main window whether the new settings took, or why not.
     if (host_.RestartEndpoint) host_.RestartEndpoint();
     // The new settings are in use all the same, but the next start would not have them.
-    if (!saveFailure.empty()) {
-      engine_->KDZ_Edit().System().MessageBox(
-          saveFailure, kSaveFailureTitle, forms::MessageButtons::Ok, forms::DefaultButton::First);
+    if (!saved.Succeeded()) {
+      engine_->KDZ_Edit().System().MessageBox(saved.FailureText(), kSaveFailureTitle,
+                                              forms::MessageButtons::Ok,
+                                              forms::DefaultButton::First);
     }
   }
   CloseEditor();

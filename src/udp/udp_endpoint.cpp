@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text/ansi.h"
 #include "udp/winsock_error_text.h"
 #include "udp/winsock_utilities.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int kAddressLength = static_cast<int>(sizeof(winsock::sockaddr_in));
 constexpr int kAddressLength6 = static_cast<int>(sizeof(winsock::sockaddr_in6));
-constexpr char kCr = '\r';
 
 std::uint16_t PortOf(std::int32_t setting) { return static_cast<std::uint16_t>(setting & 0xFFFF); }
 
@@ -80,7 +80,7 @@ UdpStarted UdpEndpoint::Fail(std::string message) {
 }
 
 UdpStarted UdpEndpoint::FailWith(const std::string& what, int code) {
-  return Fail("UDP Host Socket Failed to " + what + ":" + kCr + WinsockErrorText(code));
+  return Fail("UDP Host Socket Failed to " + what + ":" + text::kCr + WinsockErrorText(code));
 }
 
 int UdpEndpoint::RecordLength() const {
@@ -100,7 +100,7 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& rea
   winsock::WSADATA data{};
   const int startup = sockets_->WSAStartup(kWinsockVersion, &data);
   if (startup != 0)
-    return Fail(std::string("UDP Startup Error:") + kCr + WinsockErrorText(startup));
+    return Fail(std::string("UDP Startup Error:") + text::kCr + WinsockErrorText(startup));
   if (data.wVersion != kWinsockVersion) return Fail("UDP Version Error:" + UpperHex(data.wVersion));
 
   family_ = reach.Ipv6 ? winsock::AF_INET6 : winsock::AF_INET;
@@ -151,7 +151,8 @@ std::optional<UdpStarted> UdpEndpoint::StartServer(const ReachSettings& reach) {
   if (sockets_->bind(udpSocket_, reinterpret_cast<const winsock::sockaddr*>(&localRecord_),
                      RecordLength()) != 0) {
     const int code = sockets_->WSAGetLastError();
-    return Fail(std::string("UDP Host Socket Failed to Bind:") + kCr + WinsockErrorText(code));
+    return Fail(std::string("UDP Host Socket Failed to Bind:") + text::kCr +
+                WinsockErrorText(code));
   }
   if (reach.MulticastGroup.empty()) return std::nullopt;
   const JoinOutcome join = JoinGroup(*sockets_, udpSocket_, family_, reach);

@@ -7,19 +7,19 @@
 
 namespace udp {
 
-std::string LoadUdpSettings(const std::string& path, UdpSettings& record) {
+settings::FileResult LoadUdpSettings(const std::string& path, UdpSettings& record) {
   record.UdpEnabled = 0;
   record.UdpServer = 0;
   record.TxAutoMsg = 0;
   auto reader = settings::SettingsFileReader::Open(path);
-  if (!reader) return "Could Not Open " + path + ".";
+  if (!reader) return settings::FileResult::CouldNotOpen(path);
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
     const std::string key = settings::LineKey(line);
     if (key == "UDPENABLED") {
-      record.UdpEnabled = kFlagTrue;
+      record.UdpEnabled = settings::kFlagSet;
     } else if (key == "UDPSERVER") {
-      record.UdpServer = kFlagTrue;
+      record.UdpServer = settings::kFlagSet;
     } else if (key == "MYIP") {
       record.MyIp = settings::LineValue(line);
     } else if (key == "EXTIP") {
@@ -29,13 +29,13 @@ std::string LoadUdpSettings(const std::string& path, UdpSettings& record) {
     } else if (key == "TXINTERVAL") {
       record.TxInterval = settings::ValLong(settings::LineValue(line));
     } else if (key == "TXAUTOMSG") {
-      record.TxAutoMsg = kFlagTrue;
+      record.TxAutoMsg = settings::kFlagSet;
     }
   }
   return {};
 }
 
-std::string SaveUdpSettings(const std::string& path, const UdpSettings& record) {
+settings::FileResult SaveUdpSettings(const std::string& path, const UdpSettings& record) {
   settings::SettingsFileWriter writer;
   if (record.UdpEnabled != 0) writer.WriteSettingsLine({"UDPENABLED"});
   if (record.UdpServer != 0) writer.WriteSettingsLine({"UDPSERVER"});

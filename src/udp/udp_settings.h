@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/file_result.h"
+#include "settings/flags.h"
+
 namespace udp {
 
 struct UdpSettings {
-  int16_t UdpEnabled = 0;  // start the endpoint; flags are 0 for false, -1 (any other) for true
+  int16_t UdpEnabled = 0;  // start the endpoint; a flag (settings/flags.h)
   int16_t UdpServer = 0;   // server role; client when false
   std::string MyIp;        // this host's address as shown; empty: looked up
   std::string ExtIp;       // the client's peer; empty: the UDP start uses "127.0.0.1"
@@ -19,18 +22,16 @@ struct UdpSettings {
   bool operator==(const UdpSettings&) const = default;
 };
 
-inline constexpr int16_t kFlagTrue = -1;
-
 // Reads the file at path into record. The three flags become false first and are set by the
 // presence of their keys alone; the texts and numbers keep their values unless the file has a
 // line for them (the last one wins). Keys are compared in capitals; other lines are ignored.
-// Returns the empty text, or "Could Not Open " + path + "." when the file cannot be opened.
-std::string LoadUdpSettings(const std::string& path, UdpSettings& record);
+// Fails with FileResult::CouldNotOpen(path) when the file cannot be opened.
+settings::FileResult LoadUdpSettings(const std::string& path, UdpSettings& record);
 
 // Replaces the file at path with record: the flags that are true, the texts that are not empty
 // and the numbers that are not 0, in member order. When the file cannot be written (a read-only
-// folder, a full disk) the previous file stays whole. Returns the empty text, or
-// "Could Not Save " + path + "." for a caller that wants the operator to know.
-std::string SaveUdpSettings(const std::string& path, const UdpSettings& record);
+// folder, a full disk) the previous file stays whole and the result is
+// FileResult::CouldNotSave(path), for a caller that wants the operator to know.
+settings::FileResult SaveUdpSettings(const std::string& path, const UdpSettings& record);
 
 }  // namespace udp

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_copy.h"
-#include "udp/loopback_peer.h"
+#include "support/app_copy.h"
+#include "support/loopback_peer.h"
 
 namespace app {
 namespace {

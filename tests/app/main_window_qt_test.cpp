@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app_copy.h"
 #include "app/application.h"
 #include "platform/desktop/fake_desktop.h"
 #include "platform/qt/qt_view.h"
-#include "udp/loopback_peer.h"
+#include "support/app_copy.h"
+#include "support/loopback_peer.h"
 
 namespace app {
 namespace {

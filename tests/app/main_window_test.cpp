@@ -8,10 +8,10 @@
 #include <limits>
 #include <string>
 
-#include "app/app_copy.h"
 #include "app/auto_message.h"
 #include "app/receive_count.h"
 #include "settings/number_text.h"
+#include "support/app_copy.h"
 
 namespace app {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program_copy.h"
+#include "support/program_copy.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_copy.h"
+#include "support/app_copy.h"
 
 namespace app {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/app_paths.h"
-#include "app/program_copy.h"
 #include "setup/system_setup_rows.h"
+#include "support/program_copy.h"
 
 namespace app {
 namespace {

@@ -62,7 +62,8 @@ TEST_F(EditorTest, AButtonSendsTheWordOfItsMenuItemWhateverItsOwnCaption) {
 TEST_F(EditorTest, FourActionsGiveThreeButtonsAndFourMenuItems) {
   Build({Above(KindText, "Label")}, {"&Save", "&Quit", "&Delete", "&Export"});
   ShowForm();
-  EXPECT_EQ(VisibleMenu(engine), (std::vector<std::string>{"&Save", "&Quit", "&Delete", "&Export"}));
+  EXPECT_EQ(VisibleMenu(engine),
+            (std::vector<std::string>{"&Save", "&Quit", "&Delete", "&Export"}));
   EXPECT_EQ(VisibleButtons(engine), (std::vector<std::string>{"Save", "Quit", "Delete"}));
   driver.Alt('F');
   driver.MenuKey('E');

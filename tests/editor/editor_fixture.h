@@ -23,7 +23,9 @@ class EditorTest : public ::testing::Test {
   const FieldEntry& Row(int row) const { return engine.FieldTable()[static_cast<size_t>(row)]; }
   forms::Form& Form() const { return engine.KDZ_Edit(); }
   void ShowForm() { Form().Show(); }
-  void SetInnerSize(forms::Twips width, forms::Twips height) { Form().SetClientSize(width, height); }
+  void SetInnerSize(forms::Twips width, forms::Twips height) {
+    Form().SetClientSize(width, height);
+  }
 
   forms::HeadlessDriver driver;
   std::vector<std::string> words;

@@ -63,9 +63,9 @@ TEST_F(EditorInQtView, TheBuiltFormShowsItsFieldsWhereTheLayoutPutThem) {
 
 TEST_F(EditorInQtView, TabFollowsTheBuildersTabPositions) {
   std::vector<const forms::Control*> expected = {
-      &engine.EditChk()[1], &engine.EditTB()[0], &engine.EditTB()[1], &engine.EditTB()[2],
-      &engine.EditTB()[3],  &engine.EditChk()[2], &engine.ActCMD()[0], &engine.ActCMD()[1],
-      &engine.ActCMD()[2]};
+      &engine.EditChk()[1], &engine.EditTB()[0], &engine.EditTB()[1],
+      &engine.EditTB()[2],  &engine.EditTB()[3], &engine.EditChk()[2],
+      &engine.ActCMD()[0],  &engine.ActCMD()[1], &engine.ActCMD()[2]};
   ASSERT_EQ(view.System().FocusedControl(), &engine.EditChk()[0]);
   EXPECT_TRUE(view.WidgetOf(engine.EditChk()[0])->hasFocus());
   for (const forms::Control* control : expected) {

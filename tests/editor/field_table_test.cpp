@@ -96,7 +96,8 @@ TEST_F(EditorTest, ASecondSmallerFormCreatesNothingAndLeavesTheRestHidden) {
 TEST_F(EditorTest, ALargerFormCreatesExactlyTheMissingElementsInIndexOrder) {
   Build({Beside(KindText, "a"), Beside(KindText, "b")});
   const size_t before = ControlsOnForm(Form());
-  Build({Beside(KindText, "a"), Beside(KindText, "b"), Beside(KindText, "c"), Beside(KindText, "d")});
+  Build(
+      {Beside(KindText, "a"), Beside(KindText, "b"), Beside(KindText, "c"), Beside(KindText, "d")});
   ASSERT_EQ(ControlsOnForm(Form()), before + 4);  // two labels, two boxes
   std::vector<std::pair<std::string, int>> created;
   for (size_t i = before; i < ControlsOnForm(Form()); ++i) {
@@ -166,7 +167,7 @@ TEST_F(EditorTest, TabOrderFollowsTheRowsThenTheButtons) {
   BuildSettingsForm();
   ShowForm();
   std::vector<const forms::Control*> expected = {
-      &engine.EditChk()[0], &engine.EditChk()[1], &engine.EditTB()[0], &engine.EditTB()[1],
+      &engine.EditChk()[0], &engine.EditChk()[1], &engine.EditTB()[0],  &engine.EditTB()[1],
       &engine.EditTB()[2],  &engine.EditTB()[3],  &engine.EditChk()[2], &engine.ActCMD()[0],
       &engine.ActCMD()[1],  &engine.VS()};
   const auto order = Form().TabOrder();

@@ -41,7 +41,8 @@ std::vector<KeyCase> KeyCases() {
     }
   }
   for (int16_t kind : {int16_t{KindText}, int16_t{9}}) {
-    for (int key : {int{'-'}, int{'.'}, int{','}, int{'a'}, int{' '}, 13, 3, 22, 24, 8, 255}) cases.push_back({kind, key, true});
+    for (int key : {int{'-'}, int{'.'}, int{','}, int{'a'}, int{' '}, 13, 3, 22, 24, 8, 255})
+      cases.push_back({kind, key, true});
   }
   return cases;
 }

@@ -301,12 +301,12 @@ TEST(EditorRounding, FractionalMeasuresRoundHalvesToEven) {
   for (int i = 0; i < 3; ++i) add(KindText, "a", 0);
   engine.MeasureFields();
   const auto& rows = engine.FieldTable();
-  EXPECT_EQ(rows[0].LabelWidth, 194);             // 194.5
+  EXPECT_EQ(rows[0].LabelWidth, 194);  // 194.5
   EXPECT_EQ(rows[0].BoxLeft, 120 + 194 + 120);
-  EXPECT_EQ(rows[1].LabelTop, 490);               // 120 + 277.5 + 92.5
-  EXPECT_EQ(rows[1].BoxHeight, 462);              // 462.5
-  EXPECT_EQ(rows[2].BoxHeight, 648);              // 647.5
-  EXPECT_EQ(rows[3].LabelWidth, 97);              // 97.25
+  EXPECT_EQ(rows[1].LabelTop, 490);   // 120 + 277.5 + 92.5
+  EXPECT_EQ(rows[1].BoxHeight, 462);  // 462.5
+  EXPECT_EQ(rows[2].BoxHeight, 648);  // 647.5
+  EXPECT_EQ(rows[3].LabelWidth, 97);  // 97.25
   EXPECT_EQ(rows[5].BoxTop, rows[4].BoxTop + 370);
 
   // Bringing the last box into view on a form 1001 high: its bottom lies at 1877.5 - 1001

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace editor {
 namespace {
 
@@ -53,6 +55,40 @@ TEST(Patterns, ASingleStartsFromItsOwnShortestDigits) {
   EXPECT_EQ(FormatNumber(2.675f, "0.00"), "2.68");
   EXPECT_EQ(FormatNumber(16777216.0f, "#,##0"), "16,777,216");
 }
+
+// Digit places after the exponent part are no places of the number: they show nothing, and the
+// text holds only what the pattern asks for (no byte from beyond the digits).
+struct AfterExponentCase {
+  const char* name;
+  double value;
+  const char* pattern;
+  const char* shown;
+};
+
+void PrintTo(const AfterExponentCase& c, std::ostream* os) {
+  *os << c.value << " '" << c.pattern << "' -> '" << c.shown << "'";
+}
+
+class DigitPlacesAfterAnExponent : public ::testing::TestWithParam<AfterExponentCase> {};
+
+TEST_P(DigitPlacesAfterAnExponent, ShowNothing) {
+  const std::string shown = FormatNumber(GetParam().value, GetParam().pattern);
+  EXPECT_EQ(shown.find('\0'), std::string::npos);
+  EXPECT_EQ(shown, GetParam().shown);
+  EXPECT_EQ(FormatNumber(static_cast<float>(GetParam().value), GetParam().pattern).find('\0'),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DigitPlacesAfterAnExponent,
+    ::testing::Values(AfterExponentCase{"NoPlaceBeforeIt", 5, "E+0#0", "E+2"},
+                      AfterExponentCase{"ManyPlacesOnAHugeNumber", 1e300, "e-0################0",
+                                        "e301"},
+                      AfterExponentCase{"PlacesOnBothSides", 12345, "0.0E+0##0", "1.2E+4"},
+                      AfterExponentCase{"AfterALiteral", 5, "0E+00 0#", "5E+00 "},
+                      AfterExponentCase{"WithGroupingBefore", 1234567, "#,##0E+0,000", "1,235E+3"},
+                      AfterExponentCase{"NegativeNumber", -5, "0E-0##", "-5E0"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace editor

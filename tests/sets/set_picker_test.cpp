@@ -15,7 +15,7 @@
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
 #include "settings/placement.h"
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace sets {
 namespace {
@@ -37,7 +37,7 @@ class SetPickerTest : public testing::Test {
   // The sets file holds these bytes and start-up has read it.
   void StartWith(const std::string& bytes) {
     TempFolder::WriteBytes(path_, bytes);
-    ASSERT_EQ(LoadSets(path_, table_), "");
+    ASSERT_EQ(LoadSets(path_, table_), settings::FileResult());
   }
   // The operator chooses Sets on the main window's menu bar.
   void OpenPicker() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace sets {
 namespace {
@@ -25,12 +25,12 @@ class SetsFileTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(folder_.Created()); }
 
   // Loads bytes written to DS.dat into table_ and returns the outcome.
-  std::string LoadBytes(const std::string& bytes) {
+  settings::FileResult LoadBytes(const std::string& bytes) {
     TempFolder::WriteBytes(path_, bytes);
     return LoadSets(path_, table_);
   }
   std::string SavedBytes() {
-    EXPECT_EQ(SaveSets(path_, table_), "");
+    EXPECT_EQ(SaveSets(path_, table_), settings::FileResult());
     return TempFolder::ReadBytes(path_);
   }
 
@@ -59,20 +59,21 @@ TEST_F(SetsFileTest, WritesLabelLinesAndDataLinesOnlyForDataOtherThanZero) {
 }
 
 TEST_F(SetsFileTest, ReadsWhatItWritesAndWritesItAgainByteForByte) {
-  ASSERT_EQ(LoadBytes(kExampleBytes), "");
+  ASSERT_EQ(LoadBytes(kExampleBytes), settings::FileResult());
   EXPECT_EQ(RowsInUse(table_), (std::vector<SetEntry>{{"ALPHA", 25}, {"B", -7}, {"C", 0}}));
   EXPECT_EQ(SavedBytes(), kExampleBytes);
 }
 
 TEST_F(SetsFileTest, KeepsLabelsFromTheFileExactlyAndFindsThemCaseBlind) {
-  ASSERT_EQ(LoadBytes("LABEL\t  Mixed Case \r\nLABEL\tlower\r\n"), "");
+  ASSERT_EQ(LoadBytes("LABEL\t  Mixed Case \r\nLABEL\tlower\r\n"), settings::FileResult());
   EXPECT_EQ(table_.FindSet("mixed case"), 0);
   EXPECT_EQ(table_.FindSet("LOWER"), 1);
   EXPECT_EQ(SavedBytes(), "LABEL\t  Mixed Case \r\nLABEL\tlower\r\n");
 }
 
 TEST_F(SetsFileTest, LeavesFreeRowsOutAndReusesThemInPlace) {
-  ASSERT_EQ(LoadBytes("LABEL\tA\r\nLABEL\t\r\nLABEL\tC\r\nDATA\t 3 \r\nLABEL\tD\r\n"), "");
+  ASSERT_EQ(LoadBytes("LABEL\tA\r\nLABEL\t\r\nLABEL\tC\r\nDATA\t 3 \r\nLABEL\tD\r\n"),
+            settings::FileResult());
   EXPECT_EQ(table_.SetCount(), 4);
   EXPECT_EQ(table_.FindSet(""), -1);
   EXPECT_EQ(SavedBytes(), "LABEL\tA\r\nLABEL\tC\r\nDATA\t 3 \r\nLABEL\tD\r\n");
@@ -90,9 +91,9 @@ TEST_F(SetsFileTest, HundredLabelsFitTheFirstTableAndTheHundredAndFirstDoublesIt
   for (int index = 0; index < 100; ++index) {
     bytes += "LABEL\tS" + std::to_string(index) + "\r\nDATA\t" + std::to_string(index) + "\r\n";
   }
-  ASSERT_EQ(LoadBytes(bytes), "");
+  ASSERT_EQ(LoadBytes(bytes), settings::FileResult());
   EXPECT_EQ(table_.UpperIndex(), 100);
-  ASSERT_EQ(LoadBytes(bytes + "LABEL\tS100\r\n"), "");
+  ASSERT_EQ(LoadBytes(bytes + "LABEL\tS100\r\n"), settings::FileResult());
   EXPECT_EQ(table_.UpperIndex(), 200);
   ASSERT_EQ(table_.SetCount(), 101);
   for (int32_t index = 0; index <= 100; ++index) {
@@ -110,7 +111,7 @@ struct LoadCase {
 class LoadSetsTest : public SetsFileTest, public testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadSetsTest, ReadsTheRowsInUse) {
-  ASSERT_EQ(LoadBytes(GetParam().bytes), "");
+  ASSERT_EQ(LoadBytes(GetParam().bytes), settings::FileResult());
   EXPECT_EQ(RowsInUse(table_), GetParam().rows);
 }
 
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetsFileTest, AMissingFileLeavesAnEmptyTableAndSaysWhichFile) {
   table_.AddSet("old");
   table_.MarkSetsDirty();
-  EXPECT_EQ(LoadSets(path_, table_), "Could Not Open " + path_ + ".");
+  EXPECT_EQ(LoadSets(path_, table_).FailureText(), "Could Not Open " + path_ + ".");
   EXPECT_EQ(table_.SetCount(), 0);
   EXPECT_EQ(table_.UpperIndex(), 100);
   EXPECT_EQ(table_[0], SetEntry{});
@@ -153,7 +154,8 @@ TEST_F(SetsFileTest, AMissingFileLeavesAnEmptyTableAndSaysWhichFile) {
 }
 
 TEST_F(SetsFileTest, AFolderInPlaceOfTheFileCannotBeOpened) {
-  EXPECT_EQ(LoadSets(folder_.Path(), table_), "Could Not Open " + folder_.Path() + ".");
+  EXPECT_EQ(LoadSets(folder_.Path(), table_).FailureText(),
+            "Could Not Open " + folder_.Path() + ".");
 }
 
 TEST_F(SetsFileTest, AFailedSaveSaysWhichFileAndChangesNothing) {
@@ -162,14 +164,14 @@ TEST_F(SetsFileTest, AFailedSaveSaysWhichFileAndChangesNothing) {
   table_.AddSet("a");
   table_[0].Data = 1;
   table_.MarkSetsDirty();
-  EXPECT_EQ(SaveSets(path_, table_), "Could Not Save " + path_ + ".");
+  EXPECT_EQ(SaveSets(path_, table_).FailureText(), "Could Not Save " + path_ + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path_), kExampleBytes);
   EXPECT_EQ(RowsInUse(table_), (std::vector<SetEntry>{{"A", 1}}));
   EXPECT_TRUE(table_.SetsDirty());
   EXPECT_EQ(folder_.Listing(), "DS.dat;");
 
   const std::string inFile = path_ + "/DS.dat";  // DS.dat is a file, not a folder
-  EXPECT_EQ(SaveSets(inFile, table_), "Could Not Save " + inFile + ".");
+  EXPECT_EQ(SaveSets(inFile, table_).FailureText(), "Could Not Save " + inFile + ".");
 }
 
 // Bytes of every kind, weighted towards the ones the line grammar cares about.
@@ -197,14 +199,14 @@ TEST_F(SetsFileTest, AnyBytesLoadAndTheirSetsSurviveASaveUnchanged) {
   for (int round = 0; round < 300; ++round) {
     const std::string bytes = OddBytes(random);
     SCOPED_TRACE(testing::PrintToString(bytes));
-    ASSERT_EQ(LoadBytes(bytes), "");
+    ASSERT_EQ(LoadBytes(bytes), settings::FileResult());
     ASSERT_LE(table_.SetCount(), table_.UpperIndex());
     std::vector<SetEntry> sets;
     for (const SetEntry& row : RowsInUse(table_)) {
       if (!row.Label.empty()) sets.push_back(row);
     }
     const std::string saved = SavedBytes();
-    ASSERT_EQ(LoadBytes(saved), "");
+    ASSERT_EQ(LoadBytes(saved), settings::FileResult());
     ASSERT_EQ(RowsInUse(table_), sets);
     ASSERT_EQ(SavedBytes(), saved);
   }

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/program_copy.h"
 #include "sets/set_picker.h"
-#include "setup/setup_copy.h"
+#include "support/program_copy.h"
+#include "support/setup_copy.h"
 
 namespace sets {
 namespace {

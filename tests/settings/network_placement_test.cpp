@@ -32,8 +32,8 @@ TEST(NetworkPlacement, ItsLinesComeAfterTheOtherKindsAndAreReadBack) {
             "DS_PT\t 7 \r\nEX_EW\t 6100 \r\nEX_EL\t 1500 \r\nEX_EH\t 4200 \r\nEX_ET\t 900 \r\n");
 
   Placement read;
-  for (const char* line : {"DS_PT\t 7 ", "EX_EW\t 6100 ", "ex_el\t 1500 ", "EX_EH\t 4200 ",
-                           "EX_ET\t 900 "}) {
+  for (const char* line :
+       {"DS_PT\t 7 ", "EX_EW\t 6100 ", "ex_el\t 1500 ", "EX_EH\t 4200 ", "EX_ET\t 900 "}) {
     EXPECT_TRUE(ReadPlacementLine(line, read, kUs)) << line;
   }
   EXPECT_EQ(read.PlacementTable, placement.PlacementTable);

@@ -14,8 +14,8 @@
 #include "platform/text/regional.h"
 #include "settings/placement_file.h"
 #include "settings/settings_file_writer.h"
-#include "settings/temp_folder.h"
 #include "settings/window_placement.h"
+#include "support/temp_folder.h"
 
 namespace settings {
 

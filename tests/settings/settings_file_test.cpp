@@ -19,8 +19,8 @@
 #include "settings/settings_file_reader.h"
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"
-#include "settings/temp_folder.h"
 #include "settings/value_conversions.h"
+#include "support/temp_folder.h"
 
 namespace settings {
 namespace {
@@ -236,7 +236,7 @@ class CommitTest : public testing::Test {
 
 TEST_F(CommitTest, CreatesTheFileWithExactlyTheLinesAndNothingBesideIt) {
   const std::string path = folder_.Path("new.dat");
-  EXPECT_EQ(Writer("one").Commit(path), "");
+  EXPECT_EQ(Writer("one").Commit(path), settings::FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path), "KEY\tone\r\n");
   EXPECT_EQ(folder_.Listing(), "new.dat;");
 }
@@ -244,7 +244,7 @@ TEST_F(CommitTest, CreatesTheFileWithExactlyTheLinesAndNothingBesideIt) {
 TEST_F(CommitTest, AnEmptyContentLeavesAnEmptyFile) {
   const std::string path = folder_.Path("empty.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
-  EXPECT_EQ(SettingsFileWriter().Commit(path), "");
+  EXPECT_EQ(SettingsFileWriter().Commit(path), settings::FileResult());
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
   EXPECT_EQ(TempFolder::ReadBytes(path), "");
 }
@@ -253,7 +253,7 @@ TEST_F(CommitTest, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
   const std::string path = folder_.Path("old.dat");
   TempFolder::WriteBytes(path, std::string(50000, 'o') + "\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  EXPECT_EQ(Writer("two").Commit(path), "");
+  EXPECT_EQ(Writer("two").Commit(path), settings::FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path), "KEY\ttwo\r\n");
   EXPECT_EQ(Mode(path), 0640u);
   EXPECT_EQ(folder_.Listing(), "old.dat;");
@@ -264,7 +264,7 @@ TEST_F(CommitTest, WritesThroughASymbolicLink) {
   const std::string target = folder_.Path("real/target.dat");
   TempFolder::WriteBytes(target, "OLD\r\n");
   std::filesystem::create_symlink(target, folder_.Path("link.dat"));
-  EXPECT_EQ(Writer("three").Commit(folder_.Path("link.dat")), "");
+  EXPECT_EQ(Writer("three").Commit(folder_.Path("link.dat")), settings::FileResult());
   EXPECT_TRUE(std::filesystem::is_symlink(folder_.Path("link.dat")));
   EXPECT_EQ(TempFolder::ReadBytes(target), "KEY\tthree\r\n");
   EXPECT_EQ(folder_.Listing(), "link.dat;real;");
@@ -272,7 +272,7 @@ TEST_F(CommitTest, WritesThroughASymbolicLink) {
 
 TEST_F(CommitTest, AMissingFolderFailsAndCreatesNothing) {
   const std::string path = folder_.Path("absent/file.dat");
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(folder_.Listing(), "");
 }
 
@@ -280,7 +280,7 @@ TEST_F(CommitTest, AFolderUnderTheNameIsLeftAsItIs) {
   const std::string path = folder_.Path("taken.dat");
   std::filesystem::create_directory(path);
   TempFolder::WriteBytes(path + "/inside", "keep");
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path + "/inside"), "keep");
   EXPECT_EQ(folder_.Listing(), "taken.dat;");
 }
@@ -289,7 +289,7 @@ TEST_F(CommitTest, AReadOnlyFileIsNotReplaced) {
   const std::string path = folder_.Path("locked.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "locked.dat;");
 }
@@ -305,10 +305,10 @@ TEST_F(CommitTest, AWriteCutShortKeepsTheOldFile) {
   small.rlim_cur = 4096;
   const auto handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string result = writer.Commit(path);
+  const FileResult result = writer.Commit(path);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, handler);
-  EXPECT_EQ(result, "Could Not Save " + path + ".");
+  EXPECT_EQ(result.FailureText(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "full.dat;");
 }
@@ -318,7 +318,7 @@ TEST_F(CommitTest, AReadOnlyFolderKeepsTheOldFile) {
   const std::string path = folder_.Path("kept.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0555), 0);
-  EXPECT_EQ(Writer("x").Commit(path), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
   chmod(folder_.Path().c_str(), 0755);
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "kept.dat;");
@@ -331,7 +331,7 @@ TEST_F(CommitTest, ASaveClearsAwayTheNewFileOfAKilledSave) {
   TempFolder::WriteBytes(path, "OLD\r\n");
   // Process 1 runs, but is no copy of this program: its id was the writer's once.
   TempFolder::WriteBytes(folder_.Path("SD.dat.new1_0"), std::string(100000, 'n'));
-  EXPECT_EQ(Writer("x").Commit(path), "");
+  EXPECT_EQ(Writer("x").Commit(path), settings::FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path), "KEY\tx\r\n");
   EXPECT_EQ(folder_.Listing(), "SD.dat;");
 }
@@ -399,7 +399,7 @@ TEST_F(CommitTest, OnlyNewFilesOfGoneWritersAreClearedAway) {
   TempFolder::WriteBytes(folder_.Path("precious"), "kept");
   std::filesystem::create_symlink(folder_.Path("precious"), folder_.Path("SD.dat.new4194305_2"));
 
-  EXPECT_EQ(Writer("x").Commit(path), "");
+  EXPECT_EQ(Writer("x").Commit(path), settings::FileResult());
   std::vector<std::string> expected = kept;
   for (const char* name : {"SD.dat", "SD.dat.new4194305_1", "SD.dat.new4194305_2", "precious"})
     expected.push_back(name);
@@ -412,7 +412,7 @@ TEST_F(CommitTest, OnlyNewFilesOfGoneWritersAreClearedAway) {
 
   // Once the copy has ended, its file is left over too.
   running.End();
-  EXPECT_EQ(Writer("y").Commit(path), "");
+  EXPECT_EQ(Writer("y").Commit(path), settings::FileResult());
   EXPECT_FALSE(std::filesystem::exists(folder_.Path(runningName)));
   EXPECT_TRUE(std::filesystem::exists(folder_.Path(ownName)));
 }

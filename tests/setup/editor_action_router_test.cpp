@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_copy.h"
+#include "support/setup_copy.h"
 
 namespace setup {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_copy.h"
 #include "setup/system_setup_rows.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
+#include "support/setup_copy.h"
 
 namespace setup {
 namespace {
@@ -289,7 +289,7 @@ TEST_F(SystemSetupTest, OnlyACheckedBoxCountsAsOn) {
   const udp::UdpSettings read = copy.setup.ReadSystemSetup();
   EXPECT_EQ(read.UdpServer, 0);
   copy.Check(kRowUdpServer).SetValue(CheckValue::Checked);
-  EXPECT_EQ(copy.setup.ReadSystemSetup().UdpServer, udp::kFlagTrue);
+  EXPECT_EQ(copy.setup.ReadSystemSetup().UdpServer, settings::kFlagSet);
 }
 
 TEST_F(SystemSetupTest, APastedLineBreakEndsTheAddress) {

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "support/loopback_peer.h"
 #include "support/private_network.h"
-#include "udp/loopback_peer.h"
 #include "udp/winsock_utilities.h"
 
 namespace udp {
@@ -30,7 +30,7 @@ class EndpointTest : public ::testing::Test {
   }
 
   void Client(winsock::u_short port, std::string peer = "127.0.0.1", int interval = 100) {
-    settings.UdpEnabled = kFlagTrue;
+    settings.UdpEnabled = settings::kFlagSet;
     settings.UdpServer = 0;
     settings.ExtIp = std::move(peer);
     settings.Port = port;
@@ -39,8 +39,8 @@ class EndpointTest : public ::testing::Test {
 
   // A server on a free port; the port, or 0 when none could be bound.
   int StartServer(int interval = 100) {
-    settings.UdpEnabled = kFlagTrue;
-    settings.UdpServer = kFlagTrue;
+    settings.UdpEnabled = settings::kFlagSet;
+    settings.UdpServer = settings::kFlagSet;
     settings.TxInterval = interval;
     for (int attempt = 0; attempt < 100; ++attempt) {
       settings.Port = testing_support::RandomPort();
@@ -155,9 +155,9 @@ TEST(DefaultPortTest, ServerAndClientOn65536MeetOnTheDefaultPort) {
   UdpEndpoint server{serverSockets};
   UdpEndpoint client{clientSockets};
   UdpSettings serverSettings;
-  serverSettings.UdpEnabled = serverSettings.UdpServer = kFlagTrue;
+  serverSettings.UdpEnabled = serverSettings.UdpServer = settings::kFlagSet;
   UdpSettings clientSettings;
-  clientSettings.UdpEnabled = kFlagTrue;
+  clientSettings.UdpEnabled = settings::kFlagSet;
   for (UdpSettings* settings : {&serverSettings, &clientSettings}) {
     settings->Port = 65536;
     settings->MyIp = "127.0.0.1";  // no host lookup needed

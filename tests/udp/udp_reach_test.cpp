@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "settings/flags.h"
+#include "support/loopback_peer.h"
 #include "support/veth_pair.h"
 #include "support/winsock2_helpers.h"
-#include "udp/loopback_peer.h"
 #include "udp/udp_endpoint.h"
 
 namespace udp {
@@ -33,13 +34,13 @@ struct Program {
   UdpStarted started;
 
   void Server(std::int32_t port) {
-    settings.UdpEnabled = kFlagTrue;
-    settings.UdpServer = kFlagTrue;
+    settings.UdpEnabled = settings::kFlagSet;
+    settings.UdpServer = settings::kFlagSet;
     settings.Port = port;
     settings.TxInterval = 100;
   }
   void Client(std::int32_t port, std::string peer) {
-    settings.UdpEnabled = kFlagTrue;
+    settings.UdpEnabled = settings::kFlagSet;
     settings.UdpServer = 0;
     settings.Port = port;
     settings.ExtIp = std::move(peer);

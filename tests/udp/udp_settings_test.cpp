@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace udp {
 
@@ -24,13 +24,13 @@ using testing_support::TempFolder;
 // Every member away from its start-up value, to see which ones a load keeps.
 UdpSettings Before() {
   UdpSettings record;
-  record.UdpEnabled = kFlagTrue;
-  record.UdpServer = kFlagTrue;
+  record.UdpEnabled = settings::kFlagSet;
+  record.UdpServer = settings::kFlagSet;
   record.MyIp = "10.1.1.1";
   record.ExtIp = "10.2.2.2";
   record.Port = 7;
   record.TxInterval = 9;
-  record.TxAutoMsg = kFlagTrue;
+  record.TxAutoMsg = settings::kFlagSet;
   return record;
 }
 
@@ -64,7 +64,7 @@ TEST_P(LoadUdpSettingsTest, SetsWhatTheLinesSay) {
   const std::string path = folder.Path("SD.dat");
   TempFolder::WriteBytes(path, GetParam().bytes);
   UdpSettings record = Before();
-  EXPECT_EQ(LoadUdpSettings(path, record), "");
+  EXPECT_EQ(LoadUdpSettings(path, record), settings::FileResult());
   EXPECT_EQ(record, GetParam().expected);
 }
 
@@ -127,11 +127,11 @@ TEST(LoadUdpSettings, AMissingFileClearsTheFlagsAndSaysSo) {
   ASSERT_TRUE(folder.Created());
   const std::string path = folder.Path("SD.dat");
   UdpSettings record = Before();
-  EXPECT_EQ(LoadUdpSettings(path, record), "Could Not Open " + path + ".");
+  EXPECT_EQ(LoadUdpSettings(path, record).FailureText(), "Could Not Open " + path + ".");
   EXPECT_EQ(record, FlagsCleared());
 
   UdpSettings fresh;
-  EXPECT_EQ(LoadUdpSettings(path, fresh), "Could Not Open " + path + ".");
+  EXPECT_EQ(LoadUdpSettings(path, fresh).FailureText(), "Could Not Open " + path + ".");
   EXPECT_EQ(fresh, UdpSettings{});  // disabled, client, empty texts, numbers 0
 }
 
@@ -145,12 +145,12 @@ void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 UdpSettings ServerExample() {
   UdpSettings record;
-  record.UdpEnabled = kFlagTrue;
-  record.UdpServer = kFlagTrue;
+  record.UdpEnabled = settings::kFlagSet;
+  record.UdpServer = settings::kFlagSet;
   record.ExtIp = "127.0.0.1";
   record.Port = 12345;
   record.TxInterval = 1000;
-  record.TxAutoMsg = kFlagTrue;
+  record.TxAutoMsg = settings::kFlagSet;
   return record;
 }
 
@@ -161,7 +161,7 @@ TEST_P(SaveUdpSettingsTest, WritesTheseBytes) {
   ASSERT_TRUE(folder.Created());
   const std::string path = folder.Path("SD.dat");
   TempFolder::WriteBytes(path, "OLD CONTENT\r\nPORT\t1\r\n");
-  SaveUdpSettings(path, GetParam().record);
+  static_cast<void>(SaveUdpSettings(path, GetParam().record));
   EXPECT_EQ(TempFolder::ReadBytes(path), GetParam().bytes);
   EXPECT_EQ(folder.Listing(), "SD.dat;");
 }
@@ -190,13 +190,13 @@ TEST(UdpSettingsFile, ReadsBackTheRecordItWrote) {
     TempFolder folder;
     ASSERT_TRUE(folder.Created());
     const std::string path = folder.Path("SD.dat");
-    SaveUdpSettings(path, written);
+    static_cast<void>(SaveUdpSettings(path, written));
     UdpSettings read;
-    EXPECT_EQ(LoadUdpSettings(path, read), "");
+    EXPECT_EQ(LoadUdpSettings(path, read), settings::FileResult());
     UdpSettings expected = written;
     // A flag is stored as present or absent, and reads back as -1.
     for (int16_t* flag : {&expected.UdpEnabled, &expected.UdpServer, &expected.TxAutoMsg}) {
-      if (*flag != 0) *flag = kFlagTrue;
+      if (*flag != 0) *flag = settings::kFlagSet;
     }
     EXPECT_EQ(read, expected) << TempFolder::ReadBytes(path);
   }
@@ -205,13 +205,13 @@ TEST(UdpSettingsFile, ReadsBackTheRecordItWrote) {
 TEST(UdpSettingsFile, ASaveThatCannotBeWrittenReturnsAndKeepsTheOldFile) {
   TempFolder folder;
   ASSERT_TRUE(folder.Created());
-  SaveUdpSettings(folder.Path("absent/SD.dat"), ServerExample());
+  static_cast<void>(SaveUdpSettings(folder.Path("absent/SD.dat"), ServerExample()));
   EXPECT_EQ(folder.Listing(), "");
 
   const std::string path = folder.Path("SD.dat");
   TempFolder::WriteBytes(path, "PORT\t1\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  SaveUdpSettings(path, ServerExample());
+  static_cast<void>(SaveUdpSettings(path, ServerExample()));
   EXPECT_EQ(TempFolder::ReadBytes(path), "PORT\t1\r\n");
   EXPECT_EQ(folder.Listing(), "SD.dat;");
 }

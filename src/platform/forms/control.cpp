@@ -1,6 +1,7 @@
 #include "platform/forms/control.h"
 
 #include "platform/forms/form.h"
+#include "platform/forms/set_if_different.h"
 #include "platform/forms/window_system.h"
 
 namespace forms {
@@ -34,41 +35,31 @@ void Control::Move(Twips left, Twips top, Twips width, Twips height) {
 }
 
 void Control::SetVisible(bool v) {
-  if (visible_ == v) return;
-  visible_ = v;
+  if (!SetIfDifferent(visible_, v)) return;
   Changed(Property::Visible);
   if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
 }
 
 void Control::SetEnabled(bool v) {
-  if (enabled_ == v) return;
-  enabled_ = v;
+  if (!SetIfDifferent(enabled_, v)) return;
   Changed(Property::Enabled);
   if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
 }
 
 void Control::SetTabIndex(int v) {
-  if (tabIndex_ == v) return;
-  tabIndex_ = v;
-  Changed(Property::TabIndex);
+  if (SetIfDifferent(tabIndex_, v)) Changed(Property::TabIndex);
 }
 
 void Control::SetFont(const Font& v) {
-  if (font_ == v) return;
-  font_ = v;
-  Changed(Property::Font);
+  if (SetIfDifferent(font_, v)) Changed(Property::Font);
 }
 
 void Control::SetForeColor(Color v) {
-  if (foreColor_ == v) return;
-  foreColor_ = v;
-  Changed(Property::ForeColor);
+  if (SetIfDifferent(foreColor_, v)) Changed(Property::ForeColor);
 }
 
 void Control::SetBackColor(Color v) {
-  if (backColor_ == v) return;
-  backColor_ = v;
-  Changed(Property::BackColor);
+  if (SetIfDifferent(backColor_, v)) Changed(Property::BackColor);
 }
 
 bool Control::AcceptsInput() const {

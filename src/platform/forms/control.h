@@ -43,8 +43,6 @@ class Control {
 
   int TabIndex() const { return tabIndex_; }
   void SetTabIndex(int v);
-  bool TabStop() const { return tabStop_; }
-  void SetTabStop(bool v) { tabStop_ = v; }
 
   const Font& GetFont() const { return font_; }
   void SetFont(const Font& v);
@@ -83,7 +81,6 @@ class Control {
   bool visible_ = true;
   bool enabled_ = true;
   int tabIndex_ = 0;
-  bool tabStop_ = true;
   Font font_;
   Color foreColor_ = Color::System(kSystemColorWindowText);
   Color backColor_;  // the window colour for boxes, the button face for the rest

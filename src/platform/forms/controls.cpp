@@ -6,31 +6,27 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/forms/key_codes.h"
+#include "platform/forms/set_if_different.h"
+
 namespace forms {
 
 void Label::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  Changed(Property::Caption);
+  if (SetIfDifferent(caption_, v)) Changed(Property::Caption);
 }
 
 void Label::SetAlignment(Alignment v) {
-  if (alignment_ == v) return;
-  alignment_ = v;
-  Changed(Property::Alignment);
+  if (SetIfDifferent(alignment_, v)) Changed(Property::Alignment);
 }
 
 void Label::SetTransparent(bool v) {
-  if (transparent_ == v) return;
-  transparent_ = v;
-  Changed(Property::Transparent);
+  if (SetIfDifferent(transparent_, v)) Changed(Property::Transparent);
 }
 
 // --- TextBox ---------------------------------------------------------------------------------
 
 void TextBox::SetText(const std::string& v) {
-  if (text_ == v) return;
-  text_ = v;
+  if (!SetIfDifferent(text_, v)) return;
   selStart_ = static_cast<int>(text_.size());
   selLength_ = 0;
   Changed(Property::Text);
@@ -39,9 +35,7 @@ void TextBox::SetText(const std::string& v) {
 
 void TextBox::SetMaxLength(int v) {
   if (v < 0) v = 0;
-  if (maxLength_ == v) return;
-  maxLength_ = v;
-  Changed(Property::MaxLength);
+  if (SetIfDifferent(maxLength_, v)) Changed(Property::MaxLength);
 }
 
 void TextBox::SetSelStart(int v) {
@@ -55,9 +49,7 @@ void TextBox::SetSelStart(int v) {
 
 void TextBox::SetSelLength(int v) {
   v = std::clamp(v, 0, static_cast<int>(text_.size()) - selStart_);
-  if (v == selLength_) return;
-  selLength_ = v;
-  Changed(Property::Selection);
+  if (SetIfDifferent(selLength_, v)) Changed(Property::Selection);
 }
 
 void TextBox::ReplaceSelection(const std::string& with) {
@@ -69,7 +61,7 @@ void TextBox::ReplaceSelection(const std::string& with) {
 
 void TextBox::TypeCharacter(int keyAscii) {
   if (keyAscii == 0 || !AcceptsInput()) return;
-  if (keyAscii == 8) {
+  if (keyAscii == kKeyBackspace) {
     if (selLength_ > 0) {
       ReplaceSelection("");
     } else if (selStart_ > 0) {
@@ -80,10 +72,10 @@ void TextBox::TypeCharacter(int keyAscii) {
     return;
   }
   std::string insert;
-  if (keyAscii == 13) {
+  if (keyAscii == kKeyEnter) {
     if (!multiLine_) return;
     insert = "\r\n";
-  } else if (keyAscii < 32 && keyAscii != 9) {
+  } else if (keyAscii < 32 && keyAscii != kKeyTab) {
     return;  // control codes such as copy, paste and cut are not characters of the text
   } else {
     insert = std::string(1, static_cast<char>(keyAscii));
@@ -110,14 +102,11 @@ void TextBox::SetTextFromView(const std::string& text, int selStart, int selLeng
 // --- CheckBox, CommandButton -------------------------------------------------------------------
 
 void CheckBox::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  Changed(Property::Caption);
+  if (SetIfDifferent(caption_, v)) Changed(Property::Caption);
 }
 
 void CheckBox::SetValue(CheckValue v) {
-  if (value_ == v) return;
-  value_ = v;
+  if (!SetIfDifferent(value_, v)) return;
   Changed(Property::Value);
   RaiseClick();
 }
@@ -128,37 +117,29 @@ void CheckBox::Toggle() {
 }
 
 void CommandButton::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  Changed(Property::Caption);
+  if (SetIfDifferent(caption_, v)) Changed(Property::Caption);
 }
 
 // --- ScrollBar ---------------------------------------------------------------------------------
 
 void ScrollBar::SetMin(int v) {
-  if (min_ == v) return;
-  min_ = v;
+  if (!SetIfDifferent(min_, v)) return;
   Changed(Property::Range);
   KeepValueInRange();
 }
 
 void ScrollBar::SetMax(int v) {
-  if (max_ == v) return;
-  max_ = v;
+  if (!SetIfDifferent(max_, v)) return;
   Changed(Property::Range);
   KeepValueInRange();
 }
 
 void ScrollBar::SetSmallChange(int v) {
-  if (smallChange_ == v) return;
-  smallChange_ = v;
-  Changed(Property::Range);
+  if (SetIfDifferent(smallChange_, v)) Changed(Property::Range);
 }
 
 void ScrollBar::SetLargeChange(int v) {
-  if (largeChange_ == v) return;
-  largeChange_ = v;
-  Changed(Property::Range);
+  if (SetIfDifferent(largeChange_, v)) Changed(Property::Range);
 }
 
 void ScrollBar::KeepValueInRange() {
@@ -171,8 +152,7 @@ void ScrollBar::SetValue(int v) {
   const int low = std::min(min_, max_);
   const int high = std::max(min_, max_);
   v = std::clamp(v, low, high);
-  if (value_ == v) return;
-  value_ = v;
+  if (!SetIfDifferent(value_, v)) return;
   Changed(Property::Value);
   if (Change) Change(Index());
 }
@@ -322,9 +302,7 @@ void ListBox::SetItemData(int position, std::int32_t data) {
 
 void ListBox::SetListIndex(int position) {
   if (position < -1 || position >= ListCount()) position = -1;
-  if (listIndex_ == position) return;
-  listIndex_ = position;
-  Changed(Property::ListIndex);
+  if (SetIfDifferent(listIndex_, position)) Changed(Property::ListIndex);
 }
 
 }  // namespace forms

@@ -117,13 +117,14 @@ class ListBox : public Control {
       : Control(owner, ControlKind::ListBox, name, index), sorted_(sorted) {}
   bool Sorted() const { return sorted_; }
   int ListCount() const { return static_cast<int>(rows_.size()); }
-  // Adds a row, in its sorted place when sorted (case-blind, as the list box sorts), else at the
-  // end; returns its position, also kept as NewIndex.
-  int AddItem(const std::string& text);
+  // A row: its text and its item data.
   struct Item {
     std::string text;
     std::int32_t data = 0;
   };
+  // Adds a row, in its sorted place when sorted (case-blind, as the list box sorts), else at the
+  // end; returns its position, also kept as NewIndex.
+  int AddItem(const std::string& text);
   // Adds each row as AddItem followed by SetItemData would, in the order given, and tells of the
   // change once: a long list costs the view one refill instead of one per row. Given with
   // std::move, the rows' texts are taken over rather than copied.

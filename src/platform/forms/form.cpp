@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/set_if_different.h"
 #include "platform/forms/window_system.h"
 
 namespace forms {
@@ -51,33 +52,25 @@ void Form::FormChanged(Property property) {
 }
 
 void Form::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  FormChanged(Property::Caption);
+  if (SetIfDifferent(caption_, v)) FormChanged(Property::Caption);
 }
 
 void Form::SetEnabled(bool v) {
-  if (enabled_ == v) return;
-  enabled_ = v;
+  if (!SetIfDifferent(enabled_, v)) return;
   FormChanged(Property::Enabled);
   if (!v) system_->FormHiddenOrDisabled(*this);
 }
 
 void Form::SetFont(const Font& v) {
-  if (font_ == v) return;
-  font_ = v;
-  FormChanged(Property::Font);
+  if (SetIfDifferent(font_, v)) FormChanged(Property::Font);
 }
 
 void Form::SetBackColor(Color v) {
-  if (backColor_ == v) return;
-  backColor_ = v;
-  FormChanged(Property::BackColor);
+  if (SetIfDifferent(backColor_, v)) FormChanged(Property::BackColor);
 }
 
 void Form::SetWindowState(WindowState v) {
-  if (windowState_ == v) return;
-  windowState_ = v;
+  if (!SetIfDifferent(windowState_, v)) return;
   FormChanged(Property::WindowState);
   if (OnResize && loaded_) OnResize();
 }
@@ -266,7 +259,7 @@ Timer& Form::AddTimer(const std::string& name) {
 std::vector<Control*> Form::TabOrder() const {
   std::vector<Control*> order;
   for (const auto& c : controls_) {
-    if (c->IsFocusable() && c->TabStop() && c->Visible() && c->Enabled()) order.push_back(c.get());
+    if (c->IsFocusable() && c->Visible() && c->Enabled()) order.push_back(c.get());
   }
   std::stable_sort(order.begin(), order.end(),
                    [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });

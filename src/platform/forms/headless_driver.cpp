@@ -50,7 +50,8 @@ MessageResult HeadlessDriver::MessageBox(const std::string& text, const std::str
 std::optional<std::string> HeadlessDriver::InputBox(const std::string& prompt,
                                                     const std::string& title,
                                                     const std::string& defaultText) {
-  shown_.push_back(Shown{true, prompt, title, MessageButtons::Ok, DefaultButton::First, defaultText});
+  shown_.push_back(
+      Shown{true, prompt, title, MessageButtons::Ok, DefaultButton::First, defaultText});
   if (inputAnswers_.empty()) {
     ++unexpected_;
     return std::nullopt;
@@ -103,7 +104,7 @@ void HeadlessDriver::Key(int keyAscii) {
       if (code == ' ') static_cast<CheckBox*>(control)->Toggle();
       break;
     case ControlKind::CommandButton:
-      if (code == ' ' || code == 13) control->RaiseClick();
+      if (code == ' ' || code == kKeyEnter) control->RaiseClick();
       break;
     default:
       break;

@@ -3,8 +3,8 @@
 // fires the timers, scripted answers for the modal boxes, and input as a person gives it.
 //
 // Metrics: every font is taken as a fixed-pitch 9-point font of 8 x 12 pixels at 96 dots per inch,
-// so every character is kHeadlessCharWidth twips wide and every line kHeadlessLineHeight twips high.
-// New forms get a frame of kHeadlessFrame.
+// so every character is kHeadlessCharWidth twips wide and every line kHeadlessLineHeight twips
+// high. New forms get a frame of kHeadlessFrame.
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
 
 namespace forms {
@@ -45,7 +46,9 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
     std::string defaultText;
   };
   void AnswerMessage(MessageResult answer) { messageAnswers_.push_back(answer); }
-  void AnswerInput(std::optional<std::string> answer) { inputAnswers_.push_back(std::move(answer)); }
+  void AnswerInput(std::optional<std::string> answer) {
+    inputAnswers_.push_back(std::move(answer));
+  }
   const std::vector<Shown>& DialogsShown() const { return shown_; }
   int UnexpectedDialogs() const { return unexpected_; }
   MessageResult MessageBox(const std::string& text, const std::string& title,
@@ -66,8 +69,8 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
   void Key(int keyAscii);
   void Tab() { system_.TabForward(); }
   void ShiftTab() { system_.TabBackward(); }
-  void Esc() { Key(27); }
-  void Enter() { Key(13); }
+  void Esc() { Key(kKeyEscape); }
+  void Enter() { Key(kKeyEnter); }
   // Alt+letter: opens the menu bar entry with that accelerator (a command entry runs at once);
   // a second letter picks an item of the open menu.
   void Alt(char letter);

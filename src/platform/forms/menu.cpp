@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/forms/form.h"
+#include "platform/forms/set_if_different.h"
 
 namespace forms {
 
@@ -12,21 +13,15 @@ MenuItem::MenuItem(Form& owner, MenuItem* parent, std::string name, int index)
 void MenuItem::Changed() { owner_->MenuChanged(*this); }
 
 void MenuItem::SetCaption(const std::string& v) {
-  if (caption_ == v) return;
-  caption_ = v;
-  Changed();
+  if (SetIfDifferent(caption_, v)) Changed();
 }
 
 void MenuItem::SetVisible(bool v) {
-  if (visible_ == v) return;
-  visible_ = v;
-  Changed();
+  if (SetIfDifferent(visible_, v)) Changed();
 }
 
 void MenuItem::SetEnabled(bool v) {
-  if (enabled_ == v) return;
-  enabled_ = v;
-  Changed();
+  if (SetIfDifferent(enabled_, v)) Changed();
 }
 
 bool MenuItem::IsCommand() const { return parent_ != nullptr || items_.empty(); }
@@ -49,15 +44,11 @@ void MenuItem::RaiseClick() {
 
 void Timer::SetInterval(int ms) {
   if (ms < 0) ms = 0;
-  if (interval_ == ms) return;
-  interval_ = ms;
-  Changed();
+  if (SetIfDifferent(interval_, ms)) Changed();
 }
 
 void Timer::SetEnabled(bool v) {
-  if (enabled_ == v) return;
-  enabled_ = v;
-  Changed();
+  if (SetIfDifferent(enabled_, v)) Changed();
 }
 
 void Timer::Changed() { owner_->TimerChanged(*this); }

@@ -16,7 +16,9 @@ struct Color {
   // A system colour index (4 is the colour of menus) instead of an RGB value, or -1.
   int systemIndex = -1;
 
-  static constexpr Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, -1}; }
+  static constexpr Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return {r, g, b, -1};
+  }
   static constexpr Color System(int index) { return {0, 0, 0, index}; }
   bool operator==(const Color&) const = default;
 };

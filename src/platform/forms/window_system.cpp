@@ -47,7 +47,7 @@ void WindowSystem::Activate(Form& form) {
   activeForm_ = &form;
   Tell([&](ModelObserver& o) { o.FormActivated(form); });
   Control* target = form.activeControl_;
-  if (target == nullptr || !target->AcceptsInput() || !target->TabStop()) {
+  if (target == nullptr || !target->AcceptsInput()) {
     const auto order = form.TabOrder();
     target = order.empty() ? nullptr : order.front();
   }

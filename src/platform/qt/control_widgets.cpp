@@ -14,6 +14,7 @@
 #include "platform/qt/list_widget.h"
 #include "platform/qt/palette_colors.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/reentry_scope.h"
 
 namespace qtview {
 
@@ -64,6 +65,25 @@ Qt::Alignment ToQtAlignment(forms::Alignment alignment) {
 }
 
 // --- Text boxes: what the widget shows and what the model holds -------------------------------
+
+// The widgets of a single-line and a multi-line text box. `reporting` is raised while the model
+// takes in what the widget shows.
+class ModelLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  int reporting = 0;
+};
+
+class ModelPlainEdit : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  int reporting = 0;
+};
+
+int& Reporting(const forms::TextBox& box, QWidget& widget) {
+  return box.MultiLine() ? static_cast<ModelPlainEdit&>(widget).reporting
+                         : static_cast<ModelLineEdit&>(widget).reporting;
+}
 
 struct Shown {
   std::string text;
@@ -120,7 +140,8 @@ void ShowTextAndSelection(const forms::TextBox& box, QWidget& widget) {
 // write them back (which would move the caret under the operator's hands); afterwards anything
 // its handlers changed is shown.
 void ReportTextBox(forms::TextBox& box, QWidget& widget) {
-  if (widget.property("pellowReporting").toBool()) return;
+  int& reporting = Reporting(box, widget);
+  if (reporting > 0) return;
   Shown shown = box.MultiLine() ? ReadPlainEdit(static_cast<QPlainTextEdit&>(widget))
                                 : ReadLineEdit(static_cast<QLineEdit&>(widget));
   if (box.MaxLength() > 0 && static_cast<int>(shown.text.size()) > box.MaxLength() &&
@@ -128,15 +149,16 @@ void ReportTextBox(forms::TextBox& box, QWidget& widget) {
     ShowTextAndSelection(box, widget);  // a paste beyond the length limit is refused
     return;
   }
-  widget.setProperty("pellowReporting", true);
-  box.SetTextFromView(shown.text, shown.selStart, shown.selLength);
-  widget.setProperty("pellowReporting", false);
+  {
+    const ReentryScope scope(reporting);
+    box.SetTextFromView(shown.text, shown.selStart, shown.selLength);
+  }
   ShowTextAndSelection(box, widget);
 }
 
 QWidget* CreateTextBox(forms::TextBox& box, QWidget* parent) {
   if (box.MultiLine()) {
-    auto* edit = new QPlainTextEdit(parent);
+    auto* edit = new ModelPlainEdit(parent);
     edit->setTabChangesFocus(true);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
@@ -147,7 +169,7 @@ QWidget* CreateTextBox(forms::TextBox& box, QWidget* parent) {
                      [&box, edit] { ReportTextBox(box, *edit); });
     return edit;
   }
-  auto* edit = new QLineEdit(parent);
+  auto* edit = new ModelLineEdit(parent);
   edit->setFrame(true);
   QObject::connect(edit, &QLineEdit::textEdited, edit, [&box, edit] { ReportTextBox(box, *edit); });
   QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit,
@@ -258,12 +280,47 @@ void ApplyCaption(forms::Control& control, QWidget& widget) {
   }
 }
 
-void ApplyRange(forms::ScrollBar& bar, QScrollBar& widget) {
-  widget.setInvertedAppearance(bar.Min() > bar.Max());
-  widget.setRange(std::min(bar.Min(), bar.Max()), std::max(bar.Min(), bar.Max()));
-  widget.setSingleStep(bar.SmallChange());
-  widget.setPageStep(bar.LargeChange());
-  widget.setValue(bar.Value());
+void ApplyText(forms::Control& control, QWidget& widget) {
+  if (control.Kind() != ControlKind::TextBox) return;
+  auto& box = static_cast<forms::TextBox&>(control);
+  // What the widget itself is reporting needs no showing back.
+  if (Reporting(box, widget) == 0) ShowTextAndSelection(box, widget);
+}
+
+void ApplyAlignment(forms::Control& control, QWidget& widget) {
+  if (control.Kind() != ControlKind::Label) return;
+  static_cast<QLabel&>(widget).setAlignment(
+      ToQtAlignment(static_cast<forms::Label&>(control).GetAlignment()));
+}
+
+void ApplyValue(forms::Control& control, QWidget& widget) {
+  if (control.Kind() == ControlKind::CheckBox) {
+    static_cast<QCheckBox&>(widget).setCheckState(
+        ToCheckState(static_cast<forms::CheckBox&>(control).Value()));
+  } else if (control.Kind() == ControlKind::ScrollBar) {
+    static_cast<QScrollBar&>(widget).setValue(static_cast<forms::ScrollBar&>(control).Value());
+  }
+}
+
+void ApplyRange(forms::Control& control, QWidget& widget) {
+  if (control.Kind() != ControlKind::ScrollBar) return;
+  const auto& bar = static_cast<forms::ScrollBar&>(control);
+  auto& scrollBar = static_cast<QScrollBar&>(widget);
+  scrollBar.setInvertedAppearance(bar.Min() > bar.Max());
+  scrollBar.setRange(std::min(bar.Min(), bar.Max()), std::max(bar.Min(), bar.Max()));
+  scrollBar.setSingleStep(bar.SmallChange());
+  scrollBar.setPageStep(bar.LargeChange());
+  scrollBar.setValue(bar.Value());
+}
+
+void ApplyItems(forms::Control& control, QWidget& widget) {
+  if (control.Kind() != ControlKind::ListBox) return;
+  static_cast<ListWidget&>(widget).ShowRows();
+}
+
+void ApplyListIndex(forms::Control& control, QWidget& widget) {
+  if (control.Kind() != ControlKind::ListBox) return;
+  static_cast<ListWidget&>(widget).ShowCurrentRow();
 }
 
 }  // namespace
@@ -288,9 +345,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::Text:
     case Property::Selection:
-      if (control.Kind() == ControlKind::TextBox && !widget.property("pellowReporting").toBool()) {
-        ShowTextAndSelection(static_cast<forms::TextBox&>(control), widget);
-      }
+      ApplyText(control, widget);
       break;
     case Property::Geometry:
       widget.setGeometry(
@@ -311,41 +366,26 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       ApplyColors(control, widget);
       break;
     case Property::Alignment:
-      if (control.Kind() == ControlKind::Label) {
-        static_cast<QLabel&>(widget).setAlignment(
-            ToQtAlignment(static_cast<forms::Label&>(control).GetAlignment()));
-      }
+      ApplyAlignment(control, widget);
       break;
     case Property::Value:
-      if (control.Kind() == ControlKind::CheckBox) {
-        static_cast<QCheckBox&>(widget).setCheckState(
-            ToCheckState(static_cast<forms::CheckBox&>(control).Value()));
-      } else if (control.Kind() == ControlKind::ScrollBar) {
-        static_cast<QScrollBar&>(widget).setValue(static_cast<forms::ScrollBar&>(control).Value());
-      }
+      ApplyValue(control, widget);
+      break;
+    case Property::Range:
+      ApplyRange(control, widget);
+      break;
+    case Property::Items:
+      ApplyItems(control, widget);
+      break;
+    case Property::ListIndex:
+      ApplyListIndex(control, widget);
       break;
     case Property::MaxLength:
       // Not the widget's own limit, which would also cut texts set by code: the limit holds for
       // the operator's input only, when the widget reports it.
+    case Property::TabIndex:     // the model keeps the tab order itself
+    case Property::WindowState:  // a form's, not a control's
       break;
-    case Property::Range:
-      if (control.Kind() == ControlKind::ScrollBar) {
-        ApplyRange(static_cast<forms::ScrollBar&>(control), static_cast<QScrollBar&>(widget));
-      }
-      break;
-    case Property::Items:
-      if (control.Kind() == ControlKind::ListBox) {
-        static_cast<ListWidget&>(widget).ShowRows();
-      }
-      break;
-    case Property::ListIndex:
-      if (control.Kind() == ControlKind::ListBox) {
-        static_cast<ListWidget&>(widget).ShowCurrentRow();
-      }
-      break;
-    case Property::TabIndex:
-    case Property::WindowState:
-      break;  // the model keeps the tab order itself
   }
 }
 

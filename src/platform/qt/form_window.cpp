@@ -11,6 +11,7 @@
 #include "platform/forms/window_system.h"
 #include "platform/qt/palette_colors.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/reentry_scope.h"
 #include "platform/qt/window_frame.h"
 
 namespace qtview {
@@ -26,17 +27,6 @@ QString WindowTitle(const std::string& caption) {
 
 // How long a request for a place or size may take to show before what the screen shows counts.
 constexpr int kSettleMs = 300;
-
-class ApplyingScope {
- public:
-  explicit ApplyingScope(int& depth) : depth_(depth) { ++depth_; }
-  ~ApplyingScope() { --depth_; }
-  ApplyingScope(const ApplyingScope&) = delete;
-  ApplyingScope& operator=(const ApplyingScope&) = delete;
-
- private:
-  int& depth_;
-};
 
 }  // namespace
 
@@ -106,7 +96,7 @@ bool FormWindow::ShowsNormally() const {
 // has framed the window yet, and the frame then lands exactly on the outer rectangle.
 
 void FormWindow::ApplyGeometry() {
-  ApplyingScope scope(applying_);
+  ReentryScope scope(applying_);
   if (menuWidget() != nullptr) menuWidget()->setVisible(form_->HasMenuBar());
   // Maximised or minimised, the model's measures are the normal ones the window returns to.
   if (!ShowsNormally()) return;
@@ -172,7 +162,7 @@ void FormWindow::ApplyVisible() {
     return;
   }
   {
-    ApplyingScope scope(applying_);
+    ReentryScope scope(applying_);
     show();
   }
   raise();

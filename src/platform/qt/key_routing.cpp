@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/forms/form.h"
+#include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
 #include "platform/text/ansi.h"
 
@@ -136,9 +137,9 @@ bool KeyRouter::RouteKey(forms::Control& control, QWidget& widget, QKeyEvent& ev
   const QString replacement(
       QChar(static_cast<char16_t>(text::AnsiToUnicode(static_cast<unsigned char>(passed)))));
   int key = Qt::Key_unknown;
-  if (passed == 8) key = Qt::Key_Backspace;
-  if (passed == 13) key = Qt::Key_Return;
-  if (passed == 27) key = Qt::Key_Escape;
+  if (passed == forms::kKeyBackspace) key = Qt::Key_Backspace;
+  if (passed == forms::kKeyEnter) key = Qt::Key_Return;
+  if (passed == forms::kKeyEscape) key = Qt::Key_Escape;
   QKeyEvent replaced(QEvent::KeyPress, key, Qt::NoModifier, passed < 32 ? QString() : replacement);
   synthetic_ = true;
   QCoreApplication::sendEvent(&widget, &replaced);

@@ -8,6 +8,9 @@
 
 namespace text {
 
+// The line break of the system's texts: a lone CR breaks a label's line and ends a settings line.
+inline constexpr char kCr = '\r';
+
 // The Unicode character for one Windows-1252 byte. The five bytes the code page leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value, so every byte survives
 // a round trip.

@@ -201,16 +201,23 @@ struct Winsock::State {
     return RequireStartedLocked();
   }
 
-  // The table entry behind a handle as it stands now, or nothing (with the error set).
-  std::optional<SocketEntry> Find(SOCKET s) {
-    const std::lock_guard lock(mutex);
-    if (!RequireStartedLocked()) return std::nullopt;
+  // With the mutex held: the table entry behind a handle, or null (with the error set).
+  SocketEntry* EntryLocked(SOCKET s) {
+    if (!RequireStartedLocked()) return nullptr;
     const auto found = sockets.find(s);
     if (found == sockets.end()) {
       SetLastError(WSAENOTSOCK);
-      return std::nullopt;
+      return nullptr;
     }
-    return found->second;
+    return &found->second;
+  }
+
+  // The table entry behind a handle as it stands now, or nothing (with the error set).
+  std::optional<SocketEntry> Find(SOCKET s) {
+    const std::lock_guard lock(mutex);
+    const SocketEntry* entry = EntryLocked(s);
+    if (entry == nullptr) return std::nullopt;
+    return *entry;
   }
 
   void MarkBound(SOCKET s) {
@@ -237,14 +244,10 @@ struct Winsock::State {
   // Takes the handle out of the table; its descriptor, or nothing (with the error set).
   std::optional<int> Remove(SOCKET s) {
     const std::lock_guard lock(mutex);
-    if (!RequireStartedLocked()) return std::nullopt;
-    const auto found = sockets.find(s);
-    if (found == sockets.end()) {
-      SetLastError(WSAENOTSOCK);
-      return std::nullopt;
-    }
-    const int fd = found->second.fd;
-    sockets.erase(found);
+    const SocketEntry* entry = EntryLocked(s);
+    if (entry == nullptr) return std::nullopt;
+    const int fd = entry->fd;
+    sockets.erase(s);
     return fd;
   }
 

@@ -13,7 +13,7 @@
 namespace desktop::testing {
 
 int RunModelForm(char* program, const std::string& title) {
-  alarm(120);  // never outlives a lost parent for long
+  alarm(120);                   // never outlives a lost parent for long
   unsetenv("QT_QPA_PLATFORM");  // started as the program is: the view picks the platform
   qtview::ChooseQtPlatform();
   int argc = 1;

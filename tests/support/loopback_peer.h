@@ -66,6 +66,16 @@ class LoopbackPeer {
                       16) == static_cast<int>(bytes.size());
   }
 
+  // Takes every datagram that is waiting, without waiting for more.
+  void Drain() {
+    std::string buffer(70000, '\0');
+    winsock::sockaddr_in from{};
+    int length = 16;
+    while (ws_.recvfrom(socket_, buffer.data(), static_cast<int>(buffer.size()), 0,
+                        reinterpret_cast<winsock::sockaddr*>(&from), &length) >= 0) {
+    }
+  }
+
   // The next datagram, waiting at most about two seconds.
   std::optional<Datagram> Receive() {
     std::string buffer(70000, '\0');

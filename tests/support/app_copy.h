@@ -8,8 +8,8 @@
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/headless_driver.h"
 #include "platform/winsock/winsock.h"
-#include "settings/temp_folder.h"
-#include "udp/loopback_peer.h"
+#include "support/loopback_peer.h"
+#include "support/temp_folder.h"
 
 namespace testing_support {
 
@@ -30,8 +30,9 @@ struct CopyServices {
 
   // The services for a program whose folder is the given one.
   app::ApplicationServices In(const std::string& folder) {
-    return app::ApplicationServices{driver.System(), sockets, desk, process, clock,
-                                    text::RegionalSettings::UsEnglish(), folder};
+    return app::ApplicationServices{driver.System(), sockets, desk,
+                                    process,         clock,   text::RegionalSettings::UsEnglish(),
+                                    folder};
   }
 };
 

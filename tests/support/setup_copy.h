@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_copy.h"
 #include "app/program.h"
-#include "settings/temp_folder.h"
+#include "support/app_copy.h"
+#include "support/temp_folder.h"
 
 namespace testing_support {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/app_copy.h"
 #include "app/program.h"
+#include "support/app_copy.h"
 
 namespace testing_support {
 
