@@ -66,6 +66,11 @@ std::string Application::UdpStart() {
   return started.status;
 }
 
+std::optional<std::string> Application::SaveReach(const udp::ReachSettings& /*reach*/) {
+  // EX.dat comes with the traffic log's settings record.
+  return std::nullopt;
+}
+
 void Application::ShowUdpStatus(const std::string& status) {
   main_.ShowStartStatus(status);
   main_.SetParmLbl();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/app_paths.h"
@@ -91,6 +92,8 @@ class Application {
   udp::UdpSettings& Settings() { return settings_; }
   // Broadcast, multicast and IPv6 for the endpoint; none in use until they are set.
   udp::ReachSettings& Reach() { return reach_; }
+  // Writes the reach settings to EX.dat; nothing on success, else the text to show.
+  std::optional<std::string> SaveReach(const udp::ReachSettings& reach);
   udp::UdpEndpoint& Endpoint() { return endpoint_; }
   MainWindow& Main() { return main_; }
   const AppPaths& Paths() const { return paths_; }

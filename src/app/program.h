@@ -1,7 +1,7 @@
 #pragma once
 // The whole program put together: the application (main window, settings, endpoint), the
-// placement of the editor windows, the record editor form, the system setup editor and the
-// router that hands the editor's action words to the editor kind in use. main() makes one; a
+// placement of the editor windows, the record editor form, the system and network setup editors
+// and the router that hands the editor's action words to the editor kind in use. main() makes one; a
 // test makes a fresh one per case.
 
 #include "app/application.h"
@@ -10,6 +10,7 @@
 #include "sets/set_table.h"
 #include "settings/placement.h"
 #include "setup/editor_action_router.h"
+#include "setup/network_setup.h"
 #include "setup/system_setup.h"
 
 namespace app {
@@ -27,6 +28,7 @@ class Program {
   settings::Placement& Placement() { return application_.Placement(); }
   editor::EditorEngine& Editor() { return editor_; }
   setup::SystemSetup& SystemSetup() { return systemSetup_; }
+  setup::NetworkSetup& NetworkSetup() { return networkSetup_; }
   setup::EditorActionRouter& Router() { return router_; }
   sets::SetTable& Sets() { return sets_; }
   sets::SetPicker& SetPicker() { return setPicker_; }
@@ -35,6 +37,7 @@ class Program {
   Application application_;
   editor::EditorEngine editor_;
   setup::SystemSetup systemSetup_;
+  setup::NetworkSetup networkSetup_;
   setup::EditorActionRouter router_;
   sets::SetTable sets_;
   sets::SetPicker setPicker_;
