@@ -21,12 +21,11 @@ Program::Program(const ApplicationServices& services)
                            },
                            [this] { application_.WSACleanup(); },
                            [this] { application_.ShowUdpStatus(application_.UdpStart()); }}),
-      networkSetup_(application_.Reach(), editor_, application_.Placement(),
-                    setup::NetworkSetupHost{[this] { application_.MainDisable(); },
-                                            [this] { application_.MainEnable(); },
-                                            [this](const udp::ReachSettings& reach) {
-                                              return application_.SaveReach(reach);
-                                            }}),
+      networkSetup_(
+          application_.Reach(), editor_, application_.Placement(),
+          setup::NetworkSetupHost{
+              [this] { application_.MainDisable(); }, [this] { application_.MainEnable(); },
+              [this](const udp::ReachSettings& reach) { return application_.SaveReach(reach); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },
@@ -59,9 +58,8 @@ Program::Program(const ApplicationServices& services)
                                                 [this] { setPicker_.DeleteSet(); }});
   sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_);
   // Broadcast, multicast and IPv6: the main window's Network entry opens their editor.
-  router_.PlugNetworkSetup(
-      setup::NetworkSetupActions{[this] { networkSetup_.ApplyNetworkSetup(); },
-                                 [this] { networkSetup_.QuitNetworkSetup(); }});
+  router_.PlugNetworkSetup(setup::NetworkSetupActions{
+      [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
   setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The whole program put together: the application (main window, settings, endpoint), the
 // placement of the editor windows, the record editor form, the system and network setup editors
-// and the router that hands the editor's action words to the editor kind in use. main() makes one; a
-// test makes a fresh one per case.
+// and the router that hands the editor's action words to the editor kind in use. main() makes one;
+// a test makes a fresh one per case.
 
 #include "app/application.h"
 #include "editor/editor_engine.h"

@@ -205,5 +205,30 @@ TEST_F(NetworkSetupTest, ItsPlaceIsRememberedApartFromTheSystemSetupsAndKeptInKd
       << ui;
 }
 
+struct WordCase {
+  const char* name;
+  const char* word;
+  bool closes;
+};
+
+void PrintTo(const WordCase& row, std::ostream* out) { *out << row.name; }
+
+class NetworkWords : public NetworkSetupTest, public ::testing::WithParamInterface<WordCase> {};
+
+TEST_P(NetworkWords, TheRouterHandsSaveAndQuitToTheNetworkSetupAndNothingElse) {
+  Start("");
+  Open();
+  copy.router.EditorAction(GetParam().word);
+  EXPECT_EQ(EditorClosed(), GetParam().closes);
+  EXPECT_TRUE(copy.Driver().DialogsShown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkWords,
+                         ::testing::Values(WordCase{"Save", "Save", true},
+                                           WordCase{"Quit", "Quit", true},
+                                           WordCase{"Delete", "Delete", false},
+                                           WordCase{"LowerCaseSave", "save", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace setup
