@@ -1,23 +1,28 @@
 // The link test engine on loopback beside minimal C programs doing the same job, in one run:
 //
-//   accuracy  median and 99th percentile round trip at 1,000 probes/s: the engine (driven by a
-//             plain socket loop that sleeps until the engine's next wake or an echo) against a C
-//             ping-pong that sends a timestamp every millisecond and blocks for its echo. Both
-//             talk to the same C echo loop. Goal: median at most 1.5x, p99 at most 3x.
+//   accuracy  median and 99th percentile round trip at 1,000 probes/s: the engine (a reader
+//             thread hands in every echo, the sender polls at the engine's next wake) against a C
+//             ping-pong that sends a timestamp every millisecond and blocks for its echo. The two
+//             run at the same time, each against its own C echo loop, so that both see the same
+//             load on the machine. Goal: median at most 1.5x, p99 at most 3x.
 //   rate      the highest probe rate with 0 % loss (every probe sent and answered in time)
-//             against the C echo loop, stepped up until a step loses. Goal: at least 50,000/s.
+//             against the C echo loop, stepped up until a step loses. The echo loop's own count
+//             shows on which side a loss happened. Goal: at least 50,000/s.
 //
 // Usage: linktest_bench [seconds per figure, default 5]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +81,7 @@ class CEcho {
     close(fd_);
   }
   std::uint16_t Port() const { return port_; }
+  std::uint64_t Echoed() const { return echoed_; }
 
  private:
   void Serve() {
@@ -89,6 +95,7 @@ class CEcho {
           recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (n >= 0) {
         sendto(fd_, buffer, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), length);
+        echoed_.fetch_add(1, std::memory_order_relaxed);
       }
     }
   }
@@ -96,6 +103,7 @@ class CEcho {
   std::uint16_t port_ = 0;
   int fd_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> echoed_{0};
   std::thread thread_;
 };
 
@@ -207,21 +215,28 @@ linktest::LinkResults RunEngine(std::uint16_t echoPort, const linktest::ProbeSet
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5;
-  CEcho echo;
+  // Every thread of this run (they inherit it) above ordinary load, so that what other programs do
+  // on the machine does not decide the tails; both sides of each comparison get it alike.
+  const sched_param priority{.sched_priority = 10};
+  if (sched_setscheduler(0, SCHED_FIFO, &priority) != 0) {
+    std::printf("(no real-time priority: %s; tails follow the machine's load)\n",
+                std::strerror(errno));
+  }
 
-  std::printf("Accuracy at 1,000 probes/s, 64 bytes, %.0f s each, against the C echo loop\n",
-              seconds);
+  std::printf("Accuracy at 1,000 probes/s, 64 bytes, %.0f s a round, side by side\n", seconds);
   std::printf("  %-22s %12s %12s %8s\n", "", "median (us)", "p99 (us)", "echoes");
   const int count = static_cast<int>(seconds * 1000);
-  Percentiles c;
-  linktest::LinkResults e;
   double worstMedian = 0;
   double worstP99 = 0;
-  for (int round = 1; round <= 2; ++round) {
-    c = CPingPong(echo.Port(), count);
-    e = RunEngine(
-        echo.Port(),
+  for (int round = 1; round <= 3; ++round) {
+    CEcho echoForC;
+    CEcho echoForEngine;
+    Percentiles c;
+    std::thread pingPong([&] { c = CPingPong(echoForC.Port(), count); });
+    const linktest::LinkResults e = RunEngine(
+        echoForEngine.Port(),
         {.probesPerSecond = 1000, .size = 64, .count = static_cast<std::uint64_t>(count)});
+    pingPong.join();
     const double eMedian = static_cast<double>(e.rtt.medianNs) / 1000;
     const double eP99 = static_cast<double>(e.rtt.p99Ns) / 1000;
     std::printf("  C ping-pong, round %d   %12.1f %12.1f %8zu\n", round, c.medianUs, c.p99Us,
@@ -237,19 +252,21 @@ int main(int argc, char** argv) {
 
   std::printf("Highest rate with 0 %% loss, 64 bytes, %.0f s a step, against the C echo loop\n",
               seconds / 2.5);
-  std::printf("  %10s %10s %10s %8s %8s %12s %12s\n", "rate/s", "sent", "received", "lost",
-              "failed", "median (us)", "p99 (us)");
+  std::printf("  %10s %10s %10s %10s %8s %8s %12s %12s\n", "rate/s", "sent", "echoed", "received",
+              "lost", "failed", "median (us)", "p99 (us)");
   double best = 0;
   for (const double rate : {10'000.0, 20'000.0, 50'000.0, 100'000.0, 150'000.0, 200'000.0,
                             300'000.0, 400'000.0, 500'000.0, 700'000.0, 1'000'000.0}) {
+    CEcho echo;
     const auto probes = static_cast<std::uint64_t>(rate * seconds / 2.5);
     const linktest::LinkResults r =
         RunEngine(echo.Port(), {.probesPerSecond = rate, .size = 64, .count = probes});
     std::printf(
-        "  %10.0f %10llu %10llu %8llu %8llu %12.1f %12.1f\n", rate,
-        static_cast<unsigned long long>(r.sent), static_cast<unsigned long long>(r.received),
-        static_cast<unsigned long long>(r.lost), static_cast<unsigned long long>(r.sendFailures),
-        static_cast<double>(r.rtt.medianNs) / 1000, static_cast<double>(r.rtt.p99Ns) / 1000);
+        "  %10.0f %10llu %10llu %10llu %8llu %8llu %12.1f %12.1f\n", rate,
+        static_cast<unsigned long long>(r.sent), static_cast<unsigned long long>(echo.Echoed()),
+        static_cast<unsigned long long>(r.received), static_cast<unsigned long long>(r.lost),
+        static_cast<unsigned long long>(r.sendFailures), static_cast<double>(r.rtt.medianNs) / 1000,
+        static_cast<double>(r.rtt.p99Ns) / 1000);
     const bool lossless = r.sent == probes && r.received == probes && r.lost == 0;
     if (!lossless) break;
     best = rate;

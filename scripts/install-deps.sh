@@ -12,6 +12,7 @@ PACKAGES="
   python3 locales
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev
   iproute2
+  libpcap-dev tshark socat
 "
 
 missing=""

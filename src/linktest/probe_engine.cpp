@@ -28,6 +28,7 @@ ProbeEngine::ProbeEngine(EngineOptions options)
 
 bool ProbeEngine::Start(const ProbeSettings& settings) {
   if (CheckSettings(settings)) return false;
+  std::lock_guard sending(sendMutex_);
   std::lock_guard lock(mutex_);
   const Nanos now = options_.clock();
   std::uint32_t id = options_.runIds();
@@ -53,7 +54,8 @@ bool ProbeEngine::Start(const ProbeSettings& settings) {
   const auto interval = static_cast<Nanos>(static_cast<double>(kSecond) / settings.probesPerSecond);
   series_.Reset(now, std::max(options_.seriesInterval, interval));
   probe_ = BuildProbe({runId_, 0, 0}, settings.size);
-  received_ = lost_ = late_ = duplicates_ = reordered_ = ignored_ = sendFailures_ = echoes_ = 0;
+  sent_ = received_ = lost_ = late_ = duplicates_ = reordered_ = ignored_ = sendFailures_ = 0;
+  echoes_ = 0;
   highestSeen_ = -1;
   return true;
 }
@@ -74,9 +76,10 @@ void ProbeEngine::Abort() {
 }
 
 void ProbeEngine::Poll() {
+  std::lock_guard sending(sendMutex_);
+  SendDue();
   std::lock_guard lock(mutex_);
   if (state_ == RunState::kIdle || state_ == RunState::kFinished) return;
-  if (state_ == RunState::kRunning) SendDue(options_.clock());
   const Nanos now = options_.clock();
   ledger_.Expire(now, settings_.timeout, [&](Nanos sendTime) { CountLost(sendTime); });
   if (state_ == RunState::kDraining &&
@@ -85,23 +88,43 @@ void ProbeEngine::Poll() {
   }
 }
 
-void ProbeEngine::SendDue(Nanos now) {
-  const std::uint32_t due = schedule_->TakeDue(now);
+// Each probe is entered in the ledger before it goes, so that its echo, which a reader thread
+// may hand in at once, finds it; the send itself runs without the figures' lock.
+void ProbeEngine::SendDue() {
+  std::uint32_t due = 0;
+  std::uint32_t runId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != RunState::kRunning) return;
+    due = schedule_->TakeDue(options_.clock());
+    runId = runId_;
+  }
   const auto header = std::span<char, kProbeHeaderSize>(probe_.data(), kProbeHeaderSize);
   for (std::uint32_t i = 0; i < due; ++i) {
-    const std::uint64_t sequence = ledger_.NextSequence();
-    // Each probe is stamped just before it goes, so a burst's later probes carry their own time.
-    const Nanos sendTime = std::max(options_.clock(), lastSend_);
-    WriteProbeHeader({runId_, sequence, static_cast<std::uint64_t>(sendTime)}, header);
-    if (!options_.send(probe_)) {
-      ++sendFailures_;
-      continue;
+    std::uint64_t sequence = 0;
+    Nanos sendTime = 0;
+    {
+      std::lock_guard lock(mutex_);
+      sequence = ledger_.NextSequence();
+      if (state_ != RunState::kRunning || sequence > kMaxSequence) break;
+      // Stamped just before it goes, so a burst's later probes carry their own time.
+      sendTime = std::max(options_.clock(), lastSend_);
+      lastSend_ = sendTime;
+      ledger_.Sent(sendTime, [&](Nanos lostSendTime) { CountLost(lostSendTime); });
+      series_.AddSent(sendTime);
+      ++sent_;
     }
-    lastSend_ = sendTime;
-    ledger_.Sent(sendTime, [&](Nanos lostSendTime) { CountLost(lostSendTime); });
-    series_.AddSent(sendTime);
-    if (sequence == kMaxSequence) break;
+    WriteProbeHeader({runId, sequence, static_cast<std::uint64_t>(sendTime)}, header);
+    if (!options_.send(probe_)) {
+      std::lock_guard lock(mutex_);
+      ledger_.Withdraw(sequence);
+      series_.WithdrawSent(sendTime);
+      --sent_;
+      ++sendFailures_;
+    }
   }
+  std::lock_guard lock(mutex_);
+  if (state_ != RunState::kRunning) return;
   if (schedule_->Done()) {
     BeginDrain(std::max(schedule_->NextDue(), lastSend_));
   } else if (ledger_.NextSequence() > kMaxSequence) {
@@ -188,7 +211,7 @@ LinkResults ProbeEngine::Snapshot() const {
   results.settings = settings_;
   results.elapsedNs = (state_ == RunState::kFinished ? end_ : now) - start_;
   results.sendingNs = (state_ == RunState::kRunning ? now : sendingEnd_) - start_;
-  results.sent = ledger_.NextSequence();
+  results.sent = sent_;
   results.received = received_;
   results.lost = lost_;
   results.late = late_;

@@ -13,7 +13,8 @@
 //
 // The rules of a run:
 // - Probe k is due at start + k / rate; a late Poll sends what it missed in bounded bursts
-//   (ScheduleLimits). A failed send is counted (sendFailures) and its probe is not sent.
+//   (ScheduleLimits). A failed send is counted (sendFailures); its sequence is skipped and never
+//   judged.
 // - A probe is lost when no echo came within the timeout; the first echo after that counts as
 //   late and the probe stays lost. A further echo of a probe answered before is a duplicate. A
 //   first echo whose sequence is below the highest sequence seen is reordered.
@@ -25,9 +26,9 @@
 //   echoes (less when none is missing), then it is Finished and its results stay as they are.
 //   Abort ends it at once. Start begins a new run from nothing, under a new run id.
 //
-// Every member may be called from any thread (calls are serialised inside), so a reader thread
-// may hand in datagrams while the user-interface thread polls and takes snapshots. The send
-// callback runs inside that lock: it must not call back into the engine.
+// Every member may be called from any thread, so a reader thread may hand in datagrams while
+// another polls and a third takes snapshots. The send callback runs outside the lock that guards
+// the figures (a receive never waits for a send), but inside Poll: it must not call Poll or Start.
 
 #include <cstdint>
 #include <functional>
@@ -122,13 +123,14 @@ class ProbeEngine {
   RunState State() const;
 
  private:
-  void SendDue(Nanos now);
+  void SendDue();
   void BeginDrain(Nanos sendingEnd);
   void Finish(Nanos now);
   void CountLost(Nanos sendTime);
 
   EngineOptions options_;
-  mutable std::mutex mutex_;
+  std::mutex sendMutex_;      // one Poll or Start at a time; taken before mutex_
+  mutable std::mutex mutex_;  // the run and its figures
 
   RunState state_ = RunState::kIdle;
   std::uint32_t runId_ = 0;
@@ -142,8 +144,9 @@ class ProbeEngine {
   ProbeLedger ledger_;
   RttStatistics rtt_;
   TimeSeries series_;
-  std::string probe_;  // the probe being sent: header rewritten for each, padding kept
+  std::string probe_;  // the probe being sent: header rewritten for each, padding kept; sendMutex_
 
+  std::uint64_t sent_ = 0;
   std::uint64_t received_ = 0;
   std::uint64_t lost_ = 0;
   std::uint64_t late_ = 0;

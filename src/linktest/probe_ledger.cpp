@@ -18,6 +18,15 @@ Nanos ProbeLedger::OldestWaitingSendTime() const {
   return decided_ < next_ ? sendTime_[decided_ & mask_] : 0;
 }
 
+void ProbeLedger::Withdraw(std::uint64_t sequence) {
+  if (sequence >= next_ || next_ - sequence > capacity()) return;
+  std::uint8_t& state = state_[sequence & mask_];
+  if (state != kWaiting) return;
+  state = kUnsent;
+  --waiting_;
+  SkipAnswered();
+}
+
 EchoMatch ProbeLedger::Match(std::uint64_t sequence, Nanos sendTime, Nanos arrival, Nanos timeout) {
   EchoMatch match;
   if (sequence >= next_) return match;
@@ -26,7 +35,7 @@ EchoMatch ProbeLedger::Match(std::uint64_t sequence, Nanos sendTime, Nanos arriv
     return match;
   }
   const std::size_t slot = sequence & mask_;
-  if (sendTime_[slot] != sendTime) return match;
+  if (sendTime_[slot] != sendTime || state_[slot] == kUnsent) return match;
   match.sendTime = sendTime;
   match.roundTrip = arrival - sendTime;
   const bool inTime = match.roundTrip <= timeout;

@@ -65,11 +65,15 @@ class ProbeLedger {
     while (decided_ < next_) ExpireOldest(onLost);
   }
 
+  // Takes back probe `sequence`, recorded as sent but then not sent after all: it is no longer
+  // waiting and is never judged.
+  void Withdraw(std::uint64_t sequence);
+
   // An echo of probe `sequence` that carried sendTime and arrived at arrival.
   EchoMatch Match(std::uint64_t sequence, Nanos sendTime, Nanos arrival, Nanos timeout);
 
  private:
-  enum State : std::uint8_t { kWaiting, kAnswered, kLost, kLostThenAnswered };
+  enum State : std::uint8_t { kWaiting, kAnswered, kLost, kLostThenAnswered, kUnsent };
 
   std::size_t capacity() const { return sendTime_.size(); }
 

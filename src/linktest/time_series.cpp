@@ -43,6 +43,11 @@ void TimeSeries::HalveResolution() {
 
 void TimeSeries::AddSent(Nanos sendTime) { ++At(sendTime).sent; }
 
+void TimeSeries::WithdrawSent(Nanos sendTime) {
+  Bucket& bucket = At(sendTime);
+  if (bucket.sent > 0) --bucket.sent;
+}
+
 void TimeSeries::AddReceived(Nanos sendTime, Nanos roundTrip) {
   Bucket& bucket = At(sendTime);
   ++bucket.received;

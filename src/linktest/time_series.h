@@ -33,6 +33,7 @@ class TimeSeries {
   // A new run from runStart, first at one point per interval (> 0).
   void Reset(Nanos runStart, Nanos interval);
   void AddSent(Nanos sendTime);
+  void WithdrawSent(Nanos sendTime);
   void AddReceived(Nanos sendTime, Nanos roundTrip);
   void AddLost(Nanos sendTime);
   void WithdrawLost(Nanos sendTime);

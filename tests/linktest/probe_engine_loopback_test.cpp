@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "linktest/loopback_socket.h"
 #include "linktest/probe_engine.h"
+#include "linktest/results_format.h"
 
 namespace linktest {
 namespace {
@@ -105,6 +107,37 @@ class LoopbackLinkTest {
   bool RunUntilFinished(Nanos limit = 20 * kSecond) {
     return RunWhile([&] { return engine_.State() != RunState::kFinished; }, limit);
   }
+  // As the program will run it: a reader thread hands in every datagram, this thread sleeps until
+  // the engine's next wake and polls, and a third takes snapshots meanwhile.
+  bool RunThreadedUntilFinished(Nanos limit = 20 * kSecond) {
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+      while (!stop) {
+        socket_.WaitUntil(MonotonicNow() + 5 * kMillisecond);
+        socket_.ReceiveAll([&](std::span<const char> bytes, const sockaddr_in&, Nanos arrival) {
+          engine_.Receive(bytes, arrival);
+        });
+      }
+    });
+    std::thread watcher([&] {
+      while (!stop) {
+        const LinkResults r = engine_.Snapshot();
+        EXPECT_LE(r.received + r.lost + r.inFlight, r.sent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const Nanos deadline = MonotonicNow() + limit;
+    while (engine_.State() != RunState::kFinished && MonotonicNow() < deadline) {
+      const Nanos now = MonotonicNow();
+      const Nanos wake = std::min(engine_.NextWake().value_or(now), now + kMillisecond);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<Nanos>(wake - now, 0)));
+      engine_.Poll();
+    }
+    stop = true;
+    reader.join();
+    watcher.join();
+    return engine_.State() == RunState::kFinished;
+  }
   void RunFor(Nanos duration) {
     const Nanos end = MonotonicNow() + duration;
     RunWhile([&] { return MonotonicNow() < end; }, duration + kSecond);
@@ -145,6 +178,7 @@ TEST(ProbeEngineLoopback, CountsADroppingDuplicatingSwappingPeerExactly) {
   ASSERT_TRUE(test.RunUntilFinished());
 
   const LinkResults r = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(r));
   EXPECT_EQ(r.sent, 100u);
   EXPECT_EQ(r.received, 90u);
   EXPECT_EQ(r.lost, 10u);  // 9, 19, ... 99
@@ -163,23 +197,39 @@ TEST(ProbeEngineLoopback, CountsADroppingDuplicatingSwappingPeerExactly) {
 }
 
 TEST(ProbeEngineLoopback, JitterOfAlternatingDelaysMatchesTheFormula) {
-  // Round trips alternate 10 and 30 ms, so each |D| is 20 ms and after n differences
-  // J = 20 ms * (1 - (15/16)^n). 20 probes/s keep the answers in order.
+  // Round trips alternate 10 and 60 ms, so each |D| is 50 ms and after n differences
+  // J = 50 ms * (1 - (15/16)^n). 10 probes/s keep the answers in order. The machine's own
+  // scheduling adds to each |D|, hence the 10 % allowed.
   MisbehavingEchoPeer peer({.delay = [](std::uint64_t sequence) {
-    return sequence % 2 == 0 ? 10 * kMillisecond : 30 * kMillisecond;
+    return sequence % 2 == 0 ? 10 * kMillisecond : 60 * kMillisecond;
   }});
   LoopbackLinkTest test(peer.Port());
-  ASSERT_TRUE(test.Engine().Start({.probesPerSecond = 20, .size = 64, .count = 41}));
+  ASSERT_TRUE(test.Engine().Start({.probesPerSecond = 10, .size = 64, .count = 31}));
   ASSERT_TRUE(test.RunUntilFinished());
 
   const LinkResults r = test.Engine().Snapshot();
-  ASSERT_EQ(r.received, 41u);
+  SCOPED_TRACE(ResultsText(r));
+  ASSERT_EQ(r.received, 31u);
   EXPECT_EQ(r.reordered, 0u);
-  const double expected = 20e6 * (1 - std::pow(15.0 / 16.0, 40));  // 18.49 ms
-  EXPECT_NEAR(r.rtt.jitterNs, expected, 2e6);
+  const double expected = 50e6 * (1 - std::pow(15.0 / 16.0, 30));  // 42.79 ms
+  EXPECT_NEAR(r.rtt.jitterNs, expected, expected / 10);
   EXPECT_GE(r.rtt.minNs, 10 * kMillisecond);
-  EXPECT_GE(r.rtt.maxNs, 30 * kMillisecond);
-  EXPECT_NEAR(r.rtt.meanNs, (21 * 10e6 + 20 * 30e6) / 41, 5e6);
+  EXPECT_GE(r.rtt.maxNs, 60 * kMillisecond);
+  EXPECT_NEAR(r.rtt.meanNs, (16 * 10e6 + 15 * 60e6) / 31, 5e6);
+}
+
+TEST(ProbeEngineLoopback, AReaderThreadMayHandInEchoesWhileAnotherPolls) {
+  MisbehavingEchoPeer peer({.dropEvery = 100});
+  LoopbackLinkTest test(peer.Port());
+  ASSERT_TRUE(test.Engine().Start({.probesPerSecond = 5000, .size = 200, .count = 5000}));
+  ASSERT_TRUE(test.RunThreadedUntilFinished());
+
+  const LinkResults r = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(r));
+  EXPECT_EQ(r.sent, 5000u);
+  EXPECT_EQ(r.received, 4950u);
+  EXPECT_EQ(r.lost, 50u);
+  EXPECT_EQ(r.duplicates + r.reordered + r.late + r.ignored, 0u);
 }
 
 TEST(ProbeEngineLoopback, IgnoresAForeignDatagramAndAnEchoOfTheRunBefore) {
@@ -196,6 +246,7 @@ TEST(ProbeEngineLoopback, IgnoresAForeignDatagramAndAnEchoOfTheRunBefore) {
   ASSERT_TRUE(test.RunUntilFinished());
 
   const LinkResults r = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(r));
   EXPECT_EQ(r.sent, 20u);
   EXPECT_EQ(r.received, 20u);
   EXPECT_EQ(r.lost, 0u);
@@ -211,6 +262,7 @@ TEST(ProbeEngineLoopback, StopAndRestartBeginAgainFromNothing) {
   test.Engine().Stop();
   ASSERT_TRUE(test.RunUntilFinished());
   const LinkResults first = test.Engine().Snapshot();
+  SCOPED_TRACE(ResultsText(first));
   EXPECT_GT(first.sent, 5u);
   EXPECT_EQ(first.received, first.sent);
 

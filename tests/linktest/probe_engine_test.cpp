@@ -260,18 +260,28 @@ TEST_F(ProbeEngineTest, RestartBeginsFromNothingUnderANewRunId) {
   EXPECT_EQ(ParseProbe(sent.at(0))->runId, 0x99999999u);
 }
 
-TEST_F(ProbeEngineTest, AFailedSendIsCountedAndUsesNoSequence) {
+TEST_F(ProbeEngineTest, AFailedSendIsCountedAndItsSequenceNeverJudged) {
   StartRun({.probesPerSecond = 1000, .size = 64, .count = 6});
   RunTo(1 * kMillisecond);
   sendWorks = false;
   RunTo(3 * kMillisecond);
   sendWorks = true;
-  RunTo(10 * kMillisecond);
+  RunTo(5 * kMillisecond);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(ParseProbe(sent[2])->sequence, 4u);  // 2 and 3 did not go out
+  const std::uint32_t runId = ParseProbe(sent[0])->runId;
+  engine.Receive(BuildProbe({runId, 2, static_cast<std::uint64_t>(kStart + 2 * kMillisecond)}, 64),
+                 now);
+  for (std::size_t i = 0; i < sent.size(); ++i) Echo(i, now);
+  engine.Poll();
   const LinkResults r = engine.Snapshot();
+  EXPECT_EQ(r.state, RunState::kFinished);
   EXPECT_EQ(r.sendFailures, 2u);
   EXPECT_EQ(r.sent, 4u);
-  ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(ParseProbe(sent[2])->sequence, 2u);
+  EXPECT_EQ(r.received, 4u);
+  EXPECT_EQ(r.lost, 0u);
+  EXPECT_EQ(r.reordered, 0u);
+  EXPECT_EQ(r.ignored, 1u);  // an echo of a probe that never went out
 }
 
 TEST_F(ProbeEngineTest, WakesForTheNextSlotOrTheNextLossToDecide) {

@@ -545,4 +545,9 @@ int Winsock::gethostname(char* name, int namelen) {
   return 0;
 }
 
+int Winsock::NativeDescriptor(SOCKET s) {
+  const auto entry = state_->Find(s);
+  return entry ? entry->fd : -1;
+}
+
 }  // namespace winsock

@@ -191,6 +191,12 @@ class Winsock {
 
   void SetFaults(const FaultPlan& plan);
 
+  // Beyond Winsock 1.1: the POSIX descriptor behind a socket, for a reader that needs calls this
+  // layer does not emulate (batched receives, kernel timestamps). The descriptor stays this
+  // layer's: closesocket closes it. -1 with the error set (WSANOTINITIALISED, WSAENOTSOCK) when
+  // the handle names no open socket.
+  int NativeDescriptor(SOCKET s);
+
  private:
   struct State;
   // What the calls implemented in the layer's other files need of the socket table and the

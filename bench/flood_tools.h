@@ -1,0 +1,50 @@
+#pragma once
+// The POSIX side of the capture flood benchmark: a paced loopback sender, the kernel's count of
+// datagrams dropped for a full receive buffer, socat as the receiver to compare with, and a
+// network of the benchmark's own. Apart from the Winsock side, as their headers clash.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace flood {
+
+// Moves the process into a network namespace of its own with its loopback up, so no other
+// program's traffic shows in the kernel's counters. False (and nothing changed) without the
+// right to (root).
+bool IsolateNetwork();
+
+// The kernel's RcvbufErrors: UDP datagrams dropped because a receive buffer was full.
+std::uint64_t ReceiveBufferErrors();
+
+// A port on 127.0.0.1 free at the time of the call.
+int FreePort();
+
+struct FloodResult {
+  std::uint64_t sent = 0;
+  double seconds = 0;  // how long sending them took: longer than asked when the sender lags
+};
+
+// Sends `rate` datagrams of `size` bytes a second to 127.0.0.1:port for `seconds`, paced in
+// bursts of a few so that no receiver sees a burst its buffer could not hold. A send the system
+// refuses is tried again, so the count is what left.
+FloodResult Flood(int port, std::uint64_t rate, double seconds, std::size_t size);
+
+// `socat -u UDP4-RECV:port -` with its output counted in bytes through a pipe.
+class SocatReceiver {
+ public:
+  // Nothing when socat cannot be started.
+  static std::unique_ptr<SocatReceiver> Start(int port);
+  ~SocatReceiver();
+  // True once socat's socket is bound (a datagram sent before would be lost).
+  bool Ready() const;
+  // The bytes socat has written so far.
+  std::uint64_t Bytes() const;
+
+ private:
+  struct State;
+  explicit SocatReceiver(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace flood

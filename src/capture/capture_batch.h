@@ -1,0 +1,39 @@
+#pragma once
+// Datagrams read in one go by the capture reader, on their way to the log: compact records and
+// their kept bytes end to end. A batch passes from the reader's thread to the GUI's whole, so the
+// hand-over costs one lock per batch, not per datagram.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/datagram.h"
+#include "capture/raw_address.h"
+
+namespace capture {
+
+struct CapturedDatagram {
+  std::int64_t timeNs = 0;
+  std::uint32_t length = 0;  // the real length
+  std::uint32_t offset = 0;  // of the kept bytes in CaptureBatch::bytes
+  std::uint16_t kept = 0;
+  RowStatus status = RowStatus::kOk;
+  RawAddress peer;
+  RawAddress local;
+};
+
+struct CaptureBatch {
+  std::vector<CapturedDatagram> datagrams;
+  std::string bytes;
+  std::uint64_t whole = 0;    // datagrams of up to kLargestReceived bytes: received
+  std::uint64_t tooLong = 0;  // longer ones: dropped
+
+  void Clear() {
+    datagrams.clear();
+    bytes.clear();
+    whole = 0;
+    tooLong = 0;
+  }
+};
+
+}  // namespace capture

@@ -1,0 +1,50 @@
+#pragma once
+// One datagram as the log records it: when, which way, between which addresses, how long, and
+// what became of it.
+
+#include <cstdint>
+#include <string_view>
+
+#include "udp/net_address.h"
+
+namespace capture {
+
+// The endpoint reads into a buffer of this many bytes: a datagram of up to this length is
+// received whole, a longer one is dropped (Winsock's WSAEMSGSIZE) and the log keeps its first
+// bytes and its real length.
+inline constexpr std::uint32_t kLargestReceived = 2048;
+
+enum class Direction : std::uint8_t { kIn, kOut };
+
+enum class RowStatus : std::uint8_t {
+  kOk,       // received whole, or sent
+  kTooLong,  // received, over kLargestReceived bytes: dropped as the endpoint drops it
+  kFailed,   // a send (or a read) that failed with a Winsock code
+};
+
+// A datagram on its way into the log. The bytes are copied; the view need not outlive Append.
+struct NewDatagram {
+  std::int64_t timeNs = 0;  // arrival or send time, nanoseconds since 1970 UTC
+  Direction direction = Direction::kIn;
+  RowStatus status = RowStatus::kOk;
+  std::uint16_t code = 0;    // the Winsock code of kFailed (10000 and above), else 0
+  std::uint32_t length = 0;  // the real length, even when fewer bytes were kept
+  udp::NetAddress peer;      // the sender of a received datagram, the target of a sent one
+  udp::NetAddress local;     // this end: the address the datagram came to, or was sent from
+  std::string_view bytes;    // what is kept: at most kLargestReceived bytes
+};
+
+// A row of the log as callers see it. Views into the log: valid until the log next changes.
+struct LoggedDatagram {
+  std::uint64_t sequence = 0;  // the row's place in everything the log has seen, from 0
+  std::int64_t timeNs = 0;
+  Direction direction = Direction::kIn;
+  RowStatus status = RowStatus::kOk;
+  std::uint16_t code = 0;
+  std::uint32_t length = 0;
+  const udp::NetAddress* peer = nullptr;
+  const udp::NetAddress* local = nullptr;
+  std::string_view bytes;
+};
+
+}  // namespace capture

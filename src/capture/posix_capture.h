@@ -1,0 +1,81 @@
+#pragma once
+// The POSIX side of the capture: batched reads with recvmmsg, each datagram with its real length
+// (MSG_TRUNC), its kernel receive time (SO_TIMESTAMPNS) and the address it was sent to
+// (IP_PKTINFO), from a descriptor of its own onto the endpoint's socket; and the same details of
+// the endpoint's own reads and sends. Plain descriptors only, so that no POSIX socket header
+// meets winsock.h.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/capture_batch.h"
+#include "capture/raw_address.h"
+
+namespace capture::native {
+
+class BatchReceiver {
+ public:
+  // Duplicates the endpoint's descriptor, asks for a receive buffer of receiveBufferBytes
+  // (forced past the system's limit where the process may, else as large as the limit allows)
+  // and switches on the receive time and the destination address. Nothing, with errno's value
+  // in error, when the descriptor cannot be duplicated.
+  static std::unique_ptr<BatchReceiver> Open(int endpointFd, int receiveBufferBytes, int& error);
+  // Puts the socket's options back as they were and closes its own descriptor.
+  ~BatchReceiver();
+  BatchReceiver(const BatchReceiver&) = delete;
+  BatchReceiver& operator=(const BatchReceiver&) = delete;
+
+  // What the system granted: the bytes of queued datagrams (with its bookkeeping) the socket
+  // holds before it drops.
+  int ReceiveBufferBytes() const { return grantedBytes_; }
+
+  // Returns once a datagram is waiting, Wake was called, or timeoutMs has passed.
+  void Wait(int timeoutMs);
+  // Ends a Wait early; from any thread.
+  void Wake();
+
+  // Reads the datagrams waiting, up to one recvmmsg call's worth, without waiting, and appends
+  // them to the batch. The count read, 0 when none was waiting, or -errno.
+  long Receive(CaptureBatch& batch);
+
+ private:
+  struct Buffers;
+  BatchReceiver(int fd, int wakeFd);
+
+  int fd_;
+  int wakeFd_;
+  int grantedBytes_ = 0;
+  RawAddress localBase_;  // the bound address and port; the destination address fills it in
+  bool ipv6Socket_ = false;
+  struct Saved {
+    int receiveBuffer = 0;
+    int timestamps = 0;
+    int packetInfo = 0;
+  } saved_;
+  std::unique_ptr<Buffers> buffers_;
+};
+
+// The wall clock, nanoseconds since 1970 UTC: the time of rows the kernel stamps no time on.
+std::int64_t WallClockNs();
+
+// Switches on the receive time and the destination address of every datagram. False on failure.
+bool EnableArrivalDetails(int fd);
+
+struct RawWaiting {
+  std::int64_t timeNs = 0;
+  std::uint32_t length = 0;
+  std::string bytes;
+  RawAddress sender;
+  RawAddress local;
+};
+
+// The datagram at the head of the queue, left there; nothing when none is waiting.
+std::optional<RawWaiting> PeekWaiting(int fd);
+
+// The address a datagram to peer leaves from (see capture::LocalAddressToward); nothing when
+// the socket's own address cannot be had.
+std::optional<RawAddress> LocalAddressToward(int fd, const RawAddress& peer);
+
+}  // namespace capture::native

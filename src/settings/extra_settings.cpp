@@ -1,0 +1,95 @@
+#include "settings/extra_settings.h"
+
+#include <sys/stat.h>
+
+#include <string_view>
+#include <variant>
+
+#include "settings/settings_file_reader.h"
+#include "settings/settings_file_writer.h"
+#include "settings/settings_line.h"
+#include "settings/value_conversions.h"
+
+namespace settings {
+namespace {
+
+using Member = std::variant<bool ExtraSettings::*, std::int32_t ExtraSettings::*,
+                            std::string ExtraSettings::*>;
+
+struct ExtraKey {
+  std::string_view key;  // in capitals
+  Member member;
+};
+
+// The one place that knows the keys: one row per setting, in the order they are written.
+constexpr ExtraKey kExtraKeys[] = {
+    {"CAPTUREALL", &ExtraSettings::CaptureAll},
+    {"LOGROWS", &ExtraSettings::LogRows},
+};
+
+const ExtraKey* KeyOf(std::string_view key) {
+  for (const ExtraKey& known : kExtraKeys) {
+    if (known.key == key) return &known;
+  }
+  return nullptr;
+}
+
+struct ReadValue {
+  ExtraSettings& record;
+  const std::string& line;
+  void operator()(bool ExtraSettings::*flag) const { record.*flag = true; }
+  void operator()(std::int32_t ExtraSettings::*number) const {
+    record.*number = ValLong(LineValue(line));
+  }
+  void operator()(std::string ExtraSettings::*text) const { record.*text = LineValue(line); }
+};
+
+struct WriteValue {
+  SettingsFileWriter& writer;
+  const ExtraSettings& record;
+  std::string_view key;
+  const ExtraSettings defaults{};
+  void operator()(bool ExtraSettings::*flag) const {
+    if (record.*flag) writer.WriteSettingsLine({key});
+  }
+  void operator()(std::int32_t ExtraSettings::*number) const {
+    if (record.*number != defaults.*number) writer.WriteSettingsLine({key, "\t"}, record.*number);
+  }
+  void operator()(std::string ExtraSettings::*text) const {
+    if (!(record.*text).empty()) writer.WriteSettingsLine({key, "\t", record.*text});
+  }
+};
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record) {
+  record = ExtraSettings{};
+  auto reader = SettingsFileReader::Open(path);
+  if (!reader) return Exists(path) ? FileResult::CouldNotOpen(path) : FileResult();
+  while (!reader->EndOfFile()) {
+    const std::string line = reader->ReadSettingsLine();
+    if (line.empty()) continue;
+    if (const ExtraKey* known = KeyOf(LineKey(line))) {
+      std::visit(ReadValue{record, line}, known->member);
+    } else {
+      record.OtherLines.push_back(line);
+    }
+  }
+  return {};
+}
+
+FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record) {
+  SettingsFileWriter writer;
+  for (const ExtraKey& known : kExtraKeys) {
+    std::visit(WriteValue{writer, record, known.key}, known.member);
+  }
+  for (const std::string& line : record.OtherLines) writer.WriteSettingsLine({line});
+  return writer.Commit(path);
+}
+
+}  // namespace settings

@@ -1,0 +1,41 @@
+#pragma once
+// EX.dat: the settings of the features the first version did not have, in the line format of the
+// other settings files (a flag as its key alone, a number or text as key, TAB, value), so SD.dat
+// stays exactly as it was. No file means every setting at its default.
+//
+// Adding a setting takes a member below and its row in the key table in extra_settings.cpp.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/file_result.h"
+
+namespace settings {
+
+struct ExtraSettings {
+  bool CaptureAll = false;  // CAPTUREALL: the endpoint reads every datagram waiting, not one a tick
+  std::int32_t LogRows =
+      100'000;  // LOGROWS: rows the traffic log keeps (the log keeps it in range)
+
+  // Lines of keys this version does not know, as read, in file order: a newer version's settings
+  // survive an older version's save.
+  std::vector<std::string> OtherLines;
+
+  bool operator==(const ExtraSettings&) const = default;
+};
+
+// The record of the file at path: a key the table knows sets its member (a flag by its presence,
+// whatever follows; a number by ValLong of its value; the last line of a key wins; keys in any
+// case); any other line that is not empty goes to OtherLines. No file there: the defaults.
+// Fails with FileResult::CouldNotOpen(path) only for a file that is there but cannot be read
+// (the record then holds the defaults; saving over that file would lose it).
+FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
+
+// Replaces the file with the record: in table order each setting away from its default (a flag
+// that is true, a number that differs, a text that is not empty), then OtherLines, each ended by
+// CR LF. Saving what a load gave gives the same bytes again. When the file cannot be written the
+// previous one stays whole and the result is FileResult::CouldNotSave(path).
+FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record);
+
+}  // namespace settings

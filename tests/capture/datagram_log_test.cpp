@@ -1,0 +1,179 @@
+// The log's ring: rows kept in order, the oldest leaving a full ring, the counts, the bytes
+// across the arena's chunks, resizing, clearing, and the rate.
+
+#include "capture/datagram_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "capture/log_fixture.h"
+
+namespace capture {
+namespace {
+
+using testing_rows::Incoming;
+using testing_rows::Outgoing;
+using testing_rows::Peer;
+
+std::string Numbered(std::uint64_t n) { return "datagram " + std::to_string(n); }
+
+void AppendNumbered(DatagramLog& log, std::uint64_t from, std::uint64_t to) {
+  for (std::uint64_t n = from; n < to; ++n) {
+    const std::string bytes = Numbered(n);
+    log.Append(Incoming(static_cast<std::int64_t>(n), bytes));
+  }
+}
+
+TEST(DatagramLogTest, KeepsEveryFieldOfARow) {
+  DatagramLog log;
+  const std::string bytes("a\0b", 3);
+  NewDatagram sent = Outgoing(1'700'000'000'123'456'789, bytes, 7, 40000);
+  sent.status = RowStatus::kFailed;
+  sent.code = 10065;
+  const std::uint64_t sequence = log.Append(sent);
+  const LoggedDatagram row = log.Row(sequence);
+  EXPECT_EQ(row.sequence, 0u);
+  EXPECT_EQ(row.timeNs, 1'700'000'000'123'456'789);
+  EXPECT_EQ(row.direction, Direction::kOut);
+  EXPECT_EQ(row.status, RowStatus::kFailed);
+  EXPECT_EQ(row.code, 10065);
+  EXPECT_EQ(row.length, 3u);
+  EXPECT_EQ(*row.peer, Peer(7, 40000));
+  EXPECT_EQ(*row.local, Peer(100, 12345));
+  EXPECT_EQ(row.bytes, std::string_view("a\0b", 3));
+}
+
+TEST(DatagramLogTest, AFullRingLetsTheOldestGoAndCountsIt) {
+  DatagramLog log(kFewestRowsKept);
+  AppendNumbered(log, 0, 2500);
+  EXPECT_EQ(log.Kept(), 1000u);
+  EXPECT_EQ(log.FirstSequence(), 1500u);
+  EXPECT_EQ(log.EndSequence(), 2500u);
+  const LogCounts counts = log.Counts();
+  EXPECT_EQ(counts.kept, 1000u);
+  EXPECT_EQ(counts.droppedFromRing, 1500u);
+  EXPECT_EQ(counts.seen, 2500u);
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    ASSERT_EQ(log.Row(s).bytes, Numbered(s)) << s;
+    ASSERT_EQ(log.Row(s).timeNs, static_cast<std::int64_t>(s));
+  }
+}
+
+TEST(DatagramLogTest, BytesSurviveTheArenasChunkBoundsAndItsReuse) {
+  // 2048-byte rows fill a 1 MiB chunk after 512; a ring of 1000 wraps through several chunks.
+  DatagramLog log(kFewestRowsKept);
+  for (int n = 0; n < 5000; ++n) {
+    const std::string bytes(kLargestReceived - static_cast<std::size_t>(n % 3),
+                            static_cast<char>('A' + n % 26));
+    log.Append(Incoming(n, bytes));
+  }
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    const std::size_t n = static_cast<std::size_t>(s);
+    ASSERT_EQ(log.Row(s).bytes,
+              std::string(kLargestReceived - n % 3, static_cast<char>('A' + n % 26)));
+  }
+}
+
+TEST(DatagramLogTest, KeepsAtMostTheLargestReceivedButTheRealLength) {
+  DatagramLog log;
+  const std::string bytes(3000, 'x');
+  NewDatagram datagram = Incoming(1, bytes);
+  datagram.status = RowStatus::kTooLong;
+  const LoggedDatagram row = log.Row(log.Append(datagram));
+  EXPECT_EQ(row.length, 3000u);
+  EXPECT_EQ(row.bytes.size(), kLargestReceived);
+  EXPECT_EQ(row.status, RowStatus::kTooLong);
+}
+
+TEST(DatagramLogTest, RowsKeptStaysInRange) {
+  EXPECT_EQ(DatagramLog(1).RowsKept(), kFewestRowsKept);
+  EXPECT_EQ(DatagramLog().RowsKept(), 100'000u);
+  DatagramLog log;
+  log.SetRowsKept(kMostRowsKept + 1);
+  EXPECT_EQ(log.RowsKept(), kMostRowsKept);
+}
+
+TEST(DatagramLogTest, ShrinkingKeepsTheNewestAndGrowingKeepsAll) {
+  DatagramLog log(5000);
+  AppendNumbered(log, 0, 4000);
+  log.SetRowsKept(1000);
+  EXPECT_EQ(log.FirstSequence(), 3000u);
+  EXPECT_EQ(log.Counts().droppedFromRing, 3000u);
+  log.SetRowsKept(3000);
+  AppendNumbered(log, 4000, 5500);
+  EXPECT_EQ(log.Kept(), 2500u);
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    ASSERT_EQ(log.Row(s).bytes, Numbered(s)) << s;
+  }
+}
+
+TEST(DatagramLogTest, ClearEmptiesButSequencesGoOn) {
+  DatagramLog log(kFewestRowsKept);
+  AppendNumbered(log, 0, 1500);
+  log.Clear();
+  EXPECT_TRUE(log.Empty());
+  const LogCounts counts = log.Counts();
+  EXPECT_EQ(counts.seen, 0u);
+  EXPECT_EQ(counts.droppedFromRing, 0u);
+  EXPECT_EQ(log.Peers().Size(), 0u);
+  EXPECT_EQ(log.FirstSequence(), 1500u);
+  const std::string bytes = "after";
+  EXPECT_EQ(log.Append(Incoming(1, bytes)), 1500u);
+  EXPECT_EQ(log.Row(1500).bytes, "after");
+}
+
+TEST(DatagramLogTest, UnkeptDatagramsPushEveryRowOutAndCount) {
+  DatagramLog log(kFewestRowsKept);
+  AppendNumbered(log, 0, 10);
+  log.SkipUnkept(2000);
+  EXPECT_TRUE(log.Empty());
+  AppendNumbered(log, 2010, 2020);
+  EXPECT_EQ(log.FirstSequence(), 2010u);
+  EXPECT_EQ(log.Row(2010).bytes, Numbered(2010));
+  const LogCounts counts = log.Counts();
+  EXPECT_EQ(counts.seen, 2020u);
+  EXPECT_EQ(counts.droppedFromRing, 2010u);
+  EXPECT_EQ(counts.kept, 10u);
+}
+
+TEST(DatagramLogTest, PeersAreStoredOnce) {
+  DatagramLog log(kFewestRowsKept);
+  for (int n = 0; n < 3000; ++n) {
+    const std::string bytes = "x";
+    log.Append(Incoming(n, bytes, 1 + n % 3));
+  }
+  EXPECT_EQ(log.Peers().Size(), 4u);  // three peers and the local address
+  EXPECT_EQ(*log.Row(2999).peer, Peer(1 + 2999 % 3, 5000));
+}
+
+TEST(DatagramLogTest, PeersOfRowsGoneAreForgottenInTime) {
+  // A flood from ever new ports: the table stays a few times what the kept rows use.
+  DatagramLog log(kFewestRowsKept);
+  for (int n = 0; n < 100'000; ++n) {
+    const std::string bytes = std::to_string(n);
+    log.Append(Incoming(n, bytes, 1 + n / 50'000, static_cast<std::uint16_t>(n % 50'000)));
+    ASSERT_LE(log.Peers().Size(), 8192u) << n;
+  }
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    const int n = static_cast<int>(s);
+    ASSERT_EQ(*log.Row(s).peer, Peer(1 + n / 50'000, static_cast<std::uint16_t>(n % 50'000)));
+    ASSERT_EQ(*log.Row(s).local, Peer(100, 12345));
+    ASSERT_EQ(log.Row(s).bytes, std::to_string(n));
+  }
+}
+
+TEST(DatagramLogTest, RateIsWhatTheLastSecondBrought) {
+  DatagramLog log;
+  const std::int64_t start = 1'700'000'000'000'000'000;
+  // 100 datagrams of 50 bytes every 10 ms for two seconds: 10,000 per second, 500,000 bytes.
+  const std::string bytes(50, 'r');
+  for (int n = 0; n < 20'000; ++n) log.Append(Incoming(start + n * 100'000, bytes));
+  const Rate rate = log.RateAt(start + 2'000'000'000);
+  EXPECT_NEAR(rate.datagramsPerSecond, 10'000, 1);
+  EXPECT_NEAR(rate.bytesPerSecond, 500'000, 50);
+  EXPECT_EQ(log.RateAt(start + 5'000'000'000).datagramsPerSecond, 0);
+}
+
+}  // namespace
+}  // namespace capture

@@ -1,0 +1,146 @@
+// EX.dat: defaults without a file, the keys it knows, other keys kept through a save, saving
+// what was loaded as a fixed point, and saves and loads that fail.
+
+#include "settings/extra_settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace settings {
+
+void PrintTo(const ExtraSettings& r, std::ostream* os) {
+  *os << "{CaptureAll " << r.CaptureAll << ", LogRows " << r.LogRows << ", " << r.OtherLines.size()
+      << " other lines}";
+}
+
+namespace {
+
+using testing_support::TempFolder;
+
+struct LoadCase {
+  std::string name;
+  std::string bytes;
+  bool captureAll;
+  std::int32_t logRows;
+  std::vector<std::string> otherLines;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadExtraSettingsTest : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadExtraSettingsTest, SetsWhatTheLinesSay) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  TempFolder::WriteBytes(path, GetParam().bytes);
+  ExtraSettings record;
+  record.CaptureAll = true;
+  record.OtherLines = {"stale"};
+  EXPECT_EQ(LoadExtraSettings(path, record), FileResult());
+  EXPECT_EQ(record.CaptureAll, GetParam().captureAll);
+  EXPECT_EQ(record.LogRows, GetParam().logRows);
+  EXPECT_EQ(record.OtherLines, GetParam().otherLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadExtraSettingsTest,
+    testing::ValuesIn(std::vector<LoadCase>{
+        {"EmptyFileGivesTheDefaults", "", false, 100'000, {}},
+        {"FlagByItsKeyAlone", "CAPTUREALL\r\n", true, 100'000, {}},
+        {"FlagWhateverItsValue", "capturealL\t0\r\n", true, 100'000, {}},
+        {"NumberAfterAnySeparator", "LOGROWS\t 5000 \r\n", false, 5000, {}},
+        {"NumberAfterAnEqualsSign", "logrows=250000", false, 250'000, {}},
+        {"LastLineOfAKeyWins", "LOGROWS\t1\r\nLOGROWS\t2000\r\n", false, 2000, {}},
+        {"OtherKeysKeptAsTheyStand",
+         "ECHO\r\nMCASTGROUP\t239.1.1.1\r\nLOGROWS\t3000\r\n",
+         false,
+         3000,
+         {"ECHO", "MCASTGROUP\t239.1.1.1"}},
+        {"EmptyLinesDropped", "\r\n\r\nCAPTUREALL\r\n\r\n", true, 100'000, {}},
+    }),
+    [](const testing::TestParamInfo<LoadCase>& row) { return row.param.name; });
+
+TEST(ExtraSettingsFileTest, NoFileGivesTheDefaults) {
+  TempFolder folder;
+  ExtraSettings record;
+  record.LogRows = 7;
+  EXPECT_EQ(LoadExtraSettings(folder.Path("EX.dat"), record), FileResult());
+  EXPECT_EQ(record, ExtraSettings{});
+}
+
+TEST(ExtraSettingsFileTest, TheDefaultsWriteNoLine) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  EXPECT_EQ(SaveExtraSettings(path, ExtraSettings{}), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path), "");
+}
+
+TEST(ExtraSettingsFileTest, TheBytesOfASave) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  ExtraSettings record;
+  record.CaptureAll = true;
+  record.LogRows = 1'000'000;
+  record.OtherLines = {"ECHO", "MCASTTTL\t 4 "};
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path),
+            "CAPTUREALL\r\nLOGROWS\t 1000000 \r\nECHO\r\nMCASTTTL\t 4 \r\n");
+  ExtraSettings back;
+  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
+  EXPECT_EQ(back, record);
+}
+
+class FixedPointTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  TempFolder::WriteBytes(path, GetParam());
+  ExtraSettings first;
+  ASSERT_EQ(LoadExtraSettings(path, first), FileResult());
+  ASSERT_EQ(SaveExtraSettings(path, first), FileResult());
+  const std::string once = TempFolder::ReadBytes(path);
+  ExtraSettings second;
+  ASSERT_EQ(LoadExtraSettings(path, second), FileResult());
+  EXPECT_EQ(second, first);
+  ASSERT_EQ(SaveExtraSettings(path, second), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FixedPointTest,
+                         testing::Values("", "CAPTUREALL\r\nLOGROWS\t 2000 \r\n",
+                                         "x=1\nstill x\r\ncaptureall,yes\r\nFUTURE\tkey\r\n",
+                                         "LOGROWS\t100000\r\nIPV6\r\nLOGROWS\t-5"),
+                         [](const testing::TestParamInfo<std::string>& row) {
+                           return "File" + std::to_string(row.index);
+                         });
+
+TEST(ExtraSettingsFileTest, AFileThatCannotBeReadSaysSo) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  mkdir(path.c_str(), 0755);
+  ExtraSettings record;
+  record.CaptureAll = true;
+  EXPECT_EQ(LoadExtraSettings(path, record), FileResult::CouldNotOpen(path));
+  EXPECT_EQ(record, ExtraSettings{});
+}
+
+TEST(ExtraSettingsFileTest, AFailedSaveSaysSoAndKeepsTheFile) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  TempFolder::WriteBytes(path, "ECHO\r\n");
+  chmod(path.c_str(), 0444);
+  ExtraSettings record;
+  record.CaptureAll = true;
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult::CouldNotSave(path));
+  EXPECT_EQ(TempFolder::ReadBytes(path), "ECHO\r\n");
+  EXPECT_EQ(folder.Listing(), "EX.dat;");
+}
+
+}  // namespace
+}  // namespace settings
