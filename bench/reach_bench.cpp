@@ -13,8 +13,8 @@
 
 namespace {
 
-const char* const kHosts[] = {"192.168.10.254", "2001:db8:85a3::8a2e:370:7334",
-                              "::ffff:10.0.0.1", "fe80::1%1"};
+const char* const kHosts[] = {"192.168.10.254", "2001:db8:85a3::8a2e:370:7334", "::ffff:10.0.0.1",
+                              "fe80::1%1"};
 const char* const kHostNames[] = {"ipv4", "ipv6", "mapped", "link-local"};
 
 void BM_AddressText(benchmark::State& state) {

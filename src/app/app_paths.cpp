@@ -103,6 +103,7 @@ AppPaths AppPaths::ForFolder(const std::string& folder) {
   paths.UiFilePath = paths.AppDir + "KDZui.dat";
   paths.SystemFilePath = paths.AppDir + "SD.dat";
   paths.SetsFilePath = paths.AppDir + "DS.dat";
+  paths.ExtraFilePath = paths.AppDir + "EX.dat";
   return paths;
 }
 

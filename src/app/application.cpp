@@ -17,6 +17,10 @@ Application::Application(const ApplicationServices& services)
     // A missing file is not told: the settings then start from their defaults.
     static_cast<void>(udp::LoadUdpSettings(paths_.SystemFilePath, settings_));
   };
+  readers_[static_cast<int>(FileReaderSlot::Extra)] = [this] {
+    // A file that is there but cannot be read leaves the defaults, as a missing one does.
+    static_cast<void>(settings::LoadExtraSettings(paths_.ExtraFilePath, extra_));
+  };
   main_.FormLoad = [this] { FormLoad(); };
   main_.MenuExitConfirmClick = [this] { MenuExitConfirm_Click(); };
   main_.MenuSetupSysClick = [this] {
@@ -61,14 +65,14 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 }
 
 std::string Application::UdpStart() {
-  const udp::UdpStarted started = endpoint_.UdpStart(settings_, reach_);
+  const udp::UdpStarted started = endpoint_.UdpStart(settings_, udp::ReachOf(extra_));
   main_.ApplyUdpStart(started, kProgramName);
   return started.status;
 }
 
-std::optional<std::string> Application::SaveReach(const udp::ReachSettings& /*reach*/) {
-  // EX.dat comes with the traffic log's settings record.
-  return std::nullopt;
+settings::FileResult Application::SaveExtra() {
+  PrepareSave();
+  return settings::SaveExtraSettings(paths_.ExtraFilePath, extra_);
 }
 
 void Application::ShowUdpStatus(const std::string& status) {

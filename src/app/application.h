@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "app/app_paths.h"
@@ -20,6 +19,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
+#include "settings/extra_settings.h"
 #include "settings/placement.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
@@ -43,7 +43,8 @@ struct ApplicationServices {
 };
 
 // The settings files start-up reads, in the order it reads them.
-enum class FileReaderSlot { UdpSettings = 0, Sets = 1, Placement = 2 };
+// EX.dat, the settings of the later features, comes after the three.
+enum class FileReaderSlot { UdpSettings = 0, Sets = 1, Placement = 2, Extra = 3 };
 
 class Application {
  public:
@@ -90,10 +91,11 @@ class Application {
 
   // --- Program-wide state ----------------------------------------------------------------------
   udp::UdpSettings& Settings() { return settings_; }
-  // Broadcast, multicast and IPv6 for the endpoint; none in use until they are set.
-  udp::ReachSettings& Reach() { return reach_; }
-  // Writes the reach settings to EX.dat; nothing on success, else the text to show.
-  std::optional<std::string> SaveReach(const udp::ReachSettings& reach);
+  // EX.dat's record, read at start-up: among others the endpoint's broadcast, multicast and IPv6,
+  // which its next start takes.
+  settings::ExtraSettings& Extra() { return extra_; }
+  // Writes the record to EX.dat (making the settings folder first when it is missing).
+  settings::FileResult SaveExtra();
   udp::UdpEndpoint& Endpoint() { return endpoint_; }
   MainWindow& Main() { return main_; }
   const AppPaths& Paths() const { return paths_; }
@@ -119,11 +121,11 @@ class Application {
   std::string settingsFolder_;
 
   udp::UdpSettings settings_;
-  udp::ReachSettings reach_;
+  settings::ExtraSettings extra_;
   udp::UdpEndpoint endpoint_;
   AppPaths paths_;
   settings::Placement placement_;
-  std::array<std::function<void()>, 3> readers_;
+  std::array<std::function<void()>, 4> readers_;
   bool ended_ = false;
   MainWindow main_;
 };

@@ -21,11 +21,10 @@ Program::Program(const ApplicationServices& services)
                            },
                            [this] { application_.WSACleanup(); },
                            [this] { application_.ShowUdpStatus(application_.UdpStart()); }}),
-      networkSetup_(
-          application_.Reach(), editor_, application_.Placement(),
-          setup::NetworkSetupHost{
-              [this] { application_.MainDisable(); }, [this] { application_.MainEnable(); },
-              [this](const udp::ReachSettings& reach) { return application_.SaveReach(reach); }}),
+      networkSetup_(application_.Extra(), editor_, application_.Placement(),
+                    setup::NetworkSetupHost{[this] { application_.MainDisable(); },
+                                            [this] { application_.MainEnable(); },
+                                            [this] { return application_.SaveExtra(); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },

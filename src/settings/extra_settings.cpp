@@ -25,6 +25,12 @@ struct ExtraKey {
 constexpr ExtraKey kExtraKeys[] = {
     {"CAPTUREALL", &ExtraSettings::CaptureAll},
     {"LOGROWS", &ExtraSettings::LogRows},
+    {"BROADCAST", &ExtraSettings::Broadcast},
+    {"MCASTGROUP", &ExtraSettings::MulticastGroup},
+    {"MCASTIF", &ExtraSettings::MulticastInterface},
+    {"MCASTTTL", &ExtraSettings::MulticastTtl},
+    {"MCASTNOLOOP", &ExtraSettings::MulticastNoLoop},
+    {"IPV6", &ExtraSettings::Ipv6},
 };
 
 const ExtraKey* KeyOf(std::string_view key) {

@@ -8,6 +8,7 @@
 #include "settings/value_conversions.h"
 #include "settings/window_placement.h"
 #include "setup/network_setup_rows.h"
+#include "udp/reach_settings.h"
 
 namespace setup {
 namespace {
@@ -25,22 +26,22 @@ std::string LineText(const forms::TextBox& box) {
 
 }  // namespace
 
-NetworkSetup::NetworkSetup(udp::ReachSettings& reach, editor::EditorEngine& engine,
+NetworkSetup::NetworkSetup(settings::ExtraSettings& extra, editor::EditorEngine& engine,
                            settings::Placement& placement, NetworkSetupHost host)
-    : reach_(&reach), engine_(&engine), placement_(&placement), host_(std::move(host)) {}
+    : extra_(&extra), engine_(&engine), placement_(&placement), host_(std::move(host)) {}
 
 void NetworkSetup::OpenNetworkSetup() {
   placement_->EditorKind = settings::kNetworkSetupKind;
   if (host_.MainDisable) host_.MainDisable();
   BuildNetworkSetupForm();
-  ShowNetworkSetup(*reach_);
+  ShowNetworkSetup(*extra_);
 }
 
 void NetworkSetup::BuildNetworkSetupForm() {
   editor::BuildEditorForm(*engine_, NetworkFields(), {});
 }
 
-void NetworkSetup::ShowNetworkSetup(const udp::ReachSettings& reach) {
+void NetworkSetup::ShowNetworkSetup(const settings::ExtraSettings& reach) {
   RowCheckBox(kRowBroadcast).SetValue(CheckFor(reach.Broadcast));
   RowTextBox(kRowGroup).SetText(reach.MulticastGroup);
   RowTextBox(kRowInterface).SetText(reach.MulticastInterface);
@@ -52,8 +53,8 @@ void NetworkSetup::ShowNetworkSetup(const udp::ReachSettings& reach) {
   RowCheckBox(kRowBroadcast).SetFocus();
 }
 
-udp::ReachSettings NetworkSetup::ReadNetworkSetup() const {
-  udp::ReachSettings read;
+settings::ExtraSettings NetworkSetup::ReadNetworkSetup() const {
+  settings::ExtraSettings read = *extra_;
   read.Broadcast = RowChecked(kRowBroadcast);
   read.MulticastGroup = LineText(RowTextBox(kRowGroup));
   read.MulticastInterface = LineText(RowTextBox(kRowInterface));
@@ -63,18 +64,17 @@ udp::ReachSettings NetworkSetup::ReadNetworkSetup() const {
   return read;
 }
 
-bool NetworkSetup::NetworkSetupChanged(const udp::ReachSettings& reach) const {
-  return ReadNetworkSetup() != reach;
+bool NetworkSetup::NetworkSetupChanged(const settings::ExtraSettings& extra) const {
+  return udp::ReachOf(ReadNetworkSetup()) != udp::ReachOf(extra);
 }
 
 void NetworkSetup::ApplyNetworkSetup() {
-  if (NetworkSetupChanged(*reach_)) {
-    *reach_ = ReadNetworkSetup();
-    const std::optional<std::string> failure =
-        host_.SaveNetworkSettings ? host_.SaveNetworkSettings(*reach_) : std::nullopt;
+  if (NetworkSetupChanged(*extra_)) {
+    *extra_ = ReadNetworkSetup();
+    const settings::FileResult saved = host_.SaveExtra ? host_.SaveExtra() : settings::FileResult();
     // The settings are in memory all the same, for the next UDP start of this run.
-    if (failure) {
-      engine_->KDZ_Edit().System().MessageBox(*failure, kNetworkSaveFailureTitle,
+    if (!saved.Succeeded()) {
+      engine_->KDZ_Edit().System().MessageBox(saved.FailureText(), kNetworkSaveFailureTitle,
                                               forms::MessageButtons::Ok,
                                               forms::DefaultButton::First);
     }
@@ -83,7 +83,7 @@ void NetworkSetup::ApplyNetworkSetup() {
 }
 
 void NetworkSetup::QuitNetworkSetup() {
-  if (NetworkSetupChanged(*reach_) &&
+  if (NetworkSetupChanged(*extra_) &&
       engine_->KDZ_Edit().System().MessageBox(
           "Abandon Changes to Network Setup?", "Confirm Abandon", forms::MessageButtons::YesNo,
           forms::DefaultButton::First) != forms::MessageResult::Yes) {

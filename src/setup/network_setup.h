@@ -6,10 +6,10 @@
 // next start (a Save of the system setup, or the next start of the program).
 
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "udp/reach_settings.h"
+#include "settings/extra_settings.h"
+#include "settings/file_result.h"
 
 namespace editor {
 class EditorEngine;
@@ -34,16 +34,16 @@ inline constexpr const char* kNetworkSaveFailureTitle = "Save Network Setup";
 struct NetworkSetupHost {
   std::function<void()> MainDisable;
   std::function<void()> MainEnable;  // enables and shows the main window again
-  // Writes the settings to EX.dat; nothing on success, else the text the operator is shown.
-  std::function<std::optional<std::string>(const udp::ReachSettings&)> SaveNetworkSettings;
+  // Writes the program's EX.dat record to its file.
+  std::function<settings::FileResult()> SaveExtra;
 };
 
 class NetworkSetup {
  public:
-  // `reach` is the program's record of the reach settings, the reference for every change test;
-  // `engine` is the editor form; `placement` holds the editor kind and the form's remembered
-  // place.
-  NetworkSetup(udp::ReachSettings& reach, editor::EditorEngine& engine,
+  // `extra` is the program's EX.dat record, whose reach settings are the reference for every
+  // change test (its other settings are left as they are); `engine` is the editor form;
+  // `placement` holds the editor kind and the form's remembered place.
+  NetworkSetup(settings::ExtraSettings& extra, editor::EditorEngine& engine,
                settings::Placement& placement, NetworkSetupHost host);
   NetworkSetup(const NetworkSetup&) = delete;
   NetworkSetup& operator=(const NetworkSetup&) = delete;
@@ -53,12 +53,13 @@ class NetworkSetup {
   // focused.
   void OpenNetworkSetup();
 
-  // The settings as the form shows them now: a box counts as on only when checked, the texts as
-  // typed up to a pasted CR, the TTL read with ValLong.
-  udp::ReachSettings ReadNetworkSetup() const;
+  // The record with the reach settings as the form shows them now: a box counts as on only when
+  // checked, the texts as typed up to a pasted CR, the TTL read with ValLong.
+  settings::ExtraSettings ReadNetworkSetup() const;
 
-  // Whether the form differs from the settings, in the manner of the system setup.
-  bool NetworkSetupChanged(const udp::ReachSettings& reach) const;
+  // Whether the form's reach settings differ from the record's, in the manner of the system
+  // setup.
+  bool NetworkSetupChanged(const settings::ExtraSettings& extra) const;
 
   // Save: with changes, takes the form into the record and writes EX.dat (a file that could not
   // be written is told in a message box titled kNetworkSaveFailureTitle). Always closes the
@@ -71,13 +72,13 @@ class NetworkSetup {
 
  private:
   void BuildNetworkSetupForm();
-  void ShowNetworkSetup(const udp::ReachSettings& reach);
+  void ShowNetworkSetup(const settings::ExtraSettings& extra);
   forms::CheckBox& RowCheckBox(int row) const;
   forms::TextBox& RowTextBox(int row) const;
   bool RowChecked(int row) const;
   void CloseEditor();
 
-  udp::ReachSettings* reach_;
+  settings::ExtraSettings* extra_;
   editor::EditorEngine* engine_;
   settings::Placement* placement_;
   NetworkSetupHost host_;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/extra_settings.h"
+
 namespace udp {
 
 struct ReachSettings {
@@ -32,5 +34,11 @@ struct ReachSettings {
 
   bool operator==(const ReachSettings&) const = default;
 };
+
+// The reach settings of EX.dat's record.
+inline ReachSettings ReachOf(const settings::ExtraSettings& extra) {
+  return {extra.Broadcast,    extra.MulticastGroup,  extra.MulticastInterface,
+          extra.MulticastTtl, extra.MulticastNoLoop, extra.Ipv6};
+}
 
 }  // namespace udp

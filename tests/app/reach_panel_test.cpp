@@ -1,6 +1,6 @@
-// The main window with the endpoint's reach settings: the parameter panel shows the broadcast
-// permission at the end of its first line and the joined group at the end of its last; a failed
-// join shows in the receive panel as a failed bind does.
+// The main window with the endpoint's reach settings in EX.dat: the parameter panel shows the
+// broadcast permission at the end of its first line and the joined group at the end of its last;
+// a failed join shows in the receive panel as a failed bind does.
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,22 @@
 #include <string>
 
 #include "support/app_copy.h"
+#include "support/temp_folder.h"
 
 namespace app {
 namespace {
 
 using testing_support::AppCopy;
+using testing_support::TempFolder;
+
+void WriteExtra(AppCopy& copy, const std::string& bytes) {
+  TempFolder::WriteBytes(copy.folder.Path("EX.dat"), bytes);
+}
 
 TEST(ReachPanel, ABroadcastingClientSaysSoOnItsFirstLine) {
   AppCopy copy;
   copy.WriteSettings("UDPENABLED\r\nMYIP\t10.1.2.3\r\nEXTIP\t255.255.255.255\r\n");
-  copy.app.Reach().Broadcast = true;
+  WriteExtra(copy, "BROADCAST\r\n");
   ASSERT_TRUE(copy.app.Start());
   EXPECT_EQ(copy.Main().RXlbl().Caption(), "Ready");
   EXPECT_EQ(copy.Main().ParmLbl().Caption(),
@@ -31,8 +37,7 @@ std::unique_ptr<AppCopy> StartGroupServer(const std::string& interface, int& por
     auto copy = std::make_unique<AppCopy>();
     port = testing_support::RandomPort();
     copy->WriteSettings("MYIP\t10.1.2.3\r\n" + testing_support::ServerFile(port, 100));
-    copy->app.Reach().MulticastGroup = "239.1.2.3";
-    copy->app.Reach().MulticastInterface = interface;
+    WriteExtra(*copy, "MCASTGROUP\t239.1.2.3\r\nMCASTIF\t" + interface + "\r\n");
     if (!copy->app.Start()) return nullptr;
     if (copy->Main().RXlbl().Caption().find("Bind") == std::string::npos) return copy;
   }
@@ -63,7 +68,7 @@ TEST(ReachPanel, AFailedJoinIsShownAndNoGroupIsClaimed) {
 TEST(ReachPanel, WithIpv6ThePeerIsInItsStandardForm) {
   AppCopy copy;
   copy.WriteSettings("UDPENABLED\r\nMYIP\t10.1.2.3\r\nEXTIP\t::FFFF:127.0.0.1\r\n");
-  copy.app.Reach().Ipv6 = true;
+  WriteExtra(copy, "IPV6\r\n");
   ASSERT_TRUE(copy.app.Start());
   EXPECT_EQ(copy.Main().ParmLbl().Caption(),
             "UDP Client\rThis IP: 10.1.2.3\rOther IP:127.0.0.1\rPort: 12345");

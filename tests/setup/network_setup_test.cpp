@@ -6,6 +6,7 @@
 #include "setup/network_setup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "setup/network_setup_rows.h"
 #include "setup/system_setup_rows.h"
 #include "support/setup_copy.h"
+#include "support/temp_folder.h"
 
 namespace setup {
 namespace {
@@ -33,7 +35,9 @@ class NetworkSetupTest : public ::testing::Test {
     ASSERT_EQ(copy.Editor().Caption(), "Pellow Network");
   }
   bool EditorClosed() { return !copy.Editor().Visible() && copy.MainForm().Enabled(); }
-  udp::ReachSettings& Reach() { return copy.application.Reach(); }
+  std::string ExtraPath() { return copy.services.folder.Path("EX.dat"); }
+  std::string ExtraFile() { return testing_support::TempFolder::ReadBytes(ExtraPath()); }
+  settings::ExtraSettings& Reach() { return copy.application.Extra(); }
 
   SetupCopy copy;
 };
@@ -111,6 +115,7 @@ TEST_F(NetworkSetupTest, SaveKeepsTheSettingsForTheNextStartAndLeavesTheEndpoint
   EXPECT_TRUE(copy.Driver().DialogsShown().empty());
   EXPECT_TRUE(Reach().Broadcast);
   EXPECT_EQ(Reach().MulticastTtl, 3);
+  EXPECT_EQ(ExtraFile(), "BROADCAST\r\nMCASTTTL\t 3 \r\n");
   // Not taken yet: the endpoint runs on as it started.
   EXPECT_EQ(copy.Main().ParmLbl().Caption(), panel);
   EXPECT_FALSE(copy.application.Endpoint().Broadcasting());
@@ -134,6 +139,32 @@ TEST_F(NetworkSetupTest, SaveWithoutChangesChangesNothing) {
   copy.SaveByKeys();
   EXPECT_TRUE(EditorClosed());
   EXPECT_EQ(copy.services.folder.Listing(), "");
+}
+
+TEST_F(NetworkSetupTest, TheOtherSettingsOfExDatSurviveASave) {
+  testing_support::TempFolder::WriteBytes(ExtraPath(), "CAPTUREALL\r\nFUTURE\tkept\r\nIPV6\r\n");
+  Start("");
+  EXPECT_TRUE(Reach().Ipv6);
+  Open();
+  copy.TypeInto(kRowGroup, "ff12::1234");
+  copy.TypeInto(kRowInterface, "eth0");
+  copy.SaveByKeys();
+  EXPECT_EQ(ExtraFile(),
+            "CAPTUREALL\r\nMCASTGROUP\tff12::1234\r\nMCASTIF\teth0\r\nIPV6\r\nFUTURE\tkept\r\n");
+  EXPECT_TRUE(Reach().CaptureAll);
+}
+
+TEST_F(NetworkSetupTest, AFileThatCannotBeWrittenIsToldAndTheSettingsStayInMemory) {
+  Start("");
+  ASSERT_EQ(mkdir(ExtraPath().c_str(), 0755), 0);  // a folder where the file would go
+  Open();
+  copy.TypeInto(kRowBroadcast, " ");
+  copy.SaveByKeys();
+  EXPECT_TRUE(EditorClosed());
+  ASSERT_EQ(copy.Driver().DialogsShown().size(), 1u);
+  EXPECT_EQ(copy.Driver().DialogsShown()[0].text, "Could Not Save " + ExtraPath() + ".");
+  EXPECT_EQ(copy.Driver().DialogsShown()[0].title, "Save Network Setup");
+  EXPECT_TRUE(Reach().Broadcast);
 }
 
 TEST_F(NetworkSetupTest, APastedLineBreakEndsTheGroup) {
