@@ -53,7 +53,7 @@ struct AppPaths {
   std::string UiFilePath;      // window placement
   std::string SystemFilePath;  // UDP settings
   std::string SetsFilePath;    // labelled sets
-  std::string ExtraFilePath;   // EX.dat: the settings of the later features
+  std::string ExtraFilePath;   // the settings of the features added later (EX.dat)
 
   // From the folder that holds the settings files; a folder without a trailing "/" gets one, the
   // root "/" keeps its single one.

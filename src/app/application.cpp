@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <algorithm>
+
 #include "app/activate_prev_instance.h"
 #include "platform/forms/window_system.h"
 
@@ -12,14 +14,16 @@ Application::Application(const ApplicationServices& services)
       regional_(services.regional),
       settingsFolder_(services.settingsFolder),
       endpoint_(services.sockets),
-      main_(services.system, endpoint_, settings_, services.clock, services.regional) {
+      traffic_(services.sockets, endpoint_),
+      main_(services.system, endpoint_, traffic_, settings_, services.clock, services.regional) {
   readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
     // A missing file is not told: the settings then start from their defaults.
     static_cast<void>(udp::LoadUdpSettings(paths_.SystemFilePath, settings_));
   };
   readers_[static_cast<int>(FileReaderSlot::Extra)] = [this] {
-    // A file that is there but cannot be read leaves the defaults, as a missing one does.
-    static_cast<void>(settings::LoadExtraSettings(paths_.ExtraFilePath, extra_));
+    extraUnreadable_ = !settings::LoadExtraSettings(paths_.ExtraFilePath, extra_).Succeeded();
+    traffic_.SetRowsKept(static_cast<std::size_t>(std::max(extra_.LogRows, 0)));
+    traffic_.SetCaptureAll(extra_.CaptureAll);
   };
   main_.FormLoad = [this] { FormLoad(); };
   main_.MenuExitConfirmClick = [this] { MenuExitConfirm_Click(); };
@@ -65,12 +69,21 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 }
 
 std::string Application::UdpStart() {
+  traffic_.EndpointStopping();
   const udp::UdpStarted started = endpoint_.UdpStart(settings_, udp::ReachOf(extra_));
+  traffic_.EndpointStarted(started);
   main_.ApplyUdpStart(started, kProgramName);
   return started.status;
 }
 
-settings::FileResult Application::SaveExtra() {
+void Application::WSACleanup() {
+  // The capture reader goes before the socket it reads.
+  traffic_.EndpointStopping();
+  endpoint_.WSACleanup();
+}
+
+settings::FileResult Application::SaveExtraSettings() {
+  if (extraUnreadable_) return settings::FileResult::CouldNotSave(paths_.ExtraFilePath);
   PrepareSave();
   return settings::SaveExtraSettings(paths_.ExtraFilePath, extra_);
 }
@@ -94,7 +107,7 @@ void Application::AppSaveUi() {
 void Application::MenuExitConfirm_Click() {
   if (ended_) return;
   AppSaveUi();
-  endpoint_.WSACleanup();
+  WSACleanup();
   EndProcess();
 }
 
@@ -102,6 +115,7 @@ void Application::EndProcess() {
   ended_ = true;
   // Nothing the model does afterwards may reach the network or the files again.
   main_.UDPtimer().SetEnabled(false);
+  traffic_.EndpointStopping();
   process_->EndProcessNow();
 }
 

@@ -16,10 +16,12 @@
 #include "app/app_paths.h"
 #include "app/clock.h"
 #include "app/main_window.h"
+#include "app/traffic.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
 #include "settings/extra_settings.h"
+#include "settings/file_result.h"
 #include "settings/placement.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
@@ -42,8 +44,8 @@ struct ApplicationServices {
   std::string settingsFolder;  // the folder of the settings files (see ChooseSettingsFolder)
 };
 
-// The settings files start-up reads, in the order it reads them.
-// EX.dat, the settings of the later features, comes after the three.
+// The settings files start-up reads, in the order it reads them. EX.dat comes last, so that a
+// copy without it reads the others exactly as before.
 enum class FileReaderSlot { UdpSettings = 0, Sets = 1, Placement = 2, Extra = 3 };
 
 class Application {
@@ -60,8 +62,8 @@ class Application {
   // Guard, title, kind names, paths, files. False when another copy was found and brought forward:
   // the process has been ended and nothing further may run.
   bool AppStart(const std::string& name);
-  // Runs the installed readers in slot order. The UDP settings reader is installed from the
-  // start; a reader's message about a missing file is not shown.
+  // Runs the installed readers in slot order. The readers of the UDP settings and of EX.dat are
+  // installed from the start; a reader's message about a missing file is not shown.
   void LoadAllFiles();
   // Installs (or replaces) the reader of one file; it reads with the paths already fixed.
   void SetFileReader(FileReaderSlot slot, std::function<void()> reader);
@@ -70,8 +72,8 @@ class Application {
   // Starts the endpoint from the current settings and applies what started to the main window's
   // title and timer. Returns the status text (empty on success or when UDP is disabled).
   std::string UdpStart();
-  // Ends the use of Winsock, releasing the socket.
-  void WSACleanup() { endpoint_.WSACleanup(); }
+  // Ends the use of Winsock, releasing the socket (the capture reader stops first).
+  void WSACleanup();
   // Shows a start status in the receive panel ("Ready" when empty) and refills the parameter
   // panel, as start-up does; for a caller that restarted the endpoint and wants it seen.
   void ShowUdpStatus(const std::string& status);
@@ -91,12 +93,16 @@ class Application {
 
   // --- Program-wide state ----------------------------------------------------------------------
   udp::UdpSettings& Settings() { return settings_; }
-  // EX.dat's record, read at start-up: among others the endpoint's broadcast, multicast and IPv6,
-  // which its next start takes.
-  settings::ExtraSettings& Extra() { return extra_; }
-  // Writes the record to EX.dat (making the settings folder first when it is missing).
-  settings::FileResult SaveExtra();
   udp::UdpEndpoint& Endpoint() { return endpoint_; }
+  // Every datagram the endpoint reads or sends, logged; readers and senders beside the main
+  // window (an echo, a link test) go through it too.
+  Traffic& EndpointTraffic() { return traffic_; }
+  // The settings of EX.dat as start-up read them and the program changed them since; among them
+  // the endpoint's broadcast, multicast and IPv6, which its next start takes.
+  settings::ExtraSettings& Extra() { return extra_; }
+  // Writes EX.dat from Extra(). A file that start-up found but could not read is not written
+  // over (its settings would be lost): that save fails as one that cannot write.
+  settings::FileResult SaveExtraSettings();
   MainWindow& Main() { return main_; }
   const AppPaths& Paths() const { return paths_; }
   // Makes the settings folder when it is still missing; every save of a settings file comes
@@ -121,8 +127,10 @@ class Application {
   std::string settingsFolder_;
 
   udp::UdpSettings settings_;
-  settings::ExtraSettings extra_;
   udp::UdpEndpoint endpoint_;
+  Traffic traffic_;
+  settings::ExtraSettings extra_;
+  bool extraUnreadable_ = false;
   AppPaths paths_;
   settings::Placement placement_;
   std::array<std::function<void()>, 4> readers_;

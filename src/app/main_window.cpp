@@ -20,10 +20,11 @@ std::string OtherIpText(const std::string& extIp, bool dualStack) {
 
 }  // namespace
 
-MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
+MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, Traffic& traffic,
                        const udp::UdpSettings& settings, Clock& clock,
                        text::RegionalSettings regional)
     : endpoint_(&endpoint),
+      traffic_(&traffic),
       settings_(&settings),
       clock_(&clock),
       regional_(std::move(regional)),
@@ -126,15 +127,15 @@ void MainWindow::ShowStartStatus(const std::string& status) {
 }
 
 void MainWindow::PollReceive() {
-  const std::string received = endpoint_->UdpReceive();
-  if (udp::IsWinsockError(endpoint_->LastResult())) return;
-  rxCount_ = NextRxCount(rxCount_);
+  const TickReading reading = traffic_->Receive();
+  if (reading.received == 0) return;
+  rxCount_ = AddedRxCount(rxCount_, reading.received);
   ecLbl_->SetCaption(settings::NumberText(rxCount_));
-  rxLbl_->SetCaption(received);
+  rxLbl_->SetCaption(reading.newest);
 }
 
 void MainWindow::TXcmd_Click() {
-  endpoint_->UdpSend(txTb_->Text());
+  traffic_->Send(txTb_->Text());
   const std::int32_t result = endpoint_->LastResult();
   ecLbl_->SetCaption(udp::IsWinsockError(result) ? settings::NumberText(result) : std::string());
 }

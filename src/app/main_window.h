@@ -2,13 +2,15 @@
 // MainUI, the program's one permanent window: the parameter panel, the last datagram received
 // with its count, the text to send with its Send button, the poll timer and the menu bar
 // (Exit > Confirm, Setup). It shows the UDP endpoint; start-up and shutdown belong to the
-// application, which plugs them in through the hooks below.
+// application, which plugs them in through the hooks below. It reads and sends through the
+// endpoint's traffic, so that every datagram is logged.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "app/clock.h"
+#include "app/traffic.h"
 #include "platform/forms/form.h"
 #include "platform/text/regional.h"
 #include "udp/udp_endpoint.h"
@@ -24,7 +26,7 @@ class MainWindow {
  public:
   // Creates the form "MainUI" with its design values. Nothing is read from the endpoint or the
   // settings until the handlers run.
-  MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
+  MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, Traffic& traffic,
              const udp::UdpSettings& settings, Clock& clock, text::RegionalSettings regional);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -55,7 +57,8 @@ class MainWindow {
   void ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName);
   // The receive panel: the status of a UDP start, or "Ready" when it has none.
   void ShowStartStatus(const std::string& status);
-  // One receive; a datagram counts and is shown, anything else changes nothing.
+  // The tick's read: each datagram received counts, the newest is shown; nothing received
+  // changes nothing. One read, or with capture all everything read since the tick before.
   void PollReceive();
   void TXcmd_Click();
   void UDPtimer_Timer();
@@ -70,6 +73,7 @@ class MainWindow {
   void Build();
 
   udp::UdpEndpoint* endpoint_;
+  Traffic* traffic_;
   const udp::UdpSettings* settings_;
   Clock* clock_;
   text::RegionalSettings regional_;

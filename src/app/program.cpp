@@ -24,7 +24,7 @@ Program::Program(const ApplicationServices& services)
       networkSetup_(application_.Extra(), editor_, application_.Placement(),
                     setup::NetworkSetupHost{[this] { application_.MainDisable(); },
                                             [this] { application_.MainEnable(); },
-                                            [this] { return application_.SaveExtra(); }}),
+                                            [this] { return application_.SaveExtraSettings(); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },

@@ -191,12 +191,8 @@ std::optional<UdpStarted> UdpEndpoint::StartClient(UdpSettings& settings,
 void UdpEndpoint::FitPeerToFamily() {
   const auto peer = AddressOf(peerRecord_);
   if (!peer) return;
-  if (family_ == winsock::AF_INET6 && peer->family() == NetAddress::Family::kIpv4) {
-    peerRecord_ = Stored(peer->Mapped());
-  } else if (family_ == winsock::AF_INET && peer->family() == NetAddress::Family::kIpv6) {
-    const auto v4 = peer->Ipv4Address();
-    peerRecord_ = Stored(v4 ? NetAddress::Ipv4(*v4, peer->Port()) : NoPeer(family_, 0));
-  }
+  const auto fitted = InSocketFamily(*peer);
+  peerRecord_ = Stored(fitted ? *fitted : NoPeer(family_, 0));
 }
 
 void UdpEndpoint::LeaveGroup() {
@@ -256,6 +252,32 @@ NetAddress UdpEndpoint::Peer() const { return AddressOf(peerRecord_).value_or(Ne
 std::optional<NetAddress> UdpEndpoint::JoinedGroup() const {
   if (!joined_) return std::nullopt;
   return joined_->group;
+}
+
+void UdpEndpoint::AdoptReceived(const NetAddress& sender, std::int32_t length) {
+  lastResult_ = length;
+  lastSender_ = sender;
+  if (keepPeer_) return;
+  if (const auto fitted = InSocketFamily(sender)) peerRecord_ = Stored(*fitted);
+}
+
+std::optional<NetAddress> UdpEndpoint::InSocketFamily(const NetAddress& address) const {
+  if (family_ == winsock::AF_INET6) return address.Mapped();
+  const auto v4 = address.Ipv4Address();
+  if (!v4) return std::nullopt;
+  return NetAddress::Ipv4(*v4, address.Port());
+}
+
+std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
+  winsock::sockaddr_storage record{};
+  // An address the socket's family cannot take goes as given, for sendto to refuse with its code.
+  const int recordLength = InSocketFamily(to).value_or(to).ToRecord(record);
+  const std::size_t limit = 0x7FFFFFFF;
+  const int length = static_cast<int>(bytes.size() < limit ? bytes.size() : limit);
+  const int sent =
+      sockets_->sendto(udpSocket_, bytes.data(), length, 0,
+                       reinterpret_cast<const winsock::sockaddr*>(&record), recordLength);
+  return sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
 }
 
 }  // namespace udp

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/winsock/winsock.h"
 #include "udp/net_address.h"
@@ -68,6 +69,17 @@ class UdpEndpoint {
   // harmless when nothing was started.
   void WSACleanup();
 
+  // --- For readers and senders beside the endpoint's own (capture all, an echo, a probe) -------
+  // The socket of the last start that created one; stale once Winsock is cleaned up.
+  winsock::SOCKET Socket() const { return udpSocket_; }
+  // A datagram of `length` bytes read from the socket by someone else counts as UdpReceive's own:
+  // LastResult becomes its length and its sender the peer of the next send (unless this is a
+  // client that keeps its broadcast or group peer).
+  void AdoptReceived(const NetAddress& sender, std::int32_t length);
+  // Sends the bytes as one datagram to `to`, not to the peer. Returns what UdpSend would leave in
+  // LastResult (the count sent, or the Winsock code) and leaves LastResult itself alone.
+  std::int32_t SendTo(const NetAddress& to, std::string_view bytes);
+
   std::int32_t LastResult() const { return lastResult_; }
   // The address text shown for this host; empty until the first start that creates a socket.
   const std::string& ThisIp() const { return thisIp_; }
@@ -98,6 +110,9 @@ class UdpEndpoint {
   // The peer record in the family of the socket being started (a restart may change it).
   void FitPeerToFamily();
   void LeaveGroup();
+  // The address as the socket's family takes it: IPv4 mapped for a dual-stack socket, a mapped
+  // one unmapped for an IPv4 socket; nothing for an IPv6 address on an IPv4 socket.
+  std::optional<NetAddress> InSocketFamily(const NetAddress& address) const;
   int RecordLength() const;
 
   winsock::Winsock* sockets_;
