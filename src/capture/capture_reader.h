@@ -27,11 +27,12 @@
 
 namespace capture {
 
-// The receive buffer asked for: 16 MiB (the kernel grants twice that with its bookkeeping)
-// holds about 40,000 datagrams of 64 bytes, a fifth of a second of a 200,000/s flood, so a
-// reader kept off the processor that long loses nothing. Without the right to force it (root
-// or CAP_NET_ADMIN) the system's limit, net.core.rmem_max, caps it.
-inline constexpr int kCaptureReceiveBufferBytes = 16 << 20;
+// The receive buffer asked for: 64 MiB (the kernel grants twice that with its bookkeeping)
+// holds about 160,000 datagrams of 64 bytes, 0.8 s of a 200,000/s flood, so a reader kept off
+// the processors of a busy machine that long loses nothing; the memory is only taken while
+// datagrams wait. Without the right to force it (root or CAP_NET_ADMIN) the system's limit,
+// net.core.rmem_max, caps it.
+inline constexpr int kCaptureReceiveBufferBytes = 64 << 20;
 
 struct CaptureOptions {
   int receiveBufferBytes = kCaptureReceiveBufferBytes;
