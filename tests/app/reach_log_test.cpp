@@ -55,10 +55,8 @@ TEST_P(ReachLog, RowsOfBothFamiliesPrintTheirAddressesInTheStandardForms) {
   winsock::Winsock ws;
   ASSERT_EQ(winsock::testing::Start(ws), 0);
   const winsock::SOCKET six = winsock::testing::OpenNonBlocking(ws, winsock::AF_INET6);
-  const winsock::u_short sixPort =
-      winsock::testing::BindSomewhere(ws, six, [](winsock::u_short p) {
-        return winsock::testing::V6("::1", p);
-      });
+  const winsock::u_short sixPort = winsock::testing::BindSomewhere(
+      ws, six, [](winsock::u_short p) { return winsock::testing::V6("::1", p); });
   ASSERT_NE(sixPort, 0);
   ASSERT_EQ(winsock::testing::SendText(ws, six, "from six", winsock::testing::V6("::1", to)), 8);
   ASSERT_TRUE(TickUntilRows(1));
