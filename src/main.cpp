@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "app/app_paths.h"
 #include "app/clock.h"
@@ -18,18 +16,11 @@
 #include "platform/qt/program_identity.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_view.h"
+#include "platform/qt/screen_scaling.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
 
 namespace {
-
-// The folder of the program file, wherever it was started from.
-std::string ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::filesystem::current_path(error).string();
-  return file.parent_path().string();
-}
 
 qtview::ProgramIdentity Identity() {
   qtview::ProgramIdentity identity{
@@ -58,6 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qtview::NoXDisplayText("pellow").c_str());
     return 1;
   }
+  qtview::PrepareScreenScaling();
   QApplication qtApplication(argc, argv);
   qtview::ApplyProgramIdentity(Identity());
   // The process ends only through the main window's shutdown.
@@ -69,7 +61,7 @@ int main(int argc, char** argv) {
   const auto process = desktop::SystemProcessControl();
   app::SystemClock clock;
   const app::SettingsFolder settings =
-      app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(ProgramFolder()));
+      app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(app::ProgramFileFolder()));
   app::Program program(app::ApplicationServices{view.System(), sockets, *desk, *process, clock,
                                                 text::RegionalSettings::FromUserLocale(),
                                                 settings.folder});

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "build_info.h"
 
@@ -67,6 +69,13 @@ bool MakeFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string ProgramFileFolder() {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::current_path(error).string();
+  return file.parent_path().string();
+}
 
 SettingsSearch SettingsSearch::FromProcess(const std::string& programFolder) {
   SettingsSearch search;

@@ -24,6 +24,10 @@ enum class SettingsPlace {
   Forced,     // the folder PELLOW_CONFIG_DIR names
 };
 
+// The folder of the running program's file, wherever it was started from (the working folder
+// when the system does not tell).
+std::string ProgramFileFolder();
+
 // What the choice depends on.
 struct SettingsSearch {
   std::string programFolder;                   // the folder that holds the program file

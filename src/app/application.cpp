@@ -13,7 +13,13 @@ Application::Application(const ApplicationServices& services)
       process_(&services.process),
       regional_(services.regional),
       settingsFolder_(services.settingsFolder),
-      endpoint_(services.sockets),
+      // This host's lookup answers through the window system's posted events, between the
+      // main window's other events; the answer fills in the parameter panel.
+      endpoint_(services.sockets,
+                udp::LookupHandoff{[posted = services.system.Posted()](std::function<void()> work) {
+                                     posted->Post(std::move(work));
+                                   },
+                                   [this] { main_.SetParmLbl(); }}),
       traffic_(services.sockets, endpoint_),
       main_(services.system, endpoint_, traffic_, settings_, services.clock, services.regional) {
   readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {

@@ -1,22 +1,18 @@
 #include "app/main_window.h"
 
-#include "app/auto_message.h"
+#include <optional>
+
 #include "app/receive_count.h"
+#include "app/udp_tick.h"
 #include "platform/forms/window_system.h"
-#include "platform/text/ansi.h"
 #include "settings/number_text.h"
 
 namespace app {
 
 namespace {
 
-// ExtIp as typed, or with IPv6 in use its standard form when it is an address (an IPv4-mapped
-// one dotted, a zone by its interface's name).
-std::string OtherIpText(const std::string& extIp, bool dualStack) {
-  if (!dualStack) return extIp;
-  const auto address = udp::NetAddress::ParseHost(extIp);
-  return address ? address->HostText() : extIp;
-}
+// Shown for this host's address while its lookup runs; "\x85" is the ellipsis.
+constexpr const char* kLookingUp = "Looking up this host\x85";
 
 }  // namespace
 
@@ -64,6 +60,7 @@ void MainWindow::Build() {
   txTb_ = &form.AddTextBox("TXtb", true);
   txTb_->Move(120, 3240, 5535, 1815);
   txTb_->SetText("Type Data to Send Here\r\n");
+  txTb_->SetLabelledBy(txCmd_);  // the button that sends the box names it
 
   udpTimer_ = &form.AddTimer("UDPtimer");
 
@@ -92,22 +89,9 @@ void MainWindow::Build() {
 }
 
 void MainWindow::SetParmLbl() {
-  const udp::UdpSettings& s = *settings_;
-  const udp::UdpEndpoint& endpoint = *endpoint_;
-  std::string caption = s.UdpServer != 0 ? "UDP Server " : "UDP Client";
-  if (s.UdpEnabled == 0) caption += " (Disabled)";
-  // What the running endpoint reaches beyond unicast, at the ends of the first and last lines.
-  if (endpoint.Broadcasting()) {
-    caption = s.UdpServer != 0 ? "UDP Server Broadcast" : "UDP Client Broadcast";
-  }
-  caption += text::kCr;
-  caption += "This IP: " + endpoint.ThisIp();
-  caption += text::kCr;
-  caption += "Other IP:" + OtherIpText(s.ExtIp, endpoint.DualStack());
-  caption += text::kCr;
-  caption += "Port:" + settings::NumberText(s.Port);
-  if (const auto group = endpoint.JoinedGroup()) caption += " Group:" + group->HostText();
-  parmLbl_->SetCaption(caption);
+  parmLbl_->SetCaption(ParameterText(*settings_,
+                                     endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp(),
+                                     PanelReach::Of(*endpoint_)));
 }
 
 void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName) {
@@ -142,8 +126,9 @@ void MainWindow::TXcmd_Click() {
 
 void MainWindow::UDPtimer_Timer() {
   PollReceive();
-  if (settings_->TxAutoMsg == 0) return;
-  txTb_->SetText(AutoMessage(clock_->Now(), regional_));
+  const std::optional<std::string> line = AutoLineForTick(*settings_, *clock_, regional_);
+  if (!line) return;
+  txTb_->SetText(*line);
   TXcmd_Click();
 }
 

@@ -141,6 +141,8 @@ class EditorEngine {
   void PlaceField(const FieldEntry& f, int16_t rightEdge);
   void PlaceButtons(double innerHeight, int16_t rightEdge);
   void HideFieldControls();
+  // The row's text box takes its label's caption as its name for assistive technology.
+  void NameFieldBox(const FieldEntry& f);
   template <class T>
   int16_t Take(forms::ControlArray<T>& set, int16_t& used, int16_t& loaded);
   forms::Twips TextHeight() const;

@@ -132,6 +132,12 @@ void MeasureTextBox(FieldEntry& f, const std::string& caption, const FontMeasure
 
 }  // namespace
 
+void EditorEngine::NameFieldBox(const FieldEntry& f) {
+  if (f.Kind == KindCaption || f.Kind == KindCheck || !EditLBL().Exists(f.LabelIndex)) return;
+  forms::ControlArray<forms::TextBox>& boxes = f.Kind == KindMultiLine ? MultiTB() : EditTB();
+  if (boxes.Exists(f.ControlIndex)) boxes[f.ControlIndex].SetLabelledBy(&EditLBL()[f.LabelIndex]);
+}
+
 void EditorEngine::MeasureFields() {
   if (fieldCount_ == 0) {
     pageHeight_ = 0;
@@ -162,6 +168,7 @@ void EditorEngine::MeasureFields() {
       if (EditTB().Exists(f.ControlIndex)) EditTB()[f.ControlIndex].SetMaxLength(f.MaxLength);
       MeasureTextBox(f, labelCaption, m, page);
     }
+    NameFieldBox(f);
   }
   buttonRowTop_ = page.bottom;
   pageHeight_ = Round16(page.bottom + ActCMD()[0].Height() + kPageMargin);

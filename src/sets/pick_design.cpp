@@ -14,6 +14,7 @@ PickDesign CreatePickDesign(forms::WindowSystem& system) {
   head.SetCaption("Pick");
   head.SetForeColor(forms::Color::Rgb(0, 0, 64));
   head.SetTransparent(true);
+  list.SetLabelledBy(&head);
 
   forms::MenuItem& menuFile = form.AddMenu("menuFile", "&File");
   forms::MenuItem& menuExit = form.AddMenuItem(menuFile, "menuExit", "E&xit");

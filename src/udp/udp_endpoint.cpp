@@ -53,28 +53,20 @@ std::string UpperHex(unsigned value) {
   return digits;
 }
 
-// This host's address in its standard text: the first address of either family that the name
-// has, IPv6 first; the IPv4 answer (or its fallback) when it has none.
-std::string ResolveEitherFamily(winsock::Winsock& ws, const std::string& host) {
-  winsock::addrinfo hints{};
-  hints.ai_socktype = winsock::SOCK_DGRAM;
-  winsock::addrinfo* list = nullptr;
-  if (ws.getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) {
-    return ResolveToText(ws, host);
-  }
-  const auto first = NetAddress::FromRecord(list->ai_addr, static_cast<int>(list->ai_addrlen));
-  ws.freeaddrinfo(list);
-  return first ? first->HostText() : ResolveToText(ws, host);
-}
-
 }  // namespace
 
-UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets) : sockets_(&sockets) {}
+UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets, LookupHandoff handoff)
+    : sockets_(&sockets),
+      thisIpKnown_(std::move(handoff.thisIpKnown)),
+      lookup_(sockets, std::move(handoff.post)) {}
 
 UdpStarted UdpEndpoint::Fail(std::string message) {
   joined_.reset();
   broadcasting_ = false;
   dualStack_ = false;
+  // A pending lookup keeps Winsock started after this cleanup; the failed socket need not wait
+  // for its answer.
+  if (lookup_.Pending()) sockets_->closesocket(udpSocket_);
   sockets_->WSACleanup();
   return UdpStarted{std::move(message)};
 }
@@ -88,6 +80,7 @@ int UdpEndpoint::RecordLength() const {
 }
 
 UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& reach) {
+  DiscardLookup();
   LeaveGroup();
   broadcasting_ = false;
   dualStack_ = false;
@@ -123,8 +116,11 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& rea
   if (!settings.MyIp.empty()) {
     thisIp_ = settings.MyIp;
   } else {
-    const std::string host = LocalHostName(*sockets_);
-    thisIp_ = reach.Ipv6 ? ResolveEitherFamily(*sockets_, host) : ResolveToText(*sockets_, host);
+    const auto known = lookup_.Start([this](const std::string& text) {
+      thisIp_ = text;
+      if (thisIpKnown_) thisIpKnown_();
+    });
+    thisIp_ = known.value_or(std::string());
   }
   // Only the low 16 bits reach the socket, so 65536 and its multiples are port 0 too: left as
   // they are, a server would bind a port the system picks and a client would send to port 0.
@@ -229,7 +225,14 @@ void UdpEndpoint::UdpSend(const std::string& text) {
 
 void UdpEndpoint::WSACleanup() {
   LeaveGroup();
+  DiscardLookup();
   sockets_->WSACleanup();
+}
+
+void UdpEndpoint::DiscardLookup() {
+  if (!lookup_.Pending()) return;
+  lookup_.Discard();
+  thisIp_.clear();
 }
 
 winsock::sockaddr_in UdpEndpoint::LocalAddr() const {

@@ -9,6 +9,7 @@
 // dual-stack IPv6 socket (see reach_settings.h).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "udp/net_address.h"
 #include "udp/reach_options.h"
 #include "udp/reach_settings.h"
+#include "udp/this_host_lookup.h"
 #include "udp/udp_settings.h"
 
 namespace udp {
@@ -42,18 +44,29 @@ struct UdpStarted {
   std::int32_t interval = 0;
 };
 
+// How the answer of this host's lookup comes back when it runs on another thread: `post` hands
+// work to the thread that runs the endpoint (a window system's posted events), and `thisIpKnown`
+// runs there once ThisIp has its answer.
+struct LookupHandoff {
+  PostToCaller post;
+  std::function<void()> thisIpKnown;
+};
+
 class UdpEndpoint {
  public:
-  explicit UdpEndpoint(winsock::Winsock& sockets);
+  // Without a handoff, a start looks this host up before it returns.
+  explicit UdpEndpoint(winsock::Winsock& sockets, LookupHandoff handoff = {});
   UdpEndpoint(const UdpEndpoint&) = delete;
   UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
   // Starts the endpoint from settings, filling in the defaults (a Port whose low 16 bits are 0
   // becomes 12345, a client's empty ExtIp "127.0.0.1", or the group when there is one) in
-  // settings. Every failure has cleaned up Winsock again. With reach settings: a group that
-  // cannot be joined fails the start as a bind does ("UDP Host Socket Failed to Join " + group +
-  // ":" CR + why); an ExtIp that is not an address leaves the client without a peer, so that its
-  // sends fail.
+  // settings. Every failure has cleaned up Winsock again. With an empty MyIp and a handoff, this
+  // host's address is looked up on another thread: the start does not wait for it,
+  // ThisIpPending() holds until it is known, and a later start or cleanup discards an answer
+  // still pending. With reach settings: a group that cannot be joined fails the start as a bind
+  // does ("UDP Host Socket Failed to Join " + group + ":" CR + why); an ExtIp that is not an
+  // address leaves the client without a peer, so that its sends fail.
   [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings, const ReachSettings& reach = {});
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was
@@ -65,8 +78,8 @@ class UdpEndpoint {
   // a datagram of 0 bytes.
   void UdpSend(const std::string& text);
 
-  // Leaves the joined group and ends the use of Winsock, which also releases the socket;
-  // harmless when nothing was started.
+  // Leaves the joined group and ends the use of Winsock, which also releases the socket, and
+  // discards a lookup still pending; harmless when nothing was started.
   void WSACleanup();
 
   // --- For readers and senders beside the endpoint's own (capture all, an echo, a probe) -------
@@ -81,8 +94,11 @@ class UdpEndpoint {
   std::int32_t SendTo(const NetAddress& to, std::string_view bytes);
 
   std::int32_t LastResult() const { return lastResult_; }
-  // The address text shown for this host; empty until the first start that creates a socket.
+  // The address text shown for this host; empty until the first start that creates a socket,
+  // and while its lookup is pending or after it was discarded.
   const std::string& ThisIp() const { return thisIp_; }
+  // This host's lookup runs and ThisIp waits for its answer.
+  bool ThisIpPending() const { return lookup_.Pending(); }
   // The IPv4 records of the address bound to and the peer (all zero for IPv6 ones).
   winsock::sockaddr_in LocalAddr() const;
   winsock::sockaddr_in PeerAddr() const;
@@ -114,6 +130,7 @@ class UdpEndpoint {
   // one unmapped for an IPv4 socket; nothing for an IPv6 address on an IPv4 socket.
   std::optional<NetAddress> InSocketFamily(const NetAddress& address) const;
   int RecordLength() const;
+  void DiscardLookup();
 
   winsock::Winsock* sockets_;
   winsock::SOCKET udpSocket_ = 0;
@@ -128,6 +145,8 @@ class UdpEndpoint {
   bool keepPeer_ = false;
   std::string thisIp_;
   std::int32_t lastResult_ = 0;
+  std::function<void()> thisIpKnown_;
+  ThisHostLookup lookup_;  // last: it goes first, before what its answer touches
 };
 
 }  // namespace udp

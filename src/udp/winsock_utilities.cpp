@@ -23,8 +23,11 @@ std::int32_t HostToIp(winsock::Winsock& ws, const std::string& host) {
   // Texts are already ANSI bytes. A zero byte ends the text for the Winsock calls.
   const winsock::u_long dotted = winsock::inet_addr(host.c_str());
   if (dotted != winsock::INADDR_NONE) return AsSigned(dotted);
-  const winsock::hostent* entry = ws.gethostbyname(host.c_str());
-  // An entry without an address, or with addresses longer than IPv4's, has no answer to give.
+  return FirstAddress(ws.gethostbyname(host.c_str()));
+}
+
+std::int32_t FirstAddress(const winsock::hostent* entry) {
+  // An entry without an address has no answer to give; of a longer one, the first 4 bytes.
   if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr ||
       entry->h_length <= 0) {
     return kNoAddress;

@@ -14,6 +14,10 @@ namespace udp {
 // when neither gives one. "255.255.255.255" is INADDR_NONE to `inet_addr` and so is looked up.
 std::int32_t HostToIp(winsock::Winsock& ws, const std::string& host);
 
+// The first address of a lookup's host entry, as HostToIp takes it; -1 (INADDR_NONE) for no
+// entry or one without an address.
+std::int32_t FirstAddress(const winsock::hostent* entry);
+
 // The dotted-decimal text of an address in network byte order; "255.255.255.255" when there is
 // none.
 std::string IpToText(winsock::Winsock& ws, std::int32_t address);

@@ -62,6 +62,7 @@ TEST(ApplicationTest, ServerShowsTheBindFailureWhenItsPortIsTaken) {
   EXPECT_EQ(second.Main().Window().Caption(), "Pellow");
   EXPECT_EQ(second.Main().RXlbl().Caption(),
             "UDP Host Socket Failed to Bind:\rAddress already in use.");
+  ASSERT_TRUE(testing_support::AwaitThisIp(second.driver, second.app.Endpoint()));
   EXPECT_EQ(second.Main().ParmLbl().Caption(),
             "UDP Server \rThis IP: " + second.app.Endpoint().ThisIp() +
                 "\rOther IP:\rPort: " + std::to_string(port));

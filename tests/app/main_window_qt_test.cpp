@@ -1,6 +1,6 @@
 // The main window through the real Qt view on the offscreen platform, its timer driven by Qt's
 // event loop: what arrives is shown as plain text, a bind failure is shown in the receive panel,
-// and the close box shuts the program down.
+// this host's lookup answers through the event loop, and the close box shuts the program down.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -78,6 +79,30 @@ TEST(MainWindowQtTest, BindFailureShowsInTheReceivePanelAndTheCloseBoxEnds) {
   second.Window()->close();
   EXPECT_EQ(second.process.TimesEnded(), 1);
   EXPECT_EQ(first.process.TimesEnded(), 0);
+}
+
+// The lookup's answer comes in through Qt's event loop: the window is up with the panel saying
+// the lookup runs, and the label shows the answer once it is there.
+TEST(MainWindowQtTest, ThePanelShowsTheLookupsAnswerWhenItArrives) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  QtCopy copy(port);
+  winsock::WSADATA data{};
+  copy.sockets.WSAStartup(257, &data);
+  winsock::FaultPlan plan;
+  plan.hostAddresses[testing_support::LocalName(copy.sockets)] = {winsock::inet_addr("10.7.7.7")};
+  plan.lookupsAnswerAfter = std::chrono::milliseconds(100);
+  copy.sockets.WSACleanup();
+  copy.sockets.SetFaults(plan);
+  ASSERT_TRUE(copy.app.Start());
+  EXPECT_TRUE(copy.Window()->isVisible());
+  EXPECT_EQ(copy.Window()->windowTitle(), QString("Pellow Server"));
+  QLabel* panel = copy.Label(copy.app.Main().ParmLbl());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->text().split('\n').value(1),
+            QString::fromUtf8("This IP: Looking up this host\u2026"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !copy.app.Endpoint().ThisIpPending(); }, 5000));
+  EXPECT_EQ(panel->text().split('\n').value(1), QString("This IP: 10.7.7.7"));
 }
 
 }  // namespace

@@ -70,10 +70,12 @@ def check_contents(package):
     files = sorted(line.split()[-1] for line in listing if not line.startswith("d"))
     icons = [f"./usr/share/icons/hicolor/{size}x{size}/apps/{app_id}.png"
              for size in (16, 24, 32, 48, 64, 128, 256)]
-    expected = sorted(["./usr/bin/pellow", f"./usr/share/applications/{app_id}.desktop",
+    expected = sorted(["./usr/bin/pellow", "./usr/bin/pellow-cli",
+                       f"./usr/share/applications/{app_id}.desktop",
                        f"./usr/share/metainfo/{app_id}.metainfo.xml",
                        f"./usr/share/icons/hicolor/scalable/apps/{app_id}.svg",
-                       "./usr/share/man/man1/pellow.1.gz", *icons])
+                       "./usr/share/man/man1/pellow.1.gz", "./usr/share/man/man1/pellow-cli.1.gz",
+                       *icons])
     check(files == expected, f"the package holds exactly the installed files: {files}")
 
 
@@ -148,7 +150,7 @@ def check_installed_run(package, work):
         placement = os.path.join(home, ".config/pellow/KDZui.dat")
         check(os.path.isfile(placement) and os.path.getsize(placement) > 0,
               "the window places are kept in ~/.config/pellow/KDZui.dat")
-        check(sorted(os.listdir(os.path.join(root, "usr/bin"))) == ["pellow"],
+        check(sorted(os.listdir(os.path.join(root, "usr/bin"))) == ["pellow", "pellow-cli"],
               "nothing is written beside the program")
 
         forced = os.path.join(home, "forced")

@@ -66,7 +66,8 @@ def main():
                      f"share/metainfo/{app_id}.metainfo.xml",
                      f"share/icons/hicolor/scalable/apps/{app_id}.svg",
                      f"share/icons/hicolor/48x48/apps/{app_id}.png",
-                     "share/man/man1/pellow.1.gz"]:
+                     "share/man/man1/pellow.1.gz", "bin/pellow-cli",
+                     "share/man/man1/pellow-cli.1.gz"]:
             check(os.path.isfile(os.path.join(prefix, path)), f"the install holds {path}")
         check(os.access(os.path.join(prefix, "bin/pellow"), os.X_OK), "the program can be run")
         code, out = run("appstreamcli", "validate-tree", "--no-net", prefix)
@@ -75,6 +76,13 @@ def main():
             roff = page.read()
         check('.TH "pellow" "1"' in roff and "PELLOW_CONFIG_DIR" in roff,
               "the manual page is roff for pellow(1) and tells of PELLOW_CONFIG_DIR")
+        with gzip.open(os.path.join(prefix, "share/man/man1/pellow-cli.1.gz"), "rt") as page:
+            roff = page.read()
+        check('.TH "pellow-cli" "1"' in roff and "EXIT STATUS" in roff,
+              "the manual page of pellow-cli(1) is roff and tells its exit statuses")
+        code, out = run(os.path.join(prefix, "bin/pellow-cli"), "--version")
+        check(code == 0 and out.strip() == f"pellow-cli {version}",
+              f"the installed pellow-cli runs: {out}")
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return check.verdict()

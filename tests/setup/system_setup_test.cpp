@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -404,6 +405,7 @@ TEST_F(SystemSetupTest, ClientTurnedServerRestartsAsAServer) {
                                   PortText(port) + "\r\nTXINTERVAL\t 10 \r\n");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow Server");
   EXPECT_EQ(Main().RXlbl().Caption(), "Ready");
+  ASSERT_TRUE(testing_support::AwaitThisIp(copy.Driver(), copy.application.Endpoint()));
   EXPECT_EQ(Main().ParmLbl().Caption(),
             "UDP Server \rThis IP: " + copy.application.Endpoint().ThisIp() +
                 "\rOther IP:127.0.0.1\rPort: " + std::to_string(port));
@@ -473,11 +475,49 @@ TEST_F(SystemSetupTest, AFailedRestartShowsWhyOnTheMainWindow) {
   EXPECT_EQ(copy.SavedFile(), "UDPENABLED\r\nUDPSERVER\r\nPORT\t" + PortText(port) + "\r\n");
   EXPECT_EQ(copy.MainForm().Caption(), "Pellow");
   EXPECT_EQ(Main().RXlbl().Caption(), "UDP Host Socket Failed to Bind:\rAddress already in use.");
+  ASSERT_TRUE(testing_support::AwaitThisIp(copy.Driver(), copy.application.Endpoint()));
   EXPECT_EQ(Main().ParmLbl().Caption(),
             "UDP Server \rThis IP: " + copy.application.Endpoint().ThisIp() +
                 "\rOther IP:\rPort: " + std::to_string(port));
   EXPECT_FALSE(Main().UDPtimer().Enabled());
   holder.app.MenuExitConfirm_Click();
+}
+
+// A Save restarts the endpoint without waiting for this host's lookup, and the restart discards
+// the answer the first start was waiting for: only the new lookup's answer comes in.
+TEST_F(SystemSetupTest, ASaveDoesNotWaitForTheLookupAndDiscardsThePendingAnswer) {
+  winsock::WSADATA data{};
+  copy.services.sockets.WSAStartup(257, &data);
+  const std::string name = testing_support::LocalName(copy.services.sockets);
+  copy.services.sockets.WSACleanup();
+  const auto answering = [&](const char* address, int afterMs) {
+    winsock::FaultPlan plan;
+    plan.hostAddresses[name] = {winsock::inet_addr(address)};
+    plan.lookupsAnswerAfter = std::chrono::milliseconds(afterMs);
+    copy.services.sockets.SetFaults(plan);
+  };
+  answering("10.1.1.1", 100);
+  Start("UDPENABLED\r\n");
+  ASSERT_TRUE(copy.application.Endpoint().ThisIpPending());
+  answering("10.2.2.2", 1500);
+  Open();
+  copy.TypeInto(kRowPort, "4000");
+  const auto before = std::chrono::steady_clock::now();
+  copy.SaveByKeys();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  ASSERT_TRUE(EditorClosed());
+  const std::string lookingUp =
+      "UDP Client\rThis IP: Looking up this host\x85\rOther IP:127.0.0.1\rPort: 4000";
+  EXPECT_EQ(Main().ParmLbl().Caption(), lookingUp);
+
+  // Well past the first answer's time, and before the second's.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < end)
+    copy.Driver().WaitForPosted(std::chrono::milliseconds(50));
+  EXPECT_EQ(Main().ParmLbl().Caption(), lookingUp);
+  ASSERT_TRUE(testing_support::AwaitThisIp(copy.Driver(), copy.application.Endpoint()));
+  EXPECT_EQ(Main().ParmLbl().Caption(),
+            "UDP Client\rThis IP: 10.2.2.2\rOther IP:127.0.0.1\rPort: 4000");
 }
 
 TEST_F(SystemSetupTest, ASettingsFileThatCannotBeWrittenIsTold) {

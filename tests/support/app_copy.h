@@ -2,6 +2,7 @@
 // One copy of the program for tests: the application over the headless driver, a real Winsock,
 // a fake desktop, a clock the test sets, and a program folder of its own.
 
+#include <chrono>
 #include <string>
 
 #include "app/application.h"
@@ -51,6 +52,27 @@ struct AppCopy : FolderServices {
 
   app::MainWindow& Main() { return app.Main(); }
 };
+
+// This host's name as the Winsock layer gives it (it must be started).
+inline std::string LocalName(winsock::Winsock& sockets) {
+  char name[256] = {};
+  sockets.gethostname(name, sizeof name);
+  return name;
+}
+
+// Runs the work other threads post to the window system until this host's lookup has answered
+// (at once when none runs); false when it has not within the limit.
+inline bool AwaitThisIp(forms::HeadlessDriver& driver, const udp::UdpEndpoint& endpoint,
+                        std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (endpoint.ThisIpPending()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    driver.WaitForPosted(left);
+  }
+  return true;
+}
 
 // The lines of SD.dat for an enabled server or client on a port with a timer interval.
 inline std::string ServerFile(int port, int interval, bool autoMessage = false) {

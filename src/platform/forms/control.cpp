@@ -46,6 +46,10 @@ void Control::SetEnabled(bool v) {
   if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
 }
 
+void Control::SetLabelledBy(const Control* label) {
+  if (SetIfDifferent(labelledBy_, label)) Changed(Property::LabelledBy);
+}
+
 void Control::SetTabIndex(int v) {
   if (SetIfDifferent(tabIndex_, v)) Changed(Property::TabIndex);
 }

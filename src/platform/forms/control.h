@@ -41,6 +41,12 @@ class Control {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
 
+  // The control whose caption names this one for assistive technology, as the label beside a
+  // box does; null when none does (see AccessibleName). An element of an indexed set starts
+  // with none.
+  const Control* LabelledBy() const { return labelledBy_; }
+  void SetLabelledBy(const Control* label);
+
   int TabIndex() const { return tabIndex_; }
   void SetTabIndex(int v);
 
@@ -81,6 +87,7 @@ class Control {
   bool visible_ = true;
   bool enabled_ = true;
   int tabIndex_ = 0;
+  const Control* labelledBy_ = nullptr;
   Font font_;
   Color foreColor_ = Color::System(kSystemColorWindowText);
   Color backColor_;  // the window colour for boxes, the button face for the rest

@@ -166,6 +166,7 @@ T& Form::CloneElement(const T& first, int index) {
   T& ref = *control;
   ref.index_ = index;
   ref.visible_ = false;
+  ref.labelledBy_ = nullptr;  // a label names one box, not a set of them
   ref.tabIndex_ = nextTabIndex_++;
   controls_.push_back(std::move(control));
   system_->Tell([&](ModelObserver& o) { o.ControlCreated(ref); });

@@ -72,6 +72,7 @@ void HeadlessDriver::TimerChanged(Timer& timer) {
 }
 
 void HeadlessDriver::Advance(std::int64_t ms) {
+  RunPosted();
   const std::int64_t target = now_ + std::max<std::int64_t>(ms, 0);
   for (;;) {
     auto next = std::min_element(due_.begin(), due_.end(),

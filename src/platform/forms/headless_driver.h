@@ -6,6 +6,7 @@
 // so every character is kHeadlessCharWidth twips wide and every line kHeadlessLineHeight twips
 // high. New forms get a frame of kHeadlessFrame.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -58,8 +59,17 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
 
   // --- Clock ----------------------------------------------------------------------------------
   std::int64_t Now() const { return now_; }
-  // Moves the clock on, firing every running timer that falls due, in time order.
+  // Runs what other threads have posted, then moves the clock on, firing every running timer
+  // that falls due, in time order.
   void Advance(std::int64_t ms);
+
+  // --- Work posted from other threads ----------------------------------------------------------
+  // Runs what has been posted so far; how many ran.
+  int RunPosted() { return system_.Posted()->RunPosted(); }
+  // Waits up to `limit` of real time for posted work, then runs it; how many ran.
+  int WaitForPosted(std::chrono::milliseconds limit) {
+    return system_.Posted()->WaitAndRunPosted(limit);
+  }
 
   // --- Input, to the focused control of the active form ----------------------------------------
   // Each character goes through the control's KeyPress first; what passes takes effect as on a

@@ -62,6 +62,7 @@ enum class Property {
   ListIndex,
   TabIndex,
   WindowState,
+  LabelledBy,  // which control's caption names a box for assistive technology
 };
 
 }  // namespace forms

@@ -7,7 +7,7 @@ namespace forms {
 WindowSystem::WindowSystem(TextMetrics& metrics, Dialogs& dialogs)
     : metrics_(&metrics), dialogs_(&dialogs) {}
 
-WindowSystem::~WindowSystem() = default;
+WindowSystem::~WindowSystem() { posted_->Close(); }
 
 Form& WindowSystem::CreateForm(const std::string& name) {
   forms_.push_back(std::make_unique<Form>(*this, name));

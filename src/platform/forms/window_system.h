@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "platform/forms/posted_events.h"
 #include "platform/forms/services.h"
 
 namespace forms {
@@ -62,6 +63,11 @@ class WindowSystem {
   void AddObserver(ModelObserver* observer);
   void RemoveObserver(ModelObserver* observer);
 
+  // --- Work posted from other threads ----------------------------------------------------------
+  // The queue other threads post to; a poster keeps it by shared ownership. Closed when the
+  // window system goes.
+  const std::shared_ptr<PostedEvents>& Posted() const { return posted_; }
+
  private:
   friend class Form;
   template <class F>
@@ -79,6 +85,7 @@ class WindowSystem {
   std::vector<ModelObserver*> observers_;
   Control* focused_ = nullptr;
   Form* activeForm_ = nullptr;
+  std::shared_ptr<PostedEvents> posted_ = std::make_shared<PostedEvents>();
 };
 
 }  // namespace forms

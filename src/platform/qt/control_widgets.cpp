@@ -385,6 +385,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       // the operator's input only, when the widget reports it.
     case Property::TabIndex:     // the model keeps the tab order itself
     case Property::WindowState:  // a form's, not a control's
+    case Property::LabelledBy:   // a name, shown with the others by the view
       break;
   }
 }

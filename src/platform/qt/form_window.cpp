@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "platform/forms/window_system.h"
+#include "platform/qt/menu_bar_style.h"
 #include "platform/qt/palette_colors.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/reentry_scope.h"
@@ -256,6 +257,7 @@ QAction* FormWindow::ActionOf(const forms::MenuItem& item) const {
 
 void FormWindow::RebuildMenus() {
   QMenuBar* bar = menuBar();
+  ScaleMenuBarWithScreen(*bar);
   bar->clear();  // the actions belong to this window and survive
   for (forms::MenuItem* entry : form_->MenuBar()) {
     if (entry->Items().empty()) {

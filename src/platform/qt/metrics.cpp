@@ -14,12 +14,30 @@ namespace qtview {
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
+// A pixel of a 96-dpi screen.
+constexpr double kTwipsPerReferencePixel = 15.0;
+// What float noise may add to an exact number of pixels before it counts as one more.
+constexpr double kRoundingSlack = 1e-6;
 
 double ScreenDpi(bool horizontal) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return 96.0;
   const double dpi = horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
   return dpi > 0 ? dpi : 96.0;
+}
+
+// Rounded up to whole pixels of a 96-dpi screen, then to whole pixels of this one. A control
+// made as large as its text must hold it once its own measures are rounded to pixels, or a label
+// would wrap its last word onto a line it lacks. Rounding on the 96-dpi grid first keeps layouts
+// built from text measures (the editor's width of "0" times a caption's length) in proportion to
+// the same layouts at 96 dpi, as their twips are; rounding on this screen's grid alone would make
+// a character 8 pixels wide at 96 dpi but 11 rather than 12 at 144.
+forms::Twips RoundUpToPixels(double pixels, double twipsPerPixel) {
+  const double reference =
+      std::ceil(pixels * twipsPerPixel / kTwipsPerReferencePixel - kRoundingSlack) *
+      kTwipsPerReferencePixel;
+  return static_cast<forms::Twips>(std::ceil(reference / twipsPerPixel - kRoundingSlack) *
+                                   twipsPerPixel);
 }
 
 }  // namespace
@@ -70,16 +88,13 @@ forms::Twips Metrics::TextWidth(const forms::Font& font, std::string_view text) 
   double widest = 0;
   const QStringList lines = LabelText(text).split(u'\n');
   for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
-  // Whole pixels, rounded up: a control made as wide as its text must hold it once its own
-  // measures are rounded to pixels, or a label would wrap its last word onto a line it lacks.
-  return static_cast<forms::Twips>(std::ceil(widest) * twipsPerPixelX_);
+  return RoundUpToPixels(widest, twipsPerPixelX_);
 }
 
 forms::Twips Metrics::TextHeight(const forms::Font& font, std::string_view text) {
   const QFontMetricsF fm(FontFor(font));
   const auto lines = 1 + std::count(text.begin(), text.end(), '\r');
-  return static_cast<forms::Twips>(std::ceil(fm.height()) * static_cast<double>(lines) *
-                                   twipsPerPixelY_);
+  return RoundUpToPixels(fm.height(), twipsPerPixelY_) * static_cast<forms::Twips>(lines);
 }
 
 }  // namespace qtview

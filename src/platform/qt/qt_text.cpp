@@ -80,6 +80,8 @@ int MultiLinePositionToAnsi(const QString& text, int position) {
   int bytes = 0;
   for (int i = 0; i < position && i < text.size(); ++i) {
     const QChar c = text[i];
+    // A character beyond the Basic Multilingual Plane takes two Qt units and becomes one "?".
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
     bytes += (c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ? 2 : 1;
   }
   return bytes;

@@ -7,10 +7,12 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/qt/accessible_names.h"
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
+#include "platform/qt/menu_bar_style.h"
 #include "platform/qt/tick_timer.h"
 #include "platform/qt/window_frame.h"
 
@@ -35,6 +37,7 @@ forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
                                   const Metrics& metrics) {
   forms::FrameMeasures frame;
   QMenuBar probe;
+  ScaleMenuBarWithScreen(probe);
   probe.addMenu(QStringLiteral("&File"));
   frame.menuBar = metrics.ToTwipsY(probe.sizeHint().height());
   return expected ? FrameTwips(*expected, frame, metrics) : frame;
@@ -43,7 +46,13 @@ forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
 }  // namespace
 
 QtView::QtView()
-    : dialogs_([this](bool open) { modalDepth_ += open ? 1 : -1; }),
+    : dialogs_([this](bool open) {
+        modalDepth_ += open ? 1 : -1;
+        if (modalDepth_ == 0 && postedWhileModal_) {
+          postedWhileModal_ = false;
+          WakeForPosted();
+        }
+      }),
       owner_(std::make_unique<QObject>()),
       router_(new KeyRouter(owner_.get())),
       system_(*this, *this) {
@@ -52,9 +61,27 @@ QtView::QtView()
   expectedFrame_ = expected.value_or(FramePixels(frame, metrics_));
   system_.SetDefaultFrame(frame);
   system_.AddObserver(this);
+  // Called on the posting thread; the queued call runs on this one, from its event loop.
+  system_.Posted()->SetWake([this] { WakeForPosted(); });
+}
+
+void QtView::WakeForPosted() {
+  QMetaObject::invokeMethod(
+      owner_.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+void QtView::RunPosted() {
+  // A modal box runs an event loop of its own inside a handler; posted work waits for it to close.
+  if (modalDepth_ > 0) {
+    postedWhileModal_ = true;
+    return;
+  }
+  system_.Posted()->RunPosted();
 }
 
 QtView::~QtView() {
+  // No wake is under way once this returns, and none comes later.
+  system_.Posted()->SetWake(nullptr);
   system_.RemoveObserver(this);
   // Widgets go before the model they point into; the router must not route their last events.
   for (auto& [control, widget] : widgets_) {
@@ -113,6 +140,14 @@ void QtView::FormCreated(forms::Form& form) {
 
 void QtView::FormChanged(forms::Form& form, forms::Property property) {
   if (FormWindow* window = WindowOf(form)) window->ApplyFormProperty(property);
+  if (property == forms::Property::Caption) ShowAccessibleNames(form, nullptr);
+}
+
+void QtView::ShowAccessibleNames(const forms::Form& form, const forms::Control* namer) {
+  for (const auto& control : form.Controls()) {
+    if (namer != nullptr && control.get() != namer && control->LabelledBy() != namer) continue;
+    if (QWidget* widget = WidgetOf(*control)) ShowAccessibleName(*control, *widget);
+  }
 }
 
 void QtView::ControlCreated(forms::Control& control) {
@@ -121,11 +156,16 @@ void QtView::ControlCreated(forms::Control& control) {
   QWidget* widget = CreateControlWidget(control, window->Client(), metrics_);
   router_->Attach(control, *widget);
   widgets_[&control] = widget;
+  ShowAccessibleName(control, *widget);
 }
 
 void QtView::ControlChanged(forms::Control& control, forms::Property property) {
   if (QWidget* widget = WidgetOf(control))
     ApplyControlProperty(control, *widget, property, metrics_);
+  // A caption names its own control and the boxes that it labels.
+  if (property == forms::Property::Caption || property == forms::Property::LabelledBy) {
+    ShowAccessibleNames(control.Owner(), &control);
+  }
 }
 
 void QtView::MenuCreated(forms::MenuItem& item) {

@@ -1,6 +1,7 @@
 #pragma once
 // The Qt 6 Widgets view of the forms model: every form a real window, every control a widget,
-// the model's timers ticks of the event loop, its boxes Qt dialogs. It mirrors each change of the
+// the model's timers ticks of the event loop, its boxes Qt dialogs, the work other threads post
+// to it calls queued on the event loop. It mirrors each change of the
 // model as it happens (only the control that changed) and hands the operator's input to the model's
 // handlers.
 
@@ -58,12 +59,19 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
   FormWindow* WindowOf(const forms::Form& form) const;
+  // Queues a run of the work other threads posted to the model; any thread.
+  void WakeForPosted();
+  void RunPosted();
+  // The accessible names of the form's controls that `namer` gives (its own and those of the
+  // boxes it labels); of every control of the form when null.
+  void ShowAccessibleNames(const forms::Form& form, const forms::Control* namer);
 
   Metrics metrics_;
   FrameEdges expectedFrame_;  // around every new window until its own is measured
   QtDialogs dialogs_;
   // Ticks that fall due while a modal box is open are skipped: no tick runs inside another handler.
   int modalDepth_ = 0;
+  bool postedWhileModal_ = false;   // posted work waits for the last modal box to close
   std::unique_ptr<QObject> owner_;  // parent of the timers and the key router
   KeyRouter* router_;
   std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/winsock/error_map.h"
+#include "platform/winsock/host_lookups.h"
 #include "platform/winsock/posix_ipv6.h"
 #include "platform/winsock/posix_options.h"
 #include "platform/winsock/posix_sockets.h"
@@ -117,15 +118,6 @@ u_long inet_addr(const char* cp) {
 
 namespace {
 
-// The buffers that gethostbyname hands out.
-struct HostStore {
-  std::string name;
-  std::vector<std::array<char, 4>> addresses;
-  std::vector<char*> addressPointers;
-  std::array<char*, 1> aliases{};
-  hostent entry{};
-};
-
 // What Winsock keeps per thread: the last error and the buffers behind the results of inet_ntoa
 // and gethostbyname. A second thread neither sees nor overwrites the first one's.
 struct ThreadState {
@@ -141,29 +133,22 @@ ThreadState& ThisThread() {
 
 void SetLastError(int code) { ThisThread().lastError = code; }
 
+// The name a lookup asks for: the one given or, as in Winsock, this host's for no name or an
+// empty one. Nothing, with the error set, when the host's own name cannot be had.
+std::optional<std::string> LookupName(const char* name) {
+  if (name != nullptr && *name != '\0') return std::string(name);
+  std::array<char, kHostNameCapacity> own{};
+  const posix::Outcome outcome = posix::HostName(own.data(), own.size());
+  if (outcome.error != 0) {
+    SetLastError(WinsockErrorOf(outcome.error));
+    return std::nullopt;
+  }
+  return std::string(own.data());
+}
+
 int Fail(int code) {
   SetLastError(code);
   return SOCKET_ERROR;
-}
-
-// The error a failed lookup leaves.
-int LookupErrorCode(const posix::Lookup& lookup) {
-  switch (lookup.failure) {
-    case posix::LookupFailure::kNotFound:
-      return WSAHOST_NOT_FOUND;
-    case posix::LookupFailure::kTryAgain:
-      return WSATRY_AGAIN;
-    case posix::LookupFailure::kNoData:
-      return WSANO_DATA;
-    case posix::LookupFailure::kNoMemory:
-      return WSAENOBUFS;
-    case posix::LookupFailure::kSystem:
-      return WinsockErrorOf(lookup.systemError);
-    case posix::LookupFailure::kNoRecovery:
-    case posix::LookupFailure::kNone:
-      break;
-  }
-  return WSANO_RECOVERY;
 }
 
 }  // namespace
@@ -185,6 +170,8 @@ struct Winsock::State {
   std::mutex mutex;
   int startups = 0;
   FaultPlan faults;
+  // Shared with the lookup threads, which may outlive this object.
+  const std::shared_ptr<HostLookups> lookups = std::make_shared<HostLookups>();
   // Handles are never reused, so a stale one can only miss the table.
   SOCKET nextHandle = 1;
   std::map<SOCKET, SocketEntry> sockets;
@@ -262,6 +249,7 @@ struct Winsock::State {
 Winsock::Winsock() : state_(std::make_unique<State>()) {}
 
 Winsock::~Winsock() {
+  state_->lookups->CancelAll();
   std::map<SOCKET, State::SocketEntry> taken;
   {
     const std::lock_guard lock(state_->mutex);
@@ -323,11 +311,15 @@ int Winsock::WSAStartup(std::uint16_t wVersionRequested, WSADATA* lpWSAData) {
 
 int Winsock::WSACleanup() {
   std::map<SOCKET, State::SocketEntry> taken;
+  bool last = false;
   {
     const std::lock_guard lock(state_->mutex);
     if (!state_->RequireStartedLocked()) return SOCKET_ERROR;
-    if (--state_->startups == 0) taken = state_->TakeAllLocked();
+    last = --state_->startups == 0;
+    if (last) taken = state_->TakeAllLocked();
   }
+  // The last cleanup ends every lookup still pending, as Winsock cancels the calls under way.
+  if (last) state_->lookups->CancelAll();
   State::CloseAll(taken);
   return 0;
 }
@@ -484,53 +476,44 @@ char* Winsock::inet_ntoa(in_addr in) {
 
 hostent* Winsock::gethostbyname(const char* name) {
   if (!state_->RequireStarted()) return nullptr;
-  // As in Winsock, no name (or an empty one) means this host.
-  std::array<char, kHostNameCapacity> ownName{};
-  if (name == nullptr || *name == '\0') {
-    const posix::Outcome own = posix::HostName(ownName.data(), ownName.size());
-    if (own.error != 0) {
-      SetLastError(WinsockErrorOf(own.error));
-      return nullptr;
-    }
-    name = ownName.data();
-  }
-  std::optional<std::vector<u_long>> planned;
+  const auto lookedUp = LookupName(name);
+  if (!lookedUp) return nullptr;
+  LookupPlan plan;
   {
     const std::lock_guard lock(state_->mutex);
-    const auto& hostAddresses = state_->faults.hostAddresses;
-    if (const auto found = hostAddresses.find(name); found != hostAddresses.end()) {
-      planned = found->second;
-    }
-  }
-  posix::Lookup lookup;
-  if (planned) {
-    lookup.addresses.assign(planned->begin(), planned->end());
-    if (lookup.addresses.empty()) lookup.failure = posix::LookupFailure::kNotFound;
-  } else {
-    lookup = posix::LookupIpv4(name);
-  }
-  if (lookup.failure != posix::LookupFailure::kNone) {
-    SetLastError(LookupErrorCode(lookup));
-    return nullptr;
+    plan = LookupPlan::For(state_->faults, *lookedUp);
   }
   HostStore& host = ThisThread().host;
-  host.name = lookup.canonicalName.empty() ? std::string(name) : lookup.canonicalName;
-  host.addresses.clear();
-  for (const std::uint32_t address : lookup.addresses) {
-    std::array<char, 4> bytes{};
-    std::memcpy(bytes.data(), &address, bytes.size());
-    host.addresses.push_back(bytes);
+  const int error = state_->lookups->Resolve(*lookedUp, plan, host);
+  if (error != 0) {
+    SetLastError(error);
+    return nullptr;
   }
-  host.addressPointers.clear();
-  for (auto& bytes : host.addresses) host.addressPointers.push_back(bytes.data());
-  host.addressPointers.push_back(nullptr);
-  host.aliases = {nullptr};
-  host.entry.h_name = host.name.data();
-  host.entry.h_aliases = host.aliases.data();
-  host.entry.h_addrtype = AF_INET;
-  host.entry.h_length = 4;
-  host.entry.h_addr_list = host.addressPointers.data();
   return &host.entry;
+}
+
+HANDLE Winsock::WSAAsyncGetHostByName(AsyncHostReply reply, const char* name) {
+  if (!state_->RequireStarted()) return 0;
+  if (!reply.post || !reply.answer) {
+    SetLastError(WSAEFAULT);
+    return 0;
+  }
+  const auto lookedUp = LookupName(name);
+  if (!lookedUp) return 0;
+  LookupPlan plan;
+  {
+    const std::lock_guard lock(state_->mutex);
+    plan = LookupPlan::For(state_->faults, *lookedUp);
+  }
+  const HANDLE task = state_->lookups->Start(std::move(reply), *lookedUp, plan);
+  if (task == 0) SetLastError(WSAENOBUFS);
+  return task;
+}
+
+int Winsock::WSACancelAsyncRequest(HANDLE hAsyncTaskHandle) {
+  if (!state_->RequireStarted()) return SOCKET_ERROR;
+  const int error = state_->lookups->Cancel(hAsyncTaskHandle);
+  return error == 0 ? 0 : Fail(error);
 }
 
 int Winsock::gethostname(char* name, int namelen) {

@@ -10,7 +10,9 @@
 // Do not include this header together with the POSIX socket headers: several names here are
 // macros there.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,6 +124,18 @@ struct hostent {
   char** h_addr_list;  // null-terminated list of h_length-byte addresses, network byte order
 };
 
+// An asynchronous task; 0 is none.
+using HANDLE = std::uintptr_t;
+
+// Where the answer of an asynchronous lookup goes. Winsock posts a message to a window; here
+// `post` hands work to the caller's thread (a window system's posted events; called on the
+// lookup's thread), and `answer` runs there with the task, 0 or the error code, and the host
+// entry (null on failure), valid while it runs.
+struct AsyncHostReply {
+  std::function<void(std::function<void()>)> post;
+  std::function<void(HANDLE task, int error, const hostent* host)> answer;
+};
+
 }  // namespace winsock
 
 #include "platform/winsock/winsock2_defs.h"
@@ -147,6 +161,12 @@ struct FaultPlan {
   // getaddrinfo answers these names with these IPv6 addresses, in this order (and with their
   // hostAddresses for IPv4).
   std::map<std::string, std::vector<in6_addr>> hostAddresses6;
+  // Lookups by name (gethostbyname, WSAAsyncGetHostByName) answer only after this wait, as from
+  // a slow resolver, or with lookupsNeverAnswer never, as from one that does not answer. A cancel
+  // or the last WSACleanup ends the wait: gethostbyname then fails with WSAEINTR, and an
+  // asynchronous lookup never answers.
+  std::optional<std::chrono::milliseconds> lookupsAnswerAfter;
+  bool lookupsNeverAnswer = false;
 };
 
 class Winsock {
@@ -172,6 +192,15 @@ class Winsock {
   char* inet_ntoa(in_addr in);
   hostent* gethostbyname(const char* name);
   int gethostname(char* name, int namelen);
+
+  // gethostbyname on a thread of its own: returns at once with the task (0 on failure, the last
+  // error saying why), and the answer comes later through reply, unless the task is cancelled
+  // first, by WSACancelAsyncRequest or by the last WSACleanup. The lookup may go on after this
+  // object is gone; its answer then never runs.
+  HANDLE WSAAsyncGetHostByName(AsyncHostReply reply, const char* name);
+  // 0 when the task's answer will not run. SOCKET_ERROR with WSAEALREADY when it has run or was
+  // cancelled before, with WSAEINVAL for a task that never was.
+  int WSACancelAsyncRequest(HANDLE hAsyncTaskHandle);
 
   // Winsock 2. An AF_INET6 socket takes and gives sockaddr_in6 records (IPv4 peers of a
   // dual-stack one as ::ffff:a.b.c.d); sending to 255.255.255.255 needs SO_BROADCAST.

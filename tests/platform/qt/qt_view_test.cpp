@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/list_widget.h"
@@ -582,6 +583,32 @@ TEST_F(QtViewTest, TicksGoOnAfterAModalBoxANewIntervalAndASwitchBackOn) {
   timer.SetEnabled(false);
 }
 
+// Work another thread posts to the model runs from the event loop on this thread, and not while
+// a modal box is open inside another handler: it waits for the box to close.
+TEST_F(QtViewTest, PostedWorkRunsFromTheEventLoopAndWaitsForAModalBox) {
+  std::vector<std::thread::id> ran;
+  std::thread poster([posted = ws.Posted(), &ran] {
+    posted->Post([&ran] { ran.push_back(std::this_thread::get_id()); });
+  });
+  poster.join();
+  EXPECT_TRUE(ran.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.empty(); }, 5000));
+  EXPECT_EQ(ran, std::vector<std::thread::id>{std::this_thread::get_id()});
+
+  int ranWhileOpen = -1;
+  WhenModal([&](QWidget* w) {
+    std::thread([posted = ws.Posted(), &ran] {
+      posted->Post([&ran] { ran.push_back(std::this_thread::get_id()); });
+    }).join();
+    QTest::qWait(30);
+    ranWhileOpen = static_cast<int>(ran.size()) - 1;
+    static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  ws.MessageBox("Wait", "T", forms::MessageButtons::Ok, forms::DefaultButton::First);
+  EXPECT_EQ(ranWhileOpen, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 5000));
+}
+
 TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
   const std::string ansi = "ab\r\ncd\re";
   EXPECT_EQ(MultiLineToQt(ansi), "ab\ncd\ne");
@@ -589,6 +616,16 @@ TEST(QtText, MultiLinePositionsMapBetweenCrLfAndQtLineBreaks) {
   EXPECT_EQ(MultiLinePositionToQt(ansi, 4), 3);
   EXPECT_EQ(MultiLinePositionToAnsi("ab\ncd", 3), 4);
   EXPECT_EQ(ToAnsi(QString::fromUtf8("\xe2\x82\xac\xe2\x98\x83")), "\x80?");
+}
+
+// A character outside the Basic Multilingual Plane is two Qt units but one "?" in the model, so
+// the caret after it is one byte further on, not two.
+TEST(QtText, ACaretAfterACharacterBeyondTheBmpMapsToTheByteAfterItsQuestionMark) {
+  const QString typed = QString::fromUtf8("a\xf0\x9f\x98\x80\nb");  // a, U+1F600, LF, b
+  ASSERT_EQ(MultiLineToAnsi(typed), "a?\r\nb");
+  EXPECT_EQ(MultiLinePositionToAnsi(typed, 3), 2);
+  EXPECT_EQ(MultiLinePositionToAnsi(typed, 4), 4);
+  EXPECT_EQ(MultiLinePositionToAnsi(typed, 5), 5);
 }
 
 TEST(QtPlatform, AnExplicitPlatformIsLeftAlone) {

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Takes the README's screenshots afresh: runs the built program on a virtual X server of its own
+(framed by openbox when it is installed), drives it from the keyboard as an operator would, and
+writes each window as it shows on screen, frame included, to a PNG file in docs/.
+
+The program runs as a server in a folder of its own and is sent one datagram, so that the main
+window shows something received. A window whose menu entry this build does not have yet is left
+out, with a note. Every wait is bounded; the program is ended at the end.
+
+Usage: scripts/screenshots.py [path of the program file, build/bin/pellow unless given]
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from pellow_session import (Copies, XServer, crlf_lines, exit_confirm, focus,  # noqa: E402
+                            free_port, keys, udp_socket, wait_for_window, wait_until_gone)
+import x_screenshot  # noqa: E402
+
+DOCS = os.path.join(ROOT, "docs")
+
+# The windows besides the main one: file name, title, the keys on the main window that open it,
+# the keys on the window that close it again.
+WINDOWS = [
+    ("setup-editor.png", "Editing System Setup", ["alt+s"], ["Escape"]),
+    ("set-picker.png", "EditPick", ["alt+t"], ["Escape"]),
+    ("log-window.png", "Pellow Log", ["alt+l"], ["Escape"]),
+    ("link-test.png", "Pellow Link Test", ["alt+k"], ["Escape"]),
+]
+
+
+def run(*args):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                          timeout=20).stdout
+
+
+def outer_rect(window):
+    """The window as the operator sees it: the manager's frame around it, or the window itself
+    without a manager."""
+    top = str(window)
+    for _ in range(10):
+        tree = run("xwininfo", "-tree", "-id", top)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+        if parent is None or root is None or parent.group(1) == root.group(1):
+            break
+        top = parent.group(1)
+    info = run("xwininfo", "-id", top)
+
+    def value(label):
+        return int(re.search(label + r":\s+(-?\d+)", info).group(1))
+    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+            value("Height"))
+
+
+def shoot(window, name):
+    time.sleep(0.8)  # drawn, framed and settled
+    path = os.path.join(DOCS, name)
+    x_screenshot.save_png(path, outer_rect(window))
+    print(f"wrote {os.path.relpath(path, ROOT)}")
+
+
+def main():
+    program = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bin", "pellow")
+    if not os.access(program, os.X_OK):
+        print(f"no program at {program}: build it first (cmake -S . -B build && cmake --build build)")
+        return 1
+    os.makedirs(DOCS, exist_ok=True)
+    wm = "openbox" if shutil.which("openbox") else None
+    port = free_port()
+    settings = crlf_lines([b"UDPENABLED", b"UDPSERVER", b"PORT\t %d " % port,
+                           b"TXINTERVAL\t 100 "])
+    sets = crlf_lines([b"LABEL\tBench rig", b"DATA\t 12 ", b"LABEL\tRemote site", b"DATA\t 7 "])
+    with XServer(wm=wm), Copies(program, "pellow-shots-") as copies, udp_socket() as peer:
+        process = copies.start(files={"SD.dat": settings, "DS.dat": sets})
+        main_window = wait_for_window("Pellow Server", process)
+        if main_window is None:
+            print("the program did not show its main window")
+            return 1
+        peer.sendto(b"Hello from the peer", ("127.0.0.1", port))
+        shoot(main_window, "main-window.png")
+        for name, title, opening, closing in WINDOWS:
+            focus(main_window)
+            keys(*opening)
+            window = wait_for_window(title, process, seconds=3)
+            if window is None:
+                print(f"left out {name}: no {title!r} window opens from {'+'.join(opening)}")
+                keys("Escape")  # a menu that the keys may have opened instead
+                continue
+            shoot(window, name)
+            focus(window)
+            keys(*closing)
+            wait_until_gone(title, process)
+        exit_confirm(main_window)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

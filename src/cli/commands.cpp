@@ -1,0 +1,201 @@
+#include "cli/commands.h"
+
+#include <array>
+
+namespace cli {
+
+namespace {
+
+constexpr OptionSpec kHelp{"help", 'h', "", "print this help and exit"};
+constexpr OptionSpec kCount{"count", 'c', "N", "end after N datagrams"};
+constexpr OptionSpec kTimeout{"timeout", 't', "DURATION", "end after this long"};
+constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
+                             "how datagrams are printed: text (the default),\nhex or json"};
+constexpr OptionSpec kPcap{"pcap", 0, "FILE", "also write every datagram to a capture file"};
+constexpr OptionSpec kSendPcap{"pcap", 0, "FILE",
+                               "also write what was sent and received to a\ncapture file"};
+
+constexpr std::array kRunOptions{
+    OptionSpec{"folder", 'd', "DIR",
+               "the folder of the settings files (default: the\none pellow uses)"},
+    kCount,
+    kTimeout,
+    kFormat,
+    kPcap,
+    kHelp};
+
+constexpr std::array kListenOptions{
+    OptionSpec{"port", 'p', "PORT", "the port to listen on (required)"},
+    OptionSpec{"bind", 'b', "ADDRESS", "listen on this address only (default: all)"},
+    OptionSpec{"echo", 'e', "", "send every datagram back to its sender"},
+    kCount,
+    kTimeout,
+    kFormat,
+    kPcap,
+    kHelp};
+
+constexpr std::array kSendOptions{
+    OptionSpec{"hex", 'x', "HEX", "send these bytes, given in hex, instead of TEXT"},
+    OptionSpec{"file", 0, "FILE", "send the bytes of FILE (- for stdin) instead of\nTEXT"},
+    OptionSpec{"raw", 0, "", "send TEXT's bytes as given, not converted to\nWindows-1252"},
+    OptionSpec{"repeat", 'n', "N", "send it N times (default 1)"},
+    OptionSpec{"interval", 'i', "DURATION", "the time between repeats (default 1s)"},
+    OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
+    OptionSpec{"wait", 'w', "DURATION",
+               "after the last send, wait this long for replies\nand print them"},
+    OptionSpec{"count", 'c', "N", "stop waiting once N replies came"},
+    kFormat,
+    kSendPcap,
+    kHelp};
+
+constexpr std::array kProbeOptions{
+    OptionSpec{"rate", 'r', "R", "probes per second (default 10)"},
+    OptionSpec{"size", 's', "BYTES", "the size of each probe (default 64)"},
+    OptionSpec{"count", 'c', "N", "send N probes (default: until interrupted)"},
+    OptionSpec{"timeout", 't', "DURATION", "a probe unanswered this long is lost\n(default 1s)"},
+    OptionSpec{"max-loss", 0, "PCT", "exit 4 when more than PCT % are lost"},
+    OptionSpec{"max-rtt", 0, "DURATION", "exit 4 when the 99th percentile round trip is\nlonger"},
+    OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
+    OptionSpec{"format", 'f', "FORMAT", "how the results are printed: text (the\ndefault) or json"},
+    kHelp};
+
+constexpr const char* kExitStatus =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  timed out before --count was reached, or nothing came back\n"
+    "  2  bad usage, or input that cannot start (the reason on one line)\n"
+    "  3  a socket failure (the Winsock text on stderr)\n"
+    "  4  a link test outside the limits given\n";
+
+constexpr const char* kDurations =
+    "A DURATION is a number and a unit: 250us, 500ms, 3s, 1.5s, 2m, 1h; a bare number\n"
+    "is seconds.\n";
+
+constexpr const char* kFormats =
+    "Datagrams go to stdout, one line each, flushed at once into a pipe or a terminal:\n"
+    "  text  time, peer, length, and the bytes as Windows-1252 text with \\t, \\r, \\n,\n"
+    "        \\\\ and \\xNN for control bytes\n"
+    "  hex   the same line, then a hex dump of the bytes\n"
+    "  json  one object a line: time (ISO 8601 with offset), peer, length, status,\n"
+    "        hex, text\n"
+    "Statuses, the summary and errors go to stderr.\n";
+
+std::string Section(const char* usage, const char* about, std::span<const OptionSpec> options,
+                    const std::string& more) {
+  return std::string(usage) + "\n" + about + "\nOptions:\n" + OptionList(options) + "\n" + more +
+         "\n" + kExitStatus;
+}
+
+}  // namespace
+
+std::optional<Command> CommandNamed(std::string_view name) {
+  for (const Command command : {Command::kRun, Command::kListen, Command::kSend, Command::kProbe}) {
+    if (CommandName(command) == name) return command;
+  }
+  return std::nullopt;
+}
+
+std::string_view CommandName(Command command) {
+  switch (command) {
+    case Command::kRun:
+      return "run";
+    case Command::kListen:
+      return "listen";
+    case Command::kSend:
+      return "send";
+    case Command::kProbe:
+      return "probe";
+  }
+  return {};
+}
+
+std::span<const OptionSpec> OptionsOf(Command command) {
+  switch (command) {
+    case Command::kRun:
+      return kRunOptions;
+    case Command::kListen:
+      return kListenOptions;
+    case Command::kSend:
+      return kSendOptions;
+    case Command::kProbe:
+      return kProbeOptions;
+  }
+  return {};
+}
+
+std::string ProgramHelp() {
+  return std::string(
+             "Usage: pellow-cli COMMAND [OPTION]... [ARGUMENT]...\n"
+             "   or: pellow-cli --help | --version\n"
+             "Exercises a UDP link from scripts, servers and CI, over the same endpoint,\n"
+             "settings and capture as pellow, without a display.\n"
+             "\n"
+             "Commands:\n"
+             "  run     run the endpoint from pellow's settings files\n"
+             "  listen  a server on a port, reading every datagram\n"
+             "  send    send datagrams to a host, and print the replies\n"
+             "  probe   a link test against an echo server: loss, reordering, round trip\n"
+             "\n"
+             "Options:\n"
+             "  -h, --help                  print this help and exit\n"
+             "      --version               print the version and exit\n"
+             "\n"
+             "'pellow-cli COMMAND --help' tells a command's options.\n"
+             "\n") +
+         kExitStatus;
+}
+
+std::string CommandHelp(Command command) {
+  switch (command) {
+    case Command::kRun:
+      return Section(
+          "Usage: pellow-cli run [OPTION]...",
+          "Runs the endpoint exactly as pellow would from the settings files in a folder:\n"
+          "the role, addresses and port of SD.dat, its poll interval and automatic line,\n"
+          "one datagram read per tick (every datagram waiting with CAPTUREALL in EX.dat),\n"
+          "answers to the last sender. Prints the parameters and the start status (\"Ready\"\n"
+          "or the Winsock failure) on stderr, then a line per datagram read on stdout,\n"
+          "until SIGINT or SIGTERM, --count or --timeout, and then a summary on stderr.\n"
+          "\n"
+          "Without --folder the settings folder is the one pellow itself would use: its own\n"
+          "folder for a portable copy, else $XDG_CONFIG_HOME/pellow (~/.config/pellow);\n"
+          "PELLOW_CONFIG_DIR names another.\n",
+          kRunOptions, std::string(kDurations) + "\n" + kFormats);
+    case Command::kListen:
+      return Section("Usage: pellow-cli listen --port PORT [OPTION]...",
+                     "A server on the port, reading every datagram, from any sender, as it comes.\n"
+                     "Prints a line per datagram on stdout until SIGINT or SIGTERM, --count or\n"
+                     "--timeout, and then a summary on stderr.\n",
+                     kListenOptions, std::string(kDurations) + "\n" + kFormats);
+    case Command::kSend:
+      return Section(
+          "Usage: pellow-cli send HOST PORT TEXT [OPTION]...\n"
+          "   or: pellow-cli send HOST PORT (--hex HEX | --file FILE) [OPTION]...",
+          "Sends TEXT (converted to Windows-1252, as pellow sends what is typed) as one\n"
+          "datagram to HOST's PORT, optionally again and again, and with --wait prints the\n"
+          "replies that come back. A TEXT that begins with '-' follows '--'.\n",
+          kSendOptions, std::string(kDurations) + "\n" + kFormats);
+    case Command::kProbe:
+      return Section(
+          "Usage: pellow-cli probe HOST PORT [OPTION]...",
+          "A link test against any echo server (pellow with echo on, pellow-cli listen\n"
+          "--echo, socat, ...): numbered, time-stamped probes at a steady rate, matched\n"
+          "with their echoes. Prints the results on stdout: sent, received, lost with its\n"
+          "share, late, duplicated and reordered probes, and the round-trip figures.\n"
+          "Exits 4 when --max-loss or --max-rtt (tested against the 99th percentile)\n"
+          "is missed.\n",
+          kProbeOptions, kDurations);
+  }
+  return {};
+}
+
+std::string VersionText(std::string_view version) {
+  return "pellow-cli " + std::string(version) + "\n";
+}
+
+std::string SeeHelp(std::optional<Command> command) {
+  if (!command) return "; see 'pellow-cli --help'";
+  return "; see 'pellow-cli " + std::string(CommandName(*command)) + " --help'";
+}
+
+}  // namespace cli

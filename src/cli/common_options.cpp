@@ -1,0 +1,41 @@
+#include "cli/common_options.h"
+
+#include "cli/argument_values.h"
+
+namespace cli {
+
+Checked<EndConditions> ReadEndConditions(const ParsedOptions& parsed) {
+  EndConditions conditions;
+  if (parsed.Has("count")) {
+    const Checked<std::uint64_t> count = ParseCount(parsed.Value("count"), "--count");
+    if (!count) return Checked<EndConditions>::Fail(count.Reason());
+    conditions.count = *count;
+  }
+  if (parsed.Has("timeout")) {
+    const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
+    if (!timeout) return Checked<EndConditions>::Fail(timeout.Reason());
+    conditions.timeout = *timeout;
+  }
+  return conditions;
+}
+
+Checked<OutputChoice> ReadOutputChoice(const ParsedOptions& parsed) {
+  OutputChoice choice;
+  if (parsed.Has("format")) {
+    const Checked<OutputFormat> format = ParseOutputFormat(parsed.Value("format"));
+    if (!format) return Checked<OutputChoice>::Fail(format.Reason());
+    choice.format = *format;
+  }
+  if (parsed.Has("pcap")) {
+    choice.pcapPath = parsed.Value("pcap");
+    if (choice.pcapPath.empty()) return Checked<OutputChoice>::Fail("--pcap needs a file name");
+  }
+  return choice;
+}
+
+ExitStatus StatusOfEnd(EndReason reason, const EndConditions& conditions) {
+  if (reason == EndReason::kTimeout && conditions.count) return ExitStatus::kNothingCame;
+  return ExitStatus::kDone;
+}
+
+}  // namespace cli

@@ -1,0 +1,115 @@
+#include "cli/datagram_output.h"
+
+#include <cstring>
+
+#include "capture/pcap_stream.h"
+#include "capture/row_text.h"
+#include "cli/json_text.h"
+#include "platform/text/ansi.h"
+
+namespace cli {
+
+namespace {
+
+void AppendTextLine(std::string& out, const capture::LoggedDatagram& row,
+                    capture::IsoTimeFormatter& times) {
+  out += times.Format(row.timeNs);
+  out += ' ';
+  out += row.peer != nullptr ? row.peer->Text() : std::string("-");
+  out += ' ';
+  out += std::to_string(row.length);
+  out += ' ';
+  if (row.status != capture::RowStatus::kOk) {
+    out += '[';
+    out += capture::StatusText(row.status, row.code);
+    out += "] ";
+  }
+  out += text::AnsiToUtf8(capture::EscapedLine(row.bytes));
+  out += '\n';
+}
+
+void AppendJsonLine(std::string& out, const capture::LoggedDatagram& row,
+                    capture::IsoTimeFormatter& times) {
+  out += "{\"time\":";
+  AppendJsonString(out, times.Format(row.timeNs));
+  out += ",\"peer\":";
+  AppendJsonString(out, row.peer != nullptr ? row.peer->Text() : std::string());
+  out += ",\"length\":";
+  out += std::to_string(row.length);
+  out += ",\"status\":";
+  AppendJsonString(out, capture::StatusText(row.status, row.code));
+  out += ",\"hex\":\"";
+  out += capture::HexText(row.bytes);
+  out += "\",\"text\":";
+  AppendJsonAnsiText(out, row.bytes);
+  out += "}\n";
+}
+
+}  // namespace
+
+Checked<OutputFormat> ParseOutputFormat(std::string_view text) {
+  if (text == "text") return OutputFormat::kText;
+  if (text == "hex") return OutputFormat::kHex;
+  if (text == "json") return OutputFormat::kJson;
+  return Checked<OutputFormat>::Fail("invalid format '" + std::string(text) +
+                                     "' for --format (text, hex or json)");
+}
+
+void AppendRecord(std::string& out, OutputFormat format, const capture::LoggedDatagram& row,
+                  capture::IsoTimeFormatter& times) {
+  switch (format) {
+    case OutputFormat::kText:
+      AppendTextLine(out, row, times);
+      return;
+    case OutputFormat::kHex:
+      AppendTextLine(out, row, times);
+      for (const std::string& line : capture::HexDumpLines(row.bytes)) {
+        out += "  ";
+        out += text::AnsiToUtf8(line);
+        out += '\n';
+      }
+      return;
+    case OutputFormat::kJson:
+      AppendJsonLine(out, row, times);
+      return;
+  }
+}
+
+DatagramOutput::DatagramOutput(DataOutput& out, OutputFormat format)
+    : out_(&out), format_(format) {}
+
+DatagramOutput::~DatagramOutput() { Flush(); }
+
+Checked<bool> DatagramOutput::OpenPcap(const std::string& path) {
+  int error = 0;
+  pcap_ = capture::PcapStream::Create(path, error);
+  if (!pcap_) {
+    return Checked<bool>::Fail("cannot write the capture file '" + path +
+                               "': " + std::strerror(error));
+  }
+  pcapPath_ = path;
+  return true;
+}
+
+void DatagramOutput::Put(const capture::LoggedDatagram& row) {
+  record_.clear();
+  AppendRecord(record_, format_, row, times_);
+  out_->Write(record_);
+  out_->EndRecord();
+  if (pcap_) pcap_->Write(row);
+}
+
+void DatagramOutput::PutToCapture(const capture::LoggedDatagram& row) {
+  if (pcap_) pcap_->Write(row);
+}
+
+void DatagramOutput::Flush() {
+  out_->Flush();
+  if (!pcap_ || !pcapError_.empty()) return;
+  int error = 0;
+  if (!pcap_->Flush(error)) {
+    pcapError_ = "cannot write the capture file '" + pcapPath_ + "': " + std::strerror(error);
+  }
+}
+
+}  // namespace cli

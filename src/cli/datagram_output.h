@@ -1,0 +1,68 @@
+#pragma once
+// Received datagrams as pellow-cli prints them on stdout, in one of three formats, and, when
+// asked, into a capture file as well:
+//   text  time, peer, length, then the bytes as one line of Windows-1252 text with escapes
+//           2026-12-22T07:47:36.662123+01:00 127.0.0.1:40000 5 Hello\r\n
+//         a datagram dropped as too long shows its status before the bytes kept of it:
+//           ... 127.0.0.1:40000 3000 [too long, dropped] AAAA...
+//   hex   the text line, then a hex dump of the bytes, each dump line indented by two blanks
+//   json  one object a line: {"time":..., "peer":..., "length":..., "status":..., "hex":...,
+//         "text":...}, text being the bytes read as Windows-1252 with control bytes escaped
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "capture/datagram.h"
+#include "capture/row_text.h"
+#include "cli/checked.h"
+#include "cli/data_output.h"
+
+namespace capture {
+class PcapStream;
+}
+
+namespace cli {
+
+enum class OutputFormat { kText, kHex, kJson };
+
+// "text", "hex" or "json".
+Checked<OutputFormat> ParseOutputFormat(std::string_view text);
+
+// The lines of one datagram in the format, each ended by "\n", appended to out. The terminal's
+// text is UTF-8; the bytes are converted from Windows-1252 for it.
+void AppendRecord(std::string& out, OutputFormat format, const capture::LoggedDatagram& row,
+                  capture::IsoTimeFormatter& times);
+
+// Where a command puts each datagram: stdout in the format, and the capture file when there is
+// one.
+class DatagramOutput {
+ public:
+  DatagramOutput(DataOutput& out, OutputFormat format);
+  ~DatagramOutput();
+  DatagramOutput(const DatagramOutput&) = delete;
+  DatagramOutput& operator=(const DatagramOutput&) = delete;
+
+  // Opens the capture file at path, replacing one that is there; the reason when it cannot be.
+  [[nodiscard]] Checked<bool> OpenPcap(const std::string& path);
+
+  void Put(const capture::LoggedDatagram& row);
+  // A row for the capture file alone (a datagram sent): stdout shows what was received.
+  void PutToCapture(const capture::LoggedDatagram& row);
+  // What was put goes out now: stdout, and the capture file's buffer.
+  void Flush();
+
+  // The first failure writing the capture file, as text; empty while there is none.
+  const std::string& PcapError() const { return pcapError_; }
+
+ private:
+  DataOutput* out_;
+  OutputFormat format_;
+  std::string record_;
+  capture::IsoTimeFormatter times_;
+  std::unique_ptr<capture::PcapStream> pcap_;
+  std::string pcapPath_;
+  std::string pcapError_;
+};
+
+}  // namespace cli

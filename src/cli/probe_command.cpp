@@ -1,0 +1,200 @@
+#include "cli/probe_command.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "cli/argument_values.h"
+#include "cli/datagram_socket.h"
+#include "cli/host_address.h"
+#include "linktest/results_format.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kPrefix = "pellow-cli probe: ";
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+std::string FaultText(linktest::SettingsFault fault, const linktest::ProbeSettings& settings) {
+  switch (fault) {
+    case linktest::SettingsFault::kRate:
+      return "--rate " + Number(settings.probesPerSecond) + " is out of range (" +
+             Number(linktest::kMinProbesPerSecond) + " to " +
+             Number(linktest::kMaxProbesPerSecond) + " probes/s)";
+    case linktest::SettingsFault::kSize:
+      return "--size " + std::to_string(settings.size) + " is out of range (" +
+             std::to_string(linktest::kProbeHeaderSize) + " to " +
+             std::to_string(linktest::kMaxProbeSize) + " bytes)";
+    case linktest::SettingsFault::kCount:
+      return "--count " + std::to_string(settings.count) + " is more probes than a run numbers";
+    case linktest::SettingsFault::kTimeout:
+      return "--timeout is out of range (1ms to 60s)";
+  }
+  return "the settings are out of range";
+}
+
+}  // namespace
+
+Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
+  using Result = Checked<ProbeOptions>;
+  ProbeOptions options;
+  const auto& operands = parsed.Operands();
+  if (operands.size() < 2) return Result::Fail("missing HOST and PORT");
+  if (operands.size() > 2) return Result::Fail("unexpected argument '" + operands[2] + "'");
+  options.host = operands[0];
+  const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
+  if (!port) return Result::Fail(port.Reason());
+  options.port = *port;
+
+  if (parsed.Has("rate")) {
+    const Checked<double> rate = ParseDecimal(parsed.Value("rate"), "--rate");
+    if (!rate) return Result::Fail(rate.Reason());
+    options.settings.probesPerSecond = *rate;
+  }
+  if (parsed.Has("size")) {
+    const Checked<std::uint64_t> size = ParseCount(parsed.Value("size"), "--size");
+    if (!size) return Result::Fail(size.Reason());
+    options.settings.size = static_cast<std::size_t>(*size);
+  }
+  if (parsed.Has("count")) {
+    const Checked<std::uint64_t> count = ParseCount(parsed.Value("count"), "--count");
+    if (!count) return Result::Fail(count.Reason());
+    options.settings.count = *count;
+  }
+  if (parsed.Has("timeout")) {
+    const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
+    if (!timeout) return Result::Fail(timeout.Reason());
+    options.settings.timeout = timeout->count();
+  }
+  if (const auto fault = linktest::CheckSettings(options.settings)) {
+    return Result::Fail(FaultText(*fault, options.settings));
+  }
+  if (parsed.Has("max-loss")) {
+    const Checked<double> loss = ParseDecimal(parsed.Value("max-loss"), "--max-loss");
+    if (!loss) return Result::Fail(loss.Reason());
+    if (*loss > 100) return Result::Fail("--max-loss is a share of the probes: 0 to 100");
+    options.maxLossPercent = *loss;
+  }
+  if (parsed.Has("max-rtt")) {
+    const Checked<Duration> rtt = ParseDuration(parsed.Value("max-rtt"), "--max-rtt");
+    if (!rtt) return Result::Fail(rtt.Reason());
+    options.maxRtt = *rtt;
+  }
+  if (parsed.Has("from-port")) {
+    const Checked<std::uint16_t> from = ParsePort(parsed.Value("from-port"), "--from-port");
+    if (!from) return Result::Fail(from.Reason());
+    options.fromPort = *from;
+  }
+  if (parsed.Has("format")) {
+    const std::string format = parsed.Value("format");
+    if (format != "text" && format != "json") {
+      return Result::Fail("invalid format '" + format + "' for --format (text or json)");
+    }
+    options.json = format == "json";
+  }
+  return options;
+}
+
+ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions& options) {
+  if (results.received == 0) return ExitStatus::kNothingCame;
+  if (options.maxLossPercent && results.lossPercent > *options.maxLossPercent) {
+    return ExitStatus::kLimitsMissed;
+  }
+  if (options.maxRtt && results.rtt.p99Ns > options.maxRtt->count()) {
+    return ExitStatus::kLimitsMissed;
+  }
+  return ExitStatus::kDone;
+}
+
+ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
+  const StatusOutput& err = services.err;
+  WinsockSession session(services.sockets);
+  if (session.StartupError() != 0) {
+    err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
+    return ExitStatus::kSocketFailure;
+  }
+  const Checked<winsock::u_long> address = ResolveHost(services.sockets, options.host, "HOST");
+  if (!address) {
+    err.Line(kPrefix + address.Reason());
+    return ExitStatus::kUsage;
+  }
+  const auto opened = DatagramSocket::Open(services.sockets, winsock::INADDR_ANY, options.fromPort);
+  if (!opened) {
+    err.Line(kPrefix + opened.Reason());
+    return ExitStatus::kSocketFailure;
+  }
+  DatagramSocket& socket = **opened;
+  const winsock::sockaddr_in target = AddressRecord(*address, options.port);
+  const std::string targetText = PeerOf(target).Text();
+
+  int lastSendError = 0;
+  linktest::ProbeEngine engine({.send = [&](std::span<const char> probe) {
+    const int code = socket.SendTo(target, std::string_view(probe.data(), probe.size()));
+    if (code != 0) lastSendError = code;
+    return code == 0;
+  }});
+  if (!engine.Start(options.settings)) {
+    err.Line(kPrefix + std::string("the settings are out of range"));
+    return ExitStatus::kUsage;
+  }
+  err.Line("probing " + targetText + ": " + Number(options.settings.probesPerSecond) +
+           " probes/s of " + std::to_string(options.settings.size) + " bytes" +
+           (options.settings.count > 0 ? ", " + std::to_string(options.settings.count) + " probes"
+                                       : std::string(", until interrupted")));
+
+  int stopsSeen = 0;
+  const auto toSteady = [](linktest::Nanos ns) {
+    return SteadyTime(
+        std::chrono::duration_cast<SteadyTime::duration>(std::chrono::nanoseconds(ns)));
+  };
+  while (engine.State() != linktest::RunState::kFinished) {
+    engine.Poll();
+    if (lastSendError != 0 && engine.Snapshot().sent == 0) {
+      // Not one probe went out: the socket cannot reach the host at all.
+      err.Line(kPrefix + SocketFailureText("send to " + targetText, lastSendError));
+      return ExitStatus::kSocketFailure;
+    }
+    const std::optional<linktest::Nanos> wake = engine.NextWake();
+    if (!wake) break;
+    const WaitEnd end = services.signals.WaitUntil(toSteady(*wake), socket.Descriptor(), stopsSeen);
+    if (end == WaitEnd::kStop) {
+      stopsSeen = services.signals.StopCount();
+      // The first request waits for the echoes on their way; a second one ends it now.
+      if (engine.State() == linktest::RunState::kRunning && stopsSeen == 1) {
+        engine.Stop();
+      } else {
+        engine.Abort();
+        break;
+      }
+    }
+    for (;;) {
+      int code = 0;
+      const std::optional<ReceivedDatagram> echo = socket.Receive(code);
+      if (!echo) break;
+      engine.Receive(std::span<const char>(echo->bytes.data(), echo->bytes.size()),
+                     linktest::MonotonicNow());
+    }
+  }
+  const linktest::LinkResults results = engine.Snapshot();
+  if (options.json) {
+    const std::vector<linktest::SeriesPoint> series = engine.Series();
+    services.out.Write(linktest::ResultsJson(results, series) + "\n");
+  } else {
+    services.out.Write(linktest::ResultsText(results));
+  }
+  services.out.Flush();
+  if (lastSendError != 0) {
+    err.Line("last send failure: " + SocketFailureText("send to " + targetText, lastSendError));
+  }
+  const ExitStatus status = JudgeResults(results, options);
+  if (status == ExitStatus::kLimitsMissed) err.Line("the limits given were missed");
+  if (status == ExitStatus::kNothingCame) err.Line("no probe came back");
+  return status;
+}
+
+}  // namespace cli

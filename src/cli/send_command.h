@@ -1,0 +1,38 @@
+#pragma once
+// `pellow-cli send HOST PORT (TEXT | --hex HEX | --file FILE)`: one datagram, or the same one
+// again and again, from a socket of its own; with --wait (or --count) the replies that come back
+// are printed as they arrive.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/checked.h"
+#include "cli/cli_services.h"
+#include "cli/common_options.h"
+#include "cli/duration.h"
+#include "cli/exit_status.h"
+#include "cli/option_parser.h"
+#include "cli/payload.h"
+
+namespace cli {
+
+struct SendOptions {
+  std::string host;
+  std::uint16_t port = 0;
+  PayloadSource payload;
+  std::uint64_t repeat = 1;
+  Duration interval = std::chrono::seconds(1);
+  std::uint16_t fromPort = 0;          // 0: any
+  std::optional<Duration> wait;        // how long replies are waited for after the last send
+  std::optional<std::uint64_t> count;  // replies to wait for
+  OutputChoice output;
+
+  bool WaitsForReplies() const { return wait.has_value() || count.has_value(); }
+};
+
+Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed);
+
+ExitStatus SendDatagrams(const SendOptions& options, CliServices& services);
+
+}  // namespace cli

@@ -1,0 +1,36 @@
+#include "cli/traffic_summary.h"
+
+#include <cstdio>
+
+#include "capture/datagram.h"
+#include "cli/duration.h"
+
+namespace cli {
+
+std::string TrafficSummary::Text(Time end) const {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start_);
+  const double seconds = static_cast<double>(elapsed.count()) / 1e9;
+  const double perSecond = seconds > 0 ? static_cast<double>(datagrams_) / seconds : 0;
+  const double bytesPerSecond = seconds > 0 ? static_cast<double>(bytes_) / seconds : 0;
+  char rates[96];
+  std::snprintf(rates, sizeof rates, " (%.1f datagrams/s, %.0f bytes/s)", perSecond,
+                bytesPerSecond);
+  return "received " + std::to_string(datagrams_) +
+         (datagrams_ == 1 ? " datagram, " : " datagrams, ") + std::to_string(bytes_) +
+         (bytes_ == 1 ? " byte in " : " bytes in ") + SecondsText(elapsed) + rates;
+}
+
+std::vector<std::string> TrafficSummary::Lines(Time end) const {
+  std::vector<std::string> lines{Text(end)};
+  if (tooLong_ > 0) {
+    lines.push_back(std::to_string(tooLong_) + " datagrams over " +
+                    std::to_string(capture::kLargestReceived) + " bytes dropped");
+  }
+  if (unprinted_ > 0) {
+    lines.push_back(std::to_string(unprinted_) +
+                    " datagrams read but not printed: the output fell behind");
+  }
+  return lines;
+}
+
+}  // namespace cli

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""pellow-cli listen through the real executable on 127.0.0.1: every datagram from any sender,
+in each format, live through a pipe; --echo with its loop guard against a second echoer;
+--bind; --count and --timeout with their statuses; SIGTERM with the summary; a capture file read
+back; a port in use. Every wait is bounded.
+
+Usage: listen_check.py <path of pellow-cli>
+"""
+
+import json
+import os
+import re
+import signal
+import socket
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from cli_process import CliProcess, run  # noqa: E402
+from pcap_file import read_pcap  # noqa: E402
+from pellow_session import Checks, free_port, receive_all, udp_socket  # noqa: E402
+
+check = Checks()
+CLI = sys.argv[1]
+TIME = rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}[+-]\d\d:\d\d"
+
+
+def listening(*arguments):
+    """A listener on a free port, once it says it listens: (process, port)."""
+    port = free_port()
+    cli = CliProcess(CLI, "listen", "--port", str(port), *arguments)
+    check(cli.wait_for_err(rb"^listening on 0\.0\.0\.0:" + str(port).encode()) is not None,
+          f"listen says where it listens ({cli.err})")
+    return cli, port
+
+
+
+def check_every_datagram_live():
+    folder = tempfile.mkdtemp(prefix="pellow-cli-listen-")
+    pcap = os.path.join(folder, "listen.pcap")
+    cli, port = listening("--pcap", pcap)
+    with cli:
+        peers = [udp_socket(), udp_socket()]
+        payloads = [b"first", b"\x00\x01\xff\\ tab\there\r\n", b"", b"x" * 2048]
+        for i, payload in enumerate(payloads):
+            peers[i % 2].sendto(payload, ("127.0.0.1", port))
+        check(cli.wait_for_out_count(len(payloads)),
+              f"each datagram is on stdout as it comes, through a pipe ({cli.out})")
+        lines = list(cli.out)
+        pattern = re.compile(rb"^" + TIME + rb" 127\.0\.0\.1:(\d+) (\d+) ?(.*)$")
+        parsed = [pattern.match(x) for x in lines]
+        check(all(parsed), f"time, peer, length, text: {lines}")
+        if all(parsed):
+            check([int(m.group(1)) for m in parsed] ==
+                  [peers[i % 2].getsockname()[1] for i in range(len(payloads))],
+                  "from every sender, each its own port")
+            check([int(m.group(2)) for m in parsed] == [len(p) for p in payloads], "the lengths")
+            check(parsed[1].group(3) == rb"\x00\x01" + "\u00ff".encode() + rb"\\ tab\there\r\n",
+                  f"escapes, and 0xFF as its Windows-1252 character: {lines[1]}")
+        big = udp_socket()
+        big.sendto(b"y" * 3000, ("127.0.0.1", port))
+        line = cli.wait_for(cli.out, lambda x: b" 3000 [too long, dropped] yyy" in x)
+        check(line is not None, f"a datagram over 2048 bytes shows as dropped: {cli.out[-1:]}")
+        cli.signal(signal.SIGTERM)
+        code = cli.finish()
+        check(code == 0, f"SIGTERM: exit 0 ({code})")
+        check(any(re.search(rb"^received 4 datagrams, 2068 bytes in ", x) for x in cli.err),
+              f"SIGTERM: the summary ({cli.err})")
+        check(any(x == b"1 datagrams over 2048 bytes dropped" for x in cli.err),
+              f"and the one dropped: {cli.err}")
+        packets = read_pcap(pcap)
+        check([p[2] for p in packets[:4]] == payloads, "the capture file holds every datagram")
+        check(len(packets) == 5 and packets[4][3] == 20 + 8 + 3000,
+              f"the dropped one with its real length: {[p[3] for p in packets]}")
+        check(all(p[1] == port for p in packets), "sent to the listening port")
+
+
+def check_json_and_count():
+    cli, port = listening("--format", "json", "--count", "3")
+    with cli:
+        peer = udp_socket()
+        for payload in (b"a", b"\x80\x81\"", b"c", b"d"):
+            peer.sendto(payload, ("127.0.0.1", port))
+        code = cli.finish()
+        check(code == 0, f"--count reached: exit 0 ({code})")
+        rows = []
+        for x in cli.out:
+            try:
+                rows.append(json.loads(x))
+            except ValueError:
+                check(False, f"json line parses: {x}")
+        check(len(rows) == 3, f"exactly --count rows: {cli.out}")
+        if len(rows) == 3:
+            check(rows[1]["text"] == "\u20ac\u0081\"" and rows[1]["hex"] == "808122",
+                  f"Windows-1252 text, the undefined byte as its C1 control: {rows[1]}")
+            check(b"\\u0081" in cli.out[1], f"control characters escaped in the line: {cli.out[1]}")
+            check(rows[0]["peer"] == f"127.0.0.1:{peer.getsockname()[1]}" and
+                  rows[0]["status"] == "ok" and rows[0]["length"] == 1, f"row fields: {rows[0]}")
+
+    start = time.monotonic()
+    cli, port = listening("--count", "5", "--timeout", "500ms")
+    with cli:
+        udp_socket().sendto(b"only one", ("127.0.0.1", port))
+        code = cli.finish()
+        check(code == 1, f"--timeout before --count: exit 1 ({code})")
+        check(time.monotonic() - start < 10, "the timeout is kept")
+        check(len(cli.out) == 1, f"with what came printed: {cli.out}")
+
+    cli, _ = listening("--timeout", "300ms")
+    with cli:
+        check(cli.finish() == 0, "--timeout without --count: exit 0")
+
+
+def check_echo_and_guard():
+    cli, port = listening("--echo", "--format", "hex")
+    with cli:
+        peer = udp_socket()
+        peer.sendto(b"echo me", ("127.0.0.1", port))
+        got = []
+        receive_all([peer], 2.0, lambda s, p, a: got.append(p))
+        check(got == [b"echo me"], f"--echo sends each datagram back unchanged: {got}")
+        check(cli.wait_for_out_count(2) and cli.out[1].startswith(b"  0000  65 63 68 6f 20 6d 65"),
+              f"hex: the line and its dump: {cli.out[:2]}")
+
+        # A second echoer facing this one: the guard ends the loop.
+        other = udp_socket()
+        other.sendto(b"loop", ("127.0.0.1", port))
+        bounces = 0
+        end = time.monotonic() + 3
+        quiet_since = time.monotonic()
+        while time.monotonic() < end and time.monotonic() - quiet_since < 0.5:
+            got = []
+            receive_all([other], 0.1, lambda s, p, a: got.append((p, a)))
+            for payload, sender in got:
+                bounces += 1
+                quiet_since = time.monotonic()
+                other.sendto(payload, sender)
+        check(0 < bounces < 20, f"an echo loop ends after a few bounces ({bounces})")
+        cli.signal(signal.SIGINT)
+        check(cli.finish() == 0, "SIGINT: exit 0")
+        check(any(re.search(rb"^echoed \d+, [1-9]\d* refused as an echo loop", x) for x in cli.err),
+              f"the summary counts the refused echo: {cli.err[-3:]}")
+
+
+def check_bind_and_port_in_use():
+    port = free_port()
+    with CliProcess(CLI, "listen", "-p", str(port), "-b", "127.0.0.1", "-c", "1") as cli:
+        check(cli.wait_for_err(rb"^listening on 127\.0\.0\.1:" + str(port).encode()) is not None,
+              f"--bind: on that address only ({cli.err})")
+        udp_socket().sendto(b"bound", ("127.0.0.1", port))
+        check(cli.finish() == 0 and cli.out[0].endswith(b" 5 bound"), f"and reads it: {cli.out}")
+
+    taken = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    taken.bind(("0.0.0.0", 0))
+    code, out, err = run(CLI, "listen", "-p", str(taken.getsockname()[1]))
+    taken.close()
+    check(code == 3, f"a port in use: exit 3 ({code})")
+    check(len(err) == 1 and err[0].endswith(b"failed: Address already in use."),
+          f"with the Winsock text: {err}")
+
+    code, _, err = run(CLI, "listen", "-p", str(port), "--bind", "no-such-host.invalid")
+    check(code == 2 and len(err) == 1 and b"cannot resolve host 'no-such-host.invalid'" in err[0],
+          f"a --bind that does not resolve: exit 2 ({code}, {err})")
+
+
+def main():
+    check_every_datagram_live()
+    check_json_and_count()
+    check_echo_and_guard()
+    check_bind_and_port_in_use()
+    return check.verdict()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""pellow-cli probe through the real executable on 127.0.0.1, against pellow-cli listen --echo
+and against an echo server of this script's that can lose, delay or stay silent: the results in
+text and JSON, loss counted, the limits (--max-loss, --max-rtt against the p99) giving 0 or 4,
+nothing back giving 1, SIGINT ending the test with its results. Every wait is bounded.
+
+Usage: probe_check.py <path of pellow-cli>
+"""
+
+import json
+import os
+import re
+import select
+import signal
+import sys
+import threading
+import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from cli_process import CliProcess, run  # noqa: E402
+from pellow_session import Checks, free_port, udp_socket  # noqa: E402
+
+check = Checks()
+CLI = sys.argv[1]
+
+
+class Echo:
+    """Echoes every datagram, except every drop-th one; after delay seconds."""
+
+    def __init__(self, drop=0, delay=0.0):
+        self.socket = udp_socket()
+        self.port = self.socket.getsockname()[1]
+        self.drop, self.delay = drop, delay
+        self.running = True
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        heard = 0
+        while self.running:
+            ready, _, _ = select.select([self.socket], [], [], 0.1)
+            if not ready:
+                continue
+            payload, sender = self.socket.recvfrom(70000)
+            heard += 1
+            if self.drop and heard % self.drop == 0:
+                continue
+            if self.delay:
+                time.sleep(self.delay)
+            self.socket.sendto(payload, sender)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.running = False
+        self.thread.join(timeout=5)
+        self.socket.close()
+        return False
+
+
+def main():
+    # Against pellow-cli's own echo.
+    port = free_port()
+    with CliProcess(CLI, "listen", "-p", str(port), "--echo", "--timeout", "30s") as echo:
+        check(echo.wait_for_err(rb"^listening on") is not None, "an echoing listener starts")
+        code, out, err = run(CLI, "probe", "127.0.0.1", str(port), "--rate", "200", "--count",
+                             "100", "--max-loss", "0", "--max-rtt", "500ms")
+        text = b"\n".join(out)
+        check(code == 0, f"within the limits: exit 0 ({code}, {err})")
+        check(re.search(rb"^Probes: 100 sent, 100 received, 0 lost \(0\.00 %\)", text, re.M),
+              f"the counts: {out}")
+        check(re.search(rb"^Round trip \(ms\): min \d+\.\d{3}, mean .*, p99 ", text, re.M),
+              f"the round-trip figures: {out}")
+        check(err[:1] == [f"probing 127.0.0.1:{port}: 200 probes/s of 64 bytes, 100 probes".encode()],
+              f"what it does, on stderr: {err}")
+
+    # Losses, in JSON.
+    with Echo(drop=4) as lossy:
+        code, out, _ = run(CLI, "probe", "127.0.0.1", str(lossy.port), "-r", "500", "-c", "200",
+                           "-t", "300ms", "--max-loss", "10", "--format", "json")
+        check(code == 4, f"25 % lost beyond --max-loss 10: exit 4 ({code})")
+        try:
+            results = json.loads(b"".join(out))
+        except ValueError:
+            results = {}
+            check(False, f"the JSON parses: {out}")
+        check(results.get("sent") == 200 and results.get("lost") == 50 and
+              abs(results.get("loss_percent", 0) - 25) < 1e-9,
+              f"the JSON counts: {dict((k, results.get(k)) for k in ('sent', 'lost', 'loss_percent'))}")
+        check(results.get("state") == "finished", f"a finished run: {results.get('state')}")
+
+    # Slow echoes against --max-rtt.
+    with Echo(delay=0.02) as slow:
+        code, _, _ = run(CLI, "probe", "127.0.0.1", str(slow.port), "-r", "20", "-c", "10",
+                         "--max-rtt", "5ms")
+        check(code == 4, f"a p99 above --max-rtt: exit 4 ({code})")
+        code, _, _ = run(CLI, "probe", "127.0.0.1", str(slow.port), "-r", "20", "-c", "10",
+                         "--max-rtt", "2s")
+        check(code == 0, f"within --max-rtt: exit 0 ({code})")
+
+    # Nothing back.
+    silent = udp_socket()
+    code, out, err = run(CLI, "probe", "127.0.0.1", str(silent.getsockname()[1]), "-r", "50",
+                         "-c", "5", "-t", "100ms")
+    check(code == 1, f"no echo at all: exit 1 ({code}, {err})")
+    check(re.search(rb"^Probes: 5 sent, 0 received, 5 lost", b"\n".join(out), re.M),
+          f"and the results say so: {out}")
+
+    # Until interrupted.
+    with Echo() as endless, CliProcess(CLI, "probe", "127.0.0.1", str(endless.port), "-r", "100") as cli:
+        check(cli.wait_for_err(rb"until interrupted") is not None, "without --count it goes on")
+        time.sleep(0.5)
+        cli.signal(signal.SIGINT)
+        code = cli.finish()
+        text = b"\n".join(cli.out)
+        check(code == 0, f"SIGINT ends it, within no limits: exit 0 ({code})")
+        sent = re.search(rb"^Probes: (\d+) sent, (\d+) received, 0 lost", text, re.M)
+        check(sent is not None and int(sent.group(1)) >= 20 and sent.group(1) == sent.group(2),
+              f"with the results of what was sent: {cli.out}")
+    silent.close()
+    return check.verdict()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,212 @@
+// The whole program on the X display of the environment, as main() builds it, reporting how its
+// windows show: the main window, the system setup editor and the set picker are opened in turn,
+// each is read off the screen into a PPM file, and one JSON document on standard output gives,
+// per window, its device pixel ratio and client area and, per control, its rectangle in device
+// pixels relative to the client area, what its text needs and the room it has.
+//
+// Usage: layout_probe <settings folder> <folder for the screenshots>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTest>
+#include <QWindow>
+#include <cstdio>
+#include <string>
+
+#include "app/clock.h"
+#include "app/program.h"
+#include "platform/desktop/fake_desktop.h"
+#include "platform/forms/menu.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_view.h"
+#include "platform/qt/screen_scaling.h"
+#include "platform/winsock/winsock.h"
+
+namespace {
+
+// Device pixels of a rectangle given in the window's logical pixels.
+QJsonArray DeviceRect(const QRectF& logical, double ratio) {
+  return QJsonArray{logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
+                    logical.height() * ratio};
+}
+
+QJsonArray DeviceSize(const QSizeF& logical, double ratio) {
+  return QJsonArray{logical.width() * ratio, logical.height() * ratio};
+}
+
+// What the caption of a button or check box needs and the room its style leaves it, with the
+// access key's "&" not drawn.
+void ButtonFit(QAbstractButton& button, QStyle::SubElement contents, double ratio,
+               QJsonObject& out) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  const QRect room = button.style()->subElementRect(contents, &option, &button);
+  const QSize needed = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+  out["needs"] = DeviceSize(needed, ratio);
+  out["room"] = DeviceSize(room.size(), ratio);
+}
+
+void LabelFit(QLabel& label, double ratio, QJsonObject& out) {
+  const QRect room = label.contentsRect();
+  const QRect needed =
+      label.fontMetrics().boundingRect(room, label.alignment() | Qt::TextWordWrap, label.text());
+  out["needs"] = DeviceSize(needed.size(), ratio);
+  out["room"] = DeviceSize(room.size(), ratio);
+}
+
+// A single-line box shows one line of its font, centred in what its frame leaves.
+void LineEditFit(QLineEdit& edit, double ratio, QJsonObject& out) {
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.rect = edit.rect();
+  option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+  option.state |= QStyle::State_Sunken;
+  const QRect room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+  out["needs"] = DeviceSize(QSize(0, edit.fontMetrics().height()), ratio);
+  out["room"] = DeviceSize(QSize(0, room.height()), ratio);
+}
+
+const char* KindName(forms::ControlKind kind) {
+  switch (kind) {
+    case forms::ControlKind::Label:
+      return "label";
+    case forms::ControlKind::TextBox:
+      return "textbox";
+    case forms::ControlKind::CheckBox:
+      return "checkbox";
+    case forms::ControlKind::CommandButton:
+      return "button";
+    case forms::ControlKind::ScrollBar:
+      return "scrollbar";
+    case forms::ControlKind::ListBox:
+      return "listbox";
+  }
+  return "other";
+}
+
+class Probe {
+ public:
+  Probe(qtview::QtView& view, const std::string& shots) : view_(view), shots_(shots) {}
+
+  // Waits until the form's window shows and has settled, then reads it off the screen.
+  bool Report(const forms::Form& form, const QString& name) {
+    auto* window = qobject_cast<QMainWindow*>(view_.WidgetOf(form));
+    if (window == nullptr || !QTest::qWaitForWindowExposed(window, 10000)) return false;
+    QTest::qWait(500);  // the frame learnt and the last requested size shown
+    // Painted and flushed to the server now, however busy the machine: the grab that follows on
+    // the same connection reads what was drawn.
+    window->repaint();
+    const double ratio = window->devicePixelRatioF();
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    const QString file = QString::fromStdString(shots_) + "/" + name + ".ppm";
+    if (!shot.save(file, "PPM")) return false;
+
+    QWidget* client = window->centralWidget();
+    QJsonObject entry{
+        {"title", window->windowTitle()},
+        {"ratio", ratio},
+        {"logical_dpi", window->logicalDpiY()},
+        {"shot", file},
+        {"shot_size", QJsonArray{shot.width(), shot.height()}},
+        {"client", DeviceRect(QRectF(client->mapTo(window, QPoint(0, 0)), client->size()), ratio)},
+    };
+    if (form.HasMenuBar() && window->menuWidget() != nullptr) {
+      QMenuBar* bar = window->menuBar();
+      entry["menubar"] = QJsonObject{{"room", DeviceSize(bar->size(), ratio)},
+                                     {"needs", DeviceSize(bar->sizeHint(), ratio)}};
+    }
+    QJsonArray controls;
+    for (const auto& control : form.Controls()) {
+      QWidget* widget = view_.WidgetOf(*control);
+      if (widget == nullptr) continue;
+      QJsonObject c{
+          {"name", QString::fromStdString(control->Name())},
+          {"index", control->Index()},
+          {"kind", KindName(control->Kind())},
+          {"visible", widget->isVisible()},
+          {"rect", DeviceRect(QRectF(widget->mapTo(client, QPoint(0, 0)), widget->size()), ratio)},
+      };
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        LabelFit(*label, ratio, c);
+      } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        ButtonFit(*box, QStyle::SE_CheckBoxContents, ratio, c);
+      } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        ButtonFit(*button, QStyle::SE_PushButtonContents, ratio, c);
+      } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        LineEditFit(*edit, ratio, c);
+      }
+      controls.append(c);
+    }
+    entry["controls"] = controls;
+    windows_[name] = entry;
+    return true;
+  }
+
+  void Print() const {
+    std::fputs(QJsonDocument(windows_).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs("\n", stdout);
+  }
+
+ private:
+  qtview::QtView& view_;
+  std::string shots_;
+  QJsonObject windows_;
+};
+
+forms::MenuItem* MenuEntry(const forms::Form& form, const std::string& name) {
+  for (forms::MenuItem* entry : form.MenuBar()) {
+    if (entry->Name() == name) return entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: layout_probe <settings folder> <screenshot folder>\n");
+    return 2;
+  }
+  if (qtview::ChooseQtPlatform() == qtview::QtPlatformChoice::NoXDisplay) {
+    std::fprintf(stderr, "%s\n", qtview::NoXDisplayText("layout_probe").c_str());
+    return 2;
+  }
+  qtview::PrepareScreenScaling();
+  QApplication qtApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  qtview::QtView view;
+  winsock::Winsock sockets;
+  desktop::FakeDesktop desk;
+  desktop::RecordingProcessControl process;
+  app::SystemClock clock;
+  app::Program program(app::ApplicationServices{view.System(), sockets, desk, process, clock,
+                                                text::RegionalSettings::UsEnglish(), argv[1]});
+  if (!program.Start()) return 3;
+  Probe probe(view, argv[2]);
+  forms::Form& main = program.App().Main().Window();
+  if (!probe.Report(main, "main")) return 4;
+
+  program.App().OpenSystemSetup();
+  if (!probe.Report(program.Editor().KDZ_Edit(), "setup")) return 5;
+  program.Editor().KDZ_Edit().RequestClose();
+
+  forms::MenuItem* sets = MenuEntry(main, "menuSets");
+  if (sets == nullptr) return 6;
+  sets->RaiseClick();
+  if (!probe.Report(program.SetPicker().KDZ_Pick(), "picker")) return 7;
+  probe.Print();
+  return 0;
+}
