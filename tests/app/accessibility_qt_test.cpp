@@ -198,6 +198,21 @@ TEST_F(AccessibilityTest, TheSetEditorAfterTheSetupNamesItsBoxesAnew) {
                                {"ActCMD(2)", "Delete"}});
 }
 
+TEST_F(AccessibilityTest, AGivenNameWinsAndTheCaptionsFollowTheModel) {
+  forms::Form& main = Main();
+  MainWindow& window = program.App().Main();
+  QWidget* box = view.WidgetOf(window.TXtb());
+  QWidget* button = view.WidgetOf(window.TXcmd());
+  window.TXtb().SetAccessibleName("Data to send");
+  EXPECT_EQ(box->accessibleName(), "Data to send");
+  window.TXcmd().SetCaption("&Send now");
+  EXPECT_EQ(button->accessibleName(), "Send now");
+  EXPECT_EQ(box->accessibleName(), "Data to send");
+  window.TXtb().SetAccessibleName("");
+  EXPECT_EQ(box->accessibleName(), "Send now");
+  EXPECT_EQ(Read(main).at("TXtb(0)"), "Send now");
+}
+
 }  // namespace
 }  // namespace app
 

@@ -49,7 +49,8 @@ std::string CaptionAsShown(std::string_view caption) {
   return shown;
 }
 
-std::string AccessibleName(const Control& control) {
+std::string AccessibleNameOf(const Control& control) {
+  if (!control.AccessibleName().empty()) return control.AccessibleName();
   if (auto own = CaptionName(control)) return WithoutPadding(*own);
   // Only a caption names: a box given another box as its label falls back to its window.
   if (const Control* label = control.LabelledBy()) {

@@ -12,10 +12,11 @@ namespace forms {
 // underlines: "&&" gives one "&", any other "&" is dropped ("Se&ts" gives "Sets").
 std::string CaptionAsShown(std::string_view caption);
 
-// A label: its caption as it stands (labels show "&" as it is). A check box or button: its
-// caption as shown. A text box, list box or scroll bar: the caption name of the label, check box
+// The name the control has been given (Control::AccessibleName), when it has one. Otherwise a
+// label: its caption as it stands (labels show "&" as it is); a check box or button: its
+// caption as shown; a text box, list box or scroll bar: the caption name of the label, check box
 // or button that labels it (LabelledBy), or, when none does, the caption of its window, so that
 // it is never nameless. Blanks at either end, which only pad a caption, are left out.
-std::string AccessibleName(const Control& control);
+std::string AccessibleNameOf(const Control& control);
 
 }  // namespace forms

@@ -66,6 +66,10 @@ void Control::SetBackColor(Color v) {
   if (SetIfDifferent(backColor_, v)) Changed(Property::BackColor);
 }
 
+void Control::SetAccessibleName(const std::string& v) {
+  if (SetIfDifferent(accessibleName_, v)) Changed(Property::AccessibleName);
+}
+
 bool Control::AcceptsInput() const {
   return visible_ && enabled_ && owner_->Visible() && owner_->Enabled();
 }

@@ -57,6 +57,10 @@ class Control {
   Color BackColor() const { return backColor_; }
   void SetBackColor(Color v);
 
+  // The name a screen reader announces; empty: the view's own choice (a caption).
+  const std::string& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(const std::string& v);
+
   // Visible and enabled on a visible, enabled form: it can take the focus and input.
   bool AcceptsInput() const;
   bool HasFocus() const;
@@ -91,6 +95,7 @@ class Control {
   Font font_;
   Color foreColor_ = Color::System(kSystemColorWindowText);
   Color backColor_;  // the window colour for boxes, the button face for the rest
+  std::string accessibleName_;
 };
 
 }  // namespace forms

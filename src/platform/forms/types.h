@@ -62,7 +62,8 @@ enum class Property {
   ListIndex,
   TabIndex,
   WindowState,
-  LabelledBy,  // which control's caption names a box for assistive technology
+  AccessibleName,  // what assistive technology announces for the control
+  LabelledBy,      // which control's caption names a box for assistive technology
 };
 
 }  // namespace forms

@@ -6,7 +6,7 @@
 namespace qtview {
 
 void ShowAccessibleName(const forms::Control& control, QWidget& widget) {
-  const QString name = LabelText(forms::AccessibleName(control));
+  const QString name = LabelText(forms::AccessibleNameOf(control));
   if (widget.accessibleName() != name) widget.setAccessibleName(name);
 }
 

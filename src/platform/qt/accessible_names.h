@@ -9,7 +9,7 @@
 
 namespace qtview {
 
-// Sets the widget's accessible name to the model's name of the control (forms::AccessibleName)
+// Sets the widget's accessible name to the model's name of the control (forms::AccessibleNameOf)
 // when it differs, line breaks as a label shows them.
 void ShowAccessibleName(const forms::Control& control, QWidget& widget);
 

@@ -383,9 +383,10 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
     case Property::MaxLength:
       // Not the widget's own limit, which would also cut texts set by code: the limit holds for
       // the operator's input only, when the widget reports it.
-    case Property::TabIndex:     // the model keeps the tab order itself
-    case Property::WindowState:  // a form's, not a control's
-    case Property::LabelledBy:   // a name, shown with the others by the view
+    case Property::TabIndex:        // the model keeps the tab order itself
+    case Property::WindowState:     // a form's, not a control's
+    case Property::AccessibleName:  // names, shown with the others by the view
+    case Property::LabelledBy:
       break;
   }
 }

@@ -163,7 +163,8 @@ void QtView::ControlChanged(forms::Control& control, forms::Property property) {
   if (QWidget* widget = WidgetOf(control))
     ApplyControlProperty(control, *widget, property, metrics_);
   // A caption names its own control and the boxes that it labels.
-  if (property == forms::Property::Caption || property == forms::Property::LabelledBy) {
+  if (property == forms::Property::Caption || property == forms::Property::AccessibleName ||
+      property == forms::Property::LabelledBy) {
     ShowAccessibleNames(control.Owner(), &control);
   }
 }

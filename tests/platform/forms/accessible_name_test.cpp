@@ -51,9 +51,9 @@ TEST_F(AccessibleNameTest, CaptionedControlsAreNamedByTheirCaptionAsItShows) {
   CommandButton& button = form.AddButton("B");
   button.SetCaption("&Save && Quit");
   // A label shows "&" as it is.
-  EXPECT_EQ(AccessibleName(label), "Tom & Jerry\rsecond line");
-  EXPECT_EQ(AccessibleName(check), "UDP Enabled");
-  EXPECT_EQ(AccessibleName(button), "Save & Quit");
+  EXPECT_EQ(AccessibleNameOf(label), "Tom & Jerry\rsecond line");
+  EXPECT_EQ(AccessibleNameOf(check), "UDP Enabled");
+  EXPECT_EQ(AccessibleNameOf(button), "Save & Quit");
 }
 
 TEST_F(AccessibleNameTest, ABoxIsNamedByTheCaptionThatLabelsIt) {
@@ -68,11 +68,11 @@ TEST_F(AccessibleNameTest, ABoxIsNamedByTheCaptionThatLabelsIt) {
   sent.SetLabelledBy(&send);
   label.SetCaption("My IP:   ");
   list.SetLabelledBy(&label);
-  EXPECT_EQ(AccessibleName(box), "My IP:");
-  EXPECT_EQ(AccessibleName(sent), "Send :");
-  EXPECT_EQ(AccessibleName(list), "My IP:");
+  EXPECT_EQ(AccessibleNameOf(box), "My IP:");
+  EXPECT_EQ(AccessibleNameOf(sent), "Send :");
+  EXPECT_EQ(AccessibleNameOf(list), "My IP:");
   label.SetCaption("Other IP:");
-  EXPECT_EQ(AccessibleName(box), "Other IP:");
+  EXPECT_EQ(AccessibleNameOf(box), "Other IP:");
 }
 
 TEST_F(AccessibleNameTest, WhatNoCaptionLabelsTakesItsWindowsCaption) {
@@ -80,9 +80,24 @@ TEST_F(AccessibleNameTest, WhatNoCaptionLabelsTakesItsWindowsCaption) {
   TextBox& box = form.AddTextBox("EditTB");
   TextBox& other = form.AddTextBox("MultiTB", true);
   other.SetLabelledBy(&box);  // a box has no caption to give
-  EXPECT_EQ(AccessibleName(bar), "Editing System Setup");
-  EXPECT_EQ(AccessibleName(box), "Editing System Setup");
-  EXPECT_EQ(AccessibleName(other), "Editing System Setup");
+  EXPECT_EQ(AccessibleNameOf(bar), "Editing System Setup");
+  EXPECT_EQ(AccessibleNameOf(box), "Editing System Setup");
+  EXPECT_EQ(AccessibleNameOf(other), "Editing System Setup");
+}
+
+TEST_F(AccessibleNameTest, AGivenNameWinsOverCaptionsAndLabels) {
+  Label& label = form.AddLabel("EditLBL");
+  label.SetCaption("My IP:");
+  TextBox& box = form.AddTextBox("EditTB");
+  box.SetLabelledBy(&label);
+  CommandButton& button = form.AddButton("B");
+  button.SetCaption("&Go");
+  box.SetAccessibleName("This host's address");
+  button.SetAccessibleName("Start the test");
+  EXPECT_EQ(AccessibleNameOf(box), "This host's address");
+  EXPECT_EQ(AccessibleNameOf(button), "Start the test");
+  box.SetAccessibleName("");
+  EXPECT_EQ(AccessibleNameOf(box), "My IP:");
 }
 
 TEST_F(AccessibleNameTest, LabellingIsToldOnceAndNotCopiedToNewElementsOfASet) {
