@@ -1,6 +1,7 @@
 #include "cli/host_address.h"
 
 #include <cstring>
+#include <optional>
 
 #include "udp/winsock_error_text.h"
 
@@ -25,16 +26,38 @@ Checked<winsock::u_long> ResolveHost(winsock::Winsock& sockets, std::string_view
   return address;
 }
 
-winsock::sockaddr_in AddressRecord(winsock::u_long address, winsock::u_short port) {
-  winsock::sockaddr_in record{};
-  record.sin_family = static_cast<std::int16_t>(winsock::AF_INET);
-  record.sin_port = winsock::htons(port);
-  record.sin_addr.s_addr = address;
-  return record;
-}
-
-udp::NetAddress PeerOf(const winsock::sockaddr_in& record) {
-  return udp::NetAddress::Ipv4(record.sin_addr.s_addr, winsock::ntohs(record.sin_port));
+Checked<udp::NetAddress> ResolveAddress(winsock::Winsock& sockets, std::string_view host,
+                                        std::string_view what, bool ipv6) {
+  using Result = Checked<udp::NetAddress>;
+  const auto literal = udp::NetAddress::ParseHost(host);
+  if (literal && literal->family() == udp::NetAddress::Family::kIpv6 && !literal->IsV4Mapped()) {
+    return *literal;
+  }
+  if (!ipv6 || literal) {
+    const Checked<winsock::u_long> address = ResolveHost(sockets, host, what);
+    if (!address) return Result::Fail(address.Reason());
+    return udp::NetAddress::Ipv4(*address);
+  }
+  const std::string name(host);
+  winsock::addrinfo hints{};
+  hints.ai_family = winsock::AF_UNSPEC;
+  hints.ai_socktype = winsock::SOCK_DGRAM;
+  winsock::addrinfo* found = nullptr;
+  const int code = name.empty() ? winsock::WSAHOST_NOT_FOUND
+                                : sockets.getaddrinfo(name.c_str(), nullptr, &hints, &found);
+  std::optional<udp::NetAddress> first;
+  for (const winsock::addrinfo* entry = found; code == 0 && entry != nullptr && !first;
+       entry = entry->ai_next) {
+    first = udp::NetAddress::FromRecord(entry->ai_addr, static_cast<int>(entry->ai_addrlen));
+  }
+  if (found != nullptr) sockets.freeaddrinfo(found);
+  if (!first) {
+    return Result::Fail("cannot resolve host '" + name + "' for " + std::string(what) + ": " +
+                        udp::WinsockErrorText(code != 0 ? code : winsock::WSAHOST_NOT_FOUND));
+  }
+  // A mapped answer is an IPv4 host.
+  if (const auto v4 = first->Ipv4Address()) return udp::NetAddress::Ipv4(*v4);
+  return first->WithPort(0);
 }
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include "app/udp_tick.h"
 #include "cli/datagram_socket.h"
 #include "cli/periodic_ticks.h"
+#include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 #include "settings/extra_settings.h"
 #include "udp/udp_endpoint.h"
@@ -97,6 +98,9 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
   if (!parsed.Operands().empty()) {
     return Checked<RunOptions>::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
+  const Checked<udp::ReachSettings> reach = ReadReach(parsed);
+  if (!reach) return Checked<RunOptions>::Fail(reach.Reason());
+  options.reachGiven = parsed;
   return options;
 }
 
@@ -129,7 +133,12 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   app::Traffic traffic(services.sockets, endpoint);
   traffic.SetRowsKept(static_cast<std::size_t>(std::max(extra.LogRows, 0)));
   traffic.SetCaptureAll(extra.CaptureAll);
-  const udp::UdpStarted started = endpoint.UdpStart(settings, udp::ReachOf(extra));
+  const Checked<udp::ReachSettings> reach = ReadReach(options.reachGiven, udp::ReachOf(extra));
+  if (!reach) {
+    err.Line(kPrefix + reach.Reason());
+    return ExitStatus::kUsage;
+  }
+  const udp::UdpStarted started = endpoint.UdpStart(settings, *reach);
   traffic.EndpointStarted(started);
   err.SystemText(app::ParameterText(settings, endpoint.ThisIp(), app::PanelReach::Of(endpoint)));
   err.SystemText(started.status.empty() ? std::string("Ready") : started.status);

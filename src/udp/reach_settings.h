@@ -26,19 +26,28 @@ struct ReachSettings {
   bool MulticastNoLoop = false;
   // IPV6: one dual-stack socket; MyIp and ExtIp take IPv6 literals as well as IPv4 ones.
   bool Ipv6 = false;
+  // Not in EX.dat: MulticastTtl is the TTL itself, 0 keeping the datagrams on this host
+  // (pellow-cli's --ttl).
+  bool TtlAsGiven = false;
 
   // Whether any of them changes what the endpoint does.
   bool InUse() const { return Broadcast || Ipv6 || !MulticastGroup.empty(); }
   // The TTL (or hop limit) a client's group datagrams carry.
-  std::int32_t EffectiveTtl() const { return MulticastTtl == 0 ? 1 : MulticastTtl; }
+  std::int32_t EffectiveTtl() const { return MulticastTtl == 0 && !TtlAsGiven ? 1 : MulticastTtl; }
 
   bool operator==(const ReachSettings&) const = default;
 };
 
 // The reach settings of EX.dat's record.
 inline ReachSettings ReachOf(const settings::ExtraSettings& extra) {
-  return {extra.Broadcast,    extra.MulticastGroup,  extra.MulticastInterface,
-          extra.MulticastTtl, extra.MulticastNoLoop, extra.Ipv6};
+  ReachSettings reach;
+  reach.Broadcast = extra.Broadcast;
+  reach.MulticastGroup = extra.MulticastGroup;
+  reach.MulticastInterface = extra.MulticastInterface;
+  reach.MulticastTtl = extra.MulticastTtl;
+  reach.MulticastNoLoop = extra.MulticastNoLoop;
+  reach.Ipv6 = extra.Ipv6;
+  return reach;
 }
 
 }  // namespace udp
