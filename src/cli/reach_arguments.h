@@ -13,8 +13,8 @@
 
 namespace cli {
 
-inline constexpr OptionSpec kBroadcastOption{
-    "broadcast", 0, "", "allow sends to a broadcast address"};
+inline constexpr OptionSpec kBroadcastOption{"broadcast", 0, "",
+                                             "allow sends to a broadcast address"};
 inline constexpr OptionSpec kJoinOption{"join", 'j', "GROUP",
                                         "join this multicast group (IPv4 or IPv6)\non the port"};
 inline constexpr OptionSpec kIfaceOption{
@@ -22,8 +22,8 @@ inline constexpr OptionSpec kIfaceOption{
     "the interface of the group: a name, an index\nor an IPv4 address (default: the system's)"};
 inline constexpr OptionSpec kTtlOption{
     "ttl", 0, "N", "the TTL of datagrams to a group, 0 to 255\n(default 1; 0: this host only)"};
-inline constexpr OptionSpec kNoLoopOption{
-    "no-loop", 0, "", "datagrams to a group are not looped back to\nthis host"};
+inline constexpr OptionSpec kNoLoopOption{"no-loop", 0, "",
+                                          "datagrams to a group are not looped back to\nthis host"};
 inline constexpr OptionSpec kIpv6Option{
     "ipv6", '6', "", "one dual-stack socket: IPv6 and IPv4 (an IPv6\nHOST implies it)"};
 
