@@ -12,6 +12,7 @@ Usage: run_check.py <path of pellow-cli> <path of pellow, or "-" without the vie
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -201,6 +202,15 @@ def check_capture_all():
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def drain(sock):
+    """Reads away every datagram the (non-blocking) socket holds now."""
+    while True:
+        try:
+            sock.recv(65536)
+        except BlockingIOError:
+            return
+
+
 def check_client_answers_whoever_spoke():
     peer, stranger = udp_socket(), udp_socket()
     folder = folder_with({"SD.dat": client_file(peer.getsockname()[1])})
@@ -214,7 +224,11 @@ def check_client_answers_whoever_spoke():
         if got:
             client_address = got[0][1]
             stranger.sendto(b"me now", client_address)
-            time.sleep(0.3)
+            # Once the stranger hears a line the client has switched; what the peer still holds
+            # was sent before that.
+            ready, _, _ = select.select([stranger], [], [], 10.0)
+            check(bool(ready), "the stranger is answered")
+            drain(peer)
             heard = []
             receive_all([peer, stranger], 1.0, lambda s, p, a: heard.append(s is stranger))
             check(heard and all(heard), f"then answers the host it heard from ({heard[:5]})")
