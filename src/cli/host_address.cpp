@@ -29,11 +29,12 @@ Checked<winsock::u_long> ResolveHost(winsock::Winsock& sockets, std::string_view
 Checked<udp::NetAddress> ResolveAddress(winsock::Winsock& sockets, std::string_view host,
                                         std::string_view what, bool ipv6) {
   using Result = Checked<udp::NetAddress>;
-  const auto literal = udp::NetAddress::ParseHost(host);
-  if (literal && literal->family() == udp::NetAddress::Family::kIpv6 && !literal->IsV4Mapped()) {
+  if (const auto literal = udp::NetAddress::ParseHost(host)) {
+    // A mapped literal is an IPv4 host.
+    if (const auto v4 = literal->Ipv4Address()) return udp::NetAddress::Ipv4(*v4);
     return *literal;
   }
-  if (!ipv6 || literal) {
+  if (!ipv6) {
     const Checked<winsock::u_long> address = ResolveHost(sockets, host, what);
     if (!address) return Result::Fail(address.Reason());
     return udp::NetAddress::Ipv4(*address);

@@ -37,8 +37,8 @@ TEST(ReachArguments, GivenOnesStandInForTheBases) {
   base.MulticastGroup = "239.9.9.9";
   base.MulticastInterface = "eth0";
   base.MulticastTtl = 5;
-  const auto reach = Read({"--broadcast", "-j", "ff12::1", "--iface=2", "--ttl", "0", "--no-loop"},
-                          base);
+  const auto reach =
+      Read({"--broadcast", "-j", "ff12::1", "--iface=2", "--ttl", "0", "--no-loop"}, base);
   ASSERT_TRUE(reach) << reach.Reason();
   EXPECT_TRUE(reach->Broadcast);
   EXPECT_EQ(reach->MulticastGroup, "ff12::1");
