@@ -9,7 +9,10 @@
 //             against the C echo loop, stepped up until a step loses. The echo loop's own count
 //             shows on which side a loss happened. Goal: at least 50,000/s.
 //
-// Usage: linktest_bench [seconds per figure, default 5]
+//   --against PORT  only the rate ladder, against an echo peer of its own on 127.0.0.1:PORT (a
+//                   copy of the program in echo role, say: bench/link_echo_bench.py starts one)
+//
+// Usage: linktest_bench [seconds per figure, default 5] [--against PORT]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -211,16 +215,65 @@ linktest::LinkResults RunEngine(std::uint16_t echoPort, const linktest::ProbeSet
   return engine.Snapshot();
 }
 
+// The rate ladder: 64-byte probes stepped up until a step loses. against: the port of an echo
+// peer outside this program; 0 for a C echo loop of the step's own, whose count shows on which side
+// a loss happened.
+double HighestLosslessRate(double seconds, std::uint16_t against) {
+  std::printf("Highest rate with 0 %% loss, 64 bytes, %.0f s a step, against %s\n", seconds / 2.5,
+              against == 0 ? "the C echo loop" : "the echo peer on 127.0.0.1");
+  std::printf("  %10s %10s %10s %10s %8s %8s %12s %12s\n", "rate/s", "sent", "echoed", "received",
+              "lost", "failed", "median (us)", "p99 (us)");
+  double best = 0;
+  for (const double rate : {10'000.0, 20'000.0, 50'000.0, 100'000.0, 150'000.0, 200'000.0,
+                            300'000.0, 400'000.0, 500'000.0, 700'000.0, 1'000'000.0}) {
+    std::optional<CEcho> echo;
+    if (against == 0) echo.emplace();
+    const auto probes = static_cast<std::uint64_t>(rate * seconds / 2.5);
+    const linktest::LinkResults r =
+        RunEngine(against == 0 ? echo->Port() : against,
+                  {.probesPerSecond = rate, .size = 64, .count = probes});
+    char echoed[24] = "-";
+    if (echo) {
+      std::snprintf(echoed, sizeof echoed, "%llu", static_cast<unsigned long long>(echo->Echoed()));
+    }
+    std::printf(
+        "  %10.0f %10llu %10s %10llu %8llu %8llu %12.1f %12.1f\n", rate,
+        static_cast<unsigned long long>(r.sent), echoed,
+        static_cast<unsigned long long>(r.received), static_cast<unsigned long long>(r.lost),
+        static_cast<unsigned long long>(r.sendFailures), static_cast<double>(r.rtt.medianNs) / 1000,
+        static_cast<double>(r.rtt.p99Ns) / 1000);
+    std::fflush(stdout);
+    const bool lossless = r.sent == probes && r.received == probes && r.lost == 0;
+    if (!lossless) break;
+    best = rate;
+  }
+  std::printf("  highest lossless rate: %.0f probes/s (goal >= 50,000)\n", best);
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 5;
+  double seconds = 5;
+  std::uint16_t against = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc) {
+      against = static_cast<std::uint16_t>(std::atoi(argv[++i]));
+    } else {
+      seconds = std::atof(argv[i]);
+    }
+  }
   // Every thread of this run (they inherit it) above ordinary load, so that what other programs do
   // on the machine does not decide the tails; both sides of each comparison get it alike.
   const sched_param priority{.sched_priority = 10};
   if (sched_setscheduler(0, SCHED_FIFO, &priority) != 0) {
     std::printf("(no real-time priority: %s; tails follow the machine's load)\n",
                 std::strerror(errno));
+  }
+
+  if (against != 0) {
+    HighestLosslessRate(seconds, against);
+    return 0;
   }
 
   std::printf("Accuracy at 1,000 probes/s, 64 bytes, %.0f s a round, side by side\n", seconds);
@@ -246,31 +299,11 @@ int main(int argc, char** argv) {
     std::printf("  ratio                  %11.2fx %11.2fx\n", eMedian / c.medianUs, eP99 / c.p99Us);
     worstMedian = std::max(worstMedian, eMedian / c.medianUs);
     worstP99 = std::max(worstP99, eP99 / c.p99Us);
+    std::fflush(stdout);
   }
   std::printf("  worst ratio: median %.2fx (goal <= 1.5x), p99 %.2fx (goal <= 3x)\n\n", worstMedian,
               worstP99);
 
-  std::printf("Highest rate with 0 %% loss, 64 bytes, %.0f s a step, against the C echo loop\n",
-              seconds / 2.5);
-  std::printf("  %10s %10s %10s %10s %8s %8s %12s %12s\n", "rate/s", "sent", "echoed", "received",
-              "lost", "failed", "median (us)", "p99 (us)");
-  double best = 0;
-  for (const double rate : {10'000.0, 20'000.0, 50'000.0, 100'000.0, 150'000.0, 200'000.0,
-                            300'000.0, 400'000.0, 500'000.0, 700'000.0, 1'000'000.0}) {
-    CEcho echo;
-    const auto probes = static_cast<std::uint64_t>(rate * seconds / 2.5);
-    const linktest::LinkResults r =
-        RunEngine(echo.Port(), {.probesPerSecond = rate, .size = 64, .count = probes});
-    std::printf(
-        "  %10.0f %10llu %10llu %10llu %8llu %8llu %12.1f %12.1f\n", rate,
-        static_cast<unsigned long long>(r.sent), static_cast<unsigned long long>(echo.Echoed()),
-        static_cast<unsigned long long>(r.received), static_cast<unsigned long long>(r.lost),
-        static_cast<unsigned long long>(r.sendFailures), static_cast<double>(r.rtt.medianNs) / 1000,
-        static_cast<double>(r.rtt.p99Ns) / 1000);
-    const bool lossless = r.sent == probes && r.received == probes && r.lost == 0;
-    if (!lossless) break;
-    best = rate;
-  }
-  std::printf("  highest lossless rate: %.0f probes/s (goal >= 50,000)\n", best);
+  HighestLosslessRate(seconds, 0);
   return 0;
 }

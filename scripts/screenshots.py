@@ -4,7 +4,8 @@
 writes each window as it shows on screen, frame included, to a PNG file in docs/.
 
 The program runs as a server in a folder of its own and is sent one datagram, so that the main
-window shows something received. A window whose menu entry this build does not have yet is left
+window shows something received. The sender then echoes, dropping one datagram in 50, while the
+link test window runs a five-second test toward it, so that its figures and plot show a run. A window whose menu entry this build does not have yet is left
 out, with a note. Every wait is bounded; the program is ended at the end.
 
 Usage: scripts/screenshots.py [path of the program file, build/bin/pellow unless given]
@@ -12,16 +13,19 @@ Usage: scripts/screenshots.py [path of the program file, build/bin/pellow unless
 
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from pellow_session import (Copies, XServer, crlf_lines, exit_confirm, focus,  # noqa: E402
-                            free_port, keys, udp_socket, wait_for_window, wait_until_gone)
+                            free_port, keys, type_text, udp_socket, wait_for_window,
+                            wait_until_gone)
 import x_screenshot  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
@@ -32,8 +36,8 @@ WINDOWS = [
     ("setup-editor.png", "Editing System Setup", ["alt+s"], ["Escape"]),
     ("set-picker.png", "EditPick", ["alt+t"], ["Escape"]),
     ("log-window.png", "Pellow Log", ["alt+l"], ["Escape"]),
-    ("link-test.png", "Pellow Link Test", ["alt+k"], ["Escape"]),
 ]
+LINK_TEST = "Pellow Link Test"
 
 
 def run(*args):
@@ -67,6 +71,65 @@ def shoot(window, name):
     print(f"wrote {os.path.relpath(path, ROOT)}")
 
 
+class DroppingEcho:
+    """The peer socket as an echo server for the with block: every datagram back to its sender
+    but one in 50."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.running = True
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+
+    def _serve(self):
+        heard = 0
+        while self.running:
+            if not select.select([self.sock], [], [], 0.1)[0]:
+                continue
+            try:
+                data, sender = self.sock.recvfrom(65536)
+            except BlockingIOError:
+                continue
+            heard += 1
+            if heard % 50 != 0:
+                self.sock.sendto(data, sender)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.running = False
+        self.thread.join(timeout=5)
+        return False
+
+
+def shoot_link_test(main_window, process, peer):
+    """Link > Test, a five-second test toward the last sender (200 probes/s of 100 bytes, 1,000 of
+    them, a timeout of 500 ms), the window once it has finished."""
+    focus(main_window)
+    keys("alt+k")
+    time.sleep(0.3)  # the menu opens before its item's key
+    keys("t")
+    window = wait_for_window(LINK_TEST, process, seconds=3)
+    if window is None:
+        print(f"left out link-test.png: no {LINK_TEST!r} window opens from Alt+K then T")
+        keys("Escape", "Escape")
+        return
+    with DroppingEcho(peer):
+        focus(window)
+        for i, value in enumerate(["200", "100", "1000", "500"]):
+            if i > 0:
+                keys("Tab")
+            keys("ctrl+a")
+            type_text(value)
+        keys("alt+s")
+        time.sleep(7)  # five seconds of probes, one timeout, the figures shown
+        shoot(window, "link-test.png")
+    focus(window)
+    keys("Escape")
+    wait_until_gone(LINK_TEST, process)
+
+
 def main():
     program = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bin", "pellow")
     if not os.access(program, os.X_OK):
@@ -98,6 +161,7 @@ def main():
             focus(window)
             keys(*closing)
             wait_until_gone(title, process)
+        shoot_link_test(main_window, process, peer)
         exit_confirm(main_window)
     return 0
 

@@ -68,6 +68,7 @@ void Application::LoadAllFiles() {
   for (const auto& reader : readers_) {
     if (reader) reader();
   }
+  if (FilesLoaded) FilesLoaded();
 }
 
 void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reader) {

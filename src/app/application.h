@@ -67,6 +67,8 @@ class Application {
   void LoadAllFiles();
   // Installs (or replaces) the reader of one file; it reads with the paths already fixed.
   void SetFileReader(FileReaderSlot slot, std::function<void()> reader);
+  // Runs once every file has been read, before the UDP start.
+  std::function<void()> FilesLoaded;
 
   // --- UDP endpoint -----------------------------------------------------------------------------
   // Starts the endpoint from the current settings and applies what started to the main window's

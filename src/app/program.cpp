@@ -32,7 +32,12 @@ Program::Program(const ApplicationServices& services)
                                   [this] {
                                     application_.PrepareSave();
                                     return application_.Paths().SetsFilePath;
-                                  }}) {
+                                  }}),
+      trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),
+      link_(services.system, application_.Main().Window(), trafficLink_,
+            linkui::LinkWindowHost{&application_.Extra(),
+                                   [this] { return application_.SaveExtraSettings(); },
+                                   &application_.Placement(), services.regional}) {
   // The main window's Setup entry opens the system setup with no extra actions.
   application_.OpenSystemSetup = [this] { systemSetup_.OpenSystemSetup({}); };
   // The sets: read at start-up between the UDP settings and the placement file (a missing file
@@ -48,6 +53,7 @@ Program::Program(const ApplicationServices& services)
     settings::ApplyMainWindowPlacement(application_.Placement(), application_.Main().Window());
   });
   application_.SaveUi = [this] {
+    link_.Window().RememberPlace();
     application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
                          application_.Main().Window(), application_.Regional());
@@ -60,6 +66,10 @@ Program::Program(const ApplicationServices& services)
   router_.PlugNetworkSetup(setup::NetworkSetupActions{
       [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
   setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_);
+  // The Link menu (added by the link role after Sets); every datagram read reaches the role, and
+  // the echo role follows EX.dat once it has been read.
+  trafficLink_.SetRole(&link_);
+  application_.FilesLoaded = [this] { link_.SettingsLoaded(); };
 }
 
 }  // namespace app

@@ -1,11 +1,13 @@
 #pragma once
 // The whole program put together: the application (main window, settings, endpoint), the
-// placement of the editor windows, the record editor form, the system and network setup editors
-// and the router that hands the editor's action words to the editor kind in use. main() makes one;
-// a test makes a fresh one per case.
+// placement of the editor windows, the record editor form, the system and network setup editors,
+// the router that hands the editor's action words to the editor kind in use, and the link test
+// with the echo role. main() makes one; a test makes a fresh one per case.
 
 #include "app/application.h"
+#include "app/traffic_link.h"
 #include "editor/editor_engine.h"
+#include "linkui/link_role.h"
 #include "sets/set_picker.h"
 #include "sets/set_table.h"
 #include "settings/placement.h"
@@ -32,6 +34,7 @@ class Program {
   setup::EditorActionRouter& Router() { return router_; }
   sets::SetTable& Sets() { return sets_; }
   sets::SetPicker& SetPicker() { return setPicker_; }
+  linkui::LinkRole& Link() { return link_; }
 
  private:
   Application application_;
@@ -41,6 +44,8 @@ class Program {
   setup::EditorActionRouter router_;
   sets::SetTable sets_;
   sets::SetPicker setPicker_;
+  TrafficLink trafficLink_;
+  linkui::LinkRole link_;
 };
 
 }  // namespace app

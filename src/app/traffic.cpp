@@ -43,17 +43,25 @@ void Traffic::EndpointStarted(const udp::UdpStarted& started) {
   localToward_.clear();
   socketOpen_ = started.role != udp::UdpRole::kNone;
   timerRuns_ = socketOpen_ && started.interval > 0;
-  if (!socketOpen_) return;
-  // The endpoint's own reads are unchanged by it; the datagram looked at before each gets its
-  // receive time and the address it came to.
-  static_cast<void>(capture::EnableArrivalDetails(*sockets_, endpoint_->Socket()));
-  if (captureAll_) StartReader();
+  if (socketOpen_) {
+    // The endpoint's own reads are unchanged by it; the datagram looked at before each gets its
+    // receive time and the address it came to.
+    static_cast<void>(capture::EnableArrivalDetails(*sockets_, endpoint_->Socket()));
+    if (captureAll_) StartReader();
+  }
+  TellEndpoint([&](TrafficObserver& o) { o.EndpointStarted(started); });
 }
 
 void Traffic::EndpointStopping() {
   StopReader();
+  const bool wasOpen = socketOpen_;
   socketOpen_ = false;
   timerRuns_ = false;
+  if (wasOpen) TellEndpoint([](TrafficObserver& o) { o.EndpointStopping(); });
+}
+
+void Traffic::ReadWaiting() {
+  if (reader_ && notifying_ == 0) DrainReader();
 }
 
 void Traffic::StartReader() {
@@ -209,6 +217,16 @@ void Traffic::TellRead(std::uint64_t first, std::uint64_t end) {
       if (observers_[i] == nullptr || sequence < log_.FirstSequence()) continue;
       observers_[i]->DatagramRead(log_.Row(sequence));
     }
+  }
+  if (notifying_ == 1) std::erase(observers_, nullptr);
+}
+
+template <class Tell>
+void Traffic::TellEndpoint(Tell&& tell) {
+  if (observers_.empty()) return;
+  const Notifying scope(notifying_);
+  for (std::size_t i = 0; i < observers_.size(); ++i) {
+    if (observers_[i] != nullptr) tell(*observers_[i]);
   }
   if (notifying_ == 1) std::erase(observers_, nullptr);
 }

@@ -41,6 +41,10 @@ class TrafficObserver {
   virtual void DatagramRead(const capture::LoggedDatagram& row) { static_cast<void>(row); }
   // A datagram sent, or a send that failed (status failed, with its Winsock code).
   virtual void DatagramSent(const capture::LoggedDatagram& row) { static_cast<void>(row); }
+  // The endpoint started (what the start did), and its socket is about to go (a restart, a
+  // cleanup, the exit; told once per start, after the last datagram read).
+  virtual void EndpointStarted(const udp::UdpStarted& started) { static_cast<void>(started); }
+  virtual void EndpointStopping() {}
 };
 
 // What one tick read.
@@ -73,6 +77,10 @@ class Traffic {
   // --- Reading and sending ---------------------------------------------------------------------
   // The read of one tick.
   TickReading Receive();
+  // What capture all has read so far goes to the log and the observers now, rather than at the
+  // next tick (which still shows and counts it); for those that answer at once, an echo or a
+  // link test. Without the reader, and inside an observer, nothing happens.
+  void ReadWaiting();
   // The endpoint's own send to its peer (the Send button, the automatic line): LastResult as
   // UdpSend leaves it, and a row either way.
   void Send(const std::string& text);
@@ -107,6 +115,8 @@ class Traffic {
   // The row's sequence goes to every observer.
   void TellRead(std::uint64_t first, std::uint64_t end);
   void TellSent(std::uint64_t sequence);
+  template <class Tell>
+  void TellEndpoint(Tell&& tell);
   udp::NetAddress PeerNow() const;
   udp::NetAddress LocalToward(const udp::NetAddress& peer);
   void LogSend(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,

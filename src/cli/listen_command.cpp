@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
@@ -12,6 +11,7 @@
 #include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 #include "linktest/echo_loop_guard.h"
+#include "linkui/echo_role.h"
 
 namespace cli {
 
@@ -22,19 +22,6 @@ constexpr const char* kPrefix = "pellow-cli listen: ";
 // How often the reader's datagrams are taken and printed: often enough that a line shows
 // at once to the eye, seldom enough that an idle listener costs nothing.
 constexpr auto kDrainPeriod = std::chrono::milliseconds(5);
-
-linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address) {
-  linktest::EchoPeer peer{address.Ipv4Address().value_or(0), address.Port()};
-  if (!address.Ipv4Address()) {
-    winsock::sockaddr_storage record{};
-    address.ToRecord(record);
-    winsock::sockaddr_in6 v6{};
-    std::memcpy(&v6, &record, sizeof v6);
-    std::memcpy(peer.ipv6.data(), &v6.sin6_addr, peer.ipv6.size());
-    peer.scope = v6.sin6_scope_id;
-  }
-  return peer;
-}
 
 }  // namespace
 
@@ -157,7 +144,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       }
       summary.CountReceived(row.length);
       if (options.echo && row.peer != nullptr &&
-          guard.AllowEcho(EchoPeerOf(*row.peer),
+          guard.AllowEcho(linkui::EchoPeerOf(*row.peer),
                           std::span<const char>(row.bytes.data(), row.bytes.size()),
                           linktest::MonotonicNow())) {
         if (socket.SendTo(*row.peer, row.bytes) == 0) {

@@ -26,7 +26,6 @@
 // Peers are remembered up to a fixed number, the least recently heard from forgotten first.
 // Not thread-safe: one reader calls it.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,8 +39,6 @@ namespace linktest {
 struct EchoPeer {
   std::uint32_t address = 0;  // IPv4, in any fixed byte order
   std::uint16_t port = 0;
-  std::array<std::uint8_t, 16> ipv6{};  // an IPv6 peer's address; all zero for IPv4
-  std::uint32_t scope = 0;              // and its zone
   friend bool operator==(const EchoPeer&, const EchoPeer&) = default;
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "settings/number_text.h"
 #include "settings/settings_file_reader.h"
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"
@@ -14,7 +15,7 @@ namespace settings {
 namespace {
 
 using Member = std::variant<bool ExtraSettings::*, std::int32_t ExtraSettings::*,
-                            std::string ExtraSettings::*>;
+                            double ExtraSettings::*, std::string ExtraSettings::*>;
 
 struct ExtraKey {
   std::string_view key;  // in capitals
@@ -25,6 +26,11 @@ struct ExtraKey {
 constexpr ExtraKey kExtraKeys[] = {
     {"CAPTUREALL", &ExtraSettings::CaptureAll},
     {"LOGROWS", &ExtraSettings::LogRows},
+    {"ECHO", &ExtraSettings::Echo},
+    {"LTRATE", &ExtraSettings::LinkRate},
+    {"LTSIZE", &ExtraSettings::LinkSize},
+    {"LTCOUNT", &ExtraSettings::LinkCount},
+    {"LTTIMEOUT", &ExtraSettings::LinkTimeoutMs},
     {"BROADCAST", &ExtraSettings::Broadcast},
     {"MCASTGROUP", &ExtraSettings::MulticastGroup},
     {"MCASTIF", &ExtraSettings::MulticastInterface},
@@ -47,6 +53,9 @@ struct ReadValue {
   void operator()(std::int32_t ExtraSettings::*number) const {
     record.*number = ValLong(LineValue(line));
   }
+  void operator()(double ExtraSettings::*number) const {
+    record.*number = ValDouble(LineValue(line));
+  }
   void operator()(std::string ExtraSettings::*text) const { record.*text = LineValue(line); }
 };
 
@@ -60,6 +69,11 @@ struct WriteValue {
   }
   void operator()(std::int32_t ExtraSettings::*number) const {
     if (record.*number != defaults.*number) writer.WriteSettingsLine({key, "\t"}, record.*number);
+  }
+  void operator()(double ExtraSettings::*number) const {
+    if (record.*number != defaults.*number) {
+      writer.WriteSettingsLine({key, "\t", NumberText(record.*number), " "});
+    }
   }
   void operator()(std::string ExtraSettings::*text) const {
     if (!(record.*text).empty()) writer.WriteSettingsLine({key, "\t", record.*text});

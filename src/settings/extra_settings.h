@@ -16,7 +16,15 @@ namespace settings {
 struct ExtraSettings {
   bool CaptureAll = false;  // CAPTUREALL: the endpoint reads every datagram waiting, not one a tick
   std::int32_t LogRows =
-      100'000;  // LOGROWS: rows the traffic log keeps (the log keeps it in range)
+      100'000;        // LOGROWS: rows the traffic log keeps (the log keeps it in range)
+  bool Echo = false;  // ECHO: every datagram read goes back to its sender at once
+  // The link test's probes as last started: LTRATE probes per second, LTSIZE bytes each, LTCOUNT
+  // of them (0: until stopped), lost after LTTIMEOUT milliseconds without an echo. The window
+  // keeps them within the engine's limits.
+  double LinkRate = 10;
+  std::int32_t LinkSize = 64;
+  double LinkCount = 0;
+  std::int32_t LinkTimeoutMs = 1000;
 
   // The endpoint's reach beyond IPv4 unicast (udp/reach_settings.h), taken at its next start.
   bool Broadcast = false;          // BROADCAST: sends to a broadcast address allowed
@@ -34,16 +42,17 @@ struct ExtraSettings {
 };
 
 // The record of the file at path: a key the table knows sets its member (a flag by its presence,
-// whatever follows; a number by ValLong of its value; the last line of a key wins; keys in any
-// case); any other line that is not empty goes to OtherLines. No file there: the defaults.
-// Fails with FileResult::CouldNotOpen(path) only for a file that is there but cannot be read
-// (the record then holds the defaults; saving over that file would lose it).
+// whatever follows; a whole number by ValLong of its value, a decimal one by ValDouble; the last
+// line of a key wins; keys in any case); any other line that is not empty goes to OtherLines. No
+// file there: the defaults. Fails with FileResult::CouldNotOpen(path) only for a file that is there
+// but cannot be read (the record then holds the defaults; saving over that file would lose it).
 FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
 
 // Replaces the file with the record: in table order each setting away from its default (a flag
 // that is true, a number that differs, a text that is not empty), then OtherLines, each ended by
-// CR LF. Saving what a load gave gives the same bytes again. When the file cannot be written the
-// previous one stays whole and the result is FileResult::CouldNotSave(path).
+// CR LF. A decimal number is written as NumberText gives it, with the usual trailing blank. Saving
+// what a load gave gives the same bytes again. When the file cannot be written the previous one
+// stays whole and the result is FileResult::CouldNotSave(path).
 FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record);
 
 }  // namespace settings

@@ -43,6 +43,27 @@ struct MainWindowPlacement {
   bool operator==(const MainWindowPlacement&) const = default;
 };
 
+// The windows added since the first version (the link test, ...): each remembered under a key
+// prefix of its own, its lines (prefix and "H", "W", "T", "L") written only once the file had
+// them or the window has been shown, so a placement file of a copy that never opened one stays
+// exactly as it was.
+enum class ToolWindow { LinkTest = 0 };
+inline constexpr std::size_t kToolWindowCount = 1;
+// The key prefix of each, by ToolWindow.
+inline constexpr std::array<const char*, kToolWindowCount> kToolWindowPrefixes{"LT"};
+
+// A tool window's outer measures as the file gave them or as the window was last left (the last
+// line of each key wins, 0 and negative values as read), kept and written as the main window's
+// are; nothing for a measure never known.
+struct ToolWindowPlacement {
+  std::optional<float> Height;
+  std::optional<float> Width;
+  std::optional<float> Top;
+  std::optional<float> Left;
+
+  bool operator==(const ToolWindowPlacement&) const = default;
+};
+
 // The program's placement state. A fresh one is what start-up creates: every member 0, the
 // system setup kind current, the kind names "SD", "DS" and "EX".
 struct Placement {
@@ -50,6 +71,12 @@ struct Placement {
   int16_t EditorKind = kSystemSetupKind;  // whose editor or picker is in use: 0, 1 or 2
   std::array<std::string, kEditorKinds> KindNames{"SD", "DS", "EX"};  // key prefixes of its lines
   MainWindowPlacement MainWindow;                                     // filled by LoadUiFile
+  std::array<ToolWindowPlacement, kToolWindowCount> ToolWindows{};    // by ToolWindow
+
+  ToolWindowPlacement& Of(ToolWindow window) { return ToolWindows[static_cast<int>(window)]; }
+  const ToolWindowPlacement& Of(ToolWindow window) const {
+    return ToolWindows[static_cast<int>(window)];
+  }
 
   // The entry of the current kind; an EditorKind that is no kind counts as 0.
   PlacementEntry& Current() { return PlacementTable[CurrentIndex()]; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "settings/settings_file_reader.h"
 #include "settings/settings_line.h"
@@ -41,6 +42,41 @@ std::optional<int16_t> MainWindowPlacement::*MainKeyNamed(std::string_view key) 
   return nullptr;
 }
 
+// The tool window and measure a key names: a tool window's prefix and one of "H", "W", "T", "L".
+std::optional<float>* ToolKeyNamed(std::string_view key, Placement& placement) {
+  for (std::size_t window = 0; window < kToolWindowCount; ++window) {
+    const std::string_view prefix = kToolWindowPrefixes[window];
+    if (key.size() != prefix.size() + 1 || !key.starts_with(prefix)) continue;
+    ToolWindowPlacement& place = placement.ToolWindows[window];
+    switch (key.back()) {
+      case 'H':
+        return &place.Height;
+      case 'W':
+        return &place.Width;
+      case 'T':
+        return &place.Top;
+      case 'L':
+        return &place.Left;
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void WriteToolWindowLines(SettingsFileWriter& writer, const Placement& placement,
+                          const text::RegionalSettings& regional) {
+  for (std::size_t window = 0; window < kToolWindowCount; ++window) {
+    const ToolWindowPlacement& place = placement.ToolWindows[window];
+    const std::string_view prefix = kToolWindowPrefixes[window];
+    const std::pair<const char*, const std::optional<float>*> measures[] = {
+        {"H", &place.Height}, {"W", &place.Width}, {"T", &place.Top}, {"L", &place.Left}};
+    for (const auto& [suffix, value] : measures) {
+      if (*value) writer.WriteSettingsLine({prefix, suffix, "\t"}, **value, regional);
+    }
+  }
+}
+
 }  // namespace
 
 bool ReadPlacementLine(std::string_view line, Placement& placement,
@@ -78,8 +114,11 @@ void LoadUiFile(const std::string& path, Placement& placement,
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
     if (ReadPlacementLine(line, placement, regional)) continue;
-    if (auto member = MainKeyNamed(LineKey(line))) {
+    const std::string key = LineKey(line);
+    if (auto member = MainKeyNamed(key)) {
       placement.MainWindow.*member = ValInteger(LineValue(line), regional);
+    } else if (std::optional<float>* measure = ToolKeyNamed(key, placement)) {
+      *measure = ValInteger(LineValue(line), regional);
     }
   }
 }
@@ -92,6 +131,7 @@ void SaveUiFile(const std::string& path, const Placement& placement, const forms
   writer.WriteSettingsLine({"MAINUIT", "\t"}, mainWindow.Top(), regional);
   writer.WriteSettingsLine({"MAINUIL", "\t"}, mainWindow.Left(), regional);
   WritePlacementLines(writer, placement);
+  WriteToolWindowLines(writer, placement, regional);
   // The exit goes on either way; a failed save has left the previous file whole.
   static_cast<void>(writer.Commit(path));
 }

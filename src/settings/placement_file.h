@@ -6,7 +6,10 @@
 // width, top and left, single-precision with the regional decimal separator), then for kind 0
 // and then kind 1 the members EditorWidth, EditorLeft, EditorHeight, EditorTop, PickerWidth,
 // PickerLeft, PickerHeight, PickerTop under the kind name and the suffixes "_EW", "_EL", "_EH",
-// "_ET", "_PW", "_PL", "_PH", "_PT". Read in any order, keys in any case, any separator.
+// "_ET", "_PW", "_PL", "_PH", "_PT", then for each tool window whose measures are known, its
+// prefix with "H", "W", "T" and "L" ("LTH", ...) for each known measure, in the main window's
+// number form. Read in any order, keys
+// in any case, any separator.
 
 #include <string>
 #include <string_view>
@@ -31,12 +34,14 @@ bool ReadPlacementLine(std::string_view line, Placement& placement,
 void WritePlacementLines(SettingsFileWriter& writer, const Placement& placement);
 
 // Reads the file into the placement table and records the main window's measures in
-// placement.MainWindow (ValInteger of each value, applied later by ApplyMainWindowPlacement).
+// placement.MainWindow and the tool windows' in placement.ToolWindows (ValInteger of each
+// value, applied later by ApplyMainWindowPlacement and ToolWindowOpen).
 // Lines with other keys are ignored. A file that cannot be opened changes nothing.
 void LoadUiFile(const std::string& path, Placement& placement,
                 const text::RegionalSettings& regional);
 
-// Replaces the file with the main window's current measures and the placement table. A file that
+// Replaces the file with the main window's current measures, the placement table and the known
+// measures of the tool windows. A file that
 // cannot be written leaves the previous one whole; nothing is reported, so the exit goes on.
 void SaveUiFile(const std::string& path, const Placement& placement, const forms::Form& mainWindow,
                 const text::RegionalSettings& regional);

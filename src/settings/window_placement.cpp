@@ -75,6 +75,28 @@ void PickerResume(const Placement& placement, forms::Form& picker) {
   picker.Show();
 }
 
+void RememberToolWindow(Placement& placement, ToolWindow which, const forms::Form& window) {
+  ToolWindowPlacement& place = placement.Of(which);
+  place.Height = window.Height();
+  place.Top = window.Top();
+  place.Width = window.Width();
+  place.Left = window.Left();
+}
+
+void ToolWindowClose(Placement& placement, ToolWindow which, forms::Form& window) {
+  RememberToolWindow(placement, which, window);
+  window.Hide();
+}
+
+void ToolWindowOpen(const Placement& placement, ToolWindow which, forms::Form& window) {
+  const ToolWindowPlacement& place = placement.Of(which);
+  if (place.Height) window.SetHeight(AtLeastHeight(window, *place.Height));
+  if (place.Width) window.SetWidth(AtLeastWidth(window, *place.Width));
+  if (place.Top) window.SetTop(*place.Top);
+  if (place.Left) window.SetLeft(*place.Left);
+  window.Show();
+}
+
 void ApplyMainWindowPlacement(const Placement& placement, forms::Form& mainWindow) {
   const MainWindowPlacement& main = placement.MainWindow;
   if (main.Height) mainWindow.SetHeight(AtLeastHeight(mainWindow, *main.Height));

@@ -39,6 +39,17 @@ void PickerSuspend(Placement& placement, forms::Form& picker);
 // PickerLeft as EditorOpen does, then shows the picker, not modal.
 void PickerResume(const Placement& placement, forms::Form& picker);
 
+// Remembers a tool window's outer height, top, width and left as it reports them (as the main
+// window's are written); from then on they are written to the placement file.
+void RememberToolWindow(Placement& placement, ToolWindow which, const forms::Form& window);
+
+// Remembers the tool window's measures, then hides it.
+void ToolWindowClose(Placement& placement, ToolWindow which, forms::Form& window);
+
+// Applies the tool window's known measures (the minimum size above holds; 0 and negative edges as
+// known), then shows it, not modal. Measures not known stay as the window has them.
+void ToolWindowOpen(const Placement& placement, ToolWindow which, forms::Form& window);
+
 // Applies to the main window the measures the placement file gave it, as read: 0 and negative
 // edges too (only the minimum size above holds). Measures the file did not have stay as the
 // window has them.

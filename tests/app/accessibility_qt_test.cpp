@@ -54,6 +54,8 @@ QAccessible::Role RoleOf(forms::ControlKind kind) {
       return QAccessible::ScrollBar;
     case forms::ControlKind::ListBox:
       return QAccessible::List;
+    case forms::ControlKind::Plot:
+      return QAccessible::Graphic;
   }
   return QAccessible::NoRole;
 }
@@ -154,7 +156,8 @@ TEST_F(AccessibilityTest, TheMainWindowNamesItsPanelsButtonBoxAndMenu) {
                       {"TXtb(0)", "Send :"},  // the button that sends it names the box
                       {"menu Exit", "Exit"},
                       {"menu Setup", "Setup"},
-                      {"menu Sets", "Sets"}});
+                      {"menu Sets", "Sets"},
+                      {"menu Link", "Link"}});
   // The parameter panel reads as it shows: line by line.
   EXPECT_TRUE(names.at("ParmLbl(0)").startsWith("UDP Client\nThis IP: "))
       << names.at("ParmLbl(0)").toStdString();
@@ -180,6 +183,23 @@ TEST_F(AccessibilityTest, ThePickerNamesItsListByItsHeading) {
                                {"LB(0)", "Labelled Sets"},
                                {"menu File", "File"},
                                {"menu Selection", "Selection"}});
+}
+
+TEST_F(AccessibilityTest, TheLinkTestWindowNamesItsBoxesByTheirLabelsAndItsPlotByWhatItShows) {
+  program.Link().Window().Open();
+  const Names names = Read(program.Link().Window().Window());
+  ExpectNames(names, {{"LTrateTB(0)", "Probes per second:"},
+                      {"LTsizeTB(0)", "Probe size (bytes):"},
+                      {"LTcountTB(0)", "Count (0 = until stopped):"},
+                      {"LTtimeoutTB(0)", "Timeout (ms):"},
+                      {"LTstartCMD(0)", "Start"},
+                      {"LTstopCMD(0)", "Stop"},
+                      {"LTcopyCMD(0)", "Copy"},
+                      {"LTsaveCMD(0)", QString::fromUtf8("Save\u2026")},
+                      {"LTplot(0)", "Round trip and loss over the test"}});
+  // The figures read line by line, each with its name.
+  EXPECT_TRUE(names.at("LTcountsLbl(0)").startsWith("Sent        0\nReceived    0\n"))
+      << names.at("LTcountsLbl(0)").toStdString();
 }
 
 // The set editor reuses the labels and boxes the system setup had: the names follow.

@@ -14,8 +14,9 @@
 namespace settings {
 
 void PrintTo(const ExtraSettings& r, std::ostream* os) {
-  *os << "{CaptureAll " << r.CaptureAll << ", LogRows " << r.LogRows << ", " << r.OtherLines.size()
-      << " other lines}";
+  *os << "{CaptureAll " << r.CaptureAll << ", LogRows " << r.LogRows << ", Echo " << r.Echo
+      << ", LinkRate " << r.LinkRate << ", LinkSize " << r.LinkSize << ", LinkCount " << r.LinkCount
+      << ", LinkTimeoutMs " << r.LinkTimeoutMs << ", " << r.OtherLines.size() << " other lines}";
 }
 
 namespace {
@@ -57,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"NumberAfterAnEqualsSign", "logrows=250000", false, 250'000, {}},
         {"LastLineOfAKeyWins", "LOGROWS\t1\r\nLOGROWS\t2000\r\n", false, 2000, {}},
         {"OtherKeysKeptAsTheyStand",
-         "ECHO\r\nFUTUREGROUP\t239.1.1.1\r\nLOGROWS\t3000\r\n",
+         "BCAST\r\nFUTUREGROUP\t239.1.1.1\r\nLOGROWS\t3000\r\n",
          false,
          3000,
-         {"ECHO", "FUTUREGROUP\t239.1.1.1"}},
+         {"BCAST", "FUTUREGROUP\t239.1.1.1"}},
         {"EmptyLinesDropped", "\r\n\r\nCAPTUREALL\r\n\r\n", true, 100'000, {}},
     }),
     [](const testing::TestParamInfo<LoadCase>& row) { return row.param.name; });
@@ -86,13 +87,35 @@ TEST(ExtraSettingsFileTest, TheBytesOfASave) {
   ExtraSettings record;
   record.CaptureAll = true;
   record.LogRows = 1'000'000;
-  record.OtherLines = {"ECHO", "FUTURETTL\t 4 "};
+  record.OtherLines = {"BCAST", "FUTURETTL\t 4 "};
   EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path),
-            "CAPTUREALL\r\nLOGROWS\t 1000000 \r\nECHO\r\nFUTURETTL\t 4 \r\n");
+            "CAPTUREALL\r\nLOGROWS\t 1000000 \r\nBCAST\r\nFUTURETTL\t 4 \r\n");
   ExtraSettings back;
   EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
   EXPECT_EQ(back, record);
+}
+
+TEST(ExtraSettingsFileTest, TheEchoFlagAndTheLinkTestsProbesInTheirLines) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  ExtraSettings record;
+  record.Echo = true;
+  record.LinkRate = 0.5;
+  record.LinkSize = 1200;
+  record.LinkCount = 5'000'000'000;
+  record.LinkTimeoutMs = 250;
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path),
+            "ECHO\r\nLTRATE\t .5 \r\nLTSIZE\t 1200 \r\nLTCOUNT\t 5000000000 \r\n"
+            "LTTIMEOUT\t 250 \r\n");
+  ExtraSettings back;
+  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
+  EXPECT_EQ(back, record);
+  TempFolder::WriteBytes(path, "ltrate=2500.25\r\nLTCOUNT\tmany\r\n");
+  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
+  EXPECT_EQ(back.LinkRate, 2500.25);
+  EXPECT_EQ(back.LinkCount, 0) << "a value that does not read is 0";
 }
 
 class FixedPointTest : public testing::TestWithParam<std::string> {};
@@ -133,12 +156,12 @@ TEST(ExtraSettingsFileTest, AFileThatCannotBeReadSaysSo) {
 TEST(ExtraSettingsFileTest, AFailedSaveSaysSoAndKeepsTheFile) {
   TempFolder folder;
   const std::string path = folder.Path("EX.dat");
-  TempFolder::WriteBytes(path, "ECHO\r\n");
+  TempFolder::WriteBytes(path, "BCAST\r\n");
   chmod(path.c_str(), 0444);
   ExtraSettings record;
   record.CaptureAll = true;
   EXPECT_EQ(SaveExtraSettings(path, record), FileResult::CouldNotSave(path));
-  EXPECT_EQ(TempFolder::ReadBytes(path), "ECHO\r\n");
+  EXPECT_EQ(TempFolder::ReadBytes(path), "BCAST\r\n");
   EXPECT_EQ(folder.Listing(), "EX.dat;");
 }
 

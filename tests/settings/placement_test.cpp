@@ -532,5 +532,54 @@ TEST_F(RunsTest, BothKindsKeepTheirOwnPlacements) {
   EXPECT_EQ(Of(windows.picker), (Geometry{300, 400, 4500, 3500}));
 }
 
+// A window added since the first version (the link test): no line until it has been shown;
+// then its measures, under its prefix, from run to run; lines the file had stay while it is not
+// opened again.
+TEST_F(RunsTest, AToolWindowWritesItsLinesOnlyOnceShownAndKeepsThemFromRunToRun) {
+  const std::string mainLines =
+      "MAINUIH\t 6030 \r\nMAINUIW\t 5985 \r\nMAINUIT\t 1890 \r\nMAINUIL\t 1995 \r\n";
+  {
+    Windows windows;
+    Placement placement;
+    LoadUiFile(Path(), placement, kUs);
+    SaveUiFile(Path(), placement, windows.main, kUs);
+  }
+  EXPECT_EQ(TempFolder::ReadBytes(Path()), mainLines) << "never shown: no line";
+  {
+    Windows windows;
+    forms::Form& tool = windows.driver.System().CreateForm("LinkTest");
+    tool.Move(700, 800, 9000, 7000);
+    Placement placement;
+    LoadUiFile(Path(), placement, kUs);
+    ToolWindowOpen(placement, ToolWindow::LinkTest, tool);
+    EXPECT_EQ(Of(tool), (Geometry{700, 800, 9000, 7000})) << "nothing known: the design place";
+    tool.Move(-120, 300, 9600.5f, 8000);
+    ToolWindowClose(placement, ToolWindow::LinkTest, tool);
+    EXPECT_FALSE(tool.Visible());
+    SaveUiFile(Path(), placement, windows.main, kUs);
+  }
+  const std::string toolLines = "LTH\t 8000 \r\nLTW\t 9600.5 \r\nLTT\t 300 \r\nLTL\t-120 \r\n";
+  EXPECT_EQ(TempFolder::ReadBytes(Path()), mainLines + toolLines);
+  {
+    Windows windows;
+    Placement placement;
+    LoadUiFile(Path(), placement, kUs);  // the window stays closed this time
+    EXPECT_EQ(placement.Of(ToolWindow::LinkTest), (ToolWindowPlacement{8000, 9600, 300, -120}));
+    SaveUiFile(Path(), placement, windows.main, kUs);
+  }
+  EXPECT_EQ(TempFolder::ReadBytes(Path()),
+            mainLines + "LTH\t 8000 \r\nLTW\t 9600 \r\nLTT\t 300 \r\nLTL\t-120 \r\n")
+      << "as read: whole twips";
+  Windows windows;
+  forms::Form& tool = windows.driver.System().CreateForm("LinkTest");
+  Placement placement;
+  TempFolder::WriteBytes(Path(), mainLines + "lth=20\r\nLTW\t 9600 \r\n");
+  LoadUiFile(Path(), placement, kUs);
+  ToolWindowOpen(placement, ToolWindow::LinkTest, tool);
+  EXPECT_EQ(tool.Width(), 9600);
+  EXPECT_EQ(tool.Height(), tool.FrameHeight() + kMinimumClientHeight) << "raised to the minimum";
+  EXPECT_TRUE(tool.Visible());
+}
+
 }  // namespace
 }  // namespace settings

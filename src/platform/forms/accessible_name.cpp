@@ -9,7 +9,8 @@ namespace forms {
 
 namespace {
 
-// The name a control takes from a caption of its own; none for boxes, lists and scroll bars.
+// The name a control takes from a caption of its own (a plot's says what it shows); none for
+// boxes, lists and scroll bars.
 std::optional<std::string> CaptionName(const Control& control) {
   switch (control.Kind()) {
     case ControlKind::Label:
@@ -18,6 +19,8 @@ std::optional<std::string> CaptionName(const Control& control) {
       return CaptionAsShown(static_cast<const CheckBox&>(control).Caption());
     case ControlKind::CommandButton:
       return CaptionAsShown(static_cast<const CommandButton&>(control).Caption());
+    case ControlKind::Plot:
+      return static_cast<const Plot&>(control).Caption();
     case ControlKind::TextBox:
     case ControlKind::ScrollBar:
     case ControlKind::ListBox:

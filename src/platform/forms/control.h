@@ -24,7 +24,7 @@ class Control {
   const std::string& Name() const { return name_; }
   int Index() const { return index_; }
   Form& Owner() const { return *owner_; }
-  bool IsFocusable() const { return kind_ != ControlKind::Label; }
+  bool IsFocusable() const { return kind_ != ControlKind::Label && kind_ != ControlKind::Plot; }
 
   Twips Left() const { return left_; }
   Twips Top() const { return top_; }

@@ -192,6 +192,8 @@ ListBox& Form::AddListBox(const std::string& name, bool sorted) {
   return Adopt<ListBox>(name, 0, sorted);
 }
 
+Plot& Form::AddPlot(const std::string& name) { return Adopt<Plot>(name, 0); }
+
 ControlArray<Label>& Form::AddLabelArray(const std::string& name) {
   return AdoptArray(AddLabel(name));
 }

@@ -18,6 +18,7 @@
 #include "platform/forms/control_array.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/menu.h"
+#include "platform/forms/plot.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/types.h"
 
@@ -111,6 +112,7 @@ class Form {
   CommandButton& AddButton(const std::string& name);
   ScrollBar& AddScrollBar(const std::string& name);
   ListBox& AddListBox(const std::string& name, bool sorted);
+  Plot& AddPlot(const std::string& name);
   // Indexed sets: the design element 0 is created here; further elements with Load.
   ControlArray<Label>& AddLabelArray(const std::string& name);
   ControlArray<TextBox>& AddTextBoxArray(const std::string& name, bool multiLine = false);

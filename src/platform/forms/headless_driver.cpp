@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/forms/accelerator.h"
+
 namespace forms {
 
 HeadlessDriver::HeadlessDriver() : system_(*this, *this) {
   system_.SetDefaultFrame(kHeadlessFrame);
+  system_.SetClipboard(this);
   system_.AddObserver(this);
 }
 
@@ -58,6 +61,21 @@ std::optional<std::string> HeadlessDriver::InputBox(const std::string& prompt,
   }
   auto answer = std::move(inputAnswers_.front());
   inputAnswers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> HeadlessDriver::SaveFileName(const SaveFileRequest& request) {
+  Shown shown{true, request.suggestedPath, request.title, MessageButtons::Ok, DefaultButton::First,
+              {}};
+  shown.isSaveFile = true;
+  shown_.push_back(shown);
+  lastSaveRequest_ = request;
+  if (saveAnswers_.empty()) {
+    ++unexpected_;
+    return std::nullopt;
+  }
+  auto answer = std::move(saveAnswers_.front());
+  saveAnswers_.pop_front();
   return answer;
 }
 
@@ -135,6 +153,30 @@ void HeadlessDriver::Alt(char letter) {
     }
     return;
   }
+  PressAccessKey(*form, key);
+}
+
+bool HeadlessDriver::PressAccessKey(Form& form, char key) {
+  if (!form.Visible() || !form.Enabled()) return false;
+  for (const auto& control : form.Controls()) {
+    const std::string* caption = nullptr;
+    if (control->Kind() == ControlKind::CommandButton) {
+      caption = &static_cast<CommandButton&>(*control).Caption();
+    } else if (control->Kind() == ControlKind::CheckBox) {
+      caption = &static_cast<CheckBox&>(*control).Caption();
+    }
+    if (caption == nullptr || AcceleratorOf(*caption) != key || !control->AcceptsInput()) continue;
+    // As on screen: the access key focuses the control and presses it.
+    control->SetFocus();
+    if (!control->AcceptsInput()) return true;
+    if (control->Kind() == ControlKind::CheckBox) {
+      static_cast<CheckBox&>(*control).Toggle();
+    } else {
+      control->RaiseClick();
+    }
+    return true;
+  }
+  return false;
 }
 
 void HeadlessDriver::MenuKey(char letter) {

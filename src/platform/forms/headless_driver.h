@@ -23,7 +23,7 @@ inline constexpr Twips kHeadlessCharWidth = 120;
 inline constexpr Twips kHeadlessLineHeight = 180;
 inline constexpr FrameMeasures kHeadlessFrame{60, 360, 60, 60, 300};
 
-class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver {
+class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, private ModelObserver {
  public:
   HeadlessDriver();
   ~HeadlessDriver() override;
@@ -37,7 +37,7 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
   Twips TextHeight(const Font& font, std::string_view text) override;
 
   // --- Dialogs: answers are taken in order; an unexpected box is recorded and answered No (or
-  // OK), an unexpected input box cancelled. ----------------------------------------------------
+  // OK), an unexpected input or save-file box cancelled. ---------------------------------------
   struct Shown {
     bool isInput = false;
     std::string text;  // message or prompt
@@ -45,17 +45,27 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
     MessageButtons buttons = MessageButtons::Ok;
     DefaultButton defaultButton = DefaultButton::First;
     std::string defaultText;
+    bool isSaveFile = false;  // a save-file box: text is the suggested path
   };
   void AnswerMessage(MessageResult answer) { messageAnswers_.push_back(answer); }
   void AnswerInput(std::optional<std::string> answer) {
     inputAnswers_.push_back(std::move(answer));
   }
+  // The path a save-file box answers; nothing cancels it.
+  void AnswerSaveFile(std::optional<std::string> path) { saveAnswers_.push_back(std::move(path)); }
   const std::vector<Shown>& DialogsShown() const { return shown_; }
   int UnexpectedDialogs() const { return unexpected_; }
   MessageResult MessageBox(const std::string& text, const std::string& title,
                            MessageButtons buttons, DefaultButton defaultButton) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
+  std::optional<std::string> SaveFileName(const SaveFileRequest& request) override;
+  // The last save-file box's request.
+  const SaveFileRequest& LastSaveRequest() const { return lastSaveRequest_; }
+
+  // --- Clipboard --------------------------------------------------------------------------------
+  void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+  const std::string& ClipboardText() const { return clipboard_; }
 
   // --- Clock ----------------------------------------------------------------------------------
   std::int64_t Now() const { return now_; }
@@ -82,7 +92,8 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
   void Esc() { Key(kKeyEscape); }
   void Enter() { Key(kKeyEnter); }
   // Alt+letter: opens the menu bar entry with that accelerator (a command entry runs at once);
-  // a second letter picks an item of the open menu.
+  // a second letter picks an item of the open menu. With no menu entry of that letter, a button
+  // or check box of the active form whose caption has it is pressed, as its access key.
   void Alt(char letter);
   void MenuKey(char letter);
   // Pointer input; a click on a focusable control focuses it first. Nothing happens on a control
@@ -99,10 +110,14 @@ class HeadlessDriver : public TextMetrics, public Dialogs, private ModelObserver
  private:
   void TimerChanged(Timer& timer) override;
   bool Reachable(const MenuItem& item) const;
+  bool PressAccessKey(Form& form, char key);
 
   WindowSystem system_;
   std::deque<MessageResult> messageAnswers_;
   std::deque<std::optional<std::string>> inputAnswers_;
+  std::deque<std::optional<std::string>> saveAnswers_;
+  SaveFileRequest lastSaveRequest_;
+  std::string clipboard_;
   std::vector<Shown> shown_;
   int unexpected_ = 0;
   std::int64_t now_ = 0;

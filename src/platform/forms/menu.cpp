@@ -1,7 +1,6 @@
 #include "platform/forms/menu.h"
 
-#include <cctype>
-
+#include "platform/forms/accelerator.h"
 #include "platform/forms/form.h"
 #include "platform/forms/set_if_different.h"
 
@@ -24,19 +23,17 @@ void MenuItem::SetEnabled(bool v) {
   if (SetIfDifferent(enabled_, v)) Changed();
 }
 
+void MenuItem::SetCheckable(bool v) {
+  if (SetIfDifferent(checkable_, v)) Changed();
+}
+
+void MenuItem::SetChecked(bool v) {
+  if (SetIfDifferent(checked_, v)) Changed();
+}
+
 bool MenuItem::IsCommand() const { return parent_ != nullptr || items_.empty(); }
 
-char MenuItem::AcceleratorKey() const {
-  for (size_t i = 0; i + 1 < caption_.size(); ++i) {
-    if (caption_[i] != '&') continue;
-    if (caption_[i + 1] == '&') {
-      ++i;  // "&&" shows one ampersand
-      continue;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(caption_[i + 1])));
-  }
-  return 0;
-}
+char MenuItem::AcceleratorKey() const { return AcceleratorOf(caption_); }
 
 void MenuItem::RaiseClick() {
   if (Click) Click(index_);

@@ -30,6 +30,12 @@ class MenuItem {
   void SetVisible(bool v);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
+  // A check item stands for a setting: it shows a check mark while Checked. Choosing it only
+  // runs Click, whose handler decides the new state.
+  bool Checkable() const { return checkable_; }
+  void SetCheckable(bool v);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v);
 
   // Items under this entry, in menu order.
   const std::vector<MenuItem*>& Items() const { return items_; }
@@ -50,6 +56,8 @@ class MenuItem {
   std::string caption_;
   bool visible_ = true;
   bool enabled_ = true;
+  bool checkable_ = false;
+  bool checked_ = false;
   std::vector<MenuItem*> items_;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
-// What the window system provides beyond its windows: text measurement in a font and the modal
-// message and input boxes. The headless driver and the Qt view each implement both.
+// What the window system provides beyond its windows: text measurement in a font, the modal
+// message, input and save-file boxes, and the clipboard. The headless driver and the Qt view each
+// implement them.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/forms/types.h"
 
@@ -16,6 +18,21 @@ class TextMetrics {
   // Size in twips of an ANSI text drawn in the font; a lone CR starts a new line.
   virtual Twips TextWidth(const Font& font, std::string_view text) = 0;
   virtual Twips TextHeight(const Font& font, std::string_view text) = 0;
+};
+
+// What a save-file box asks for. Paths are the file system's own bytes, not ANSI text: a file
+// name may hold characters that Windows-1252 does not.
+struct SaveFileRequest {
+  struct FileType {
+    std::string description;  // ANSI: "JSON files"
+    std::string extension;    // without the dot: "json"
+    bool operator==(const FileType&) const = default;
+  };
+  std::string title;            // ANSI
+  std::string suggestedPath;    // the folder and name the box starts with
+  std::vector<FileType> types;  // the first is the default; a name typed without an extension
+                                // gets the extension of the type chosen
+  bool operator==(const SaveFileRequest&) const = default;
 };
 
 enum class MessageButtons { Ok, YesNo };
@@ -31,6 +48,19 @@ class Dialogs {
   // The answer, or nothing when the operator cancelled (an empty answer is an empty text).
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) = 0;
+  // The path the operator chose to save to (an existing file confirmed to be replaced), or
+  // nothing when the operator cancelled. Without a box of its own a window system saves nothing.
+  virtual std::optional<std::string> SaveFileName(const SaveFileRequest& request) {
+    static_cast<void>(request);
+    return std::nullopt;
+  }
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Puts ANSI text on the clipboard for other programs to paste.
+  virtual void SetClipboardText(const std::string& text) = 0;
 };
 
 }  // namespace forms

@@ -40,7 +40,7 @@ enum class Alignment { Left, Right, Center };
 enum class CheckValue { Unchecked = 0, Checked = 1, Greyed = 2 };
 enum class WindowState { Normal, Minimized, Maximized };
 
-enum class ControlKind { Label, TextBox, CheckBox, CommandButton, ScrollBar, ListBox };
+enum class ControlKind { Label, TextBox, CheckBox, CommandButton, ScrollBar, ListBox, Plot };
 
 // What changed, for the view to update just that.
 enum class Property {
@@ -62,6 +62,7 @@ enum class Property {
   ListIndex,
   TabIndex,
   WindowState,
+  PlotData,        // a plot's series or axes
   AccessibleName,  // what assistive technology announces for the control
   LabelledBy,      // which control's caption names a box for assistive technology
 };

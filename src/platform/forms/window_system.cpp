@@ -27,6 +27,14 @@ std::optional<std::string> WindowSystem::InputBox(const std::string& prompt,
   return dialogs_->InputBox(prompt, title, defaultText);
 }
 
+std::optional<std::string> WindowSystem::SaveFileName(const SaveFileRequest& request) {
+  return dialogs_->SaveFileName(request);
+}
+
+void WindowSystem::SetClipboardText(const std::string& text) {
+  if (clipboard_ != nullptr) clipboard_->SetClipboardText(text);
+}
+
 void WindowSystem::MoveFocus(Control* control) {
   if (control == focused_) return;
   Control* old = focused_;

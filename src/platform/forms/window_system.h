@@ -47,6 +47,11 @@ class WindowSystem {
                            MessageButtons buttons, DefaultButton defaultButton);
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText);
+  std::optional<std::string> SaveFileName(const SaveFileRequest& request);
+
+  // The clipboard the texts go to; without one they go nowhere.
+  void SetClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
+  void SetClipboardText(const std::string& text);
 
   // --- Focus ----------------------------------------------------------------------------------
   Control* FocusedControl() const { return focused_; }
@@ -80,6 +85,7 @@ class WindowSystem {
 
   TextMetrics* metrics_;
   Dialogs* dialogs_;
+  Clipboard* clipboard_ = nullptr;
   FrameMeasures defaultFrame_;
   std::vector<std::unique_ptr<Form>> forms_;
   std::vector<ModelObserver*> observers_;

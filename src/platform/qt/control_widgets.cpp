@@ -13,6 +13,7 @@
 
 #include "platform/qt/list_widget.h"
 #include "platform/qt/palette_colors.h"
+#include "platform/qt/plot_widget.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/reentry_scope.h"
 
@@ -232,6 +233,8 @@ QWidget* CreateWidgetOfKind(forms::Control& control, QWidget* parent) {
       return CreateScrollBar(static_cast<forms::ScrollBar&>(control), parent);
     case ControlKind::ListBox:
       return CreateListBox(static_cast<forms::ListBox&>(control), parent);
+    case ControlKind::Plot:
+      return new PlotWidget(static_cast<forms::Plot&>(control), parent);
   }
   return new QWidget(parent);
 }
@@ -275,9 +278,16 @@ void ApplyCaption(forms::Control& control, QWidget& widget) {
       static_cast<QPushButton&>(widget).setText(
           ToQt(static_cast<forms::CommandButton&>(control).Caption()));
       break;
+    case ControlKind::Plot:
+      static_cast<PlotWidget&>(widget).ShowData();
+      break;
     default:
       break;
   }
+}
+
+void ApplyPlotData(forms::Control& control, QWidget& widget) {
+  if (control.Kind() == ControlKind::Plot) static_cast<PlotWidget&>(widget).ShowData();
 }
 
 void ApplyText(forms::Control& control, QWidget& widget) {
@@ -383,6 +393,10 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
     case Property::MaxLength:
       // Not the widget's own limit, which would also cut texts set by code: the limit holds for
       // the operator's input only, when the widget reports it.
+      break;
+    case Property::PlotData:
+      ApplyPlotData(control, widget);
+      break;
     case Property::TabIndex:        // the model keeps the tab order itself
     case Property::WindowState:     // a form's, not a control's
     case Property::AccessibleName:  // names, shown with the others by the view

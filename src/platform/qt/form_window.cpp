@@ -236,7 +236,11 @@ QAction* FormWindow::CommandAction(forms::MenuItem& item) {
   if (action == nullptr) {
     action = new QAction(this);
     forms::MenuItem* model = &item;
-    connect(action, &QAction::triggered, this, [model] { model->RaiseClick(); });
+    connect(action, &QAction::triggered, this, [this, model] {
+      model->RaiseClick();
+      // Qt flipped a check item's mark by itself; the model's handler decides what it shows.
+      ApplyMenuItem(*model);
+    });
   }
   return action;
 }
@@ -282,6 +286,8 @@ void FormWindow::ApplyMenuItem(const forms::MenuItem& item) {
   action->setText(ToQt(item.Caption()));
   action->setVisible(item.Visible());
   action->setEnabled(item.Enabled());
+  action->setCheckable(item.Checkable());
+  action->setChecked(item.Checkable() && item.Checked());
 }
 
 }  // namespace qtview

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
@@ -71,6 +73,37 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
   ModalScope scope(modal_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return ToAnsi(dialog.textValue());
+}
+
+}  // namespace qtview
+
+namespace qtview {
+
+std::optional<std::string> QtDialogs::SaveFileName(const forms::SaveFileRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow(), ToQt(request.title));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  QStringList suffixes;
+  for (const auto& type : request.types) {
+    const QString suffix = QString::fromUtf8(type.extension);
+    filters << ToQt(type.description) + QStringLiteral(" (*.") + suffix + QStringLiteral(")");
+    suffixes << suffix;
+  }
+  dialog.setNameFilters(filters);
+  if (!suffixes.isEmpty()) dialog.setDefaultSuffix(suffixes.front());
+  // A name typed without an extension gets the one of the type chosen.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, filters, suffixes](const QString& filter) {
+                     const qsizetype at = filters.indexOf(filter);
+                     if (at >= 0) dialog.setDefaultSuffix(suffixes[at]);
+                   });
+  if (!request.suggestedPath.empty()) {
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.suggestedPath)));
+  }
+  ModalScope scope(modal_);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
 }  // namespace qtview

@@ -1,6 +1,7 @@
 #pragma once
 // The model's modal message and input boxes as Qt dialogs: no icon, plain text, the default
-// button the caller names.
+// button the caller names; and its save-file box as Qt's file dialog (the desktop's own where the
+// platform offers one).
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ class QtDialogs : public forms::Dialogs {
                                   forms::DefaultButton defaultButton) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
+  std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
 
  private:
   std::function<void(bool)> modal_;

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_view.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
 #include "platform/qt/menu_bar_style.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/tick_timer.h"
 #include "platform/qt/window_frame.h"
 
@@ -60,6 +62,7 @@ QtView::QtView()
   const forms::FrameMeasures frame = InitialFrame(expected, metrics_);
   expectedFrame_ = expected.value_or(FramePixels(frame, metrics_));
   system_.SetDefaultFrame(frame);
+  system_.SetClipboard(this);
   system_.AddObserver(this);
   // Called on the posting thread; the queued call runs on this one, from its event loop.
   system_.Posted()->SetWake([this] { WakeForPosted(); });
@@ -127,6 +130,14 @@ forms::MessageResult QtView::MessageBox(const std::string& text, const std::stri
 std::optional<std::string> QtView::InputBox(const std::string& prompt, const std::string& title,
                                             const std::string& defaultText) {
   return dialogs_.InputBox(prompt, title, defaultText);
+}
+
+std::optional<std::string> QtView::SaveFileName(const forms::SaveFileRequest& request) {
+  return dialogs_.SaveFileName(request);
+}
+
+void QtView::SetClipboardText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(ToQt(text));
 }
 
 // --- Mirroring the model

@@ -23,7 +23,10 @@ class FormWindow;
 class KeyRouter;
 class TickTimer;
 
-class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObserver {
+class QtView : public forms::TextMetrics,
+               public forms::Dialogs,
+               public forms::Clipboard,
+               forms::ModelObserver {
  public:
   // Needs the QApplication.
   QtView();
@@ -47,6 +50,8 @@ class QtView : public forms::TextMetrics, public forms::Dialogs, forms::ModelObs
                                   forms::DefaultButton defaultButton) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
+  std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
+  void SetClipboardText(const std::string& text) override;
 
  private:
   void FormCreated(forms::Form& form) override;

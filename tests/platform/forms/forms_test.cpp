@@ -603,6 +603,99 @@ TEST_F(FormsTest, ABarEntryWithoutItemsIsItselfACommand) {
   EXPECT_EQ(clicked, (std::vector<std::string>{"setup", "confirm"}));
 }
 
+TEST_F(FormsTest, ACheckItemShowsTheStateItsClickChoseAndNeverTogglesByItself) {
+  Form& form = ws.CreateForm("F");
+  MenuItem& link = form.AddMenu("MenuLink", "Lin&k");
+  MenuItem& echo = form.AddMenuItem(link, "MenuLinkEcho", "&Echo");
+  int clicks = 0;
+  echo.Click = [&](int) {
+    ++clicks;
+    if (clicks == 1) echo.SetChecked(true);  // the second click refuses the change
+  };
+  form.Show();
+  EXPECT_FALSE(echo.Checkable());
+  echo.SetCheckable(true);
+  EXPECT_TRUE(echo.Checkable());
+  EXPECT_FALSE(echo.Checked());
+  driver.Alt('k');
+  driver.MenuKey('e');
+  EXPECT_TRUE(echo.Checked());
+  driver.Alt('k');
+  driver.MenuKey('e');
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(echo.Checked());
+}
+
+TEST_F(FormsTest, AltAndALetterPressesTheButtonOrCheckBoxWithThatAccessKeyWhenNoMenuHasIt) {
+  Form& form = ws.CreateForm("F");
+  MenuItem& setup = form.AddMenu("menuSetupSys", "&Setup");
+  CommandButton& start = form.AddButton("Start");
+  start.SetCaption("&Start");
+  CommandButton& stop = form.AddButton("Stop");
+  stop.SetCaption("S&top");
+  CheckBox& box = form.AddCheckBox("Box");
+  box.SetCaption("&Both && more");
+  CommandButton& hidden = form.AddButton("Hidden");
+  hidden.SetCaption("&Hidden");
+  hidden.SetVisible(false);
+  std::vector<std::string> pressed;
+  setup.Click = [&](int) { pressed.push_back("setup"); };
+  start.Click = [&](int) { pressed.push_back("start"); };
+  stop.Click = [&](int) { pressed.push_back("stop"); };
+  hidden.Click = [&](int) { pressed.push_back("hidden"); };
+  form.Show();
+  driver.Alt('s');  // the menu bar comes first
+  driver.Alt('t');
+  EXPECT_EQ(ws.FocusedControl(), &stop) << "the access key focuses the button it presses";
+  driver.Alt('b');
+  driver.Alt('h');
+  stop.SetEnabled(false);
+  driver.Alt('t');
+  EXPECT_EQ(pressed, (std::vector<std::string>{"setup", "stop"}));
+  EXPECT_EQ(box.Value(), CheckValue::Checked);
+}
+
+TEST_F(FormsTest, SaveFileBoxesAndTheClipboardAreScriptedAndRecorded) {
+  driver.AnswerSaveFile(std::string("/tmp/run.json"));
+  const SaveFileRequest request{
+      "Save Link Test Results", "pellow-linktest.json", {{"JSON files", "json"}}};
+  EXPECT_EQ(ws.SaveFileName(request), std::optional<std::string>("/tmp/run.json"));
+  EXPECT_EQ(ws.SaveFileName(request), std::nullopt) << "an unexpected box is cancelled";
+  EXPECT_EQ(driver.UnexpectedDialogs(), 1);
+  ASSERT_EQ(driver.DialogsShown().size(), 2u);
+  EXPECT_TRUE(driver.DialogsShown()[0].isSaveFile);
+  EXPECT_EQ(driver.DialogsShown()[0].text, "pellow-linktest.json");
+  EXPECT_EQ(driver.LastSaveRequest(), request);
+  ws.SetClipboardText("Sent\r\n10");
+  EXPECT_EQ(driver.ClipboardText(), "Sent\r\n10");
+}
+
+class PlotChanges : public ModelObserver {
+ public:
+  int plotData = 0;
+  void ControlChanged(Control&, Property property) override {
+    if (property == Property::PlotData) ++plotData;
+  }
+};
+
+TEST_F(FormsTest, APlotTellsOfNewSeriesOnceAndOfTheSameSeriesNotAtAll) {
+  Form& form = ws.CreateForm("F");
+  Plot& plot = form.AddPlot("Plot");
+  PlotChanges changes;
+  ws.AddObserver(&changes);
+  std::vector<PlotSeries> series{
+      {"Round trip (ms)", PlotAxis::Left, PlotStyle::Line, Color::Rgb(0, 0, 192), {{0, 1}, {1, 2}}},
+      {"Lost (%)", PlotAxis::Right, PlotStyle::Area, Color::Rgb(192, 0, 0), {{0, 0}, {1, 50}}}};
+  plot.SetSeries(series);
+  plot.SetSeries(series);
+  plot.SetAxes({"Time (s)", "ms", "%", std::nullopt, 100.0});
+  plot.SetAxes({"Time (s)", "ms", "%", std::nullopt, 100.0});
+  ws.RemoveObserver(&changes);
+  EXPECT_EQ(changes.plotData, 2);
+  EXPECT_EQ(plot.Series(), series);
+  EXPECT_FALSE(plot.IsFocusable()) << "a plot is looked at, not typed into";
+}
+
 TEST_F(FormsTest, TextIsMeasuredInTheFixedHeadlessFontWithCrAsLineBreak) {
   Form& form = ws.CreateForm("F");
   EXPECT_EQ(form.TextHeight("Hj"), kHeadlessLineHeight);

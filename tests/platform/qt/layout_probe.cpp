@@ -92,6 +92,8 @@ const char* KindName(forms::ControlKind kind) {
       return "scrollbar";
     case forms::ControlKind::ListBox:
       return "listbox";
+    case forms::ControlKind::Plot:
+      return "plot";
   }
   return "other";
 }

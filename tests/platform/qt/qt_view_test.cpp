@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -18,18 +23,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/qt/list_widget.h"
+#include "platform/qt/plot_widget.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
 
 namespace qtview {
 namespace {
+
+using TempDir = QTemporaryDir;
 
 class QtViewTest : public ::testing::Test {
  protected:
@@ -361,6 +371,86 @@ TEST_F(QtViewTest, MenuAcceleratorsAndABarCommandRunTheirHandlers) {
   EXPECT_EQ(static_cast<QAction*>(view.ActionOf(acts[1]))->text(), "&Quit");
 }
 
+TEST_F(QtViewTest, ACheckItemShowsTheModelsMarkWhateverQtToggled) {
+  forms::Form& form = ShownForm("F");
+  forms::MenuItem& link = form.AddMenu("MenuLink", "Lin&k");
+  forms::MenuItem& echo = form.AddMenuItem(link, "MenuLinkEcho", "&Echo");
+  echo.SetCheckable(true);
+  bool allow = true;
+  echo.Click = [&](int) {
+    if (allow) echo.SetChecked(!echo.Checked());
+  };
+  ShowAndWait(form);
+  auto* action = static_cast<QAction*>(view.ActionOf(echo));
+  EXPECT_TRUE(action->isCheckable());
+  EXPECT_FALSE(action->isChecked());
+  action->trigger();
+  EXPECT_TRUE(echo.Checked());
+  EXPECT_TRUE(action->isChecked());
+  allow = false;
+  action->trigger();
+  EXPECT_TRUE(action->isChecked()) << "a click that refused the change keeps the mark";
+  echo.SetChecked(false);
+  EXPECT_FALSE(action->isChecked());
+}
+
+TEST_F(QtViewTest, APlotDrawsItsSeriesOnTheirAxesAndKeepsThemWhenOnlyPointsChange) {
+  forms::Form& form = ShownForm("F");
+  forms::Plot& plot = form.AddPlot("Plot");
+  plot.Move(120, 120, 5000, 3000);
+  plot.SetCaption("Round trip and loss");
+  plot.SetAxes({"Time (s)", "Round trip (ms)", "Lost (%)", std::nullopt, 100.0});
+  std::vector<forms::PlotSeries> series{{"Mean",
+                                         forms::PlotAxis::Left,
+                                         forms::PlotStyle::Line,
+                                         forms::Color::Rgb(0, 0, 192),
+                                         {{0, 0.4}, {1, 0.6}}},
+                                        {"Lost",
+                                         forms::PlotAxis::Right,
+                                         forms::PlotStyle::Area,
+                                         forms::Color::Rgb(192, 0, 0),
+                                         {{0, 0}, {1, 10}}}};
+  plot.SetSeries(series);
+  ShowAndWait(form);
+  auto* widget = Widget<PlotWidget>(plot);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->accessibleName(), "Round trip and loss");
+  QChart* chart = widget->chart();
+  ASSERT_EQ(chart->series().size(), 2);
+  auto* mean = qobject_cast<QLineSeries*>(chart->series()[0]);
+  auto* lost = qobject_cast<QAreaSeries*>(chart->series()[1]);
+  ASSERT_NE(mean, nullptr);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(mean->name(), "Mean");
+  EXPECT_EQ(mean->points(), (QList<QPointF>{{0, 0.4}, {1, 0.6}}));
+  EXPECT_EQ(lost->upperSeries()->points(), (QList<QPointF>{{0, 0}, {1, 10}}));
+  auto* right = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical, lost).front());
+  EXPECT_EQ(right->max(), 100.0) << "the fixed top";
+  auto* left = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical, mean).front());
+  EXPECT_EQ(left->max(), 1.0) << "a round top above the largest value";
+  EXPECT_EQ(left->titleText(), "Round trip (ms)");
+  series[0].points.push_back({2, 2.5});
+  plot.SetSeries(series);
+  EXPECT_EQ(chart->series()[0], mean) << "the same series, refilled";
+  EXPECT_EQ(mean->count(), 3);
+  EXPECT_EQ(left->max(), 5.0);
+  widget->grab();  // draws it
+}
+
+TEST(PlotAxis, TopsAreOneTwoOrFiveTimesAPowerOfTenAboveTheLargestValue) {
+  EXPECT_EQ(RoundAxisTop(0), 1);
+  EXPECT_EQ(RoundAxisTop(0.04), 0.05);
+  EXPECT_EQ(RoundAxisTop(1), 2);
+  EXPECT_EQ(RoundAxisTop(3.2), 5);
+  EXPECT_EQ(RoundAxisTop(7), 10);
+  EXPECT_EQ(RoundAxisTop(120), 200);
+}
+
+TEST_F(QtViewTest, TheClipboardTakesTheModelsText) {
+  ws.SetClipboardText("Sent 10\nLost \xbd");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Sent 10\nLost \xc2\xbd"));
+}
+
 // An editor's round trip: the main window is disabled, the editor shown; when the editor goes,
 // the main window, enabled and shown again, takes the keyboard back.
 TEST_F(QtViewTest, AWindowShownAgainWhileOnScreenTakesTheKeyboardBack) {
@@ -536,6 +626,26 @@ TEST_F(QtViewTest, InputBoxesTellCancelFromAnEmptyAnswer) {
   EXPECT_EQ(ws.InputBox("Find Set Label:", "Find Set", "x"), std::optional<std::string>(""));
   WhenModal([](QWidget* w) { static_cast<QInputDialog*>(w)->reject(); });
   EXPECT_EQ(ws.InputBox("Find Set Label:", "Find Set", ""), std::nullopt);
+}
+
+TEST_F(QtViewTest, SaveFileBoxesGiveTheChosenPathWithTheTypesExtensionOrNothing) {
+  TempDir folder;
+  const QString chosen = folder.path() + QStringLiteral("/results");
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Save Link Test Results");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"JSON files (*.json)"});
+    dialog->selectFile(chosen);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  const forms::SaveFileRequest request{
+      "Save Link Test Results", "linktest.json", {{"JSON files", "json"}}};
+  EXPECT_EQ(ws.SaveFileName(request),
+            std::optional<std::string>(folder.path().toStdString() + "/results.json"));
+  WhenModal([](QWidget* w) { static_cast<QFileDialog*>(w)->reject(); });
+  EXPECT_EQ(ws.SaveFileName(request), std::nullopt);
 }
 
 TEST_F(QtViewTest, NoTickRunsWhileAModalBoxIsOpen) {

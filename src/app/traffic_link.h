@@ -1,0 +1,55 @@
+#pragma once
+// The endpoint as the link subsystem uses it (linkui::EndpointLink), over the program's traffic:
+// probes and echoes go out as rows of the log, and every datagram read comes to the link role
+// with its arrival on the monotonic clock. It also knows the peer a link test may start toward:
+// a client's configured peer, or the last sender of a server that has heard from one since its
+// start.
+
+#include "app/traffic.h"
+#include "linkui/endpoint_link.h"
+#include "linkui/link_role.h"
+#include "udp/udp_endpoint.h"
+
+namespace app {
+
+class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
+ public:
+  TrafficLink(Traffic& traffic, udp::UdpEndpoint& endpoint);
+  ~TrafficLink() override;
+  TrafficLink(const TrafficLink&) = delete;
+  TrafficLink& operator=(const TrafficLink&) = delete;
+
+  // Where the datagrams read go; none until set.
+  void SetRole(linkui::LinkRole* role) { role_ = role; }
+
+  // --- linkui::EndpointLink ---------------------------------------------------------------------
+  linkui::PeerChoice TestPeer() override;
+  bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override;
+  void ReadWaiting() override { traffic_->ReadWaiting(); }
+  bool CaptureAll() const override { return traffic_->CaptureAll(); }
+  void SetCaptureAll(bool on) override { traffic_->SetCaptureAll(on); }
+  linktest::Nanos ReadDelay() const override;
+
+  // --- TrafficObserver --------------------------------------------------------------------------
+  void DatagramRead(const capture::LoggedDatagram& row) override;
+  void EndpointStarted(const udp::UdpStarted& started) override;
+  void EndpointStopping() override;
+
+ private:
+  Traffic* traffic_;
+  udp::UdpEndpoint* endpoint_;
+  linkui::LinkRole* role_ = nullptr;
+  udp::UdpStarted started_;
+  std::optional<udp::NetAddress> clientPeer_;  // a client's peer as its start set it
+  bool heard_ = false;                         // a datagram read since the start
+};
+
+// Texts of the refused starts.
+inline constexpr const char* kNotRunningText =
+    "The UDP endpoint is not running: enable it in Setup first.";
+inline constexpr const char* kNoTimerText =
+    "The endpoint reads nothing without its poll timer: set a tick interval in Setup.";
+inline constexpr const char* kNoSenderText =
+    "This server has heard from no one yet: a link test goes to the last sender.";
+
+}  // namespace app

@@ -1,0 +1,55 @@
+#include "linkui/link_role.h"
+
+namespace linkui {
+
+LinkRole::LinkRole(forms::WindowSystem& system, forms::Form& mainWindow, EndpointLink& link,
+                   LinkWindowHost host, linktest::EngineOptions engine)
+    : link_(&link),
+      host_(host),
+      echo_(link),
+      tester_(link, std::move(engine)),
+      window_(system, tester_, std::move(host)),
+      menu_(&mainWindow.AddMenu("MenuLink", kLinkMenuCaption)),
+      testItem_(&mainWindow.AddMenuItem(*menu_, "MenuLinkTest", kTestItemCaption)),
+      echoItem_(&mainWindow.AddMenuItem(*menu_, "MenuLinkEcho", kEchoItemCaption)),
+      echoTimer_(&window_.Window().AddTimer("EchoTimer")) {
+  echoItem_->SetCheckable(true);
+  echoTimer_->SetInterval(1);
+  echoTimer_->OnTimer = [this] {
+    if (!tester_.Busy()) link_->ReadWaiting();
+  };
+  testItem_->Click = [this](int) { window_.Open(); };
+  echoItem_->Click = [this](int) { SetEcho(!echo_.On()); };
+  SettingsLoaded();
+}
+
+void LinkRole::ShowEcho(bool on) {
+  echo_.SetOn(on);
+  echoItem_->SetChecked(on);
+  echoTimer_->SetEnabled(on);
+}
+
+void LinkRole::SettingsLoaded() { ShowEcho(host_.extra != nullptr && host_.extra->Echo); }
+
+void LinkRole::SetEcho(bool on) {
+  ShowEcho(on);
+  if (host_.extra == nullptr || host_.extra->Echo == on) return;
+  host_.extra->Echo = on;
+  // A failed save leaves the role as chosen for this run; the next start reads the old file.
+  if (host_.saveExtra) static_cast<void>(host_.saveExtra());
+}
+
+void LinkRole::DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
+                            linktest::Nanos arrival) {
+  if (tester_.Busy()) {
+    tester_.Receive(bytes, arrival);
+    return;
+  }
+  echo_.DatagramRead(from, bytes, arrival);
+}
+
+void LinkRole::EndpointStopping() { window_.EndpointStopping(); }
+
+void LinkRole::EndpointStarted() { echo_.EndpointRestarted(); }
+
+}  // namespace linkui

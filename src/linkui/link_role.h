@@ -1,0 +1,69 @@
+#pragma once
+// The link subsystem of the running program: the echo role, the link test and its window, and
+// the main window's "Lin&k" menu with "&Test..." (the window) and "&Echo" (a check item kept in
+// EX.dat). Every datagram the endpoint reads comes here: to the link test while it runs (no
+// echo then, so the test's own echoes are never sent back), to the echo role otherwise. With
+// the echo role on and capture all, what the reader reads is taken every millisecond.
+
+#include <functional>
+#include <span>
+
+#include "linkui/echo_role.h"
+#include "linkui/endpoint_link.h"
+#include "linkui/link_test_window.h"
+#include "linkui/link_tester.h"
+
+namespace linkui {
+
+inline constexpr const char* kLinkMenuCaption = "Lin&k";
+inline constexpr const char* kTestItemCaption = "&Test\x85";
+inline constexpr const char* kEchoItemCaption = "&Echo";
+
+class LinkRole {
+ public:
+  // Adds the menu to mainWindow; the echo role starts as EX.dat says (host.extra).
+  LinkRole(forms::WindowSystem& system, forms::Form& mainWindow, EndpointLink& link,
+           LinkWindowHost host, linktest::EngineOptions engine = {});
+  LinkRole(const LinkRole&) = delete;
+  LinkRole& operator=(const LinkRole&) = delete;
+
+  // A datagram the endpoint read, at arrival on the monotonic clock (linktest::MonotonicNow).
+  void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
+                    linktest::Nanos arrival);
+  // The endpoint's socket is about to go (a restart, the exit): a test ends here.
+  void EndpointStopping();
+  // The endpoint started (again): the echo role forgets its peers.
+  void EndpointStarted();
+  // The program ends: see LinkTestWindow::ProgramEnding.
+  void ProgramEnding() { window_.ProgramEnding(); }
+
+  // Link > Echo: the role switched and EX.dat written.
+  void SetEcho(bool on);
+  // EX.dat was read (again): the echo role as it says, nothing written.
+  void SettingsLoaded();
+
+  EchoRole& Echo() { return echo_; }
+  LinkTester& Tester() { return tester_; }
+  LinkTestWindow& Window() { return window_; }
+  forms::MenuItem& LinkMenu() const { return *menu_; }
+  forms::MenuItem& TestItem() const { return *testItem_; }
+  forms::MenuItem& EchoItem() const { return *echoItem_; }
+  // Runs while the echo role is on: what capture all reads is echoed within a millisecond, not
+  // at the endpoint's next tick.
+  forms::Timer& EchoTimer() const { return *echoTimer_; }
+
+ private:
+  void ShowEcho(bool on);
+
+  EndpointLink* link_;
+  LinkWindowHost host_;
+  EchoRole echo_;
+  LinkTester tester_;
+  LinkTestWindow window_;
+  forms::MenuItem* menu_;
+  forms::MenuItem* testItem_;
+  forms::MenuItem* echoItem_;
+  forms::Timer* echoTimer_;
+};
+
+}  // namespace linkui

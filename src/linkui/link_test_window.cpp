@@ -1,0 +1,328 @@
+#include "linkui/link_test_window.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "linktest/results_format.h"
+#include "linkui/results_view.h"
+#include "platform/forms/key_codes.h"
+#include "platform/forms/window_system.h"
+#include "settings/window_placement.h"
+
+namespace linkui {
+namespace {
+
+// The design, in twips.
+constexpr forms::Twips kMargin = 120;
+constexpr forms::Twips kClientWidth = 10080;
+constexpr forms::Twips kClientHeight = 8400;
+constexpr forms::Twips kRowHeight = 420;
+constexpr forms::Twips kBoxHeight = 315;
+constexpr forms::Twips kButtonTop = 1020;
+constexpr forms::Twips kButtonWidth = 1335;
+constexpr forms::Twips kButtonHeight = 375;
+constexpr forms::Twips kStatusTop = 1530;
+constexpr forms::Twips kResultsTop = 2100;
+constexpr forms::Twips kResultsWidth = 3240;
+constexpr forms::Twips kPlotMinimumWidth = 2400;
+constexpr forms::Twips kPlotMinimumHeight = 1200;
+
+constexpr int kPollMs = 1;    // the engine's own pace: at least every millisecond
+constexpr int kShowMs = 250;  // the figures and the plot: four times a second
+
+struct BoxDesign {
+  const char* label;
+  const char* name;
+  int maxLength;
+};
+constexpr BoxDesign kBoxes[] = {
+    {"Probes per second:", "LTrate", 12},
+    {"Probe size (bytes):", "LTsize", 4},
+    {"Count (0 = until stopped):", "LTcount", 16},
+    {"Timeout (ms):", "LTtimeout", 5},
+};
+
+}  // namespace
+
+LinkTestWindow::LinkTestWindow(forms::WindowSystem& system, LinkTester& tester, LinkWindowHost host)
+    : form_(&system.CreateForm("LinkUI")), tester_(&tester), host_(std::move(host)) {
+  Build();
+}
+
+void LinkTestWindow::Build() {
+  forms::Form& form = *form_;
+  form.SetCaption(kLinkTestCaption);
+  form.SetBackColor(forms::Color::System(forms::kSystemColorMenu));
+  form.SetFont(forms::Font{});
+
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const forms::Twips left = i % 2 == 0 ? kMargin : 5040;
+    const forms::Twips top = kMargin + static_cast<forms::Twips>(i / 2) * kRowHeight;
+    forms::Label& label = form.AddLabel(std::string(kBoxes[i].name) + "Lbl");
+    label.Move(left, top + 30, 3180, 255);
+    label.SetCaption(kBoxes[i].label);
+    forms::TextBox& box = form.AddTextBox(std::string(kBoxes[i].name) + "TB");
+    box.Move(left + 3240, top, 1440, kBoxHeight);
+    box.SetMaxLength(kBoxes[i].maxLength);
+    box.SetLabelledBy(&label);
+    boxes_[i] = &box;
+  }
+
+  const auto button = [&](const char* name, const char* caption, int place) {
+    forms::CommandButton& b = form.AddButton(name);
+    b.Move(kMargin + static_cast<forms::Twips>(place) * (kButtonWidth + 120), kButtonTop,
+           kButtonWidth, kButtonHeight);
+    b.SetCaption(caption);
+    return &b;
+  };
+  start_ = button("LTstartCMD", "&Start", 0);
+  stop_ = button("LTstopCMD", "S&top", 1);
+  copy_ = button("LTcopyCMD", "&Copy", 2);
+  save_ = button("LTsaveCMD", "Sa&ve\x85", 3);
+
+  status_ = &form.AddLabel("LTstatusLbl");
+  status_->Move(kMargin, kStatusTop, kClientWidth - 2 * kMargin, 480);
+  status_->SetForeColor(forms::Color::Rgb(0, 0, 128));
+
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    static constexpr const char* kNames[] = {"LTcountsLbl", "LTrttLbl", "LTratesLbl"};
+    results_[i] = &form.AddLabel(kNames[i]);
+  }
+
+  plot_ = &form.AddPlot("LTplot");
+  plot_->SetCaption("Round trip and loss over the test");
+
+  pollTimer_ = &form.AddTimer("LTpollTimer");
+  pollTimer_->SetInterval(kPollMs);
+  showTimer_ = &form.AddTimer("LTshowTimer");
+  showTimer_->SetInterval(kShowMs);
+
+  form.Move(1200, 900, form.Width(), form.Height());
+  form.SetClientSize(kClientWidth, kClientHeight);
+  Arrange();
+
+  start_->Click = [this](int) { StartClick(); };
+  stop_->Click = [this](int) { StopClick(); };
+  copy_->Click = [this](int) { CopyClick(); };
+  save_->Click = [this](int) { SaveClick(); };
+  pollTimer_->OnTimer = [this] { PollTick(); };
+  showTimer_->OnTimer = [this] { ShowResults(); };
+  for (const auto& control : form.Controls()) {
+    forms::Control* c = control.get();
+    c->KeyPress = [this, c](int, int& key) { KeyPress(*c, key); };
+  }
+  form.OnResize = [this] { Arrange(); };
+  form.OnUnload = [this](bool&) {
+    // Closing stops a running test; the last echoes still come in while the window is away.
+    tester_->Stop();
+    if (host_.placement != nullptr) {
+      settings::RememberToolWindow(*host_.placement, settings::ToolWindow::LinkTest, *form_);
+    }
+  };
+  ShowResults();
+  ShowState();
+  Say("Ready: probes go from the endpoint's own socket to its peer.");
+}
+
+// The figures as tall as their seven lines in the window's font; the plot takes what the window
+// has below them.
+void LinkTestWindow::Arrange() {
+  const forms::Twips figures = form_->TextHeight("0\r0\r0\r0\r0\r0\r0");
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    results_[i]->Move(kMargin + static_cast<forms::Twips>(i) * (kResultsWidth + 120), kResultsTop,
+                      kResultsWidth, figures);
+  }
+  const forms::Twips top = kResultsTop + figures + kMargin;
+  const forms::Twips width = std::max(form_->ScaleWidth() - 2 * kMargin, kPlotMinimumWidth);
+  const forms::Twips height = std::max(form_->ScaleHeight() - top - kMargin, kPlotMinimumHeight);
+  plot_->Move(kMargin, top, width, height);
+}
+
+void LinkTestWindow::Open() {
+  if (!filled_ && host_.extra != nullptr) {
+    const ProbeTexts texts = TextsOf(*host_.extra, host_.regional);
+    for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->SetText(texts[i]);
+    filled_ = true;
+  }
+  if (form_->Visible()) {
+    form_->Show();  // to the front
+    return;
+  }
+  if (host_.placement != nullptr) {
+    settings::ToolWindowOpen(*host_.placement, settings::ToolWindow::LinkTest, *form_);
+  } else {
+    form_->Show();
+  }
+}
+
+ProbeTexts LinkTestWindow::BoxTexts() const {
+  ProbeTexts texts;
+  for (std::size_t i = 0; i < boxes_.size(); ++i) texts[i] = boxes_[i]->Text();
+  return texts;
+}
+
+void LinkTestWindow::StartClick() {
+  if (tester_->Busy()) return;
+  auto read = ReadBoxes(BoxTexts(), host_.regional);
+  if (auto* fault = std::get_if<BoxFault>(&read)) {
+    Say(fault->text);
+    Box(fault->box).SetFocus();
+    return;
+  }
+  const auto& probes = std::get<linktest::ProbeSettings>(read);
+  const std::string refusal = tester_->Start(probes);
+  if (!refusal.empty()) {
+    Say(refusal);
+    return;
+  }
+  std::string status = "Running: probes to " + tester_->Peer()->Text() + ".";
+  if (host_.extra != nullptr) {
+    Remember(probes, *host_.extra);
+    if (host_.saveExtra) {
+      const settings::FileResult saved = host_.saveExtra();
+      if (!saved.Succeeded()) status += " " + saved.FailureText();
+    }
+  }
+  Say(status);
+  pollTimer_->SetEnabled(true);
+  showTimer_->SetEnabled(true);
+  ShowState();
+  ShowResults();
+  stop_->SetFocus();
+}
+
+void LinkTestWindow::StopClick() {
+  if (!tester_->Busy()) return;
+  tester_->Stop();
+  PollTick();
+}
+
+void LinkTestWindow::PollTick() {
+  if (tester_->Poll()) {
+    pollTimer_->SetEnabled(false);
+    showTimer_->SetEnabled(false);
+    Say("Finished: probes to " + tester_->Peer()->Text() + ".");
+    ShowResults();
+    ShowState();
+    return;
+  }
+  if (!tester_->Busy()) {
+    pollTimer_->SetEnabled(false);
+    showTimer_->SetEnabled(false);
+    return;
+  }
+  // Stopped, or the count reached: the wait for the last echoes.
+  if (stop_->Enabled() && tester_->State() != linktest::RunState::kRunning) {
+    Say("Stopping: waiting for the last echoes from " + tester_->Peer()->Text() + ".");
+    ShowState();
+  }
+}
+
+void LinkTestWindow::EndpointStopping() {
+  if (!tester_->Busy()) return;
+  tester_->Abort();
+  pollTimer_->SetEnabled(false);
+  showTimer_->SetEnabled(false);
+  Say("Stopped: the endpoint stopped or started again.");
+  ShowResults();
+  ShowState();
+}
+
+void LinkTestWindow::ProgramEnding() {
+  tester_->Abort();
+  pollTimer_->SetEnabled(false);
+  showTimer_->SetEnabled(false);
+  RememberPlace();
+}
+
+void LinkTestWindow::RememberPlace() {
+  if (form_->Visible() && host_.placement != nullptr) {
+    settings::RememberToolWindow(*host_.placement, settings::ToolWindow::LinkTest, *form_);
+  }
+}
+
+void LinkTestWindow::ShowResults() {
+  const linktest::LinkResults results = tester_->Snapshot();
+  const std::array<std::string, 3> columns = ResultColumns(results);
+  for (std::size_t i = 0; i < results_.size(); ++i) results_[i]->SetCaption(columns[i]);
+  const std::vector<linktest::SeriesPoint> series = tester_->Series();
+  std::vector<forms::PlotSeries> plotted = PlotSeriesOf(series);
+  plot_->SetAxes(PlotAxesOf(plotted));
+  plot_->SetSeries(std::move(plotted));
+}
+
+void LinkTestWindow::ShowState() {
+  const linktest::RunState state = tester_->State();
+  const bool running = state == linktest::RunState::kRunning;
+  const bool busy = tester_->Busy();
+  const bool hadFocus = form_->System().FocusedControl() != nullptr &&
+                        &form_->System().FocusedControl()->Owner() == form_;
+  for (forms::TextBox* box : boxes_) box->SetEnabled(!busy);
+  start_->SetEnabled(!busy);
+  stop_->SetEnabled(running);
+  copy_->SetEnabled(state != linktest::RunState::kIdle);
+  save_->SetEnabled(state == linktest::RunState::kFinished);
+  // The keyboard stays on the window when the control that had it was switched off: on Copy
+  // while the test goes on, then back on Start.
+  forms::Control* focused = form_->System().FocusedControl();
+  const bool lost = focused == nullptr || !focused->AcceptsInput();
+  if (hadFocus && form_->Visible() && (lost || (!busy && focusParked_ && focused == copy_))) {
+    (busy ? static_cast<forms::Control*>(copy_) : start_)->SetFocus();
+    focusParked_ = busy;
+  } else if (focused != copy_) {
+    focusParked_ = false;
+  }
+}
+
+void LinkTestWindow::Say(const std::string& status) { status_->SetCaption(status); }
+
+void LinkTestWindow::CopyClick() {
+  const linktest::LinkResults results = tester_->Snapshot();
+  if (results.state == linktest::RunState::kIdle) return;
+  form_->System().SetClipboardText(linktest::ResultsText(results));
+  Say("Results copied as text.");
+}
+
+void LinkTestWindow::SaveClick() {
+  const linktest::LinkResults results = tester_->Snapshot();
+  if (results.state != linktest::RunState::kFinished) return;
+  const std::vector<linktest::SeriesPoint> series = tester_->Series();
+  char runId[9];
+  std::snprintf(runId, sizeof runId, "%08x", results.runId);
+  const std::optional<std::string> path =
+      form_->System().SaveFileName({"Save Link Test Results",
+                                    std::string("pellow-linktest-") + runId + ".json",
+                                    {{"JSON files", "json"}}});
+  if (!path) return;
+  std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+  file << linktest::ResultsJson(results, series) << '\n';
+  file.close();
+  Say(file ? "Saved to " + *path + "." : settings::FileResult::CouldNotSave(*path).FailureText());
+}
+
+void LinkTestWindow::KeyPress(forms::Control& control, int& keyAscii) {
+  switch (keyAscii) {
+    case 3: {  // Ctrl+C
+      const bool boxSelection = control.Kind() == forms::ControlKind::TextBox &&
+                                static_cast<const forms::TextBox&>(control).SelLength() > 0;
+      if (boxSelection) return;
+      keyAscii = 0;
+      CopyClick();
+      return;
+    }
+    case forms::kKeyEscape:
+      keyAscii = 0;
+      form_->RequestClose();
+      return;
+    case forms::kKeyEnter:
+      if (control.Kind() != forms::ControlKind::TextBox) return;
+      keyAscii = 0;
+      StartClick();
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace linkui

@@ -1,0 +1,55 @@
+#pragma once
+// One link test over the endpoint: the probe engine sending from the endpoint's socket to the
+// peer fixed when the test starts, with capture all on while it runs (every echo is read, at
+// once) and the operator's setting back afterwards. The window drives it: Poll at least every
+// millisecond while Busy, and every datagram read goes to Receive meanwhile.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "linktest/probe_engine.h"
+#include "linkui/endpoint_link.h"
+
+namespace linkui {
+
+class LinkTester {
+ public:
+  explicit LinkTester(EndpointLink& link, linktest::EngineOptions options = {});
+  LinkTester(const LinkTester&) = delete;
+  LinkTester& operator=(const LinkTester&) = delete;
+
+  // Starts a test toward the endpoint's test peer. The empty text on success; else what stands
+  // in the way, for the operator (settings out of their limits, no peer), and nothing changed.
+  [[nodiscard]] std::string Start(const linktest::ProbeSettings& settings);
+  // No more probes; the test finishes once the last echoes are in or one timeout has passed.
+  void Stop();
+  // Ends the test at once (the endpoint restarts, the program ends).
+  void Abort();
+
+  // Takes in what the endpoint has read, sends the probes due and decides losses. True when the
+  // test has just finished (capture all is back as the operator had it).
+  bool Poll();
+  // A datagram the endpoint read while Busy, at arrival on the monotonic clock.
+  void Receive(std::span<const char> bytes, linktest::Nanos arrival);
+
+  // Sending probes or waiting for the last echoes: the endpoint belongs to the test.
+  bool Busy() const { return busy_; }
+  // The peer of the current or last test.
+  const std::optional<udp::NetAddress>& Peer() const { return peer_; }
+  linktest::RunState State() const { return engine_.State(); }
+  linktest::LinkResults Snapshot() const { return engine_.Snapshot(); }
+  std::vector<linktest::SeriesPoint> Series() const { return engine_.Series(); }
+
+ private:
+  void Finish();
+
+  EndpointLink* link_;
+  linktest::ProbeEngine engine_;
+  std::optional<udp::NetAddress> peer_;
+  bool busy_ = false;
+  bool restoreCaptureAll_ = false;  // what capture all was before the test
+};
+
+}  // namespace linkui

@@ -1,0 +1,117 @@
+#include "linkui/results_view.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace linkui {
+namespace {
+
+std::string Fixed(double value, int decimals) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Ms(double ns) { return Fixed(ns / 1e6, 3); }
+
+std::string Bits(double bytesPerSecond) {
+  const double bits = bytesPerSecond * 8;
+  if (bits >= 1e9) return Fixed(bits / 1e9, 1) + " Gbit/s";
+  if (bits >= 1e6) return Fixed(bits / 1e6, 1) + " Mbit/s";
+  if (bits >= 1e3) return Fixed(bits / 1e3, 1) + " kbit/s";
+  return Fixed(bits, 1) + " bit/s";
+}
+
+class Column {
+ public:
+  explicit Column(std::size_t nameWidth) : width_(nameWidth) {}
+  Column& Line(std::string name, const std::string& value) {
+    if (!text_.empty()) text_ += '\r';
+    name.resize(std::max(width_, name.size() + 1), ' ');
+    text_ += name + value;
+    return *this;
+  }
+  std::string Text() const { return text_; }
+
+ private:
+  std::size_t width_;
+  std::string text_;
+};
+
+double Seconds(linktest::Nanos ns) { return static_cast<double>(ns) / 1e9; }
+
+}  // namespace
+
+std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
+  const auto count = [](std::uint64_t n) { return std::to_string(n); };
+  Column counts(12);
+  counts.Line("Sent", count(r.sent))
+      .Line("Received", count(r.received))
+      .Line("Lost", count(r.lost) + " (" + Fixed(r.lossPercent, 2) + " %)")
+      .Line("Late", count(r.late))
+      .Line("Duplicates", count(r.duplicates))
+      .Line("Reordered", count(r.reordered))
+      .Line("In flight", count(r.inFlight));
+
+  Column rtt(16);
+  const bool any = r.rtt.count > 0;
+  const auto ms = [any](double ns) { return any ? Ms(ns) + " ms" : std::string("-"); };
+  rtt.Line("Round trip min", ms(static_cast<double>(r.rtt.minNs)))
+      .Line("Round trip mean", ms(r.rtt.meanNs))
+      .Line("Median", ms(static_cast<double>(r.rtt.medianNs)))
+      .Line("99th percentile", ms(static_cast<double>(r.rtt.p99Ns)))
+      .Line("Round trip max", ms(static_cast<double>(r.rtt.maxNs)))
+      .Line("Jitter", ms(r.rtt.jitterNs));
+
+  Column rates(14);
+  rates.Line("Probes out", Fixed(r.probesOutPerSecond, 1) + " /s")
+      .Line("Out", Bits(r.bytesOutPerSecond))
+      .Line("Echoes back", Fixed(r.echoesBackPerSecond, 1) + " /s")
+      .Line("Back", Bits(r.bytesBackPerSecond))
+      .Line("Ignored", count(r.ignored))
+      .Line("Send failures", count(r.sendFailures))
+      .Line("Elapsed", Fixed(Seconds(r.elapsedNs), 1) + " s");
+  return {counts.Text(), rtt.Text(), rates.Text()};
+}
+
+std::vector<forms::PlotSeries> PlotSeriesOf(std::span<const linktest::SeriesPoint> series) {
+  forms::PlotSeries mean{
+      kMeanSeries, forms::PlotAxis::Left, forms::PlotStyle::Line, forms::Color::Rgb(0, 0, 192), {}};
+  forms::PlotSeries max{kMaxSeries,
+                        forms::PlotAxis::Left,
+                        forms::PlotStyle::Line,
+                        forms::Color::Rgb(128, 160, 224),
+                        {}};
+  forms::PlotSeries loss{kLossSeries,
+                         forms::PlotAxis::Right,
+                         forms::PlotStyle::Area,
+                         forms::Color::Rgb(208, 32, 32),
+                         {}};
+  for (const linktest::SeriesPoint& p : series) {
+    const double x = Seconds(p.start + p.length / 2);
+    if (p.received > 0) {
+      mean.points.push_back({x, p.rttMeanNs / 1e6});
+      max.points.push_back({x, static_cast<double>(p.rttMaxNs) / 1e6});
+    }
+    const std::uint64_t decided = p.received + p.lost;
+    if (decided > 0) {
+      loss.points.push_back(
+          {x, 100.0 * static_cast<double>(p.lost) / static_cast<double>(decided)});
+    }
+  }
+  return {std::move(max), std::move(mean), std::move(loss)};
+}
+
+forms::PlotAxes PlotAxesOf(const std::vector<forms::PlotSeries>& series) {
+  forms::PlotAxes axes{"Time (s)", "Round trip (ms)", "Lost (%)", std::nullopt, std::nullopt};
+  for (const forms::PlotSeries& s : series) {
+    if (s.axis != forms::PlotAxis::Right) continue;
+    for (const forms::PlotPoint& p : s.points) {
+      if (p.y > 50) axes.rightTop = 100.0;
+    }
+  }
+  return axes;
+}
+
+}  // namespace linkui

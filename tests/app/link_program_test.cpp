@@ -1,0 +1,247 @@
+// The link test and the echo role in the running program (headless copies, real loopback): a
+// client's test against a plain echo peer and against another copy in echo role, a server that
+// has heard from no one, capture all through a test, two echoing copies facing each other, the
+// echo's rows and EClbl, and what EX.dat and KDZui.dat keep.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include "app/program.h"
+#include "app/traffic_link.h"
+#include "support/app_copy.h"
+#include "support/loopback_peer.h"
+#include "support/temp_folder.h"
+
+// Last: its POSIX headers define macros of the names the Winsock layer declares.
+#include "linkui/loopback_link.h"
+
+namespace app {
+namespace {
+
+using linkui::ProbeBox;
+using testing_support::EchoPeerThread;
+using testing_support::LoopbackPeer;
+using testing_support::TempFolder;
+
+constexpr int kInterval = 50;
+
+// One copy of the whole program in a folder of its own.
+struct ProgramCopy : testing_support::FolderServices {
+  explicit ProgramCopy(const std::string& sdFile, const std::string& exFile = "") {
+    WriteSettings(sdFile);
+    if (!exFile.empty()) TempFolder::WriteBytes(folder.Path("EX.dat"), exFile);
+    started = program.Start();
+  }
+  Program program{InFolder()};
+  bool started = false;
+
+  linkui::LinkRole& Link() { return program.Link(); }
+  linkui::LinkTestWindow& Window() { return Link().Window(); }
+  MainWindow& Main() { return program.App().Main(); }
+  Traffic& Log() { return program.App().EndpointTraffic(); }
+  std::string Status() { return Window().StatusLabel().Caption(); }
+  std::string ExFile() { return TempFolder::ReadBytes(folder.Path("EX.dat")); }
+
+  // Link > Test from the main window, the boxes filled, Alt+S.
+  void StartTest(const std::string& rate, const std::string& count,
+                 const std::string& timeout = "500") {
+    driver.System().Activate(Main().Window());
+    driver.Alt('k');
+    driver.MenuKey('t');
+    Window().Box(ProbeBox::kRate).SetText(rate);
+    Window().Box(ProbeBox::kCount).SetText(count);
+    Window().Box(ProbeBox::kTimeout).SetText(timeout);
+    driver.Alt('s');
+  }
+};
+
+// Every copy's timers on the real clock, a virtual millisecond per tenth of a real one, while
+// the condition holds; false when the time ran out.
+bool RunCopies(std::initializer_list<ProgramCopy*> copies, const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    for (ProgramCopy* copy : copies) copy->driver.Advance(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  for (ProgramCopy* copy : copies) copy->driver.Advance(2 * kInterval);  // the ticks after
+  return true;
+}
+
+bool RunFor(std::initializer_list<ProgramCopy*> copies, std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  return RunCopies(copies, [&] { return std::chrono::steady_clock::now() < end; });
+}
+
+std::size_t SentRows(Traffic& traffic) {
+  const capture::DatagramLog& log = traffic.Log();
+  std::size_t sent = 0;
+  for (std::uint64_t s = log.FirstSequence(); s < log.FirstSequence() + log.Kept(); ++s) {
+    if (log.Row(s).direction == capture::Direction::kOut) ++sent;
+  }
+  return sent;
+}
+
+TEST(LinkProgramTest, AClientTestsAPlainEchoPeerWithCaptureAllOnlyWhileItRuns) {
+  EchoPeerThread peer;
+  ProgramCopy client(testing_support::ClientFile(peer.Port(), kInterval));
+  ASSERT_TRUE(client.started);
+  ASSERT_EQ(client.Main().Window().Caption(), "Pellow Client");
+  EXPECT_FALSE(client.Log().CaptureAll());
+  client.StartTest("2000", "1000");
+  ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+  EXPECT_TRUE(client.Log().CaptureAll());
+  EXPECT_TRUE(client.Log().CaptureReaderRunning());
+  ASSERT_TRUE(RunCopies({&client}, [&] { return client.Link().Tester().Busy(); }));
+
+  const linktest::LinkResults r = client.Link().Tester().Snapshot();
+  EXPECT_EQ(r.sent, 1000u);
+  EXPECT_EQ(r.received, 1000u);
+  EXPECT_EQ(r.lost, 0u);
+  EXPECT_EQ(r.ignored, 0u);
+  EXPECT_EQ(client.Status(), "Finished: probes to 127.0.0.1:" + std::to_string(peer.Port()) + ".");
+  EXPECT_FALSE(client.Log().CaptureAll()) << "capture all as EX.dat had it";
+  EXPECT_FALSE(client.Log().CaptureReaderRunning());
+  // Every probe and echo is a row of the log, and the main window counts the echoes it read.
+  EXPECT_EQ(SentRows(client.Log()), 1000u);
+  EXPECT_EQ(client.Main().RxCount(), 1000);
+  EXPECT_EQ(client.Main().EClbl().Caption(), " 1000");
+  // The settings of the test started, and nothing about capture all.
+  EXPECT_EQ(client.ExFile(), "LTRATE\t 2000 \r\nLTCOUNT\t 1000 \r\nLTTIMEOUT\t 500 \r\n");
+}
+
+TEST(LinkProgramTest, AClientTestsAnotherCopyInEchoRoleWithCaptureAll) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy echo(testing_support::ServerFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ASSERT_TRUE(echo.started);
+  EXPECT_TRUE(echo.Link().EchoItem().Checked()) << "the echo role as EX.dat says";
+  EXPECT_TRUE(echo.Link().EchoTimer().Enabled());
+  ProgramCopy client(testing_support::ClientFile(port, kInterval));
+  ASSERT_TRUE(client.started);
+  client.StartTest("5000", "5000", "1000");
+  ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+  ASSERT_TRUE(RunCopies({&client, &echo}, [&] { return client.Link().Tester().Busy(); }));
+
+  const linktest::LinkResults r = client.Link().Tester().Snapshot();
+  EXPECT_EQ(r.sent, 5000u);
+  EXPECT_EQ(r.received, 5000u);
+  EXPECT_EQ(r.lost, 0u);
+  EXPECT_EQ(r.duplicates, 0u);
+  EXPECT_EQ(echo.Link().Echo().Echoed(), 5000u);
+  EXPECT_EQ(echo.Link().Echo().Refused(), 0u) << "probes all differ: no loop";
+  // The echo copy counts what it read; its echoes leave EClbl to the count.
+  EXPECT_EQ(echo.Main().RxCount(), 5000);
+  EXPECT_EQ(echo.Main().EClbl().Caption(), " 5000");
+  EXPECT_EQ(SentRows(echo.Log()), 5000u);
+}
+
+TEST(LinkProgramTest, AServerThatHasHeardFromNoOneDoesNotStartThenTestsTheLastSender) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy server(testing_support::ServerFile(port, kInterval), "CAPTUREALL\r\n");
+  ASSERT_TRUE(server.started);
+  server.StartTest("500", "100");
+  EXPECT_FALSE(server.Link().Tester().Busy());
+  EXPECT_EQ(server.Status(), kNoSenderText);
+  EXPECT_TRUE(server.Log().CaptureAll());
+
+  EchoPeerThread peer;
+  peer.SendTo(static_cast<std::uint16_t>(port), "hello");
+  ASSERT_TRUE(RunCopies({&server}, [&] { return server.Main().RxCount() == 0; }));
+  server.StartTest("500", "100");
+  ASSERT_TRUE(server.Link().Tester().Busy()) << server.Status();
+  EXPECT_EQ(*server.Link().Tester().Peer(),
+            udp::NetAddress::Ipv4(testing_support::LoopbackAddress(), peer.Port()));
+  // A stranger's datagram meanwhile is no echo of the test.
+  LoopbackPeer stranger;
+  stranger.SendTo(static_cast<winsock::u_short>(port), "not a probe");
+  ASSERT_TRUE(RunCopies({&server}, [&] { return server.Link().Tester().Busy(); }));
+  const linktest::LinkResults r = server.Link().Tester().Snapshot();
+  EXPECT_EQ(r.sent, 100u);
+  EXPECT_EQ(r.received, 100u);
+  EXPECT_EQ(r.ignored, 1u);
+  EXPECT_TRUE(server.Log().CaptureAll()) << "on before the test, on after it";
+  EXPECT_EQ(*server.Link().Tester().Peer(),
+            udp::NetAddress::Ipv4(testing_support::LoopbackAddress(), peer.Port()))
+      << "the peer fixed at the start, whoever sent since";
+}
+
+TEST(LinkProgramTest, NoTestWithoutARunningEndpointOrItsPollTimer) {
+  ProgramCopy disabled("");
+  ASSERT_TRUE(disabled.started);
+  disabled.StartTest("10", "1");
+  EXPECT_EQ(disabled.Status(), kNotRunningText);
+  ProgramCopy noTimer(testing_support::ClientFile(9, 0));
+  ASSERT_TRUE(noTimer.started);
+  noTimer.StartTest("10", "1");
+  EXPECT_EQ(noTimer.Status(), kNoTimerText);
+  EXPECT_FALSE(noTimer.Link().Tester().Busy());
+}
+
+TEST(LinkProgramTest, ARestartOfTheEndpointEndsARunningTest) {
+  EchoPeerThread peer;
+  ProgramCopy client(testing_support::ClientFile(peer.Port(), kInterval));
+  ASSERT_TRUE(client.started);
+  client.StartTest("100", "0");
+  ASSERT_TRUE(client.Link().Tester().Busy());
+  client.program.App().WSACleanup();
+  client.program.App().ShowUdpStatus(client.program.App().UdpStart());
+  EXPECT_FALSE(client.Link().Tester().Busy());
+  EXPECT_FALSE(client.Log().CaptureAll());
+  EXPECT_EQ(client.Status(), "Stopped: the endpoint stopped or started again.");
+}
+
+TEST(LinkProgramTest, TwoEchoingCopiesFacingEachOtherStopABounce) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy server(testing_support::ServerFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ProgramCopy client(testing_support::ClientFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ASSERT_TRUE(server.started && client.started);
+  client.Main().TXtb().SetText("bounce");
+  client.Main().TXcmd_Click();  // the operator's Send starts it
+  ASSERT_TRUE(RunFor({&server, &client}, std::chrono::milliseconds(500)));
+  const std::size_t sent = SentRows(server.Log()) + SentRows(client.Log());
+  const int bounces = linktest::EchoGuardLimits{}.maxBounces;
+  EXPECT_LE(sent, static_cast<std::size_t>(2 * (bounces + 1) + 1));
+  EXPECT_GE(server.Link().Echo().Refused() + client.Link().Echo().Refused(), 1u);
+  ASSERT_TRUE(RunFor({&server, &client}, std::chrono::milliseconds(100)));
+  EXPECT_EQ(SentRows(server.Log()) + SentRows(client.Log()), sent) << "and it stays ended";
+}
+
+TEST(LinkProgramTest, EchoingOnePerTickAnswersEachDatagramAndLeavesEClblAndTheAutoLine) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy server(testing_support::ServerFile(port, kInterval, true));
+  ASSERT_TRUE(server.started);
+  server.driver.Alt('k');
+  server.driver.MenuKey('e');
+  EXPECT_TRUE(server.Link().Echo().On());
+  EXPECT_EQ(server.ExFile(), "ECHO\r\n");
+  LoopbackPeer peer;
+  ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), "one"));
+  ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), "two"));
+  std::vector<std::string> back;
+  for (int i = 0; i < 200 && back.size() < 4; ++i) {
+    server.driver.Advance(kInterval);
+    while (auto got = peer.Receive()) {
+      back.push_back(got->bytes);
+      if (back.size() >= 4) break;
+    }
+  }
+  // Each tick reads one datagram and echoes it, then sends the automatic line to its sender.
+  ASSERT_GE(back.size(), 4u);
+  EXPECT_EQ(back[0], "one");
+  EXPECT_EQ(back[1].substr(0, 4), "UDP:");
+  EXPECT_EQ(back[2], "two");
+  EXPECT_EQ(server.Main().EClbl().Caption(), "") << "the automatic line's send, as ever";
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""The link test and the echo role of the real program on virtual X servers of the script's own
+(each part its own server), driven by keystrokes as an operator gives them: Alt+K then T opens
+"Pellow Link Test" from the main window, Ctrl+A and typing fill its boxes, Alt+S starts, Ctrl+C
+copies the results, Alt+V saves them through the file box, Esc closes the window; Alt+K then E
+switches the echo role. The peers are a plain echo server of the script's and a second copy of
+the program in echo role; the results are read from the saved JSON and the clipboard, the
+settings from EX.dat and KDZui.dat. Every wait is bounded; the copies are ended at the end.
+
+Usage: link_by_keys.py [--wm openbox|none] <path of the program file>
+"""
+
+import json
+import os
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pellow_session import (Checks, Copies, XServer, exit_confirm, focus, free_port,  # noqa: E402
+                            keys, read, type_text, wait_for_exit, wait_for_window,
+                            wait_until_gone)
+
+check = Checks()
+
+
+class EchoServer:
+    """A plain echo server on 127.0.0.1: every datagram straight back to its sender."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.heard = 0
+        self.running = True
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while self.running:
+            try:
+                data, sender = self.sock.recvfrom(4096)
+            except socket.timeout:
+                continue
+            self.heard += 1
+            self.sock.sendto(data, sender)
+
+    def close(self):
+        self.running = False
+        self.thread.join(timeout=5)
+        self.sock.close()
+
+
+def client_sd(port):
+    return b"UDPENABLED\r\nEXTIP\t127.0.0.1\r\nPORT\t %d \r\nTXINTERVAL\t 100 \r\n" % port
+
+
+def server_sd(port):
+    return b"UDPENABLED\r\nUDPSERVER\r\nPORT\t %d \r\nTXINTERVAL\t 100 \r\n" % port
+
+
+def wait_until(condition, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def open_link_test(main_window, process):
+    focus(main_window)
+    keys("alt+k")
+    time.sleep(0.3)  # the menu opens before its item's key
+    keys("t")
+    window = wait_for_window("Pellow Link Test", process)
+    check(window is not None, "Alt+K then T opens the link test window")
+    return window
+
+
+def fill_boxes(window, *values):
+    """The four boxes from the first, which has the keyboard when the window opens."""
+    focus(window)
+    for i, value in enumerate(values):
+        if i > 0:
+            keys("Tab")
+        keys("ctrl+a")
+        type_text(value)
+
+
+def save_results(window, process, path):
+    """Alt+V, the path typed into the file box, Enter; the JSON read back, or None."""
+    focus(window)
+    keys("alt+v")
+    box = wait_for_window("Save Link Test Results", process)
+    if not check(box is not None, "Alt+V opens the save box"):
+        return None
+    focus(box)
+    keys("ctrl+a")
+    type_text(path)
+    keys("Return")
+    if not check(wait_until(lambda: os.path.exists(path), 10), "the results are saved"):
+        return None
+    time.sleep(0.2)
+    with open(path) as f:
+        return json.load(f)
+
+
+def clipboard():
+    result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True, timeout=10)
+    return result.stdout
+
+
+def test_against_an_echo_server(program, wm):
+    echo = EchoServer()
+    try:
+        with XServer(wm=wm), Copies(program, "pellow-link-") as copies:
+            process = copies.start(files={"SD.dat": client_sd(echo.port)})
+            main_window = wait_for_window("Pellow Client", process)
+            if not check(main_window is not None, "the client starts"):
+                return
+            window = open_link_test(main_window, process)
+            if window is None:
+                return
+            fill_boxes(window, "2000", "100", "4000", "500")
+            keys("alt+s")
+            check(wait_until(lambda: echo.heard >= 4000, 20), f"4000 probes arrive: {echo.heard}")
+            time.sleep(1.5)  # the last echoes and one timeout
+            check(echo.heard == 4000, f"no more than the count: {echo.heard}")
+
+            focus(window)
+            keys("ctrl+c")
+            copied = clipboard()
+            check(copied.startswith("Link test ") and ": finished," in copied,
+                  f"Ctrl+C copies the results: {copied[:60]!r}")
+            check("4000 sent, 4000 received, 0 lost (0.00 %)" in copied,
+                  f"every probe came back: {copied!r}")
+
+            results = save_results(window, process, os.path.join(copies.folder(), "run.json"))
+            if results is not None:
+                check(results["sent"] == 4000 and results["lost"] == 0,
+                      f"the JSON's counts: {results['sent']} sent, {results['lost']} lost")
+                check(results["settings"]["size"] == 100, "the JSON's settings")
+                check(len(results["series"]) > 0 and results["rtt_ms"] is not None,
+                      "the JSON holds round trips and the plot's points")
+
+            focus(window)
+            keys("Escape")
+            check(wait_until_gone("Pellow Link Test", process), "Esc closes the window")
+            exit_confirm(main_window)
+            check(wait_for_exit(process, 10) is not None, "Exit > Confirm ends the program")
+            ex = read(os.path.join(copies.folder(), "EX.dat"))
+            check(ex == b"LTRATE\t 2000 \r\nLTSIZE\t 100 \r\nLTCOUNT\t 4000 \r\nLTTIMEOUT\t 500 \r\n",
+                  f"EX.dat keeps the probe settings started: {ex!r}")
+            ui = read(os.path.join(copies.folder(), "KDZui.dat")) or b""
+            check(all(b"\r\n%s\t" % key in ui for key in (b"LTH", b"LTW", b"LTT", b"LTL")),
+                  f"KDZui.dat keeps the window's place once shown: {ui!r}")
+    finally:
+        echo.close()
+
+
+def test_against_a_copy_in_echo_role(program, wm):
+    port = free_port()
+    with XServer(wm=wm), Copies(program, "pellow-link-echo-") as copies:
+        echoing = copies.start("echo", files={"SD.dat": server_sd(port), "EX.dat": b"CAPTUREALL\r\n"})
+        echo_window = wait_for_window("Pellow Server", echoing)
+        if not check(echo_window is not None, "the echo copy starts"):
+            return
+        focus(echo_window)
+        keys("alt+k")
+        time.sleep(0.3)
+        keys("e")
+        ex_path = os.path.join(copies.folder("echo"), "EX.dat")
+        check(wait_until(lambda: read(ex_path) == b"CAPTUREALL\r\nECHO\r\n", 10),
+              f"Alt+K then E turns the echo role on in EX.dat: {read(ex_path)!r}")
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as peer:
+            peer.bind(("127.0.0.1", 0))
+            peer.settimeout(5)
+            peer.sendto(b"ping \xff\x00", ("127.0.0.1", port))
+            try:
+                back = peer.recvfrom(4096)[0]
+            except socket.timeout:
+                back = None
+            check(back == b"ping \xff\x00", f"the echo role sends it back unchanged: {back!r}")
+
+        tester = copies.start("tester", files={"SD.dat": client_sd(port)})
+        main_window = wait_for_window("Pellow Client", tester)
+        if not check(main_window is not None, "the testing copy starts"):
+            return
+        window = open_link_test(main_window, tester)
+        if window is None:
+            return
+        fill_boxes(window, "5000", "64", "10000", "1000")
+        keys("alt+s")
+        time.sleep(4)  # two seconds of probes, the last echoes, one timeout
+        results = save_results(window, tester, os.path.join(copies.folder(), "echo.json"))
+        if results is not None:
+            check(results["state"] == "finished", f"the test finished: {results['state']}")
+            check(results["sent"] == 10000 and results["received"] == 10000 and
+                  results["lost"] == 0,
+                  f"every probe came back from the echo copy: {results['sent']} sent, "
+                  f"{results['received']} received, {results['lost']} lost")
+
+
+def main():
+    args = sys.argv[1:]
+    wm = "openbox"
+    if args[:1] == ["--wm"]:
+        wm = None if args[1] == "none" else args[1]
+        args = args[2:]
+    program = args[0]
+    test_against_an_echo_server(program, wm)
+    test_against_a_copy_in_echo_role(program, wm)
+    return check.verdict()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

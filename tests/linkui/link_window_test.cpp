@@ -1,0 +1,330 @@
+// The link test's window and the echo role, driven by keys on the headless driver, over a real
+// socket on 127.0.0.1 toward a real echo peer: a whole test, refused starts, Stop, foreign
+// datagrams, the window's keys, and echoes with their loop guard.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "linktest/probe_format.h"
+#include "linktest/results_format.h"
+#include "linkui/link_role.h"
+#include "linkui/loopback_link.h"
+#include "linkui/results_view.h"
+#include "platform/forms/headless_driver.h"
+#include "support/temp_folder.h"
+
+namespace linkui {
+namespace {
+
+using testing_support::EchoPeerThread;
+using testing_support::LoopbackAt;
+using testing_support::LoopbackLink;
+using testing_support::LoopbackSocket;
+using testing_support::TempFolder;
+
+// One copy of the link subsystem: a main window with the Link menu, its endpoint, EX.dat's
+// record and the window places.
+struct LinkCopy {
+  forms::HeadlessDriver driver;
+  forms::Form& main = driver.System().CreateForm("MainUI");
+  LoopbackLink link;
+  settings::ExtraSettings extra;
+  settings::Placement placement;
+  int saves = 0;
+  LinkRole role{driver.System(), main, link,
+                LinkWindowHost{&extra,
+                               [this] {
+                                 ++saves;
+                                 return settings::FileResult();
+                               },
+                               &placement, text::RegionalSettings::UsEnglish()}};
+
+  LinkCopy() {
+    link.role = &role;
+    main.Show();
+  }
+  LinkTestWindow& Window() { return role.Window(); }
+  void OpenByKeys() {
+    driver.Alt('k');
+    driver.MenuKey('t');
+  }
+  void SetBoxes(const std::string& rate, const std::string& size, const std::string& count,
+                const std::string& timeout) {
+    Window().Box(ProbeBox::kRate).SetText(rate);
+    Window().Box(ProbeBox::kSize).SetText(size);
+    Window().Box(ProbeBox::kCount).SetText(count);
+    Window().Box(ProbeBox::kTimeout).SetText(timeout);
+  }
+  // The window's timers on the real clock: one virtual millisecond per tenth of a real one, so
+  // the engine is polled more often than every millisecond. False when the time ran out.
+  bool RunWhile(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      driver.Advance(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    driver.Advance(250);  // the last refresh
+    return true;
+  }
+  bool RunUntilIdle() {
+    return RunWhile([this] { return role.Tester().Busy(); });
+  }
+  linktest::LinkResults Results() { return role.Tester().Snapshot(); }
+};
+
+class LinkWindowTest : public testing::Test {
+ protected:
+  LinkCopy copy;
+  LinkTestWindow& window = copy.Window();
+};
+
+TEST_F(LinkWindowTest, AWholeTestAgainstAnEchoPeerThatDropsEveryTenthProbe) {
+  EchoPeerThread peer(10);
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.OpenByKeys();
+  ASSERT_TRUE(window.Window().Visible());
+  EXPECT_EQ(window.Window().Caption(), "Pellow Link Test");
+  EXPECT_EQ(copy.driver.System().FocusedControl(), &window.Box(ProbeBox::kRate));
+  copy.SetBoxes("1000", "100", "200", "300");
+  copy.driver.Alt('s');
+  ASSERT_TRUE(copy.role.Tester().Busy()) << window.StatusLabel().Caption();
+  EXPECT_EQ(window.StatusLabel().Caption(),
+            "Running: probes to 127.0.0.1:" + std::to_string(peer.Port()) + ".");
+  EXPECT_TRUE(copy.link.captureAll) << "capture all while the test runs";
+  EXPECT_FALSE(window.StartButton().Enabled());
+  EXPECT_TRUE(window.StopButton().Enabled());
+  EXPECT_FALSE(window.Box(ProbeBox::kRate).Enabled());
+  EXPECT_EQ(copy.driver.System().FocusedControl(), &window.StopButton());
+
+  ASSERT_TRUE(copy.RunUntilIdle());
+  const linktest::LinkResults r = copy.Results();
+  EXPECT_EQ(r.state, linktest::RunState::kFinished);
+  EXPECT_EQ(r.sent, 200u);
+  EXPECT_EQ(r.received, 180u);
+  EXPECT_EQ(r.lost, 20u);
+  EXPECT_EQ(r.duplicates, 0u);
+  EXPECT_GT(r.rtt.count, 0u);
+  EXPECT_EQ(window.StatusLabel().Caption(),
+            "Finished: probes to 127.0.0.1:" + std::to_string(peer.Port()) + ".");
+  EXPECT_FALSE(copy.link.captureAll) << "the operator's setting back";
+  EXPECT_EQ(copy.link.captureSwitches, 2);
+  EXPECT_TRUE(window.StartButton().Enabled());
+  EXPECT_FALSE(window.StopButton().Enabled());
+  EXPECT_EQ(copy.driver.System().FocusedControl(), &window.StartButton())
+      << "the keyboard stays on the window";
+
+  // The figures as shown, the plot, and EX.dat's record of the settings started.
+  EXPECT_NE(window.ResultsLabel(0).Caption().find("Sent        200\rReceived    180\r"
+                                                  "Lost        20 (10.00 %)"),
+            std::string::npos)
+      << window.ResultsLabel(0).Caption();
+  const auto& series = window.PlotControl().Series();
+  ASSERT_EQ(series.size(), 3u);
+  EXPECT_EQ(series[1].name, kMeanSeries);
+  EXPECT_FALSE(series[1].points.empty());
+  ASSERT_FALSE(series[2].points.empty());
+  EXPECT_EQ(copy.extra.LinkRate, 1000);
+  EXPECT_EQ(copy.extra.LinkSize, 100);
+  EXPECT_EQ(copy.extra.LinkCount, 200);
+  EXPECT_EQ(copy.extra.LinkTimeoutMs, 300);
+  EXPECT_EQ(copy.saves, 1);
+
+  // Ctrl+C copies the results as text; Save writes them as JSON where the box says.
+  copy.driver.Key(3);
+  EXPECT_EQ(copy.driver.ClipboardText(), linktest::ResultsText(r));
+  TempFolder folder;
+  copy.driver.AnswerSaveFile(folder.Path("run.json"));
+  copy.driver.Alt('v');
+  EXPECT_EQ(copy.driver.LastSaveRequest().types.front().extension, "json");
+  const std::string json = TempFolder::ReadBytes(folder.Path("run.json"));
+  EXPECT_EQ(json, linktest::ResultsJson(r, copy.role.Tester().Series()) + "\n");
+  EXPECT_EQ(window.StatusLabel().Caption(), "Saved to " + folder.Path("run.json") + ".");
+}
+
+TEST_F(LinkWindowTest, AStartThatCannotGoSaysWhyAndChangesNothing) {
+  copy.OpenByKeys();
+  copy.SetBoxes("10", "64", "0", "1000");
+  copy.driver.Alt('s');
+  EXPECT_EQ(window.StatusLabel().Caption(), "This server has heard from no one yet.");
+  EXPECT_FALSE(copy.role.Tester().Busy());
+  EXPECT_EQ(copy.link.captureSwitches, 0);
+  EXPECT_TRUE(copy.link.sent.empty());
+  EXPECT_EQ(copy.saves, 0);
+
+  copy.link.peer = LoopbackAt(9);
+  copy.SetBoxes("10", "46", "0", "1000");
+  copy.driver.Alt('s');
+  EXPECT_EQ(window.StatusLabel().Caption(), "Probe size must be 47 to 2048 bytes.");
+  EXPECT_EQ(copy.driver.System().FocusedControl(), &window.Box(ProbeBox::kSize));
+  copy.SetBoxes("ten", "64", "0", "1000");
+  copy.driver.Enter();  // Enter in a box starts
+  EXPECT_EQ(window.StatusLabel().Caption(), "Probes per second must be 0.1 to 1000000.");
+  EXPECT_FALSE(copy.role.Tester().Busy());
+  EXPECT_FALSE(window.SaveButton().Enabled()) << "nothing to save before a test";
+}
+
+TEST_F(LinkWindowTest, StopWaitsForTheLastEchoesAndARestartBeginsAfresh) {
+  EchoPeerThread peer;
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.OpenByKeys();
+  copy.SetBoxes("500", "64", "0", "1000");
+  for (int run = 0; run < 2; ++run) {
+    copy.driver.Alt('s');
+    ASSERT_TRUE(copy.role.Tester().Busy());
+    const auto started = std::chrono::steady_clock::now();
+    copy.RunWhile([&] {
+      return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(150);
+    });
+    copy.driver.Alt('t');
+    EXPECT_FALSE(window.StopButton().Enabled());
+    ASSERT_TRUE(copy.RunUntilIdle());
+    const linktest::LinkResults r = copy.Results();
+    EXPECT_GT(r.sent, 10u);
+    EXPECT_EQ(r.received, r.sent) << "Stop waits for the echoes on their way";
+    EXPECT_EQ(r.lost, 0u);
+    EXPECT_EQ(r.ignored, 0u) << "the run before is no part of this one";
+  }
+}
+
+TEST_F(LinkWindowTest, ForeignDatagramsAndAnotherRunsProbesDoNotCount) {
+  EchoPeerThread peer;
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.OpenByKeys();
+  copy.SetBoxes("200", "64", "40", "500");
+  copy.driver.Alt('s');
+  LoopbackSocket stranger;
+  stranger.SendTo(copy.link.Port(), std::string_view("hello"));
+  const std::string other = linktest::BuildProbe({0x0badf00d, 3, 12345}, 64);
+  stranger.SendTo(copy.link.Port(), other);
+  ASSERT_TRUE(copy.RunUntilIdle());
+  const linktest::LinkResults r = copy.Results();
+  EXPECT_EQ(r.sent, 40u);
+  EXPECT_EQ(r.received, 40u);
+  EXPECT_EQ(r.ignored, 2u);
+  for (const std::string& sent : copy.link.sent) {
+    EXPECT_TRUE(linktest::ParseProbe(sent).has_value()) << "nothing but probes went out: " << sent;
+  }
+}
+
+TEST_F(LinkWindowTest, EscClosesTheWindowStopsTheTestAndItsPlaceIsKept) {
+  EchoPeerThread peer;
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.OpenByKeys();
+  copy.SetBoxes("100", "64", "0", "200");
+  copy.driver.Alt('s');
+  window.Window().Move(500, 600, 11000, 9000);
+  copy.driver.Esc();
+  EXPECT_FALSE(window.Window().Visible());
+  EXPECT_EQ(copy.placement.Of(settings::ToolWindow::LinkTest),
+            (settings::ToolWindowPlacement{9000, 11000, 600, 500}));
+  ASSERT_TRUE(copy.RunUntilIdle()) << "the last echoes come in while the window is away";
+  EXPECT_EQ(copy.Results().state, linktest::RunState::kFinished);
+  window.Window().Move(0, 0, 8000, 8000);
+  copy.driver.System().Activate(copy.main);  // as a window manager does
+  copy.OpenByKeys();
+  EXPECT_EQ(window.Window().Left(), 500);
+  EXPECT_EQ(window.Window().Width(), 11000);
+  EXPECT_EQ(window.Box(ProbeBox::kRate).Text(), "100") << "the boxes as the operator left them";
+}
+
+TEST_F(LinkWindowTest, TheEndpointStoppingEndsARunningTestThere) {
+  EchoPeerThread peer;
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.link.captureAll = true;  // the operator's own setting
+  copy.OpenByKeys();
+  copy.SetBoxes("100", "64", "0", "1000");
+  copy.driver.Alt('s');
+  copy.role.EndpointStopping();
+  EXPECT_FALSE(copy.role.Tester().Busy());
+  EXPECT_TRUE(copy.link.captureAll);
+  EXPECT_EQ(copy.link.captureSwitches, 0);
+  EXPECT_EQ(window.StatusLabel().Caption(), "Stopped: the endpoint stopped or started again.");
+  EXPECT_FALSE(window.PollTimer().Enabled());
+  EXPECT_TRUE(window.StartButton().Enabled());
+}
+
+TEST_F(LinkWindowTest, TheBoxesStartWithEXdatsSettings) {
+  copy.extra.LinkRate = 0.5;
+  copy.extra.LinkSize = 1200;
+  copy.extra.LinkCount = 5'000'000'000;
+  copy.extra.LinkTimeoutMs = 250;
+  copy.OpenByKeys();
+  EXPECT_EQ(window.Box(ProbeBox::kRate).Text(), "0.5");
+  EXPECT_EQ(window.Box(ProbeBox::kSize).Text(), "1200");
+  EXPECT_EQ(window.Box(ProbeBox::kCount).Text(), "5000000000");
+  EXPECT_EQ(window.Box(ProbeBox::kTimeout).Text(), "250");
+}
+
+// --- The echo role -------------------------------------------------------------------------------
+
+TEST(EchoRole, EchoesEveryDatagramUnchangedToItsSenderButNotDuringATest) {
+  LinkCopy copy;
+  copy.driver.Alt('k');
+  copy.driver.MenuKey('e');
+  EXPECT_TRUE(copy.role.Echo().On());
+  EXPECT_TRUE(copy.role.EchoItem().Checked());
+  EXPECT_TRUE(copy.extra.Echo);
+  EXPECT_EQ(copy.saves, 1);
+
+  LoopbackSocket sender;
+  const std::string bytes("any\0bytes\xff", 10);
+  sender.SendTo(copy.link.Port(), bytes);
+  sender.SendTo(copy.link.Port(), std::string_view("second"));
+  std::vector<std::string> back;
+  for (int i = 0; i < 2000 && back.size() < 2; ++i) {
+    copy.link.ReadWaiting();
+    sender.WaitUntil(linktest::MonotonicNow() + linktest::kMillisecond);
+    sender.ReceiveAll([&](std::span<const char> b, const sockaddr_in&, linktest::Nanos) {
+      back.emplace_back(b.begin(), b.end());
+    });
+  }
+  EXPECT_EQ(back, (std::vector<std::string>{bytes, "second"}));
+
+  // A test of this copy: the datagrams read are the test's, never echoed.
+  EchoPeerThread peer;
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.OpenByKeys();
+  copy.SetBoxes("200", "64", "20", "300");
+  copy.driver.Alt('s');
+  sender.SendTo(copy.link.Port(), std::string_view("during"));
+  ASSERT_TRUE(copy.RunUntilIdle());
+  EXPECT_EQ(copy.Results().received, 20u);
+  EXPECT_EQ(copy.role.Echo().Echoed(), 2u);
+
+  copy.driver.System().Activate(copy.main);
+  copy.driver.Alt('k');
+  copy.driver.MenuKey('e');
+  EXPECT_FALSE(copy.role.EchoItem().Checked());
+  EXPECT_FALSE(copy.extra.Echo);
+}
+
+TEST(EchoRole, TwoEchoingCopiesFacingEachOtherStopABounceWithinAFewDatagrams) {
+  LinkCopy a;
+  LinkCopy b;
+  a.role.SetEcho(true);
+  b.role.SetEcho(true);
+  // One datagram from a to b starts it; each copy echoes what it reads.
+  ASSERT_TRUE(a.link.SendTo(LoopbackAt(b.link.Port()), std::string_view("bounce")));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < end) {
+    a.link.ReadWaiting();
+    b.link.ReadWaiting();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const std::size_t sent = a.link.sent.size() + b.link.sent.size();
+  const int bounces = linktest::EchoGuardLimits{}.maxBounces;
+  EXPECT_LE(sent, static_cast<std::size_t>(2 * (bounces + 1) + 1));
+  EXPECT_GE(a.role.Echo().Refused() + b.role.Echo().Refused(), 1u);
+  // And it stays ended.
+  const std::size_t after = sent;
+  a.link.ReadWaiting();
+  b.link.ReadWaiting();
+  EXPECT_EQ(a.link.sent.size() + b.link.sent.size(), after);
+}
+
+}  // namespace
+}  // namespace linkui

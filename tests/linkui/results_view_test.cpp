@@ -1,0 +1,62 @@
+// The results as the window's columns show them and the plot's series.
+
+#include "linkui/results_view.h"
+
+#include <gtest/gtest.h>
+
+namespace linkui {
+namespace {
+
+TEST(ResultColumns, LineUpNamesAndValuesInThreeColumns) {
+  linktest::LinkResults r;
+  r.state = linktest::RunState::kFinished;
+  r.sent = 1000;
+  r.received = 990;
+  r.lost = 10;
+  r.lossPercent = 1;
+  r.late = 2;
+  r.duplicates = 1;
+  r.reordered = 3;
+  r.rtt = {990, 31'000, 45'600, 43'000, 90'000, 210'000, 5'250};
+  r.probesOutPerSecond = 1000;
+  r.bytesOutPerSecond = 64'000;
+  r.echoesBackPerSecond = 993;
+  r.bytesBackPerSecond = 63'552;
+  r.elapsedNs = 2'500'000'000;
+  const auto columns = ResultColumns(r);
+  EXPECT_EQ(columns[0],
+            "Sent        1000\rReceived    990\rLost        10 (1.00 %)\rLate        2\r"
+            "Duplicates  1\rReordered   3\rIn flight   0");
+  EXPECT_EQ(columns[1],
+            "Round trip min  0.031 ms\rRound trip mean 0.046 ms\rMedian          0.043 ms\r"
+            "99th percentile 0.090 ms\rRound trip max  0.210 ms\rJitter          0.005 ms");
+  EXPECT_EQ(columns[2],
+            "Probes out    1000.0 /s\rOut           512.0 kbit/s\rEchoes back   993.0 /s\r"
+            "Back          508.4 kbit/s\rIgnored       0\rSend failures 0\rElapsed       2.5 s");
+}
+
+TEST(ResultColumns, NoRoundTripYetShowsDashes) {
+  const auto columns = ResultColumns(linktest::LinkResults{});
+  EXPECT_EQ(columns[1].substr(0, 17), "Round trip min  -");
+}
+
+TEST(PlotSeries, RoundTripsWhereEchoesCameAndLossWhereProbesWereDecided) {
+  const linktest::SeriesPoint points[] = {
+      {0, 100'000'000, 100, 90, 10, 20'000, 40'000, 90'000},
+      {100'000'000, 100'000'000, 100, 0, 0, 0, 0, 0},  // all still in flight
+      {200'000'000, 100'000'000, 100, 0, 100, 0, 0, 0},
+  };
+  const auto series = PlotSeriesOf(points);
+  ASSERT_EQ(series.size(), 3u);
+  EXPECT_EQ(series[0].name, kMaxSeries);
+  EXPECT_EQ(series[0].points, (std::vector<forms::PlotPoint>{{0.05, 0.09}}));
+  EXPECT_EQ(series[1].points, (std::vector<forms::PlotPoint>{{0.05, 0.04}}));
+  EXPECT_EQ(series[2].name, kLossSeries);
+  EXPECT_EQ(series[2].axis, forms::PlotAxis::Right);
+  EXPECT_EQ(series[2].points, (std::vector<forms::PlotPoint>{{0.05, 10}, {0.25, 100}}));
+  EXPECT_EQ(PlotAxesOf(series).rightTop, 100.0) << "a loss above half: the axis to 100 %";
+  EXPECT_EQ(PlotAxesOf(PlotSeriesOf(std::span(points, 1))).rightTop, std::nullopt);
+}
+
+}  // namespace
+}  // namespace linkui
