@@ -45,6 +45,8 @@ constexpr double kRateKept = 0.98;
 constexpr int kStarts = 30;
 constexpr auto kSettle = std::chrono::milliseconds(300);
 
+bool PortBound(int port);
+
 // A child process with its stdout counted (or sent to /dev/null) and its stderr kept.
 class Child {
  public:
@@ -102,6 +104,27 @@ class Child {
     return err_;
   }
 
+  // Waits until the child has bound the port: false, with its stderr printed, when it ended
+  // first or took longer than anyone would wait.
+  bool WaitUntilBound(int port) {
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (!PortBound(port)) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        if (errReader_.joinable()) errReader_.join();
+        std::fprintf(stderr, "the command ended before it was ready: %s\n", Err().c_str());
+        return false;
+      }
+      if (Clock::now() > giveUp) {
+        std::fprintf(stderr, "the command was not ready within 10 s: %s\n", Err().c_str());
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    return true;
+  }
+
   void Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -128,22 +151,26 @@ class Child {
   std::thread errReader_;
 };
 
-// Bound when the port can no longer be bound by anyone else.
-bool PortTaken(int port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
-  close(fd);
-  return taken;
-}
-
-void WaitUntilBound(int port) {
-  for (int attempt = 0; attempt < 100000 && !PortTaken(port); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+// Whether a UDP socket is bound to the port, as the kernel lists them: looked at without binding
+// a socket of our own, which would make the command's bind fail if they met.
+bool PortBound(int port) {
+  char local[16];
+  std::snprintf(local, sizeof local, ":%04X ", port);
+  for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+    FILE* file = std::fopen(table, "r");
+    if (file == nullptr) continue;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+      // "  sl  local_address rem_address ...": the local address is the second field.
+      const char* field = std::strchr(line, ':');
+      if (field != nullptr) field = std::strchr(field + 1, ':');
+      found = field != nullptr && std::strncmp(field, local, std::strlen(local)) == 0;
+    }
+    std::fclose(file);
+    if (found) return true;
   }
+  return false;
 }
 
 template <class Count>
@@ -182,7 +209,7 @@ Outcome RunCli(const std::string& cli, bool json, std::uint64_t rate, double sec
   std::vector<std::string> command{cli, "listen", "--port", std::to_string(port)};
   if (json) command.insert(command.end(), {"--format", "json"});
   Child child(command, json);
-  WaitUntilBound(port);
+  if (!child.WaitUntilBound(port)) std::exit(1);
   Outcome outcome;
   const std::uint64_t errorsBefore = flood::ReceiveBufferErrors();
   const flood::FloodResult flooded = flood::Flood(port, rate, seconds, kPayload);
@@ -205,7 +232,7 @@ Outcome RunCli(const std::string& cli, bool json, std::uint64_t rate, double sec
 Outcome RunSocat(std::uint64_t rate, double seconds) {
   const int port = flood::FreePort();
   Child child({"socat", "-u", "UDP4-RECV:" + std::to_string(port), "-"}, false);
-  WaitUntilBound(port);
+  if (!child.WaitUntilBound(port)) std::exit(1);
   Outcome outcome;
   const std::uint64_t errorsBefore = flood::ReceiveBufferErrors();
   const flood::FloodResult flooded = flood::Flood(port, rate, seconds, kPayload);
@@ -248,7 +275,7 @@ double MedianReadyMs(const std::vector<std::string>& pattern) {
       if (at != std::string::npos) word.replace(at, 4, std::to_string(port));
     }
     Child child(command, true);
-    while (!PortTaken(port)) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    if (!child.WaitUntilBound(port)) std::exit(1);
     times.push_back(
         std::chrono::duration<double, std::milli>(Clock::now() - child.Started()).count());
   }

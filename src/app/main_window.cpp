@@ -107,7 +107,7 @@ void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string
 }
 
 void MainWindow::ShowStartStatus(const std::string& status) {
-  rxLbl_->SetCaption(status.empty() ? "Ready" : status);
+  rxLbl_->SetCaption(StartStatusText(status));
 }
 
 void MainWindow::PollReceive() {

@@ -27,6 +27,10 @@ PanelReach PanelReach::Of(const udp::UdpEndpoint& endpoint) {
   return {endpoint.Broadcasting(), endpoint.JoinedGroup(), endpoint.DualStack()};
 }
 
+std::string StartStatusText(const std::string& status) {
+  return status.empty() ? std::string("Ready") : status;
+}
+
 std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp,
                           const PanelReach& reach) {
   std::string panel = settings.UdpServer != 0 ? "UDP Server " : "UDP Client";

@@ -1,7 +1,7 @@
 #pragma once
-// What a tick of the poll timer and the parameter panel say, apart from any window: the main
-// window shows them, pellow-cli prints and sends them, so both behave alike to the byte. (What a
-// tick reads is the traffic's: app::Traffic::Receive.)
+// What a tick of the poll timer, the receive panel after a start and the parameter panel say,
+// apart from any window: the main window shows them, pellow-cli prints and sends them, so both
+// behave alike to the byte. (What a tick reads is the traffic's: app::Traffic::Receive.)
 
 #include <optional>
 #include <string>
@@ -26,6 +26,9 @@ struct PanelReach {
 
   static PanelReach Of(const udp::UdpEndpoint& endpoint);
 };
+
+// What the receive panel shows after a start: its status, or "Ready" when it has none.
+std::string StartStatusText(const std::string& status);
 
 // The parameter panel: the role (and " (Disabled)"), this host's address (thisIp: what is shown
 // for it), the peer and the port, on four lines broken by a lone CR. The broadcast permission

@@ -29,6 +29,7 @@ constexpr auto kPauseAfterFailure = std::chrono::milliseconds(10);
 
 struct CaptureReader::Shared {
   std::unique_ptr<native::BatchReceiver> receiver;
+  std::unique_ptr<native::ReadySignal> ready;
   std::thread thread;
 
   // The hand-over, under handOver.
@@ -43,6 +44,7 @@ struct CaptureReader::Shared {
   std::string letGoNewestBytes;
   RawAddress letGoNewestSender;
   int readError = 0;
+  bool readyRaised = false;  // ready is raised: once per Drain at most, not once per batch
 
   // Whether to read, under control.
   std::mutex control;
@@ -97,6 +99,10 @@ void CaptureReader::Shared::Publish(std::unique_ptr<CaptureBatch> batch) {
   const std::lock_guard lock(handOver);
   waiting += batch->datagrams.size();
   full.push_back(std::move(batch));
+  if (!readyRaised) {
+    readyRaised = true;
+    ready->Raise();
+  }
   // Let go of the oldest only while what stays is still at least a whole log's worth, so the log
   // ends up as it would have: the newest backlogLimit datagrams.
   while (full.size() > 1 && waiting - full.front()->datagrams.size() >= backlogLimit) {
@@ -169,8 +175,14 @@ std::unique_ptr<CaptureReader> CaptureReader::Start(winsock::Winsock& sockets,
     error = winsock::WinsockErrorOf(systemError);
     return nullptr;
   }
+  auto ready = native::ReadySignal::Open(systemError);
+  if (!ready) {
+    error = winsock::WinsockErrorOf(systemError);
+    return nullptr;
+  }
   auto shared = std::make_unique<Shared>();
   shared->receiver = std::move(receiver);
+  shared->ready = std::move(ready);
   shared->backlogLimit = options.backlogLimit;
   Shared* raw = shared.get();
   shared->thread = std::thread([raw] { raw->Run(); });
@@ -209,6 +221,8 @@ void CaptureReader::SetBacklogLimit(std::size_t datagrams) {
 
 int CaptureReader::ReceiveBufferBytes() const { return shared_->receiver->ReceiveBufferBytes(); }
 
+int CaptureReader::ReadyDescriptor() const { return shared_->ready->Descriptor(); }
+
 TickReport CaptureReader::Drain(DatagramLog& log) {
   TickReport report;
   std::deque<std::unique_ptr<CaptureBatch>> batches;
@@ -228,6 +242,10 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
     s.letGoHasNewest = false;
     s.letGoNewestBytes.clear();
     s.readError = 0;
+    if (s.readyRaised) {
+      s.readyRaised = false;
+      s.ready->Lower();
+    }
   }
   log.SkipUnkept(report.unlogged);
   report.firstSequence = log.EndSequence();

@@ -14,7 +14,8 @@
 // tick, Drain into the log and show what the TickReport says (Drain also before adding the row
 // of a send, so rows stay in the order of their times); destroy the reader before the
 // socket is closed or the endpoint starts again (the reader reads through a duplicate
-// descriptor, so a socket closed first stays bound until the reader is gone).
+// descriptor, so a socket closed first stays bound until the reader is gone). A consumer that
+// polls rather than ticks waits on ReadyDescriptor instead.
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,11 @@ class CaptureReader {
 
   // The receive buffer the system granted, in its own (doubled) figure.
   int ReceiveBufferBytes() const;
+
+  // A descriptor that polls readable from the moment datagrams wait for Drain until the Drain
+  // that takes them: a consumer without a timer of its own (an echo server) waits on it and
+  // answers at once. Only this object reads it.
+  int ReadyDescriptor() const;
 
  private:
   struct Shared;

@@ -213,6 +213,24 @@ void BatchReceiver::Wait(int timeoutMs) {
 
 void BatchReceiver::Wake() { eventfd_write(wakeFd_, 1); }
 
+std::unique_ptr<ReadySignal> ReadySignal::Open(int& error) {
+  const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  return std::unique_ptr<ReadySignal>(new ReadySignal(fd));
+}
+
+ReadySignal::~ReadySignal() { close(fd_); }
+
+void ReadySignal::Raise() { eventfd_write(fd_, 1); }
+
+void ReadySignal::Lower() {
+  eventfd_t count = 0;
+  eventfd_read(fd_, &count);
+}
+
 long BatchReceiver::Receive(CaptureBatch& batch) {
   Buffers& b = *buffers_;
   for (unsigned i = 0; i < kVectorLength; ++i) {

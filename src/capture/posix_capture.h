@@ -57,6 +57,25 @@ class BatchReceiver {
   std::unique_ptr<Buffers> buffers_;
 };
 
+// A descriptor that reads as readable while raised: how the reader's thread tells a consumer
+// that waits in poll (pellow-cli) that datagrams are there to drain, without a timer.
+class ReadySignal {
+ public:
+  // Nothing, with errno's value in error, when no descriptor can be had.
+  static std::unique_ptr<ReadySignal> Open(int& error);
+  ~ReadySignal();
+  ReadySignal(const ReadySignal&) = delete;
+  ReadySignal& operator=(const ReadySignal&) = delete;
+
+  void Raise();
+  void Lower();
+  int Descriptor() const { return fd_; }
+
+ private:
+  explicit ReadySignal(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // The wall clock, nanoseconds since 1970 UTC: the time of rows the kernel stamps no time on.
 std::int64_t WallClockNs();
 

@@ -1,5 +1,6 @@
 #include "cli/argument_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -108,6 +109,14 @@ Checked<std::string> ParseHex(std::string_view text, std::string_view what) {
 std::string CommandLineBytes(std::string_view text, TextEncoding encoding) {
   if (encoding == TextEncoding::kRaw) return std::string(text);
   return text::Utf8ToAnsi(text);
+}
+
+std::size_t CharactersReplaced(std::string_view text, std::string_view bytes) {
+  // Only what the code page lacks becomes "?"; a "?" typed stays one.
+  const auto marks = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), '?'));
+  };
+  return marks(bytes) - std::min(marks(bytes), marks(text));
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 // The values of operands and options, read strictly: a text that is not wholly the value asked
 // for is refused with a one-line reason naming what it was given for.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,5 +32,9 @@ enum class TextEncoding {
 
 // The terminal's text (UTF-8) as the bytes of a datagram.
 std::string CommandLineBytes(std::string_view text, TextEncoding encoding);
+
+// How many characters of text the conversion to Windows-1252 turned into "?" (bytes is what
+// CommandLineBytes made of it): worth a word to whoever typed them.
+std::size_t CharactersReplaced(std::string_view text, std::string_view bytes);
 
 }  // namespace cli

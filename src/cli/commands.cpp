@@ -13,9 +13,8 @@ constexpr OptionSpec kCount{"count", 'c', "N", "end after N datagrams"};
 constexpr OptionSpec kTimeout{"timeout", 't', "DURATION", "end after this long"};
 constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
                              "how datagrams are printed: text (the default),\nhex or json"};
-constexpr OptionSpec kPcap{"pcap", 0, "FILE", "also write every datagram to a capture file"};
-constexpr OptionSpec kSendPcap{"pcap", 0, "FILE",
-                               "also write what was sent and received to a\ncapture file"};
+constexpr OptionSpec kPcap{"pcap", 0, "FILE",
+                           "also write every datagram read and sent to a\ncapture file"};
 
 constexpr std::array kRunOptions{
     OptionSpec{"folder", 'd', "DIR",
@@ -54,9 +53,10 @@ constexpr std::array kSendOptions{
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"wait", 'w', "DURATION",
                "after the last send, wait this long for replies\nand print them"},
-    OptionSpec{"count", 'c', "N", "stop waiting once N replies came"},
+    OptionSpec{"count", 'c', "N",
+               "stop waiting once N replies came (without\n--wait: wait until they came)"},
     kFormat,
-    kSendPcap,
+    kPcap,
     kBroadcastOption,
     kIfaceOption,
     kTtlOption,

@@ -6,15 +6,11 @@ namespace cli {
 
 Checked<EndConditions> ReadEndConditions(const ParsedOptions& parsed) {
   EndConditions conditions;
-  if (parsed.Has("count")) {
-    const Checked<std::uint64_t> count = ParseCount(parsed.Value("count"), "--count");
-    if (!count) return Checked<EndConditions>::Fail(count.Reason());
-    conditions.count = *count;
+  if (auto fault = ReadGiven(parsed, "count", ParseCount, conditions.count)) {
+    return Checked<EndConditions>::Fail(*fault);
   }
-  if (parsed.Has("timeout")) {
-    const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
-    if (!timeout) return Checked<EndConditions>::Fail(timeout.Reason());
-    conditions.timeout = *timeout;
+  if (auto fault = ReadGiven(parsed, "timeout", ParseDuration, conditions.timeout)) {
+    return Checked<EndConditions>::Fail(*fault);
   }
   return conditions;
 }

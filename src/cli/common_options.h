@@ -24,6 +24,19 @@ struct OutputChoice {
   std::string pcapPath;  // empty: no capture file
 };
 
+// When the option `name` was given: its value read by parse (ParseCount, ParseDuration, ...) into
+// `into`, or the reason it could not be. Nothing when all is well.
+template <class Parse, class Target>
+[[nodiscard]] std::optional<std::string> ReadGiven(const ParsedOptions& parsed,
+                                                   const std::string& name, Parse parse,
+                                                   Target& into) {
+  if (!parsed.Has(name)) return std::nullopt;
+  const auto value = parse(parsed.Value(name), "--" + name);
+  if (!value) return value.Reason();
+  into = *value;
+  return std::nullopt;
+}
+
 Checked<EndConditions> ReadEndConditions(const ParsedOptions& parsed);
 Checked<OutputChoice> ReadOutputChoice(const ParsedOptions& parsed);
 

@@ -7,6 +7,18 @@
 
 namespace cli {
 
+namespace {
+
+// A name never holds a colon: a text with one that is no IPv6 address is an address with a port
+// stuck to it, which no lookup would find.
+template <typename T>
+Checked<T> NoHostText(const std::string& name, std::string_view what) {
+  return Checked<T>::Fail("'" + name + "' for " + std::string(what) +
+                          " is no IPv4 address, IPv6 address or host name (the port goes apart)");
+}
+
+}  // namespace
+
 Checked<winsock::u_long> ResolveHost(winsock::Winsock& sockets, std::string_view host,
                                      std::string_view what) {
   const std::string name(host);
@@ -14,6 +26,7 @@ Checked<winsock::u_long> ResolveHost(winsock::Winsock& sockets, std::string_view
   if (name == "255.255.255.255") return winsock::INADDR_NONE;
   const winsock::u_long dotted = winsock::inet_addr(name.c_str());
   if (dotted != winsock::INADDR_NONE) return dotted;
+  if (name.find(':') != std::string::npos) return NoHostText<winsock::u_long>(name, what);
   const winsock::hostent* entry = name.empty() ? nullptr : sockets.gethostbyname(name.c_str());
   if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr ||
       entry->h_length != 4) {
@@ -33,6 +46,9 @@ Checked<udp::NetAddress> ResolveAddress(winsock::Winsock& sockets, std::string_v
     // A mapped literal is an IPv4 host.
     if (const auto v4 = literal->Ipv4Address()) return udp::NetAddress::Ipv4(*v4);
     return *literal;
+  }
+  if (host.find(':') != std::string_view::npos) {
+    return NoHostText<udp::NetAddress>(std::string(host), what);
   }
   if (!ipv6) {
     const Checked<winsock::u_long> address = ResolveHost(sockets, host, what);

@@ -5,6 +5,7 @@
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
+#include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
@@ -18,10 +19,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli listen: ";
-
-// How often the reader's datagrams are taken and printed: often enough that a line shows
-// at once to the eye, seldom enough that an idle listener costs nothing.
-constexpr auto kDrainPeriod = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -122,8 +119,8 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   EndReason reason = EndReason::kStopped;
   bool ended = false;
   while (!ended) {
-    const WaitEnd waited = services.signals.WaitUntil(
-        std::min(std::chrono::steady_clock::now() + kDrainPeriod, deadline));
+    // Woken as soon as the reader has datagrams: an echo goes back, and a line goes out, at once.
+    const WaitEnd waited = services.signals.WaitUntil(deadline, reader->ReadyDescriptor());
     if (waited == WaitEnd::kStop) {
       ended = true;
     } else if (std::chrono::steady_clock::now() >= deadline) {
@@ -149,6 +146,12 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
                           linktest::MonotonicNow())) {
         if (socket.SendTo(*row.peer, row.bytes) == 0) {
           ++echoed;
+          // The capture file holds the exchange both ways: the echo leaves from where the
+          // datagram came to.
+          capture::LoggedDatagram echo = row;
+          echo.timeNs = capture::WallClockNow();
+          echo.direction = capture::Direction::kOut;
+          output.PutToCapture(echo);
         } else {
           ++echoFailures;
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/argument_values.h"
+#include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/reach_arguments.h"
@@ -18,6 +19,13 @@ constexpr const char* kPrefix = "pellow-cli probe: ";
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+// A measured figure, with as many decimals as the results show.
+std::string Figure(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
 }
 
@@ -52,20 +60,16 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   if (!port) return Result::Fail(port.Reason());
   options.port = *port;
 
-  if (parsed.Has("rate")) {
-    const Checked<double> rate = ParseDecimal(parsed.Value("rate"), "--rate");
-    if (!rate) return Result::Fail(rate.Reason());
-    options.settings.probesPerSecond = *rate;
+  if (auto fault = ReadGiven(parsed, "rate", ParseDecimal, options.settings.probesPerSecond)) {
+    return Result::Fail(*fault);
   }
   if (parsed.Has("size")) {
     const Checked<std::uint64_t> size = ParseCount(parsed.Value("size"), "--size");
     if (!size) return Result::Fail(size.Reason());
     options.settings.size = static_cast<std::size_t>(*size);
   }
-  if (parsed.Has("count")) {
-    const Checked<std::uint64_t> count = ParseCount(parsed.Value("count"), "--count");
-    if (!count) return Result::Fail(count.Reason());
-    options.settings.count = *count;
+  if (auto fault = ReadGiven(parsed, "count", ParseCount, options.settings.count)) {
+    return Result::Fail(*fault);
   }
   if (parsed.Has("timeout")) {
     const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
@@ -81,15 +85,11 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
     if (*loss > 100) return Result::Fail("--max-loss is a share of the probes: 0 to 100");
     options.maxLossPercent = *loss;
   }
-  if (parsed.Has("max-rtt")) {
-    const Checked<Duration> rtt = ParseDuration(parsed.Value("max-rtt"), "--max-rtt");
-    if (!rtt) return Result::Fail(rtt.Reason());
-    options.maxRtt = *rtt;
+  if (auto fault = ReadGiven(parsed, "max-rtt", ParseDuration, options.maxRtt)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("from-port")) {
-    const Checked<std::uint16_t> from = ParsePort(parsed.Value("from-port"), "--from-port");
-    if (!from) return Result::Fail(from.Reason());
-    options.fromPort = *from;
+  if (auto fault = ReadGiven(parsed, "from-port", ParsePort, options.fromPort)) {
+    return Result::Fail(*fault);
   }
   if (parsed.Has("format")) {
     const std::string format = parsed.Value("format");
@@ -104,15 +104,24 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   return options;
 }
 
-ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions& options) {
-  if (results.received == 0) return ExitStatus::kNothingCame;
+std::vector<std::string> MissedLimits(const linktest::LinkResults& results,
+                                      const ProbeOptions& options) {
+  std::vector<std::string> missed;
   if (options.maxLossPercent && results.lossPercent > *options.maxLossPercent) {
-    return ExitStatus::kLimitsMissed;
+    missed.push_back("loss " + Figure(results.lossPercent, 2) + " % is over --max-loss " +
+                     Number(*options.maxLossPercent) + " %");
   }
   if (options.maxRtt && results.rtt.p99Ns > options.maxRtt->count()) {
-    return ExitStatus::kLimitsMissed;
+    missed.push_back("round trip p99 " + Figure(static_cast<double>(results.rtt.p99Ns) / 1e6, 3) +
+                     " ms is over --max-rtt " +
+                     Number(static_cast<double>(options.maxRtt->count()) / 1e6) + " ms");
   }
-  return ExitStatus::kDone;
+  return missed;
+}
+
+ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions& options) {
+  if (results.received == 0) return ExitStatus::kNothingCame;
+  return MissedLimits(results, options).empty() ? ExitStatus::kDone : ExitStatus::kLimitsMissed;
 }
 
 ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
@@ -203,7 +212,10 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     err.Line("last send failure: " + SocketFailureText("send to " + targetText, lastSendError));
   }
   const ExitStatus status = JudgeResults(results, options);
-  if (status == ExitStatus::kLimitsMissed) err.Line("the limits given were missed");
+  if (status == ExitStatus::kLimitsMissed) {
+    for (const std::string& line : MissedLimits(results, options))
+      err.Line("limit missed: " + line);
+  }
   if (status == ExitStatus::kNothingCame) err.Line("no probe came back");
   return status;
 }

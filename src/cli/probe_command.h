@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/checked.h"
 #include "cli/cli_services.h"
@@ -29,6 +30,10 @@ struct ProbeOptions {
 };
 
 Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed);
+
+// Each limit given that the results miss, as a line that says by how much.
+std::vector<std::string> MissedLimits(const linktest::LinkResults& results,
+                                      const ProbeOptions& options);
 
 // Within the limits (0), a limit missed (4), or no echo at all (1).
 ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions& options);

@@ -141,7 +141,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   const udp::UdpStarted started = endpoint.UdpStart(settings, *reach);
   traffic.EndpointStarted(started);
   err.SystemText(app::ParameterText(settings, endpoint.ThisIp(), app::PanelReach::Of(endpoint)));
-  err.SystemText(started.status.empty() ? std::string("Ready") : started.status);
+  err.SystemText(app::StartStatusText(started.status));
   if (!started.status.empty()) return ExitStatus::kSocketFailure;
   if (settings.UdpEnabled == 0) {
     err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
@@ -218,7 +218,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (settings.TxAutoMsg != 0) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
-             (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " failed"
+             (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " not sent"
                                         : std::string()));
   }
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());

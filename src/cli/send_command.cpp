@@ -44,30 +44,20 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
     options.payload = {PayloadSource::Kind::kFile, parsed.Value("file")};
   }
 
-  if (parsed.Has("repeat")) {
-    const Checked<std::uint64_t> repeat = ParseCount(parsed.Value("repeat"), "--repeat");
-    if (!repeat) return Result::Fail(repeat.Reason());
-    options.repeat = *repeat;
+  if (auto fault = ReadGiven(parsed, "repeat", ParseCount, options.repeat)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("interval")) {
-    const Checked<Duration> interval = ParseDuration(parsed.Value("interval"), "--interval");
-    if (!interval) return Result::Fail(interval.Reason());
-    options.interval = *interval;
+  if (auto fault = ReadGiven(parsed, "interval", ParseDuration, options.interval)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("from-port")) {
-    const Checked<std::uint16_t> from = ParsePort(parsed.Value("from-port"), "--from-port");
-    if (!from) return Result::Fail(from.Reason());
-    options.fromPort = *from;
+  if (auto fault = ReadGiven(parsed, "from-port", ParsePort, options.fromPort)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("wait")) {
-    const Checked<Duration> wait = ParseDuration(parsed.Value("wait"), "--wait");
-    if (!wait) return Result::Fail(wait.Reason());
-    options.wait = *wait;
+  if (auto fault = ReadGiven(parsed, "wait", ParseDuration, options.wait)) {
+    return Result::Fail(*fault);
   }
-  if (parsed.Has("count")) {
-    const Checked<std::uint64_t> count = ParseCount(parsed.Value("count"), "--count");
-    if (!count) return Result::Fail(count.Reason());
-    options.count = *count;
+  if (auto fault = ReadGiven(parsed, "count", ParseCount, options.count)) {
+    return Result::Fail(*fault);
   }
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Reason());
@@ -101,6 +91,14 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   if (!payload) {
     err.Line(kPrefix + payload.Reason());
     return ExitStatus::kUsage;
+  }
+  if (options.payload.kind == PayloadSource::Kind::kText &&
+      options.payload.encoding == TextEncoding::kWindows1252) {
+    const std::size_t replaced = CharactersReplaced(options.payload.value, *payload);
+    if (replaced > 0) {
+      err.Line(kPrefix + std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
+               " that Windows-1252 lacks went as '?' (--raw sends the bytes as given)");
+    }
   }
   DatagramOutput output(services.out, options.output.format);
   if (!options.output.pcapPath.empty()) {
@@ -199,8 +197,8 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   output.Flush();
 
   err.Line("sent " + std::to_string(sent) + (sent == 1 ? " datagram of " : " datagrams of ") +
-           std::to_string(payload->size()) + " bytes to " + targetPeer.Text() +
-           ReachNote(options.reach, targetPeer));
+           std::to_string(payload->size()) + (payload->size() == 1 ? " byte to " : " bytes to ") +
+           targetPeer.Text() + ReachNote(options.reach, targetPeer));
   if (!options.WaitsForReplies()) return ExitStatus::kDone;
   err.Line(replies.Text(Clock::now()));
   if (services.signals.StopRequested() || services.out.Error() != 0) return ExitStatus::kDone;

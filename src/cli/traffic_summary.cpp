@@ -23,12 +23,13 @@ std::string TrafficSummary::Text(Time end) const {
 std::vector<std::string> TrafficSummary::Lines(Time end) const {
   std::vector<std::string> lines{Text(end)};
   if (tooLong_ > 0) {
-    lines.push_back(std::to_string(tooLong_) + " datagrams over " +
+    lines.push_back(std::to_string(tooLong_) +
+                    (tooLong_ == 1 ? " datagram over " : " datagrams over ") +
                     std::to_string(capture::kLargestReceived) + " bytes dropped");
   }
   if (unprinted_ > 0) {
-    lines.push_back(std::to_string(unprinted_) +
-                    " datagrams read but not printed: the output fell behind");
+    lines.push_back(std::to_string(unprinted_) + (unprinted_ == 1 ? " datagram" : " datagrams") +
+                    " read but not printed: the output fell behind");
   }
   return lines;
 }

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 #include <variant>
 
@@ -59,6 +62,20 @@ struct ReadValue {
   void operator()(std::string ExtraSettings::*text) const { record.*text = LineValue(line); }
 };
 
+// A decimal setting as the other files write numbers (15 digits), unless that reads back as
+// another number (a value typed into the file with more digits, say): then the shortest text
+// that reads back as this very number, so that saving what was loaded changes nothing.
+std::string DecimalText(double number) {
+  std::string text = NumberText(number);
+  if (!std::isfinite(number) || ValDouble(text) == number) return text;
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, std::fabs(number));
+  std::string exact(1, number < 0 ? '-' : ' ');
+  exact.append(digits, result.ptr);
+  std::replace(exact.begin(), exact.end(), 'e', 'E');
+  return exact;
+}
+
 struct WriteValue {
   SettingsFileWriter& writer;
   const ExtraSettings& record;
@@ -72,7 +89,7 @@ struct WriteValue {
   }
   void operator()(double ExtraSettings::*number) const {
     if (record.*number != defaults.*number) {
-      writer.WriteSettingsLine({key, "\t", NumberText(record.*number), " "});
+      writer.WriteSettingsLine({key, "\t", DecimalText(record.*number), " "});
     }
   }
   void operator()(std::string ExtraSettings::*text) const {

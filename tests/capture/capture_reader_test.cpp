@@ -1,10 +1,11 @@
 // Capture all on real loopback sockets: every field of every row, reading only while running,
-// counting exactly as the endpoint's own read does, a backlog larger than the log, and a flood
-// drained while it comes.
+// counting exactly as the endpoint's own read does, waking a consumer that polls, a backlog
+// larger than the log, and a flood drained while it comes.
 
 #include "capture/capture_reader.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -142,6 +143,28 @@ TEST_F(CaptureReaderTest, ReadsOnlyWhileRunning) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(reader->Drain(log).received, 0u);
   EXPECT_EQ(endpoint.ReadNext(error), "after");
+}
+
+// A consumer that polls instead of ticking is woken by the datagrams, and only while some wait.
+TEST_F(CaptureReaderTest, TheReadyDescriptorIsReadableWhileDatagramsWaitForADrain) {
+  const auto readable = [&](int timeoutMs) {
+    pollfd watched{reader->ReadyDescriptor(), POLLIN, 0};
+    return poll(&watched, 1, timeoutMs) == 1;
+  };
+  reader->SetRunning(true);
+  EXPECT_FALSE(readable(0));
+  Send("one");
+  ASSERT_TRUE(readable(2000));
+  Send("two");
+  ASSERT_TRUE(PollUntil([&] {
+    Add(reader->Drain(log));
+    return log.Kept() == 2;
+  }));
+  EXPECT_FALSE(readable(0));
+  Send("three");
+  ASSERT_TRUE(readable(2000));
+  EXPECT_TRUE(DrainUntil(3));
+  EXPECT_FALSE(readable(0));
 }
 
 TEST_F(CaptureReaderTest, EverythingReadBeforeAPauseIsThereForTheNextDrain) {

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/duration.h"
 
@@ -135,6 +137,19 @@ TEST(CommandLineBytesTest, ConvertsToWindows1252UnlessRaw) {
   EXPECT_EQ(CommandLineBytes("\xe2\x88\x9e", TextEncoding::kWindows1252), "?");
   EXPECT_EQ(CommandLineBytes("\xc3\xa9\xe2\x82\xac", TextEncoding::kRaw), "\xc3\xa9\xe2\x82\xac");
   EXPECT_EQ(CommandLineBytes("plain\r\n", TextEncoding::kWindows1252), "plain\r\n");
+}
+
+TEST(CommandLineBytesTest, CountsTheCharactersReplacedButNotTheQuestionMarksTyped) {
+  for (const auto& [typed, replaced] :
+       std::vector<std::pair<std::string, std::size_t>>{{"why?", 0},
+                                                        {"\xc3\xa9\xe2\x82\xac", 0},
+                                                        {"\xe2\x88\x9e?", 1},
+                                                        {"\xe6\x97\xa5\xe6\x9c\xac ??", 2},
+                                                        {"\xff\xfe", 2}}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(CharactersReplaced(typed, CommandLineBytes(typed, TextEncoding::kWindows1252)),
+              replaced);
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ def check_every_datagram_live():
         check(code == 0, f"SIGTERM: exit 0 ({code})")
         check(any(re.search(rb"^received 4 datagrams, 2068 bytes in ", x) for x in cli.err),
               f"SIGTERM: the summary ({cli.err})")
-        check(any(x == b"1 datagrams over 2048 bytes dropped" for x in cli.err),
+        check(any(x == b"1 datagram over 2048 bytes dropped" for x in cli.err),
               f"and the one dropped: {cli.err}")
         packets = read_pcap(pcap)
         check([p[2] for p in packets[:4]] == payloads, "the capture file holds every datagram")
@@ -114,7 +114,8 @@ def check_json_and_count():
 
 
 def check_echo_and_guard():
-    cli, port = listening("--echo", "--format", "hex")
+    pcap = os.path.join(tempfile.mkdtemp(prefix="pellow-cli-listen-"), "echo.pcap")
+    cli, port = listening("--echo", "--format", "hex", "--pcap", pcap)
     with cli:
         peer = udp_socket()
         peer.sendto(b"echo me", ("127.0.0.1", port))
@@ -142,6 +143,10 @@ def check_echo_and_guard():
         check(cli.finish() == 0, "SIGINT: exit 0")
         check(any(re.search(rb"^echoed \d+, [1-9]\d* refused as an echo loop", x) for x in cli.err),
               f"the summary counts the refused echo: {cli.err[-3:]}")
+        packets = read_pcap(pcap)
+        mine = peer.getsockname()[1]
+        check(packets[:2] == [(mine, port, b"echo me", 28 + 7), (port, mine, b"echo me", 28 + 7)],
+              f"the capture file holds the datagram and its echo: {packets[:2]}")
 
 
 def check_bind_and_port_in_use():

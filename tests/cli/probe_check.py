@@ -78,9 +78,11 @@ def main():
 
     # Losses, in JSON.
     with Echo(drop=4) as lossy:
-        code, out, _ = run(CLI, "probe", "127.0.0.1", str(lossy.port), "-r", "500", "-c", "200",
-                           "-t", "300ms", "--max-loss", "10", "--format", "json")
+        code, out, err = run(CLI, "probe", "127.0.0.1", str(lossy.port), "-r", "500", "-c", "200",
+                             "-t", "300ms", "--max-loss", "10", "--format", "json")
         check(code == 4, f"25 % lost beyond --max-loss 10: exit 4 ({code})")
+        check(err[-1:] == [b"limit missed: loss 25.00 % is over --max-loss 10 %"],
+              f"the limit missed, and by how much: {err}")
         try:
             results = json.loads(b"".join(out))
         except ValueError:
@@ -93,9 +95,11 @@ def main():
 
     # Slow echoes against --max-rtt.
     with Echo(delay=0.02) as slow:
-        code, _, _ = run(CLI, "probe", "127.0.0.1", str(slow.port), "-r", "20", "-c", "10",
-                         "--max-rtt", "5ms")
+        code, _, err = run(CLI, "probe", "127.0.0.1", str(slow.port), "-r", "20", "-c", "10",
+                           "--max-rtt", "5ms")
         check(code == 4, f"a p99 above --max-rtt: exit 4 ({code})")
+        check(len(err) > 0 and re.match(rb"^limit missed: round trip p99 \d+\.\d{3} ms is over "
+                                        rb"--max-rtt 5 ms$", err[-1]), f"the p99 missed: {err}")
         code, _, _ = run(CLI, "probe", "127.0.0.1", str(slow.port), "-r", "20", "-c", "10",
                          "--max-rtt", "2s")
         check(code == 0, f"within --max-rtt: exit 0 ({code})")

@@ -82,8 +82,9 @@ def check_ipv6_loopback():
         code = listener.finish()
         check(code == 0, f"the listener ended at --count: {code} {listener.err}")
     packets = read_pcap(pcap)
-    check([p[2] for p in packets] == [b"six", b"json", b"four"],
-          f"the capture file holds both families' packets: {packets}")
+    check([p[2] for p in packets if p[1] == port] == [b"six", b"json", b"four"] and
+          [p[2] for p in packets if p[0] == port] == [b"six", b"json", b"four"],
+          f"the capture file holds both families' packets, and their echoes: {packets}")
 
     with CliProcess(CLI, "listen", "-p", str(port), "-6", "--echo", "-t", "30s") as echo:
         check(listening(echo), "an echo server for the probe")

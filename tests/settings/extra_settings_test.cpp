@@ -138,7 +138,11 @@ TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {
 INSTANTIATE_TEST_SUITE_P(Files, FixedPointTest,
                          testing::Values("", "CAPTUREALL\r\nLOGROWS\t 2000 \r\n",
                                          "x=1\nstill x\r\ncaptureall,yes\r\nFUTURE\tkey\r\n",
-                                         "LOGROWS\t100000\r\nIPV6\r\nLOGROWS\t-5"),
+                                         "LOGROWS\t100000\r\nIPV6\r\nLOGROWS\t-5",
+                                         // more digits than the 15 a number is written with
+                                         "LTCOUNT\t-0222222222222222222222222222222222222222\r\n"
+                                         "LTRATE\t 1.7976931348623157E+308 \r\n",
+                                         "LTRATE\t 0.30000000000000004 \r\n"),
                          [](const testing::TestParamInfo<std::string>& row) {
                            return "File" + std::to_string(row.index);
                          });
