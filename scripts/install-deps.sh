@@ -7,11 +7,11 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config
   clang-14 libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libx11-dev
+  qt6-base-dev libgl-dev libx11-dev libglib2.0-dev
   qt6-charts-dev libqt6opengl6-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xclip
   python3 locales
-  scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev
+  scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
   libpcap-dev tshark socat
 "

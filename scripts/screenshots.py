@@ -3,14 +3,21 @@
 (framed by openbox when it is installed), drives it from the keyboard as an operator would, and
 writes each window as it shows on screen, frame included, to a PNG file in docs/.
 
-The program runs as a server in a folder of its own and is sent one datagram, so that the main
-window shows something received. The sender then echoes, dropping one datagram in 50, while the
-link test window runs a five-second test toward it, so that its figures and plot show a run. A window whose menu entry this build does not have yet is left
-out, with a note. Every wait is bounded; the program is ended at the end.
+The program runs as a server on 127.0.0.1 and a fixed port in a folder of its own and is sent one
+datagram, so that the main window shows something received. The sender then echoes, dropping one
+datagram in 50, while the link test window runs a five-second test toward it, so that its
+figures and plot show a run. Nothing else in the pictures depends on the machine or the moment,
+so two runs on one machine write the same files but for the pictures in SHOWS_THE_MOMENT. A
+window whose menu entry this build does not have yet is left out, with a note. Every wait is
+bounded; the program is ended at the end.
 
-Usage: scripts/screenshots.py [path of the program file, build/bin/pellow unless given]
+Usage: scripts/screenshots.py [--out FOLDER] [--port PORT] [program file]
+  --out   where the PNG files go (docs/ unless given)
+  --port  the server's port, shown in the main window (5005 unless given)
+  program build/bin/pellow unless given
 """
 
+import argparse
 import os
 import re
 import select
@@ -24,11 +31,16 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from pellow_session import (Copies, XServer, crlf_lines, exit_confirm, focus,  # noqa: E402
-                            free_port, keys, type_text, udp_socket, wait_for_window,
-                            wait_until_gone)
+                            keys, type_text, udp_socket, wait_for_window, wait_until_gone)
 import x_screenshot  # noqa: E402
 
 DOCS = os.path.join(ROOT, "docs")
+PORT = 5005
+# Where this run writes its pictures: DOCS unless --out says otherwise.
+out_folder = DOCS
+# The pictures that show a moment (times of datagrams, figures measured in a run): alike in size
+# from run to run, not in every pixel.
+SHOWS_THE_MOMENT = {"log-window.png", "link-test.png"}
 
 # The windows besides the main one: file name, title, the keys on the main window that open it,
 # the keys on the window that close it again.
@@ -64,11 +76,28 @@ def outer_rect(window):
             value("Height"))
 
 
+def settled_image(window, seconds=10):
+    """The window's pixels once they have stopped changing: two reads a while apart alike, and
+    the frame where it was (a busy machine paints and frames late)."""
+    time.sleep(0.5)
+    rect = outer_rect(window)
+    image = x_screenshot.grab(rect)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(0.4)
+        again_rect = outer_rect(window)
+        again = x_screenshot.grab(again_rect)
+        if again_rect == rect and again == image:
+            break
+        rect, image = again_rect, again
+    return image
+
+
 def shoot(window, name):
-    time.sleep(0.8)  # drawn, framed and settled
-    path = os.path.join(DOCS, name)
-    x_screenshot.save_png(path, outer_rect(window))
-    print(f"wrote {os.path.relpath(path, ROOT)}")
+    path = os.path.join(out_folder, name)
+    with open(path, "wb") as f:
+        f.write(x_screenshot.png_bytes(*settled_image(window)))
+    print(f"wrote {path}")
 
 
 class DroppingEcho:
@@ -131,14 +160,20 @@ def shoot_link_test(main_window, process, peer):
 
 
 def main():
-    program = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bin", "pellow")
+    parser = argparse.ArgumentParser(description="Takes the README's screenshots afresh.")
+    parser.add_argument("--out", default=DOCS)
+    parser.add_argument("--port", type=int, default=PORT)
+    parser.add_argument("program", nargs="?", default=os.path.join(ROOT, "build", "bin", "pellow"))
+    options = parser.parse_args()
+    global out_folder
+    program, out_folder, port = options.program, options.out, options.port
     if not os.access(program, os.X_OK):
         print(f"no program at {program}: build it first (cmake -S . -B build && cmake --build build)")
         return 1
-    os.makedirs(DOCS, exist_ok=True)
+    os.makedirs(out_folder, exist_ok=True)
     wm = "openbox" if shutil.which("openbox") else None
-    port = free_port()
-    settings = crlf_lines([b"UDPENABLED", b"UDPSERVER", b"PORT\t %d " % port,
+    # This host's address is given, so the parameter panel shows no name the machine resolved.
+    settings = crlf_lines([b"UDPENABLED", b"UDPSERVER", b"MYIP\t127.0.0.1", b"PORT\t %d " % port,
                            b"TXINTERVAL\t 100 "])
     sets = crlf_lines([b"LABEL\tBench rig", b"DATA\t 12 ", b"LABEL\tRemote site", b"DATA\t 7 "])
     with XServer(wm=wm), Copies(program, "pellow-shots-") as copies, udp_socket() as peer:

@@ -100,6 +100,11 @@ void Application::ShowUdpStatus(const std::string& status) {
   main_.SetParmLbl();
 }
 
+void Application::ShowRestartStatus(const std::string& status) {
+  if (!status.empty()) main_.ShowStartStatus(status);
+  main_.SetParmLbl();
+}
+
 void Application::MainDisable() { main_.Window().SetEnabled(false); }
 
 void Application::MainEnable() {

@@ -77,8 +77,11 @@ class Application {
   // Ends the use of Winsock, releasing the socket (the capture reader stops first).
   void WSACleanup();
   // Shows a start status in the receive panel ("Ready" when empty) and refills the parameter
-  // panel, as start-up does; for a caller that restarted the endpoint and wants it seen.
+  // panel, as start-up does.
   void ShowUdpStatus(const std::string& status);
+  // After a restart: a failure's status shows in the receive panel, while a successful restart
+  // leaves the last datagram there; the parameter panel is refilled either way.
+  void ShowRestartStatus(const std::string& status);
 
   // --- Main window while an editor is open -------------------------------------------------------
   void MainDisable();

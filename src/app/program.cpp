@@ -20,7 +20,7 @@ Program::Program(const ApplicationServices& services)
                              return application_.Paths().SystemFilePath;
                            },
                            [this] { application_.WSACleanup(); },
-                           [this] { application_.ShowUdpStatus(application_.UdpStart()); }}),
+                           [this] { application_.ShowRestartStatus(application_.UdpStart()); }}),
       networkSetup_(application_.Extra(), editor_, application_.Placement(),
                     setup::NetworkSetupHost{[this] { application_.MainDisable(); },
                                             [this] { application_.MainEnable(); },

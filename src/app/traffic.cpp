@@ -60,6 +60,8 @@ void Traffic::EndpointStopping() {
   if (wasOpen) TellEndpoint([](TrafficObserver& o) { o.EndpointStopping(); });
 }
 
+int Traffic::ReadyDescriptor() const { return reader_ ? reader_->ReadyDescriptor() : -1; }
+
 void Traffic::ReadWaiting() {
   if (reader_ && notifying_ == 0) DrainReader();
 }
@@ -109,9 +111,16 @@ TickReading Traffic::Receive() {
 TickReading Traffic::ReadOnce() {
   const winsock::SOCKET socket = endpoint_->Socket();
   // Looked at first, left for the endpoint's read: nothing else reads this socket meanwhile, so
-  // the read takes this very datagram.
+  // the read takes this very datagram. The look is the tick's one receive call when nothing is
+  // waiting (most ticks of an idle link): the read would find nothing either. One that comes
+  // just after the look waits for the next tick, as one coming just after the read would.
+  bool empty = false;
   std::optional<capture::WaitingDatagram> waiting =
-      socketOpen_ ? capture::PeekWaitingDatagram(*sockets_, socket) : std::nullopt;
+      socketOpen_ ? capture::PeekWaitingDatagram(*sockets_, socket, &empty) : std::nullopt;
+  if (empty) {
+    endpoint_->AdoptNothingWaiting();
+    return {};
+  }
   std::string received = endpoint_->UdpReceive();
   const std::int32_t result = endpoint_->LastResult();
   if (result == winsock::WSAEMSGSIZE && waiting && waiting->length > capture::kLargestReceived) {

@@ -81,6 +81,10 @@ class Traffic {
   // next tick (which still shows and counts it); for those that answer at once, an echo or a
   // link test. Without the reader, and inside an observer, nothing happens.
   void ReadWaiting();
+  // While the capture-all reader is there: a descriptor that polls readable once it has read
+  // something ReadWaiting would hand over (for a front end that waits in poll, not on a timer);
+  // -1 without the reader.
+  int ReadyDescriptor() const;
   // The endpoint's own send to its peer (the Send button, the automatic line): LastResult as
   // UdpSend leaves it, and a row either way.
   void Send(const std::string& text);

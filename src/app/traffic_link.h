@@ -7,7 +7,6 @@
 
 #include "app/traffic.h"
 #include "linkui/endpoint_link.h"
-#include "linkui/link_role.h"
 #include "udp/udp_endpoint.h"
 
 namespace app {
@@ -20,7 +19,7 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
   TrafficLink& operator=(const TrafficLink&) = delete;
 
   // Where the datagrams read go; none until set.
-  void SetRole(linkui::LinkRole* role) { role_ = role; }
+  void SetRole(linkui::LinkReader* role) { role_ = role; }
 
   // --- linkui::EndpointLink ---------------------------------------------------------------------
   linkui::PeerChoice TestPeer() override;
@@ -38,7 +37,7 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
  private:
   Traffic* traffic_;
   udp::UdpEndpoint* endpoint_;
-  linkui::LinkRole* role_ = nullptr;
+  linkui::LinkReader* role_ = nullptr;
   udp::UdpStarted started_;
   std::optional<udp::NetAddress> clientPeer_;  // a client's peer as its start set it
   bool heard_ = false;                         // a datagram read since the start

@@ -12,10 +12,11 @@ bool EnableArrivalDetails(winsock::Winsock& sockets, winsock::SOCKET socket) {
 }
 
 std::optional<WaitingDatagram> PeekWaitingDatagram(winsock::Winsock& sockets,
-                                                   winsock::SOCKET socket) {
+                                                   winsock::SOCKET socket, bool* empty) {
+  if (empty != nullptr) *empty = false;
   const int fd = sockets.NativeDescriptor(socket);
   if (fd < 0) return std::nullopt;
-  auto raw = native::PeekWaiting(fd);
+  auto raw = native::PeekWaiting(fd, empty);
   if (!raw) return std::nullopt;
   return WaitingDatagram{raw->timeNs, raw->length, std::move(raw->bytes), FromRaw(raw->sender),
                          FromRaw(raw->local)};

@@ -29,9 +29,11 @@ bool EnableArrivalDetails(winsock::Winsock& sockets, winsock::SOCKET socket);
 
 // The datagram waiting on the socket, left on the queue: the endpoint's recvfrom that follows
 // reads this very one. Nothing when none is waiting or the handle names no open socket. Its
-// time is the kernel's after EnableArrivalDetails, else the time of this call.
+// time is the kernel's after EnableArrivalDetails, else the time of this call. `empty`, where
+// given, is true only when the system said that nothing is waiting (so a read now would find
+// nothing either); false when a datagram waits or the look failed (a read would tell why).
 std::optional<WaitingDatagram> PeekWaitingDatagram(winsock::Winsock& sockets,
-                                                   winsock::SOCKET socket);
+                                                   winsock::SOCKET socket, bool* empty = nullptr);
 
 // The address a datagram sent to peer leaves from: the socket's own when bound to one, else the
 // one the system's routes pick, with the socket's port (0 before its first send); 0.0.0.0:0

@@ -285,12 +285,12 @@ bool EnableArrivalDetails(int fd) {
                : setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on)) == 0;
 }
 
-std::optional<RawWaiting> PeekWaiting(int fd) {
-  RawWaiting waiting;
-  waiting.bytes.resize(kLargestReceived);
+std::optional<RawWaiting> PeekWaiting(int fd, bool* empty) {
+  // Looked at on every tick, mostly with nothing waiting: the look itself allocates nothing.
+  std::array<char, kLargestReceived> head;
   sockaddr_storage sender{};
   alignas(cmsghdr) std::array<char, kControlBytes> control{};
-  iovec vector{waiting.bytes.data(), waiting.bytes.size()};
+  iovec vector{head.data(), head.size()};
   msghdr message{};
   message.msg_name = &sender;
   message.msg_namelen = sizeof sender;
@@ -299,13 +299,15 @@ std::optional<RawWaiting> PeekWaiting(int fd) {
   message.msg_control = control.data();
   message.msg_controllen = control.size();
   const ssize_t length = recvmsg(fd, &message, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+  if (empty != nullptr) *empty = length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   if (length < 0) return std::nullopt;
+  RawWaiting waiting;
   const RawAddress localBase = BoundAddress(fd).value_or(RawAddress{});
   waiting.timeNs = WallClockNs();
   waiting.local = localBase;
   ReadControlMessages(message, localBase, waiting.timeNs, waiting.local);
   waiting.length = static_cast<std::uint32_t>(length);
-  waiting.bytes.resize(std::min<std::size_t>(waiting.length, kLargestReceived));
+  waiting.bytes.assign(head.data(), std::min<std::size_t>(waiting.length, kLargestReceived));
   waiting.sender = FromSockaddr(sender);
   return waiting;
 }

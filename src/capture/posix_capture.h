@@ -90,8 +90,10 @@ struct RawWaiting {
   RawAddress local;
 };
 
-// The datagram at the head of the queue, left there; nothing when none is waiting.
-std::optional<RawWaiting> PeekWaiting(int fd);
+// The datagram at the head of the queue, left there; nothing when none is waiting or the look
+// failed. `empty`, where given, tells the first from the second: true only when the system said
+// the queue was empty.
+std::optional<RawWaiting> PeekWaiting(int fd, bool* empty = nullptr);
 
 // The address a datagram to peer leaves from (see capture::LocalAddressToward); nothing when
 // the socket's own address cannot be had.

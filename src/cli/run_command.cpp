@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <span>
 
 #include "app/app_paths.h"
 #include "app/traffic.h"
+#include "app/traffic_link.h"
 #include "app/udp_tick.h"
 #include "cli/datagram_socket.h"
 #include "cli/periodic_ticks.h"
 #include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
+#include "linkui/echo_role.h"
+#include "linkui/endpoint_link.h"
 #include "settings/extra_settings.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
@@ -81,6 +85,23 @@ class RowPrinter : public app::TrafficObserver {
   std::optional<std::uint64_t> count_;
 };
 
+// The echo role alone, as the program has it while no link test runs: every datagram read goes
+// back to its sender, with the program's guard against a loop between two echoing copies.
+class EchoReader : public linkui::LinkReader {
+ public:
+  explicit EchoReader(linkui::EndpointLink& link) : role_(link) {}
+  linkui::EchoRole& Role() { return role_; }
+
+  void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
+                    linktest::Nanos arrival) override {
+    role_.DatagramRead(from, bytes, arrival);
+  }
+  void EndpointStarted() override { role_.EndpointRestarted(); }
+
+ private:
+  linkui::EchoRole role_;
+};
+
 }  // namespace
 
 Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
@@ -126,33 +147,49 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   }
 
   // The endpoint and its traffic as the program has them: capture all (EX.dat's CAPTUREALL)
-  // reads every datagram waiting on a thread of its own, else the tick reads one.
+  // reads every datagram waiting on a thread of its own, else the tick reads one; with ECHO,
+  // the echo role answers each datagram read. Every datagram read is printed first, so a
+  // capture file holds each before its echo. The printer outlives the traffic that tells it.
   settings::ExtraSettings extra;
   (void)settings::LoadExtraSettings(paths.ExtraFilePath, extra);
-  udp::UdpEndpoint endpoint(services.sockets);
-  app::Traffic traffic(services.sockets, endpoint);
-  traffic.SetRowsKept(static_cast<std::size_t>(std::max(extra.LogRows, 0)));
-  traffic.SetCaptureAll(extra.CaptureAll);
   const Checked<udp::ReachSettings> reach = ReadReach(options.reachGiven, udp::ReachOf(extra));
   if (!reach) {
     err.Line(kPrefix + reach.Reason());
     return ExitStatus::kUsage;
   }
+  const auto start = std::chrono::steady_clock::now();
+  TrafficSummary summary(start);
+  RowPrinter printer(output, summary, options.end.count);
+  udp::UdpEndpoint endpoint(services.sockets);
+  app::Traffic traffic(services.sockets, endpoint);
+  traffic.SetRowsKept(static_cast<std::size_t>(std::max(extra.LogRows, 0)));
+  traffic.SetCaptureAll(extra.CaptureAll);
+  traffic.AddObserver(&printer);
+  app::TrafficLink link(traffic, endpoint);
+  EchoReader echo(link);
+  echo.Role().SetOn(extra.Echo);
+  link.SetRole(&echo);
+
   const udp::UdpStarted started = endpoint.UdpStart(settings, *reach);
   traffic.EndpointStarted(started);
   err.SystemText(app::ParameterText(settings, endpoint.ThisIp(), app::PanelReach::Of(endpoint)));
   err.SystemText(app::StartStatusText(started.status));
-  if (!started.status.empty()) return ExitStatus::kSocketFailure;
-  if (settings.UdpEnabled == 0) {
-    err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
-             ": there is nothing to run");
-    return ExitStatus::kUsage;
-  }
   // Winsock goes last: the traffic's reader before the socket it reads.
   const auto stop = [&] {
     traffic.EndpointStopping();
     endpoint.WSACleanup();
+    traffic.RemoveObserver(&printer);
   };
+  if (!started.status.empty()) {
+    stop();
+    return ExitStatus::kSocketFailure;
+  }
+  if (settings.UdpEnabled == 0) {
+    stop();
+    err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
+             ": there is nothing to run");
+    return ExitStatus::kUsage;
+  }
   if (started.interval <= 0) {
     stop();
     err.Line(kPrefix + std::string("no TXINTERVAL above 0 in ") + paths.SystemFilePath +
@@ -164,38 +201,40 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("the capture reader", traffic.CaptureStartError()));
     return ExitStatus::kSocketFailure;
   }
+  if (extra.Echo) err.Line("echoing every datagram read to its sender (ECHO in EX.dat)");
 
-  const auto start = std::chrono::steady_clock::now();
   const SteadyTime deadline =
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   PeriodicTicks ticks(std::chrono::milliseconds(started.interval), start);
-  TrafficSummary summary(start);
-  RowPrinter printer(output, summary, options.end.count);
-  traffic.AddObserver(&printer);
   SendFailures sendFailures(err);
   std::uint64_t received = 0;
   std::uint64_t linesSent = 0;
   EndReason reason = EndReason::kStopped;
   for (;;) {
-    const WaitEnd waited = services.signals.WaitUntil(std::min(ticks.Next(), deadline));
+    // With capture all, what the reader reads is printed (and echoed) as it comes, as the
+    // program's echo does within a millisecond; the tick still shows and counts it.
+    const WaitEnd waited =
+        services.signals.WaitUntil(std::min(ticks.Next(), deadline), traffic.ReadyDescriptor());
     if (waited == WaitEnd::kStop) break;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       reason = EndReason::kTimeout;
       break;
     }
-    if (now < ticks.Next()) continue;
-
-    // The main window's tick: what the traffic reads (each row printed as it comes), then the
-    // automatic line.
-    received += traffic.Receive().received;
-    if (const std::optional<std::string> line =
-            app::AutoLineForTick(settings, services.clock, services.regional)) {
-      traffic.Send(*line);
-      sendFailures.Sent(endpoint.LastResult());
-      if (!udp::IsWinsockError(endpoint.LastResult())) ++linesSent;
+    if (now < ticks.Next()) {
+      traffic.ReadWaiting();
+    } else {
+      // The main window's tick: what the traffic reads (each row printed as it comes), then the
+      // automatic line.
+      received += traffic.Receive().received;
+      if (const std::optional<std::string> line =
+              app::AutoLineForTick(settings, services.clock, services.regional)) {
+        traffic.Send(*line);
+        sendFailures.Sent(endpoint.LastResult());
+        if (!udp::IsWinsockError(endpoint.LastResult())) ++linesSent;
+      }
+      ticks.Advance(now);
     }
-    ticks.Advance(now);
     if (printer.CountReached()) {
       reason = EndReason::kCount;
       break;
@@ -208,7 +247,6 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   // What the reader read before the end is still printed.
   received += traffic.Receive().received;
   stop();
-  traffic.RemoveObserver(&printer);
   output.Flush();
 
   // Read, but let go before a row was made of it: the output fell behind a flood.
@@ -220,6 +258,10 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
              (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " not sent"
                                         : std::string()));
+  }
+  if (extra.Echo) {
+    err.Line("echoed " + std::to_string(echo.Role().Echoed()) + ", " +
+             std::to_string(echo.Role().Refused()) + " refused as an echo loop");
   }
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
   return StatusOfEnd(reason, options.end);

@@ -74,6 +74,9 @@ void EditorEngine::EditInit() {
 
 void EditorEngine::EditorReset() {
   KDZ_Edit().Load();
+  // A control of the previous form taking the focus back on the way to the new form's first
+  // field would scroll the new page before it is seen.
+  KDZ_Edit().ForgetActiveControl();
   fieldCount_ = 0;
   scrollOffset_ = 0;
   labelsUsed_ = textBoxesUsed_ = multiBoxesUsed_ = checkBoxesUsed_ = 0;

@@ -2,7 +2,7 @@
 // The endpoint as the link test and the echo role see it: one socket that sends (every send a
 // row of the traffic log, as the operator's own), a peer to test toward, and capture all. The
 // program implements it over its traffic; a test over a socket of its own. Datagrams read come
-// the other way, through LinkRole::DatagramRead.
+// the other way, through a LinkReader.
 
 #include <optional>
 #include <span>
@@ -42,6 +42,20 @@ class EndpointLink {
   // How long a datagram may wait to be read: the tick interval when the endpoint reads one a
   // tick, 0 with capture all.
   virtual linktest::Nanos ReadDelay() const = 0;
+};
+
+// What hears of every datagram the endpoint reads, and of its starts and stops: the link role in
+// the program, the echo role alone in pellow-cli.
+class LinkReader {
+ public:
+  virtual ~LinkReader() = default;
+  // A datagram read from `from`, at arrival on the monotonic clock (linktest::MonotonicNow).
+  virtual void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
+                            linktest::Nanos arrival) = 0;
+  // The endpoint started (again).
+  virtual void EndpointStarted() {}
+  // The endpoint's socket is about to go (a restart, the exit).
+  virtual void EndpointStopping() {}
 };
 
 }  // namespace linkui

@@ -19,7 +19,7 @@ inline constexpr const char* kLinkMenuCaption = "Lin&k";
 inline constexpr const char* kTestItemCaption = "&Test\x85";
 inline constexpr const char* kEchoItemCaption = "&Echo";
 
-class LinkRole {
+class LinkRole : public LinkReader {
  public:
   // Adds the menu to mainWindow; the echo role starts as EX.dat says (host.extra).
   LinkRole(forms::WindowSystem& system, forms::Form& mainWindow, EndpointLink& link,
@@ -29,11 +29,11 @@ class LinkRole {
 
   // A datagram the endpoint read, at arrival on the monotonic clock (linktest::MonotonicNow).
   void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                    linktest::Nanos arrival);
+                    linktest::Nanos arrival) override;
   // The endpoint's socket is about to go (a restart, the exit): a test ends here.
-  void EndpointStopping();
+  void EndpointStopping() override;
   // The endpoint started (again): the echo role forgets its peers.
-  void EndpointStarted();
+  void EndpointStarted() override;
   // The program ends: see LinkTestWindow::ProgramEnding.
   void ProgramEnding() { window_.ProgramEnding(); }
 

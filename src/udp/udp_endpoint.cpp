@@ -271,6 +271,8 @@ std::optional<NetAddress> UdpEndpoint::InSocketFamily(const NetAddress& address)
   return NetAddress::Ipv4(*v4, address.Port());
 }
 
+void UdpEndpoint::AdoptNothingWaiting() { lastResult_ = winsock::WSAEWOULDBLOCK; }
+
 std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
   winsock::sockaddr_storage record{};
   // An address the socket's family cannot take goes as given, for sendto to refuse with its code.

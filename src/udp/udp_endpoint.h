@@ -89,6 +89,9 @@ class UdpEndpoint {
   // LastResult becomes its length and its sender the peer of the next send (unless this is a
   // client that keeps its broadcast or group peer).
   void AdoptReceived(const NetAddress& sender, std::int32_t length);
+  // Someone else saw the socket's queue empty: LastResult becomes what UdpReceive would have
+  // left, WSAEWOULDBLOCK.
+  void AdoptNothingWaiting();
   // Sends the bytes as one datagram to `to`, not to the peer. Returns what UdpSend would leave in
   // LastResult (the count sent, or the Winsock code) and leaves LastResult itself alone.
   std::int32_t SendTo(const NetAddress& to, std::string_view bytes);

@@ -10,6 +10,7 @@
 
 #include "support/app_copy.h"
 #include "support/loopback_peer.h"
+#include "support/param_name.h"
 
 namespace app {
 namespace {
@@ -191,6 +192,10 @@ TEST(ApplicationTest, TimerKeepsShowingDatagramsWhileTheWindowIsDisabled) {
 
 enum class Ending { ExitConfirm, CloseBox };
 
+void PrintTo(Ending e, std::ostream* os) {
+  *os << (e == Ending::ExitConfirm ? "ExitConfirm" : "CloseBox");
+}
+
 class ShutdownTest : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(ShutdownTest, SavesThePlacesReleasesThePortAndEnds) {
@@ -223,7 +228,8 @@ TEST_P(ShutdownTest, SavesThePlacesReleasesThePortAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ShutdownTest,
-                         ::testing::Values(Ending::ExitConfirm, Ending::CloseBox));
+                         ::testing::Values(Ending::ExitConfirm, Ending::CloseBox),
+                         testing_support::PrintedName());
 
 }  // namespace
 }  // namespace app

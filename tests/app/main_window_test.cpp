@@ -12,6 +12,7 @@
 #include "app/receive_count.h"
 #include "settings/number_text.h"
 #include "support/app_copy.h"
+#include "support/param_name.h"
 
 namespace app {
 namespace {
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Payloads, ShownBytesTest,
                          ::testing::Values(std::string(), std::string("<b>bold</b> &amp;"),
                                            std::string("a\0b", 3), std::string("\r\n\t\x1B\x7F"),
                                            std::string("\x80\x81\xE9\xFF"),
-                                           std::string(2048, '\xA0')));
+                                           std::string(2048, '\xA0')),
+                         testing_support::PrintedName());
 
 TEST_F(ServerWindowTest, SendShowsTheErrorCodeUntilAPeerHasSpoken) {
   copy.driver.Click(Main().TXcmd());
@@ -164,6 +166,8 @@ struct AutoLineCase {
   const char* line;
 };
 
+void PrintTo(const AutoLineCase& c, std::ostream* os) { *os << c.line; }
+
 class AutoLineTest : public ::testing::TestWithParam<AutoLineCase> {};
 
 TEST_P(AutoLineTest, DateTimeAndSecondsSinceMidnight) {
@@ -180,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         AutoLineCase{{2026, 1, 2, 0, 0, 0, 0}, {}, "UDP:00:00:00 01/02/2026     0.00"},
         AutoLineCase{{999, 3, 4, 13, 5, 6, 7}, {}, "UDP:13:05:06 03/04/0999 47106.00"},
         AutoLineCase{{2026, 12, 31, 23, 59, 59, 999}, {}, "UDP:23:59:59 12/31/2026 86399.99"},
-        AutoLineCase{{2026, 12, 21, 9, 30, 0, 120}, German(), "UDP:09:30:00 12.21.2026 34200,12"}));
+        AutoLineCase{{2026, 12, 21, 9, 30, 0, 120}, German(), "UDP:09:30:00 12.21.2026 34200,12"}),
+    testing_support::PrintedName());
 
 TEST(ReceiveCountTest, StopsAtTheLargestCount) {
   EXPECT_EQ(NextRxCount(0), 1);

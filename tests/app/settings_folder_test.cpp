@@ -257,5 +257,19 @@ TEST(InstalledRunTest, TheSystemSetupAndTheSetsSaveIntoTheMadeFolder) {
   EXPECT_EQ(TempFolder::ReadBytes(folder + "/DS.dat"), "LABEL\tONE\r\nDATA\t 7 \r\n");
 }
 
+// EX.dat goes through the same preparation as the other files: its folder is made on its save,
+// for the user alone, and the bytes are those a portable copy writes.
+TEST(InstalledRunTest, TheExtraSettingsSaveIntoTheMadeFolder) {
+  TempFolder home;
+  const std::string folder = home.Path(".config/pellow");
+  ProgramRun run(folder);
+  ASSERT_TRUE(run.program.Start());
+  EXPECT_FALSE(fs::exists(home.Path(".config")));
+  run.program.App().Extra().CaptureAll = true;
+  ASSERT_TRUE(run.program.App().SaveExtraSettings().Succeeded());
+  EXPECT_EQ(TempFolder::ReadBytes(folder + "/EX.dat"), "CAPTUREALL\r\n");
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 }  // namespace
 }  // namespace app

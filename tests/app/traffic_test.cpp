@@ -183,6 +183,13 @@ TEST(TrafficReadingTest, OnePerTickShowsTheOldestAndCaptureAllTheNewest) {
         EXPECT_EQ(server.Rows().Kept(), static_cast<std::size_t>(i + 1));
       }
       EXPECT_EQ(server.Main().EClbl().Caption(), " 3");
+      // A tick with nothing waiting reads nothing, and leaves the endpoint's last result as
+      // its own read would have.
+      ASSERT_EQ(server.copy.app.Endpoint().LastResult(), 5) << "the length of \"third\"";
+      server.Tick();
+      EXPECT_EQ(server.Main().RxCount(), 3);
+      EXPECT_EQ(server.Main().RXlbl().Caption(), "third");
+      EXPECT_EQ(server.copy.app.Endpoint().LastResult(), winsock::WSAEWOULDBLOCK);
     } else {
       // Every tick shows the newest read since the tick before and counts them all.
       std::vector<std::int32_t> counts;

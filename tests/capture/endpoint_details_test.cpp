@@ -22,13 +22,17 @@ TEST(EndpointDetailsTest, TheWaitingDatagramIsLookedAtAndLeftForTheEndpoint) {
   EndpointSocket endpoint;
   LoopbackPeer peer;
   ASSERT_TRUE(EnableArrivalDetails(endpoint.sockets, endpoint.socket));
+  bool empty = false;
+  EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, endpoint.socket, &empty).has_value());
+  EXPECT_TRUE(empty) << "nothing was sent yet";
   const std::int64_t before = WallClockNow();
   ASSERT_TRUE(peer.SendTo(endpoint.port, std::string("\0peek\xff", 6)));
   std::optional<WaitingDatagram> waiting;
   ASSERT_TRUE(PollUntil([&] {
-    waiting = PeekWaitingDatagram(endpoint.sockets, endpoint.socket);
+    waiting = PeekWaitingDatagram(endpoint.sockets, endpoint.socket, &empty);
     return waiting.has_value();
   }));
+  EXPECT_FALSE(empty);
   EXPECT_GE(waiting->timeNs, before);
   EXPECT_LE(waiting->timeNs, WallClockNow());
   EXPECT_EQ(waiting->length, 6u);
@@ -37,7 +41,8 @@ TEST(EndpointDetailsTest, TheWaitingDatagramIsLookedAtAndLeftForTheEndpoint) {
   EXPECT_EQ(waiting->local, udp::NetAddress::Ipv4(LoopbackAddress(), endpoint.port));
   int error = 0;
   EXPECT_EQ(endpoint.ReadNext(error), std::string("\0peek\xff", 6));
-  EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, endpoint.socket).has_value());
+  EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, endpoint.socket, &empty).has_value());
+  EXPECT_TRUE(empty);
 }
 
 TEST(EndpointDetailsTest, ADatagramTheEndpointWillDropShowsItsRealLength) {
@@ -90,7 +95,9 @@ TEST(EndpointDetailsTest, ASendFromEveryLocalAddressLeavesFromTheRoutesChoice) {
 TEST(EndpointDetailsTest, NoDetailsWithoutASocket) {
   EndpointSocket endpoint;
   EXPECT_FALSE(EnableArrivalDetails(endpoint.sockets, 999'999));
-  EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, 999'999).has_value());
+  bool empty = true;
+  EXPECT_FALSE(PeekWaitingDatagram(endpoint.sockets, 999'999, &empty).has_value());
+  EXPECT_FALSE(empty) << "a failed look is no empty queue: the read tells why it failed";
   EXPECT_EQ(LocalAddressToward(endpoint.sockets, 999'999, udp::NetAddress{}), udp::NetAddress{});
 }
 

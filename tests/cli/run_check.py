@@ -257,6 +257,71 @@ def check_pcap_and_timeout():
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def check_echo():
+    """With ECHO in EX.dat every datagram read goes back to its sender unchanged, before the
+    automatic line; with capture all at once, all of them; a peer that bounces the echoes back
+    is refused after a few."""
+    port = free_port()
+    folder = folder_with({"SD.dat": server_file(port, auto=False),
+                          "EX.dat": b"ECHO\r\nCAPTUREALL\r\n"})
+    pcap = os.path.join(folder, "echo.pcap")
+    with CliProcess(CLI, "run", "--folder", folder, "--count", "20", "--pcap", pcap) as cli:
+        check(cli.wait_for_err(rb"^echoing every datagram read") is not None,
+              f"run says it echoes: {cli.err}")
+        peer = udp_socket()
+        sent = [b"echo %d \x00\xff" % i for i in range(20)]
+        for payload in sent:
+            peer.sendto(payload, ("127.0.0.1", port))
+        got = []
+        end = time.monotonic() + 5
+        while len(got) < 20 and time.monotonic() < end:
+            receive_all([peer], 0.05, lambda s, p, a: got.append((p, a[1])))
+        check([p for p, _ in got] == sent and all(a == port for _, a in got),
+              f"each echoed unchanged, from the endpoint's port: {got[:3]}")
+        code = cli.finish()
+        check(code == 0, f"--count: exit 0 ({code})")
+        check(b"echoed 20, 0 refused as an echo loop" in cli.err, f"the echoes counted: {cli.err}")
+        packets = read_pcap(pcap) if os.path.exists(pcap) else []
+        mine = peer.getsockname()[1]
+        check([(p[0], p[1], p[2]) for p in packets] ==
+              [x for payload in sent for x in ((mine, port, payload), (port, mine, payload))],
+              f"the capture file holds each datagram, then its echo: {packets[:4]}")
+    shutil.rmtree(folder, ignore_errors=True)
+
+    # One read a tick, beside the automatic line.
+    port = free_port()
+    folder = folder_with({"SD.dat": server_file(port), "EX.dat": b"ECHO\r\n"})
+    with CliProcess(CLI, "run", "--folder", folder) as cli:
+        check(cli.wait_for_err(rb"^echoing every datagram read") is not None, "run echoes a tick")
+        peer = udp_socket()
+        peer.sendto(b"once", ("127.0.0.1", port))
+        got = []
+        receive_all([peer], 1.0, lambda s, p, a: got.append(p))
+        check(got[:1] == [b"once"] and len(got) > 2 and all(LINE.match(p) for p in got[1:]),
+              f"the echo, then the automatic lines to the same peer: {got[:3]}")
+
+        # A peer that echoes as well: the guard ends the loop.
+        bouncer = udp_socket()
+        bouncer.sendto(b"bounce", ("127.0.0.1", port))
+        bounces = 0
+        end = time.monotonic() + 5
+        quiet_since = time.monotonic()
+        while time.monotonic() < end and time.monotonic() - quiet_since < 1.0:
+            got = []
+            receive_all([bouncer], 0.1, lambda s, p, a: got.append((p, a)))
+            for payload, sender in got:
+                if payload == b"bounce":
+                    bounces += 1
+                    quiet_since = time.monotonic()
+                    bouncer.sendto(payload, sender)
+        check(0 < bounces < 20, f"an echo loop ends after a few bounces ({bounces})")
+        cli.signal(signal.SIGTERM)
+        check(cli.finish() == 0, "SIGTERM: exit 0")
+        check(any(re.search(rb"^echoed \d+, [1-9]\d* refused as an echo loop$", x) for x in cli.err),
+              f"the refused echo counted: {cli.err[-3:]}")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def check_default_folder():
     """Without --folder, run uses the folder the program would: its own (a portable copy), or
     the one PELLOW_CONFIG_DIR names."""
@@ -317,6 +382,7 @@ def main():
     check_capture_all()
     check_client_answers_whoever_spoke()
     check_pcap_and_timeout()
+    check_echo()
     check_default_folder()
     check_cannot_start()
     return check.verdict()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "support/param_name.h"
 
 namespace editor::testing {
 namespace {
@@ -47,7 +48,8 @@ std::vector<KeyCase> KeyCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KeyTable, ::testing::ValuesIn(KeyCases()));
+INSTANTIATE_TEST_SUITE_P(Kinds, KeyTable, ::testing::ValuesIn(KeyCases()),
+                         testing_support::PrintedName());
 
 TEST_F(EditorTest, TypingIntoALongBoxTakesDigitsAndBackspaceOnly) {
   Build({Beside(KindLong, "Port:")});
@@ -151,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{KindSingle, true, " 0.0 ", "7", "7.0"},
         NormalCase{KindText, false, "", "  a 12 ", "  a 12 "},
         NormalCase{KindText, true, "0.00", "007", "007"},
-        NormalCase{int16_t{9}, false, "", "007", "007"}));
+        NormalCase{int16_t{9}, false, "", "007", "007"}),
+    testing_support::PrintedName());
 
 TEST_F(EditorTest, EnteringATextBoxSelectsAllOfItsText) {
   Build({Beside(KindText, "A"), Beside(KindText, "B")});

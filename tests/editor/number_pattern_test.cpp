@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/param_name.h"
+
 namespace editor {
 namespace {
 
@@ -48,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{5, "0.0;(0.0)", "5.0"}, PatternCase{-5, "0.0;(0.0)", "(5.0)"},
         PatternCase{-5, "0.0;", "-5.0"}, PatternCase{0, "0.0;(0.0);\"nil\"", "nil"},
         PatternCase{0.01, "0.0;(0.0);\"nil\"", "nil"}, PatternCase{-0.01, "0.0;(0.0);zero", "zero"},
-        PatternCase{1, "0.0;(0.0);\"nil\"", "1.0"}, PatternCase{5, "\"a;b\"0", "a;b5"}));
+        PatternCase{1, "0.0;(0.0);\"nil\"", "1.0"}, PatternCase{5, "\"a;b\"0", "a;b5"}),
+    testing_support::PrintedName());
 
 TEST(Patterns, ASingleStartsFromItsOwnShortestDigits) {
   EXPECT_EQ(FormatNumber(0.1f, "0.000000000"), "0.100000000");

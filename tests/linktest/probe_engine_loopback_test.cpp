@@ -36,6 +36,9 @@ class MisbehavingEchoPeer {
     thread_.join();
   }
   std::uint16_t Port() const { return socket_.Port(); }
+  // How long the swapped probe waited here for the next one to arrive: its round trip is at least
+  // that plus its delay, however the sender's schedule bunched the two.
+  Nanos HeldFor() const { return heldFor_; }
 
  private:
   struct Answer {
@@ -47,6 +50,7 @@ class MisbehavingEchoPeer {
   void Serve() {
     std::multimap<Nanos, Answer> due;
     std::optional<Answer> held;
+    Nanos heldSince = 0;
     while (!stop_) {
       const Nanos next = due.empty()
                              ? MonotonicNow() + 5 * kMillisecond
@@ -64,7 +68,11 @@ class MisbehavingEchoPeer {
         if (behaviour_.dropEvery != 0 && (sequence + 1) % behaviour_.dropEvery == 0) return;
         if (behaviour_.swapped == sequence) {
           held = answer;
+          heldSince = arrival;
           return;
+        }
+        if (held && behaviour_.swapped && sequence == *behaviour_.swapped + 1) {
+          heldFor_ = arrival - heldSince;
         }
         const Nanos at = arrival + behaviour_.delay(sequence);
         if (behaviour_.duplicate == sequence) due.emplace(at, answer);
@@ -86,6 +94,7 @@ class MisbehavingEchoPeer {
   PeerBehaviour behaviour_;
   LoopbackSocket socket_;
   std::atomic<bool> stop_{false};
+  std::atomic<Nanos> heldFor_{0};
   std::thread thread_;
 };
 
@@ -102,6 +111,8 @@ class LoopbackLinkTest {
   ProbeEngine& Engine() { return engine_; }
   std::uint16_t Port() const { return socket_.Port(); }
   const std::vector<std::string>& Probes() const { return probes_; }
+  // The datagrams the reader thread of RunThreadedUntilFinished handed in.
+  std::uint64_t HandedIn() const { return handedIn_; }
 
   // Runs the engine until the run finishes or `limit` has passed; false on the limit.
   bool RunUntilFinished(Nanos limit = 20 * kSecond) {
@@ -115,6 +126,7 @@ class LoopbackLinkTest {
       while (!stop) {
         socket_.WaitUntil(MonotonicNow() + 5 * kMillisecond);
         socket_.ReceiveAll([&](std::span<const char> bytes, const sockaddr_in&, Nanos arrival) {
+          ++handedIn_;
           engine_.Receive(bytes, arrival);
         });
       }
@@ -164,6 +176,7 @@ class LoopbackLinkTest {
   LoopbackSocket socket_;
   std::uint16_t peerPort_;
   std::vector<std::string> probes_;
+  std::atomic<std::uint64_t> handedIn_{0};
   ProbeEngine engine_;
 };
 
@@ -191,7 +204,10 @@ TEST(ProbeEngineLoopback, CountsADroppingDuplicatingSwappingPeerExactly) {
   // Loopback adds microseconds to the peer's delay; a loaded machine may add milliseconds.
   EXPECT_GE(r.rtt.minNs, delay);
   EXPECT_LT(r.rtt.medianNs, delay + 15 * kMillisecond);
-  EXPECT_GE(r.rtt.maxNs, delay + 5 * kMillisecond);  // probe 20 waited for 21, 5 ms behind it
+  // Probe 20 waited at the peer for 21, sent about 5 ms behind it (less when the sender caught
+  // up after falling behind).
+  EXPECT_GT(peer.HeldFor(), 0);
+  EXPECT_GE(r.rtt.maxNs, delay + peer.HeldFor());
   // The wait after the last probe (99, dropped) took one timeout.
   EXPECT_GE(r.elapsedNs - r.sendingNs, kSecond - 5 * kMillisecond);
 }
@@ -227,8 +243,11 @@ TEST(ProbeEngineLoopback, AReaderThreadMayHandInEchoesWhileAnotherPolls) {
   const LinkResults r = test.Engine().Snapshot();
   SCOPED_TRACE(ResultsText(r));
   EXPECT_EQ(r.sent, 5000u);
-  EXPECT_EQ(r.received, 4950u);
-  EXPECT_EQ(r.lost, 50u);
+  // The peer drops 50; a loaded machine may drop more on the way (a socket's queue overflows
+  // while its thread waits for a core), and every echo that did arrive is counted, once.
+  EXPECT_EQ(r.received, test.HandedIn());
+  EXPECT_EQ(r.lost, 5000u - test.HandedIn());
+  EXPECT_GE(r.lost, 50u);
   EXPECT_EQ(r.duplicates + r.reordered + r.late + r.ignored, 0u);
 }
 

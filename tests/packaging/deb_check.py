@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """The .deb: cpack builds it with the version of the build and dependencies that dpkg-shlibdeps
 found in the program's shared libraries; apt accepts it on this system (simulated, offline); it
-holds the program, menu entry, metainfo, icons and manual page under /usr. Unpacked into a root
-folder of its own and started by its menu command as an ordinary user, on an X display of its
-own, the program shows its window with the class the entry names, and keeps its settings in
-~/.config/pellow, or in the folder PELLOW_CONFIG_DIR names, never beside itself. The package
-runs no maintainer scripts, so neither an upgrade nor a purge touches those files.
+holds the program, menu entry, metainfo, icons and manual page under /usr, and runs no
+maintainer scripts.
+
+Run as root where overlay mounts work, the package is installed for real with `apt-get install
+./pellow_*.deb` into a throwaway root (this system seen through an overlay, in a mount namespace
+of the test's own): started there by its menu command as an ordinary user, on an X display of
+its own, the program shows its window with the class the entry names and keeps its settings in
+~/.config/pellow, never beside itself; an upgrade to a newer package and then `apt-get purge`
+leave the user's files byte for byte as they were, and the upgraded program starts from them.
+Elsewhere the package is unpacked with dpkg-deb into a root folder of its own and started from
+there alike. Either way, PELLOW_CONFIG_DIR names another folder.
 
 Usage: deb_check.py <build folder> <version> <window class> <app id>
 """
@@ -20,9 +26,11 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from pellow_session import Checks, exit_confirm, stop, wait_for_exit, wait_for_window  # noqa: E402
+from pellow_session import (Checks, crlf_lines, exit_confirm, free_port, stop,  # noqa: E402
+                            wait_for_exit, wait_for_window)
 from desktop_window import window_class  # noqa: E402
 from x_server import XServer  # noqa: E402
+from throwaway_root import ThrowawayRoot  # noqa: E402
 
 check = Checks()
 build, version, wm_class, app_id = sys.argv[1:5]
@@ -160,6 +168,127 @@ def check_installed_run(package, work):
               "PELLOW_CONFIG_DIR names the folder of the settings files")
 
 
+def newer_package(package, work, newer):
+    """The same package under a newer version, as the next release would come."""
+    tree = os.path.join(work, "newer")
+    code, out = run("dpkg-deb", "-R", package, tree)
+    check(code == 0, f"dpkg-deb -R unpacks the package: {out}")
+    control = os.path.join(tree, "DEBIAN", "control")
+    with open(control, encoding="utf-8") as f:
+        lines = [f"Version: {newer}" if line.startswith("Version:") else line
+                 for line in f.read().splitlines()]
+    with open(control, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    path = os.path.join(work, f"pellow_{newer}.deb")
+    code, out = run("dpkg-deb", "--root-owner-group", "-b", tree, path)
+    check(code == 0, f"dpkg-deb -b builds the newer package: {out}")
+    return path
+
+
+def snapshot(folder):
+    """Every file of the folder with its bytes."""
+    files = {}
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def check_apt_install(package, work):
+    """Installed, run, upgraded and purged for real in a throwaway root."""
+    newer = version + "+1"
+    upgrade = newer_package(package, work, newer)
+    with ThrowawayRoot() as root, XServer():
+        staged = "/tmp/pellow-packages"
+        os.makedirs(root.path(staged))
+        for path in (package, upgrade):
+            shutil.copy(path, root.path(staged))
+
+        def installed_version():
+            return root.run("dpkg-query", "-W", "-f", "${Status} ${Version}", "pellow")[1]
+
+        def apt(*words):
+            return root.run("apt-get", "-y", *words, cwd=staged,
+                            env={"DEBIAN_FRONTEND": "noninteractive"})
+
+        code, out = apt("install", "./" + os.path.basename(package))
+        check(code == 0 and "Setting up pellow" in out,
+              f"apt-get install ./{os.path.basename(package)} installs it: {out[-2000:]}")
+        check(installed_version() == f"install ok installed {version}",
+              f"dpkg knows pellow {version} installed: {installed_version()}")
+        words, entry_class = menu_command(root.path("/"))
+        check(words == ["pellow"], f"the installed menu command is pellow: {words}")
+        program = root.path("/usr/bin/pellow")
+        check(os.access(program, os.X_OK), "the program is in /usr/bin")
+
+        home = "/home/operator"
+        os.makedirs(root.path(home))
+        os.chown(root.path(home), NOBODY, NOBODY)
+        env = {"HOME": home, "DISPLAY": os.environ["DISPLAY"]}
+
+        def run_from_menu(title, what, **extra):
+            process = root.start(words, user=NOBODY, env={**env, **extra}, cwd=home)
+            window = wait_for_window(title)
+            check(window, f"{what}: the window {title!r} shows")
+            if window:
+                check(window_class(window) == ("pellow", entry_class),
+                      f"{what}: the window's class is the entry's StartupWMClass {entry_class}: "
+                      f"{window_class(window)}")
+                exit_confirm(window)
+            code = wait_for_exit(process)
+            check(code == 0, f"{what}: Exit > Confirm ends the program ({code})")
+            stop(process)
+
+        run_from_menu("Pellow", "installed and started from the menu")
+        config = root.path(home + "/.config/pellow")
+        placement = os.path.join(config, "KDZui.dat")
+        check(os.path.isfile(placement) and os.path.getsize(placement) > 0,
+              "the window places are kept in ~/.config/pellow/KDZui.dat")
+        check(os.stat(config).st_uid == NOBODY and os.stat(config).st_mode & 0o777 == 0o700,
+              "the folder is the user's, for the user alone")
+        beside = [n for n in os.listdir(root.path("/usr/bin")) if n.endswith(".dat")]
+        check(beside == [], f"nothing is written beside the program: {beside}")
+        run_from_menu("Pellow", "with PELLOW_CONFIG_DIR", PELLOW_CONFIG_DIR=home + "/forced")
+        check(os.path.isfile(root.path(home + "/forced/KDZui.dat")),
+              "PELLOW_CONFIG_DIR names the folder of the settings files")
+
+        # Settings as an operator leaves them: a server on a port of the test's choosing and a set.
+        port = free_port()
+        for name, data in {"SD.dat": crlf_lines([b"UDPENABLED", b"UDPSERVER",
+                                                 b"PORT\t %d " % port, b"TXINTERVAL\t 100 "]),
+                           "DS.dat": crlf_lines([b"LABEL\tRig", b"DATA\t 3 "])}.items():
+            path = os.path.join(config, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            os.chown(path, NOBODY, NOBODY)
+        kept = snapshot(config)
+        # pellow-cli finds the same folder by the same rule.
+        code, out = root.run("pellow-cli", "run", "--timeout", "300ms", user=NOBODY,
+                             env={"HOME": home}, cwd=home, timeout=30)
+        check(code == 0 and "UDP Server \n" in out and f"Port: {port}\n" in out,
+              f"the installed pellow-cli runs the settings of ~/.config/pellow: {code} {out}")
+
+        code, out = apt("install", "./" + os.path.basename(upgrade))
+        check(code == 0 and f"Unpacking pellow ({newer}) over ({version})" in out,
+              f"apt-get install upgrades it to {newer}: {out[-2000:]}")
+        check(installed_version() == f"install ok installed {newer}",
+              f"dpkg knows pellow {newer} installed: {installed_version()}")
+        check(snapshot(config) == kept, "the upgrade leaves the user's files as they were")
+        run_from_menu("Pellow Server", "upgraded, with the settings kept")
+        after_run = snapshot(config)
+        check({n: after_run.get(n) for n in ("SD.dat", "DS.dat")} ==
+              {n: kept[n] for n in ("SD.dat", "DS.dat")},
+              "the upgraded program read the settings and left them as they were")
+
+        code, out = apt("purge", "pellow")
+        check(code == 0 and f"Removing pellow ({newer})" in out,
+              f"apt-get purge pellow removes it: {out}")
+        check("ok installed" not in installed_version(),
+              f"dpkg knows pellow no more: {installed_version()}")
+        check(not os.path.exists(program), "the program is gone")
+        check(snapshot(config) == after_run, "the purge leaves the user's files as they were")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="pellow-deb-")
     try:
@@ -169,7 +298,12 @@ def main():
             check_control(package)
             check_contents(package)
             check_apt_accepts(package)
-            check_installed_run(package, work)
+            if ThrowawayRoot.available():
+                check_apt_install(package, work)
+            else:
+                print("no throwaway root here (it needs root and overlay mounts): "
+                      "the package is unpacked instead of installed")
+                check_installed_run(package, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return check.verdict()

@@ -54,6 +54,8 @@ def main():
     check(component.findtext("id") == app_id, f"the metainfo's id is {app_id}")
     check(component.findtext("launchable") == app_id + ".desktop",
           "the metainfo launches the menu entry")
+    binaries = sorted(b.text for b in component.iter("binary"))
+    check(binaries == ["pellow", "pellow-cli"], f"the metainfo provides both programs: {binaries}")
     releases = [r.get("version") for r in component.iter("release")]
     check(releases[:1] == [version], f"the newest release is {version}: {releases}")
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/param_name.h"
+
 namespace sets {
 namespace {
 
@@ -11,6 +13,8 @@ struct KeyCase {
   std::string label;
   std::string key;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << '\'' << c.label << "' is " << c.key; }
 
 class LabelKeyTest : public testing::TestWithParam<KeyCase> {};
 
@@ -27,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"caf\xE9 ", "CAF\xC9"},  // the code page's capitals
                     KeyCase{"abc\rdef", "ABC"},      // a line of the file ends at CR
                     KeyCase{" ab \r\n", "AB"}, KeyCase{"\rabc", ""},
-                    KeyCase{std::string("a\0b", 3), std::string("A\0B", 3)}));
+                    KeyCase{std::string("a\0b", 3), std::string("A\0B", 3)}),
+    testing_support::PrintedName());
 
 }  // namespace
 }  // namespace sets

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/param_name.h"
+
 namespace sets {
 namespace {
 
@@ -93,6 +95,8 @@ struct FindCase {
   int32_t index;
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) { *os << '\'' << c.label << "' row " << c.index; }
+
 class FindSetTest : public testing::TestWithParam<FindCase> {
  protected:
   FindSetTest() {
@@ -114,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"ab", -1}, FindCase{"abcd", -1}, FindCase{"", -1},
                     FindCase{"   ", -1},  // neither the free row nor the row of blanks
                     FindCase{"TAB\tX", 5}, FindCase{"tab x", -1}, FindCase{"CAF\xC9", 6},
-                    FindCase{"abc\rignored", 1}));
+                    FindCase{"abc\rignored", 1}),
+    testing_support::PrintedName());
 
 TEST(SetTable, FindSetSeesOnlyRowsInUse) {
   SetTable table;

@@ -11,6 +11,7 @@
 #include "settings/leading_value.h"
 #include "settings/strict_value.h"
 #include "settings/value_conversions.h"
+#include "support/param_name.h"
 
 namespace settings {
 namespace {
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"-1E-400", 0},
         {"1E-999999999999999999999", 0},
         {"4.9406564584124654E-324", 4.9406564584124654E-324},
-    }));
+    }),
+    testing_support::PrintedName());
 
 struct StrictCase {
   std::string text;
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StrictValueTest,
                              {"-1,5E2", &kGerman, -150},
                              {"1.5", &kSameSeparators, std::nullopt},
                              {"1,5", &kSameSeparators, 1.5},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 struct IntegerCase {
   std::string text;
@@ -192,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ValIntegerTest,
                              {"1,000", &kUs, 1000},
                              {"7000,9", &kGerman, 7000},
                              {"7000.9", &kGerman, 0},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 struct LongCase {
   std::string text;
@@ -233,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ValLongTest,
                              {"&HFFFFFFFF", 0},
                              {"1E309", 0},
                              {"-1E309", 0},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 TEST(ValSingle, RoundsToTheNearestSingleWithinItsRange) {
   EXPECT_EQ(ValSingle("0.1"), 0.1f);

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "support/param_name.h"
+
 namespace settings {
 namespace {
 
@@ -30,7 +32,9 @@ struct SingleCase {
   std::string text;
 };
 
-void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const SingleCase& c, std::ostream* os) {
+  *os << c.number << " as '" << c.text << '\'';
+}
 
 class SingleTextTest : public testing::TestWithParam<SingleCase> {};
 
@@ -62,14 +66,17 @@ INSTANTIATE_TEST_SUITE_P(Table, SingleTextTest,
                              {std::numeric_limits<float>::infinity(), " 0"},
                              {-std::numeric_limits<float>::infinity(), " 0"},
                              {std::numeric_limits<float>::quiet_NaN(), " 0"},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 struct DoubleCase {
   double number;
   std::string text;
 };
 
-void PrintTo(const DoubleCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const DoubleCase& c, std::ostream* os) {
+  *os << c.number << " as '" << c.text << '\'';
+}
 
 class DoubleTextTest : public testing::TestWithParam<DoubleCase> {};
 
@@ -94,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DoubleTextTest,
                              {0.0001, " .0001"},
                              {0.000025, " 2.5E-05"},
                              {std::numeric_limits<double>::quiet_NaN(), " 0"},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 }  // namespace
 }  // namespace settings

@@ -15,6 +15,7 @@
 #include "settings/placement_file.h"
 #include "settings/settings_file_writer.h"
 #include "settings/window_placement.h"
+#include "support/param_name.h"
 #include "support/temp_folder.h"
 
 namespace settings {
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"SD_EW", true, With(&PlacementEntry::EditorWidth, 0), kUnchanged},
         {"SD_EL\t-300", true, With(&PlacementEntry::EditorLeft, -300), kUnchanged},
         {"DS_PL\t-32768", true, kUnchanged, With(&PlacementEntry::PickerLeft, -32768)},
-    }));
+    }),
+    testing_support::PrintedName());
 
 TEST(ReadPlacementLine, EveryKeyNamesItsOwnMember) {
   const std::pair<const char*, int16_t PlacementEntry::*> suffixes[] = {
@@ -155,6 +157,8 @@ struct RoundingCase {
   forms::Twips measure;
   int16_t stored;
 };
+
+void PrintTo(const RoundingCase& c, std::ostream* os) { *os << c.measure << " as " << c.stored; }
 
 class RememberedMeasureTest : public testing::TestWithParam<RoundingCase> {};
 
@@ -183,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RememberedMeasureTest,
                              {-32768.0f, -32768},
                              {-40000.0f, -32768},
                              {1e30f, 32767},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 TEST(EditorClose, StoresTheFourMeasuresOfTheCurrentKindAndHides) {
   Windows windows;
@@ -352,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
          "MAINUIX\t1\r\nMAINUIH \t1\r\n\r\nUDPENABLED\r\n",
          {},
          {1995, 1890, 5985, 6030}},
-    }));
+    }),
+    testing_support::PrintedName());
 
 TEST(UiFile, WritesTheWholeFileExampleByteForByte) {
   TempFolder folder;

@@ -20,6 +20,7 @@
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"
 #include "settings/value_conversions.h"
+#include "support/param_name.h"
 #include "support/temp_folder.h"
 
 namespace settings {
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadSettingsLineTest,
                                           "v\r\n",
                                           9),
                               {std::string("K\0\xFF\x80\t\x1Av", 7)}},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 TEST(SettingsFileReader, OpensOnlyARegularFileThatExists) {
   TempFolder folder;
@@ -184,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteSettingsLineTest,
                                 w.WriteSettingsLine({"B", "=", "c"});
                               },
                               "A\r\nB=c\r\n"},
-                         }));
+                         }),
+                         testing_support::PrintedName());
 
 // What is written reads back as the same number through the value and the conversion that the
 // program uses for it.

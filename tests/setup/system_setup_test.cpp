@@ -12,6 +12,7 @@
 
 #include "setup/system_setup_rows.h"
 #include "support/loopback_peer.h"
+#include "support/param_name.h"
 #include "support/setup_copy.h"
 
 namespace setup {
@@ -150,9 +151,55 @@ TEST_F(SystemSetupTest, TabVisitsTheFieldsInRowOrderThenTheButtons) {
   }
 }
 
+// Left with the page scrolled down to its buttons, the editor opens next time at the top of the
+// page, its first field focused, without a scroll on the way.
+TEST_F(SystemSetupTest, TheEditorOpensAtTheTopOfItsPageWhereverTheFocusWasLeft) {
+  Start("");
+  Open();
+  copy.Driver().Resize(copy.Editor(), copy.Editor().Width(), 2400);
+  ASSERT_TRUE(copy.engine.VS().Visible()) << "the page is longer than the form";
+  const forms::Twips firstTop = copy.Check(kRowUdpEnabled).Top();
+  for (int step = 0; step < 20 && !copy.engine.ActCMD()[0].HasFocus(); ++step) copy.Driver().Tab();
+  ASSERT_TRUE(copy.engine.ActCMD()[0].HasFocus());
+  ASSERT_GT(copy.engine.ScrollOffset(), 0) << "the buttons were scrolled into view";
+  copy.Driver().Esc();
+  ASSERT_TRUE(EditorClosed());
+
+  Open();
+  EXPECT_EQ(copy.engine.ScrollOffset(), 0);
+  EXPECT_EQ(copy.engine.VS().Value(), 0);
+  EXPECT_EQ(copy.Driver().System().FocusedControl(), &copy.Check(kRowUdpEnabled));
+  EXPECT_EQ(copy.Check(kRowUdpEnabled).Top(), firstTop);
+}
+
+// Grown until its page fits, the editor hides its scroll bar; if the bar had the focus, the next
+// control takes it, so that the keys go on working.
+TEST_F(SystemSetupTest, TheFocusMovesOnWhenTheScrollBarThatHadItHides) {
+  Start("");
+  Open();
+  copy.Driver().Resize(copy.Editor(), copy.Editor().Width(), 2400);
+  forms::ScrollBar& bar = copy.engine.VS();
+  ASSERT_TRUE(bar.Visible());
+  copy.Driver().Click(bar);
+  ASSERT_TRUE(bar.HasFocus());
+  copy.Driver().Resize(copy.Editor(), copy.Editor().Width(), 9000);
+  EXPECT_FALSE(bar.Visible());
+  forms::Control* focused = copy.Driver().System().FocusedControl();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(focused->Visible() && &focused->Owner() == &copy.Editor());
+  copy.Driver().Esc();
+  EXPECT_TRUE(EditorClosed()) << "Esc works again";
+}
+
 // --- Closing without changes ------------------------------------------------------------------
 
 enum class Leave { EscOnCheckBox, EscInTextBox, EscOnButton, CloseBox, MenuQuit, QuitButton };
+
+void PrintTo(Leave leave, std::ostream* os) {
+  static constexpr const char* kNames[] = {"EscOnCheckBox", "EscInTextBox", "EscOnButton",
+                                           "CloseBox",      "MenuQuit",     "QuitButton"};
+  *os << kNames[static_cast<int>(leave)];
+}
 
 class LeaveTest : public SystemSetupTest, public ::testing::WithParamInterface<Leave> {};
 
@@ -205,7 +252,8 @@ TEST_P(LeaveTest, WithoutChangesClosesWithoutAQuestion) {
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveTest,
                          ::testing::Values(Leave::EscOnCheckBox, Leave::EscInTextBox,
                                            Leave::EscOnButton, Leave::CloseBox, Leave::MenuQuit,
-                                           Leave::QuitButton));
+                                           Leave::QuitButton),
+                         testing_support::PrintedName());
 
 TEST_F(SystemSetupTest, SaveWithoutChangesWritesNothingAndKeepsTheSocket) {
   const int port = testing_support::FreeServerPort();
@@ -456,6 +504,24 @@ TEST_F(SystemSetupTest, NewPortReleasesTheOldOne) {
   ASSERT_TRUE(other.app.Start());
   EXPECT_EQ(other.Main().Window().Caption(), "Pellow Server");
   other.app.MenuExitConfirm_Click();
+}
+
+// The receive panel shows datagrams; a restart that went well has nothing to add to it.
+TEST_F(SystemSetupTest, ASuccessfulRestartKeepsTheLastDatagramInTheReceivePanel) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  Start(testing_support::ServerFile(port, 10));
+  LoopbackPeer peer;
+  ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), "the last datagram"));
+  ASSERT_TRUE(TickUntilShown());
+  Open();
+  copy.TypeInto(kRowTxInterval, "20");
+  copy.SaveByKeys();
+
+  EXPECT_TRUE(EditorClosed());
+  EXPECT_EQ(Main().UDPtimer().Interval(), 20) << "the endpoint was restarted";
+  EXPECT_EQ(Main().RXlbl().Caption(), "the last datagram");
+  EXPECT_EQ(Main().EClbl().Caption(), " 1");
 }
 
 TEST_F(SystemSetupTest, AFailedRestartShowsWhyOnTheMainWindow) {

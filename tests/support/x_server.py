@@ -3,12 +3,18 @@ writes it to a pipe (-displayfd), so no two scripts ever contend for one. Every 
 
     with XServer() as display:   # ":N"; DISPLAY is set to it while the block runs
         ...
+
+While the block runs, programs started from the script find no session bus: Qt's accessibility
+bridge connects to one, synchronously, when a window first shows text, and a bus of the
+developer's session that is slow to answer (or one started for the display on demand) would
+hold every start for up to the bus's 25 s call timeout.
 """
 
 import os
 import select
 import shutil
 import subprocess
+import tempfile
 
 
 class XServer:
@@ -18,6 +24,8 @@ class XServer:
         self.process = None
         self.display = None
         self._previous = None
+        self._previous_bus = None
+        self._no_bus = None
 
     def __enter__(self):
         xvfb = shutil.which("Xvfb")
@@ -47,13 +55,22 @@ class XServer:
         self.display = ":" + number.decode().strip()
         self._previous = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = self.display
+        # A socket path in a folder of this server's own where nothing listens: the connection
+        # is refused at once (an unset address would have the bus library start one).
+        self._no_bus = tempfile.mkdtemp(prefix="pellow-no-bus-")
+        self._previous_bus = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self._no_bus, "bus")
         return self.display
 
     def __exit__(self, *_):
-        if self._previous is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self._previous
+        for name, previous in (("DISPLAY", self._previous),
+                               ("DBUS_SESSION_BUS_ADDRESS", self._previous_bus)):
+            if previous is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = previous
+        if self._no_bus is not None:
+            shutil.rmtree(self._no_bus, ignore_errors=True)
         self._stop()
         return False
 

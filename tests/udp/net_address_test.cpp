@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/param_name.h"
+
 namespace udp {
 namespace {
 
@@ -115,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KindRow{"255.255.255.255", false, true},
                       KindRow{"::ffff:255.255.255.255", false, true},
                       KindRow{"::ffff:239.0.0.1", true, false}, KindRow{"ff02::1", true, false},
-                      KindRow{"fe80::1", false, false}, KindRow{"10.0.0.255", false, false}));
+                      KindRow{"fe80::1", false, false}, KindRow{"10.0.0.255", false, false}),
+    testing_support::PrintedName());
 
 }  // namespace
 }  // namespace udp

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/loopback_peer.h"
+#include "support/param_name.h"
 #include "support/private_network.h"
 #include "udp/winsock_utilities.h"
 
@@ -278,6 +279,10 @@ struct SizeCase {
   bool whole;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.size << (c.whole ? " bytes whole" : " bytes too long");
+}
+
 class DatagramSizeTest : public EndpointTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(DatagramSizeTest, UpTo2048BytesArriveWhole) {
@@ -303,7 +308,8 @@ TEST_P(DatagramSizeTest, UpTo2048BytesArriveWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DatagramSizeTest,
-                         ::testing::Values(SizeCase{2048, true}, SizeCase{2049, false}));
+                         ::testing::Values(SizeCase{2048, true}, SizeCase{2049, false}),
+                         testing_support::PrintedName());
 
 TEST_F(EndpointTest, SecondServerOnAPortInUseCannotBind) {
   const int port = StartServer();

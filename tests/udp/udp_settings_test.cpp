@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/param_name.h"
 #include "support/temp_folder.h"
 
 namespace udp {
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"LfAloneDoesNot", "UDPENABLED\nUDPSERVER\nPORT\t4\n", FlagsCleared()},
         {"PortOutOfRange", "PORT\t99999999999",
          With(FlagsCleared(), [](UdpSettings& r) { r.Port = 0; })},
-    }));
+    }),
+    testing_support::PrintedName());
 
 TEST(LoadUdpSettings, AMissingFileClearsTheFlagsAndSaysSo) {
   TempFolder folder;
@@ -177,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
          "UDPENABLED\r\nUDPSERVER\r\nMYIP\t my host \r\nEXTIP\t10.0.0.2\r\nPORT\t-1 \r\n"
          "TXINTERVAL\t-5 \r\nTXAUTOMSG\r\n"},
         {"ZeroNumbersAndEmptyTextsLeftOut", UdpSettings{0, 0, "", "x", 0, 0, 0}, "EXTIP\tx\r\n"},
-    }));
+    }),
+    testing_support::PrintedName());
 
 TEST(UdpSettingsFile, ReadsBackTheRecordItWrote) {
   const UdpSettings records[] = {

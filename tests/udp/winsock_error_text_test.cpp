@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "support/param_name.h"
+
 namespace udp {
 namespace {
 
@@ -91,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorTextRow{10100, "Unknown Error 10100."}, ErrorTextRow{11005, "Unknown Error 11005."},
         ErrorTextRow{-1, "Unknown Error -1."}, ErrorTextRow{-10048, "Unknown Error -10048."},
         ErrorTextRow{2147483647, "Unknown Error 2147483647."},
-        ErrorTextRow{-2147483647 - 1, "Unknown Error -2147483648."}));
+        ErrorTextRow{-2147483647 - 1, "Unknown Error -2147483648."}),
+    testing_support::PrintedName());
 
 TEST(WinsockErrorText, EveryOtherCodeNearTheTableIsUnknown) {
   std::set<std::int32_t> known;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/param_name.h"
+
 namespace udp {
 namespace {
 
@@ -100,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AddressText,
                          ::testing::Values(TextRow{Address(127, 0, 0, 1), "127.0.0.1"},
                                            TextRow{0, "0.0.0.0"}, TextRow{-1, "255.255.255.255"},
                                            TextRow{Address(10, 0, 200, 9), "10.0.200.9"},
-                                           TextRow{Address(192, 168, 1, 255), "192.168.1.255"}));
+                                           TextRow{Address(192, 168, 1, 255), "192.168.1.255"}),
+                         testing_support::PrintedName());
 
 struct ResolveRow {
   const char* host;
@@ -124,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Resolve,
                                            ResolveRow{"0.0.0.0", "0.0.0.0"},
                                            ResolveRow{"localhost", "127.0.0.1"},
                                            ResolveRow{"255.255.255.255", "255.255.255.255"},
-                                           ResolveRow{"no-such-host.invalid", "255.255.255.255"}));
+                                           ResolveRow{"no-such-host.invalid", "255.255.255.255"}),
+                         testing_support::PrintedName());
 
 TEST_F(WinsockUtilities, LocalHostNameIsWhatGethostnameGives) {
   char name[256] = {};

@@ -37,13 +37,13 @@ void Control::Move(Twips left, Twips top, Twips width, Twips height) {
 void Control::SetVisible(bool v) {
   if (!SetIfDifferent(visible_, v)) return;
   Changed(Property::Visible);
-  if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
+  if (!v && HasFocus()) owner_->System().FocusPast(*this);
 }
 
 void Control::SetEnabled(bool v) {
   if (!SetIfDifferent(enabled_, v)) return;
   Changed(Property::Enabled);
-  if (!v && HasFocus()) owner_->System().MoveFocus(nullptr);
+  if (!v && HasFocus()) owner_->System().FocusPast(*this);
 }
 
 void Control::SetLabelledBy(const Control* label) {

@@ -139,6 +139,12 @@ void Form::SetFrame(const FrameMeasures& frame) {
   }
 }
 
+void Form::ForgetActiveControl() {
+  if (system_->FocusedControl() == nullptr || &system_->FocusedControl()->Owner() != this) {
+    activeControl_ = nullptr;
+  }
+}
+
 Twips Form::TextWidth(std::string_view text) const {
   return system_->Metrics().TextWidth(font_, text);
 }

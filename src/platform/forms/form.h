@@ -135,6 +135,9 @@ class Form {
   std::vector<Control*> TabOrder() const;
   // The control that has, or last had, the focus on this form.
   Control* ActiveControl() const { return activeControl_; }
+  // The form is built anew: its next activation starts at its first control in tab order, not
+  // at the control that last had the focus on what it showed before.
+  void ForgetActiveControl();
 
  private:
   friend class Control;

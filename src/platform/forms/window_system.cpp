@@ -76,6 +76,26 @@ void WindowSystem::FormHiddenOrDisabled(Form& form) {
   if (activeForm_ == &form) activeForm_ = nullptr;
 }
 
+void WindowSystem::FocusPast(Control& leaving) {
+  if (focused_ != &leaving) return;
+  // The form's tab order as it stands with the leaving control in it; from its place, the first
+  // control after it that can take the focus now.
+  std::vector<Control*> order;
+  for (const auto& c : leaving.Owner().Controls()) {
+    if (c.get() == &leaving || c->IsFocusable()) order.push_back(c.get());
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+  const size_t at =
+      static_cast<size_t>(std::find(order.begin(), order.end(), &leaving) - order.begin());
+  Control* next = nullptr;
+  for (size_t step = 1; step < order.size() && next == nullptr; ++step) {
+    Control* c = order[(at + step) % order.size()];
+    if (c->Visible() && c->Enabled()) next = c;
+  }
+  MoveFocus(next);
+}
+
 void WindowSystem::Tab(int step) {
   if (activeForm_ == nullptr || !activeForm_->Visible() || !activeForm_->Enabled()) return;
   const auto order = activeForm_->TabOrder();

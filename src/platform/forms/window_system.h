@@ -61,6 +61,9 @@ class WindowSystem {
   // Makes a shown, enabled form the active one and gives the focus to its last active control,
   // or its first in tab order.
   void Activate(Form& form);
+  // The focused control can no longer take the focus (hidden or disabled): it goes on to the next
+  // control of its form in tab order, as Tab would have taken it, or to nobody when none is left.
+  void FocusPast(Control& leaving);
   // Tab and Shift+Tab on the active form.
   void TabForward();
   void TabBackward();

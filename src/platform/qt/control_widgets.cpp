@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -16,6 +18,7 @@
 #include "platform/qt/plot_widget.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/reentry_scope.h"
+#include "platform/qt/wrapping_label.h"
 
 namespace qtview {
 
@@ -197,8 +200,36 @@ QWidget* CreateListBox(forms::ListBox& list, QWidget* parent) {
   return widget;
 }
 
+// A scroll bar that shows when it has the focus: styles draw no focus cue on one, and the keys it
+// then takes (the arrows, Page Up and Down) would seem to go nowhere.
+class FocusScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    focus.backgroundColor = palette().color(QPalette::Window);
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QScrollBar::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QScrollBar::focusOutEvent(event);
+    update();
+  }
+};
+
 QWidget* CreateScrollBar(forms::ScrollBar& bar, QWidget* parent) {
-  auto* widget = new QScrollBar(Qt::Vertical, parent);
+  auto* widget = new FocusScrollBar(Qt::Vertical, parent);
   QObject::connect(widget, &QScrollBar::valueChanged, widget, [&bar, widget](int value) {
     bar.SetValue(value);
     if (bar.Value() != value) {
@@ -212,10 +243,8 @@ QWidget* CreateScrollBar(forms::ScrollBar& bar, QWidget* parent) {
 QWidget* CreateWidgetOfKind(forms::Control& control, QWidget* parent) {
   switch (control.Kind()) {
     case ControlKind::Label: {
-      auto* label = new QLabel(parent);
       // Always plain: a received datagram that looks like markup shows as its characters.
-      label->setTextFormat(Qt::PlainText);
-      label->setWordWrap(true);
+      auto* label = new WrappingLabel(parent);
       label->setFocusPolicy(Qt::NoFocus);
       return label;
     }
@@ -239,26 +268,35 @@ QWidget* CreateWidgetOfKind(forms::Control& control, QWidget* parent) {
   return new QWidget(parent);
 }
 
+// The model's colours are those of a control that takes input (the active and inactive groups);
+// a disabled control keeps the style's disabled colours, so that it looks disabled.
+void SetEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& color) {
+  palette.setColor(QPalette::Active, role, color);
+  palette.setColor(QPalette::Inactive, role, color);
+}
+
 void ApplyColors(forms::Control& control, QWidget& widget) {
   QPalette palette = widget.palette();
   const QColor fore = ToQColor(control.ForeColor());
-  palette.setColor(QPalette::WindowText, fore);
-  palette.setColor(QPalette::Text, fore);
-  palette.setColor(QPalette::ButtonText, fore);
+  SetEnabledColor(palette, QPalette::WindowText, fore);
+  SetEnabledColor(palette, QPalette::Text, fore);
+  SetEnabledColor(palette, QPalette::ButtonText, fore);
   const QColor back = ToQColor(control.BackColor());
   switch (control.Kind()) {
     case ControlKind::Label: {
+      // A label takes no input: it keeps its colours whatever its state.
+      palette.setColor(QPalette::WindowText, fore);
       palette.setColor(QPalette::Window, back);
       widget.setAutoFillBackground(!static_cast<forms::Label&>(control).Transparent());
       break;
     }
     case ControlKind::TextBox:
     case ControlKind::ListBox:
-      palette.setColor(QPalette::Base, back);
+      SetEnabledColor(palette, QPalette::Base, back);
       break;
     default:
-      palette.setColor(QPalette::Window, back);
-      palette.setColor(QPalette::Button, back);
+      SetEnabledColor(palette, QPalette::Window, back);
+      SetEnabledColor(palette, QPalette::Button, back);
       break;
   }
   widget.setPalette(palette);

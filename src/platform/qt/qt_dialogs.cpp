@@ -1,7 +1,6 @@
 #include "platform/qt/qt_dialogs.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
@@ -36,7 +35,7 @@ class ModalScope {
 forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::string& title,
                                            forms::MessageButtons buttons,
                                            forms::DefaultButton defaultButton) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(owner_ ? owner_() : nullptr);
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(ToQt(title));
@@ -64,7 +63,7 @@ forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::s
 
 std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
                                                const std::string& defaultText) {
-  QInputDialog dialog(QApplication::activeWindow());
+  QInputDialog dialog(owner_ ? owner_() : nullptr);
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(ToQt(title));
   dialog.setLabelText(LabelText(prompt));
@@ -80,7 +79,7 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
 namespace qtview {
 
 std::optional<std::string> QtDialogs::SaveFileName(const forms::SaveFileRequest& request) {
-  QFileDialog dialog(QApplication::activeWindow(), ToQt(request.title));
+  QFileDialog dialog(owner_ ? owner_() : nullptr, ToQt(request.title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   QStringList filters;

@@ -1,7 +1,7 @@
 #pragma once
 // The model's modal message and input boxes as Qt dialogs: no icon, plain text, the default
-// button the caller names; and its save-file box as Qt's file dialog (the desktop's own where the
-// platform offers one).
+// button the caller names, each over the window its owner names; and its save-file box as Qt's
+// file dialog (the desktop's own where the platform offers one).
 
 #include <functional>
 #include <optional>
@@ -9,12 +9,16 @@
 
 #include "platform/forms/services.h"
 
+class QWidget;
+
 namespace qtview {
 
 class QtDialogs : public forms::Dialogs {
  public:
-  // `modal` is told true while a box is open and false after it closed.
-  explicit QtDialogs(std::function<void(bool)> modal) : modal_(std::move(modal)) {}
+  // `modal` is told true while a box is open and false after it closed; `owner` gives the window
+  // a box opens over (null: none, the box is centred on the screen).
+  QtDialogs(std::function<void(bool)> modal, std::function<QWidget*()> owner)
+      : modal_(std::move(modal)), owner_(std::move(owner)) {}
 
   forms::MessageResult MessageBox(const std::string& text, const std::string& title,
                                   forms::MessageButtons buttons,
@@ -25,6 +29,7 @@ class QtDialogs : public forms::Dialogs {
 
  private:
   std::function<void(bool)> modal_;
+  std::function<QWidget*()> owner_;
 };
 
 }  // namespace qtview

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -22,10 +23,14 @@ namespace qtview {
 
 namespace {
 
+// How long a window manager may take to say what frame it will draw. A manager answers at once;
+// the wait is long enough for one on a loaded machine, and only one that never answers costs it.
+constexpr int kFrameProbeMs = 1000;
+
 // The frame a window manager will draw around the program's windows, where it can be learnt
 // before a window shows; none when it cannot.
 std::optional<FrameEdges> ExpectedFrame() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) return ProbeX11Frame(300);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return ProbeX11Frame(kFrameProbeMs);
   // Platforms that draw no frame of a manager's know their margins as soon as a window exists.
   QWidget window;
   window.winId();
@@ -48,16 +53,22 @@ forms::FrameMeasures InitialFrame(const std::optional<FrameEdges>& expected,
 }  // namespace
 
 QtView::QtView()
-    : dialogs_([this](bool open) {
-        modalDepth_ += open ? 1 : -1;
-        if (modalDepth_ == 0 && postedWhileModal_) {
-          postedWhileModal_ = false;
-          WakeForPosted();
-        }
-      }),
+    : dialogs_(
+          [this](bool open) {
+            modalDepth_ += open ? 1 : -1;
+            if (modalDepth_ == 0 && postedWhileModal_) {
+              postedWhileModal_ = false;
+              WakeForPosted();
+            }
+          },
+          [this] { return DialogOwner(); }),
       owner_(std::make_unique<QObject>()),
       router_(new KeyRouter(owner_.get())),
       system_(*this, *this) {
+  // The menus belong in their window: the model counts the menu bar in the window's frame and
+  // the operator's keys open it there. A desktop's global menu would take them out of it (and
+  // asking the session bus for one, before the first window shows, can hold up the start).
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   const std::optional<FrameEdges> expected = ExpectedFrame();
   const forms::FrameMeasures frame = InitialFrame(expected, metrics_);
   expectedFrame_ = expected.value_or(FramePixels(frame, metrics_));
@@ -100,6 +111,15 @@ FormWindow* QtView::WindowOf(const forms::Form& form) const {
 }
 
 QWidget* QtView::WidgetOf(const forms::Form& form) const { return WindowOf(form); }
+
+QWidget* QtView::DialogOwner() const {
+  if (const forms::Form* active = system_.ActiveForm()) {
+    if (QWidget* window = WidgetOf(*active); window != nullptr && window->isVisible()) {
+      return window;
+    }
+  }
+  return QApplication::activeWindow();
+}
 
 QWidget* QtView::WidgetOf(const forms::Control& control) const {
   auto it = widgets_.find(&control);
@@ -144,12 +164,14 @@ void QtView::SetClipboardText(const std::string& text) {
 // ---------------------------------------------------------------------------
 
 void QtView::FormCreated(forms::Form& form) {
+  ++mirrored_;
   auto window = std::make_unique<FormWindow>(form, metrics_, expectedFrame_);
   form.SetNativeHandle(static_cast<std::uintptr_t>(window->winId()));
   windows_[&form] = std::move(window);
 }
 
 void QtView::FormChanged(forms::Form& form, forms::Property property) {
+  ++mirrored_;
   if (FormWindow* window = WindowOf(form)) window->ApplyFormProperty(property);
   if (property == forms::Property::Caption) ShowAccessibleNames(form, nullptr);
 }
@@ -162,6 +184,7 @@ void QtView::ShowAccessibleNames(const forms::Form& form, const forms::Control* 
 }
 
 void QtView::ControlCreated(forms::Control& control) {
+  ++mirrored_;
   FormWindow* window = WindowOf(control.Owner());
   if (window == nullptr) return;
   QWidget* widget = CreateControlWidget(control, window->Client(), metrics_);
@@ -171,6 +194,7 @@ void QtView::ControlCreated(forms::Control& control) {
 }
 
 void QtView::ControlChanged(forms::Control& control, forms::Property property) {
+  ++mirrored_;
   if (QWidget* widget = WidgetOf(control))
     ApplyControlProperty(control, *widget, property, metrics_);
   // A caption names its own control and the boxes that it labels.
@@ -181,20 +205,26 @@ void QtView::ControlChanged(forms::Control& control, forms::Property property) {
 }
 
 void QtView::MenuCreated(forms::MenuItem& item) {
+  ++mirrored_;
   if (FormWindow* window = WindowOf(item.Owner())) window->RebuildMenus();
 }
 
 void QtView::MenuChanged(forms::MenuItem& item) {
+  ++mirrored_;
   if (FormWindow* window = WindowOf(item.Owner())) window->ApplyMenuItem(item);
 }
 
 void QtView::TimerChanged(forms::Timer& timer) {
+  ++mirrored_;
   TickTimer*& clock = timers_[&timer];
   if (clock == nullptr) {
     forms::Timer* model = &timer;
     clock = new TickTimer(
         [this, model] {
-          if (modalDepth_ == 0) model->RaiseTimer();
+          if (modalDepth_ != 0) return false;
+          const unsigned before = mirrored_;
+          model->RaiseTimer();
+          return mirrored_ != before;  // the tick changed what the view shows
         },
         owner_.get());
   }
@@ -207,12 +237,23 @@ void QtView::TimerChanged(forms::Timer& timer) {
 }
 
 void QtView::FocusChanged(forms::Control* control) {
+  ++mirrored_;
   if (control == nullptr) return;
   QWidget* widget = WidgetOf(*control);
-  if (widget != nullptr && !widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+  if (widget == nullptr) return;
+  if (!widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+  // Styles draw a control's focus cue only once the keyboard has moved the focus in its window;
+  // here the model moves it (a form's first control, code, a click), and the operator must always
+  // see where it is.
+  QWidget* window = widget->window();
+  if (!window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    widget->update();
+  }
 }
 
 void QtView::FormActivated(forms::Form& form) {
+  ++mirrored_;
   // Shown again while already on screen (the main window after an editor), the window must still
   // take the keyboard: without a window manager nobody else hands it back.
   QWidget* window = WidgetOf(form);

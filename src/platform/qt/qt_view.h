@@ -64,6 +64,9 @@ class QtView : public forms::TextMetrics,
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
   FormWindow* WindowOf(const forms::Form& form) const;
+  // A box opens over the model's active form: Qt's own active window may be none at that moment
+  // (just after another box closed) or a window the model does not know.
+  QWidget* DialogOwner() const;
   // Queues a run of the work other threads posted to the model; any thread.
   void WakeForPosted();
   void RunPosted();
@@ -76,6 +79,8 @@ class QtView : public forms::TextMetrics,
   QtDialogs dialogs_;
   // Ticks that fall due while a modal box is open are skipped: no tick runs inside another handler.
   int modalDepth_ = 0;
+  // Counts the model's changes mirrored so far: a tick that moved it changed what the view shows.
+  unsigned mirrored_ = 0;
   bool postedWhileModal_ = false;   // posted work waits for the last modal box to close
   std::unique_ptr<QObject> owner_;  // parent of the timers and the key router
   KeyRouter* router_;

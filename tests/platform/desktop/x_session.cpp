@@ -16,6 +16,18 @@ namespace desktop::testing {
 namespace {
 
 pid_t serverPid = -1;
+std::string noBusFolder;  // holds the session bus address where nothing listens
+
+// Windows shown on the test's server find no session bus: Qt's accessibility bridge connects to
+// one, synchronously, when a window first shows text, and a bus of the developer's session that
+// is slow to answer (or one started for the display on demand) would hold the window for up to
+// the bus's 25 s call timeout. A socket path where nothing listens is refused at once.
+void HideTheSessionBus() {
+  char folder[] = "/tmp/pellow-no-bus-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return;
+  noBusFolder = folder;
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + noBusFolder + "/bus").c_str(), 1);
+}
 
 std::string FindInPath(const char* name) {
   const char* path = std::getenv("PATH");
@@ -76,10 +88,15 @@ std::string StartXServer() {
   close(fds[0]);
   if (number.empty()) return "Xvfb did not start";
   setenv("DISPLAY", (":" + number).c_str(), 1);
+  HideTheSessionBus();
   return Reachable() ? std::string() : "Xvfb not reachable";
 }
 
 void StopXServer() {
+  if (!noBusFolder.empty()) {
+    rmdir(noBusFolder.c_str());
+    noBusFolder.clear();
+  }
   if (serverPid <= 0) return;
   kill(serverPid, SIGTERM);
   waitpid(serverPid, nullptr, 0);

@@ -165,6 +165,40 @@ TEST_F(FormsTest, TabSkipsHiddenAndDisabledControls) {
   EXPECT_EQ(ws.FocusedControl(), &a);
 }
 
+// A control that can no longer take the focus hands it on as Tab would, so the keys still reach
+// the form; the last one left hands it to nobody.
+TEST_F(FormsTest, HidingOrDisablingTheFocusedControlMovesTheFocusToTheNextInTabOrder) {
+  Form& form = ws.CreateForm("F");
+  TextBox& a = form.AddTextBox("A");
+  TextBox& b = form.AddTextBox("B");
+  ScrollBar& bar = form.AddScrollBar("VS");
+  b.SetTabIndex(2);
+  bar.SetTabIndex(1);  // between A and B
+  form.Show();
+  bar.SetFocus();
+  Record(b, "B");
+  bar.SetVisible(false);
+  EXPECT_EQ(ws.FocusedControl(), &b);
+  EXPECT_EQ(events, (std::vector<std::string>{"B0.Got"}));
+  b.SetEnabled(false);
+  EXPECT_EQ(ws.FocusedControl(), &a) << "past the last control the order starts again";
+  a.SetVisible(false);
+  EXPECT_EQ(ws.FocusedControl(), nullptr) << "no control is left to take it";
+}
+
+// A form built anew starts its activation at the top of its tab order.
+TEST_F(FormsTest, AFormThatForgetsItsActiveControlStartsAtItsFirst) {
+  Form& form = ws.CreateForm("F");
+  TextBox& a = form.AddTextBox("A");
+  CommandButton& button = form.AddButton("B");
+  form.Show();
+  button.SetFocus();
+  form.Hide();
+  form.ForgetActiveControl();
+  form.Show();
+  EXPECT_EQ(ws.FocusedControl(), &a);
+}
+
 TEST_F(FormsTest, ALostFocusHandlerThatMovesTheFocusWins) {
   Form& form = ws.CreateForm("F");
   TextBox& a = form.AddTextBox("A");

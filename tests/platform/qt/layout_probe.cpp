@@ -1,8 +1,9 @@
 // The whole program on the X display of the environment, as main() builds it, reporting how its
-// windows show: the main window, the system setup editor and the set picker are opened in turn,
-// each is read off the screen into a PPM file, and one JSON document on standard output gives,
-// per window, its device pixel ratio and client area and, per control, its rectangle in device
-// pixels relative to the client area, what its text needs and the room it has.
+// windows show: the main window, the system setup editor, the set picker and the link test window
+// are opened in turn, each is read off the screen into a PPM file, and one JSON document on
+// standard output gives, per window, its device pixel ratio and client area and, per control, its
+// rectangle in device pixels relative to the client area, what its text needs and the room it
+// has.
 //
 // Usage: layout_probe <settings folder> <folder for the screenshots>
 
@@ -209,6 +210,9 @@ int main(int argc, char** argv) {
   if (sets == nullptr) return 6;
   sets->RaiseClick();
   if (!probe.Report(program.SetPicker().KDZ_Pick(), "picker")) return 7;
+
+  program.Link().Window().Open();
+  if (!probe.Report(program.Link().Window().Window(), "link")) return 8;
   probe.Print();
   return 0;
 }

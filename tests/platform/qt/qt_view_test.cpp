@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include "platform/qt/plot_widget.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/tick_timer.h"
 
 namespace qtview {
 namespace {
@@ -228,6 +230,68 @@ TEST_F(QtViewTest, FocusEventsComeLostThenGotInTheModelsTabOrder) {
                                       "C.Got", "C.Lost", "B.Got", "B.Lost", "A.Got"}));
   EXPECT_TRUE(view.WidgetOf(a)->hasFocus());
   EXPECT_EQ(ws.FocusedControl(), &a);
+}
+
+// What a control looks like on screen just now.
+QImage Look(QWidget* widget) {
+  QCoreApplication::processEvents();
+  return widget->grab().toImage();
+}
+
+// Wherever the model puts the focus (a form's first control, Tab, code), the operator sees it.
+TEST_F(QtViewTest, EveryFocusableControlShowsWhenItHasTheFocus) {
+  forms::Form& form = ShownForm("F");
+  forms::CheckBox& check = form.AddCheckBox("EditChk");
+  check.Move(240, 120, 3000, 255);
+  check.SetCaption("UDP Enabled");
+  forms::CommandButton& button = form.AddButton("ActCMD");
+  button.Move(240, 600, 1095, 495);
+  button.SetCaption("Save");
+  forms::TextBox& box = form.AddTextBox("EditTB");
+  box.Move(240, 1320, 3000, 310);
+  forms::ScrollBar& vs = form.AddScrollBar("VS");
+  vs.Move(4560, 0, 255, 2895);
+  vs.SetMax(100);
+  forms::ListBox& list = form.AddListBox("LB", true);
+  list.Move(240, 1800, 3000, 1000);
+  list.AddItem("A");
+  ShowAndWait(form);
+  const std::vector<std::pair<const char*, forms::Control*>> controls = {{"check box", &check},
+                                                                         {"button", &button},
+                                                                         {"text box", &box},
+                                                                         {"scroll bar", &vs},
+                                                                         {"list box", &list}};
+  for (const auto& [name, control] : controls) {
+    forms::Control* other = control == &check ? static_cast<forms::Control*>(&button) : &check;
+    ws.MoveFocus(other);
+    const QImage without = Look(view.WidgetOf(*control));
+    ws.MoveFocus(control);
+    ASSERT_TRUE(view.WidgetOf(*control)->hasFocus()) << name;
+    EXPECT_NE(Look(view.WidgetOf(*control)), without) << "the focus on the " << name << " shows";
+  }
+}
+
+// A box the operator cannot change looks so, whatever colours its form gives it.
+TEST_F(QtViewTest, ADisabledTextBoxLooksDisabledInItsColours) {
+  forms::Form& form = ShownForm("F");
+  forms::TextBox& label = form.AddTextBox("EditTB");
+  forms::TextBox& data = form.AddTextBox("EditTB");
+  for (forms::TextBox* box : {&label, &data}) {
+    box->SetText("ALPHA");
+    box->SetBackColor(forms::Color::System(forms::kSystemColorWindow));
+    box->SetForeColor(forms::Color::System(forms::kSystemColorWindowText));
+  }
+  label.Move(240, 120, 3000, 310);
+  data.Move(240, 600, 3000, 310);
+  label.SetEnabled(false);
+  ShowAndWait(form);
+  ws.MoveFocus(nullptr);
+  QImage disabled = Look(view.WidgetOf(label));
+  QImage enabled = Look(view.WidgetOf(data));
+  EXPECT_NE(disabled, enabled);
+  const QPalette palette = view.WidgetOf(label)->palette();
+  EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Text),
+            palette.color(QPalette::Active, QPalette::Text));
 }
 
 TEST_F(QtViewTest, ClickingAndTypingReachCheckBoxesListsAndScrollBars) {
@@ -537,6 +601,36 @@ TEST_F(QtViewTest, MeasuresTextWithTheRealFontAndCrAsLineBreak) {
 
 // The editor sizes a label as its character count times the width of "0", and its height from
 // the height of "Hj".
+// The lowest row of pixels of the label that something is drawn on, in pixels from its top.
+int LowestInkedRow(QWidget* widget) {
+  const QImage image = Look(widget);
+  const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+  for (int y = image.height() - 1; y >= 0; --y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != background) return y;
+    }
+  }
+  return -1;
+}
+
+// A datagram without blanks wider than the receive panel goes on over its next lines.
+TEST_F(QtViewTest, ARunWithoutBlanksLongerThanALabelLineShowsOverTheNextLines) {
+  forms::Form& form = ShownForm("F");
+  forms::Label& rx = form.AddLabel("RXlbl");
+  rx.Move(240, 1320, 5295, 1335);
+  rx.SetCaption(std::string(120, 'X'));
+  forms::Label& words = form.AddLabel("Words");
+  words.Move(240, 2760, 5295, 1335);
+  words.SetCaption("a few short words");
+  ShowAndWait(form);
+  QLabel* label = Widget<QLabel>(rx);
+  const int line = QFontMetrics(label->font()).height();
+  ASSERT_LT(label->fontMetrics().horizontalAdvance(QString(120, u'X')), 3 * label->width());
+  EXPECT_GT(LowestInkedRow(label), 2 * line) << "the run fills a third line";
+  EXPECT_EQ(label->text(), QString(120, u'X')) << "the text itself is kept";
+  EXPECT_LT(LowestInkedRow(Widget<QLabel>(words)), line) << "short words stay on one line";
+}
+
 TEST_F(QtViewTest, ALabelAsWideAsItsMeasuredCaptionShowsItOnOneLine) {
   forms::Form& form = ShownForm("F");
   const forms::Twips charWidth = form.TextWidth("0");
@@ -605,6 +699,32 @@ TEST_F(QtViewTest, MessageBoxesWithoutIconCanBeAnswered) {
   EXPECT_EQ(ws.MessageBox("Set Label Already Exists.", "New Set", forms::MessageButtons::Ok,
                           forms::DefaultButton::First),
             forms::MessageResult::Ok);
+}
+
+// Right after one box closes Qt may have no active window, or another program's: the next box
+// still opens over the model's active form, not in the middle of the screen.
+TEST_F(QtViewTest, BoxesOpenOverTheModelsActiveFormWhateverQtHasActive) {
+  forms::Form& form = ShownForm("Picker");
+  ShowAndWait(form);
+  QWidget stray;
+  stray.show();
+  stray.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&stray));
+  QWidget* messageOwner = nullptr;
+  WhenModal([&](QWidget* w) {
+    messageOwner = w->parentWidget();
+    static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  ws.MessageBox("Set Label Already Exists.", "New Set", forms::MessageButtons::Ok,
+                forms::DefaultButton::First);
+  EXPECT_EQ(messageOwner, view.WidgetOf(form));
+  QWidget* inputOwner = nullptr;
+  WhenModal([&](QWidget* w) {
+    inputOwner = w->parentWidget();
+    static_cast<QInputDialog*>(w)->reject();
+  });
+  ws.InputBox("New Set Label:", "New Set", "");
+  EXPECT_EQ(inputOwner, view.WidgetOf(form));
 }
 
 TEST_F(QtViewTest, InputBoxesTellCancelFromAnEmptyAnswer) {
@@ -691,6 +811,62 @@ TEST_F(QtViewTest, TicksGoOnAfterAModalBoxANewIntervalAndASwitchBackOn) {
   EXPECT_EQ(ticks, stopped) << "switched off";
   EXPECT_TRUE(ticksAfter([&] { timer.SetEnabled(true); })) << "switched on again";
   timer.SetEnabled(false);
+}
+
+// --- The tick timer: between idle ticks it waits by itself; nothing else waits for it ----------
+
+TEST(TickTimerTest, IdleTicksAtOneMillisecondLetEveryOtherEventThrough) {
+  int ticks = 0;
+  TickTimer timer([&] {
+    ++ticks;
+    return false;  // nothing changed on screen
+  });
+  ASSERT_TRUE(timer.WakesFromGlib()) << "the loop here is GLib's";
+  timer.Start(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, 5000));
+
+  bool timed = false;
+  QTimer::singleShot(20, [&] { timed = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return timed; }, 5000)) << "a Qt timer still fires";
+
+  bool posted = false;
+  QObject receiver;
+  std::thread poster([&] {
+    QMetaObject::invokeMethod(
+        &receiver, [&] { posted = true; }, Qt::QueuedConnection);
+  });
+  poster.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return posted; }, 5000)) << "an event from a thread arrives";
+
+  const int before = ticks;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= before + 20; }, 5000)) << "the ticks go on";
+  timer.Stop();
+  const int stopped = ticks;
+  QTest::qWait(20);
+  EXPECT_EQ(ticks, stopped) << "a stopped timer raises no tick";
+}
+
+// A tick that changed the view hands back to the loop, which shows the change before the next.
+TEST(TickTimerTest, ATickThatChangedTheViewLetsTheLoopRunBeforeTheNext) {
+  QLabel label;
+  label.show();
+  int ticks = 0;
+  int ticksWithTheChangeUnseen = 0;
+  bool seen = true;
+  QObject receiver;
+  TickTimer timer([&] {
+    ++ticks;
+    if (!seen) ++ticksWithTheChangeUnseen;
+    seen = false;
+    // What the loop must run before the next tick: a queued call stands for the view's update.
+    QMetaObject::invokeMethod(
+        &receiver, [&] { seen = true; }, Qt::QueuedConnection);
+    return true;
+  });
+  timer.Start(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, 5000));
+  timer.Stop();
+  EXPECT_EQ(ticksWithTheChangeUnseen, 0);
 }
 
 // Work another thread posts to the model runs from the event loop on this thread, and not while

@@ -77,7 +77,7 @@ def settled_outer(window, seconds=5):
         now = outer_rect(window)
         if now != last:
             last, since = now, time.monotonic()
-        elif time.monotonic() - since >= 0.6:
+        elif time.monotonic() - since >= 0.4:
             break
         time.sleep(0.05)
     return last

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/param_name.h"
+
 namespace text {
 namespace {
 
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterRow{0x85, U'\u2026'}, CharacterRow{0x8A, U'\u0160'},
                       CharacterRow{0x92, U'\u2019'}, CharacterRow{0x9F, U'\u0178'},
                       CharacterRow{0xA0, U'\u00A0'}, CharacterRow{0xE9, U'\u00E9'},
-                      CharacterRow{0xFF, U'\u00FF'}));
+                      CharacterRow{0xFF, U'\u00FF'}),
+    testing_support::PrintedName());
 
 // The five bytes the code page leaves undefined stand for the C1 controls of the same value.
 class UndefinedByte : public ::testing::TestWithParam<unsigned char> {};
@@ -68,7 +71,8 @@ TEST_P(UndefinedByte, IsTheC1ControlOfItsValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FivePositions, UndefinedByte,
-                         ::testing::Values(0x81, 0x8D, 0x8F, 0x90, 0x9D));
+                         ::testing::Values(0x81, 0x8D, 0x8F, 0x90, 0x9D),
+                         testing_support::PrintedName());
 
 struct Utf8Row {
   const char* name;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "support/param_name.h"
 #include "support/temp_folder.h"
 
 namespace text {
@@ -30,7 +31,8 @@ TEST_P(BuiltInLocale, GivesUsEnglish) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CPosixAndUnknown, BuiltInLocale,
-                         ::testing::Values("C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"));
+                         ::testing::Values("C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"),
+                         testing_support::PrintedName());
 
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/winsock/error_map.h"
+#include "support/param_name.h"
 
 namespace winsock {
 namespace {
@@ -343,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoRow{EINTR, WSAEINTR}, ErrnoRow{EOPNOTSUPP, WSAEOPNOTSUPP},
                       ErrnoRow{EAFNOSUPPORT, WSAEAFNOSUPPORT}, ErrnoRow{ETIMEDOUT, WSAETIMEDOUT},
                       // No Winsock counterpart: "the network subsystem has failed".
-                      ErrnoRow{ENOENT, WSAENETDOWN}, ErrnoRow{0, WSAENETDOWN}));
+                      ErrnoRow{ENOENT, WSAENETDOWN}, ErrnoRow{0, WSAENETDOWN}),
+    testing_support::PrintedName());
 
 TEST(ErrnoMapping, EveryErrnoValueGivesAWinsockCode) {
   for (int value = 0; value < 200; ++value) {
@@ -379,7 +381,8 @@ TEST_P(DatagramSize, UpToTheBufferArrivesWholeWithItsSender) {
   EXPECT_NE(received.from.sin_port, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fits, DatagramSize, ::testing::Values(0, 1, 2047, 2048));
+INSTANTIATE_TEST_SUITE_P(Fits, DatagramSize, ::testing::Values(0, 1, 2047, 2048),
+                         testing_support::PrintedName());
 
 class OversizedDatagram : public LoopbackPair, public ::testing::WithParamInterface<int> {};
 
@@ -398,7 +401,8 @@ TEST_P(OversizedDatagram, FailsWithMessageSizeAndIsGoneWhole) {
   EXPECT_EQ(next.bytes, "next");
 }
 
-INSTANTIATE_TEST_SUITE_P(TooLong, OversizedDatagram, ::testing::Values(2049, 4096, 65507));
+INSTANTIATE_TEST_SUITE_P(TooLong, OversizedDatagram, ::testing::Values(2049, 4096, 65507),
+                         testing_support::PrintedName());
 
 TEST_F(LoopbackPair, TooLongToSendFailsWithMessageSize) {
   EXPECT_EQ(SendText(ws_, sender_, Payload(65508), ReceiverAddress()), SOCKET_ERROR);
@@ -463,7 +467,8 @@ TEST_P(SecondBind, OfABoundPortIsAddressInUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SameOrEveryAddress, SecondBind,
-                         ::testing::Values(Address(127, 0, 0, 1), INADDR_ANY));
+                         ::testing::Values(Address(127, 0, 0, 1), INADDR_ANY),
+                         testing_support::PrintedName());
 
 TEST_F(LoopbackPair, RebindingABoundSocketIsInvalid) {
   const sockaddr_in other = Endpoint(kLoopback, 0);
@@ -509,7 +514,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DottedRow{".1.2.3", INADDR_NONE}, DottedRow{"1.2.65536", INADDR_NONE},
                       DottedRow{"4294967296", INADDR_NONE}, DottedRow{"08.1.1.1", INADDR_NONE},
                       DottedRow{"-1", INADDR_NONE}, DottedRow{"localhost", INADDR_NONE},
-                      DottedRow{"1.2.3.4x", INADDR_NONE}));
+                      DottedRow{"1.2.3.4x", INADDR_NONE}),
+    testing_support::PrintedName());
 
 TEST(InetAddr, NoTextIsNone) { EXPECT_EQ(inet_addr(nullptr), INADDR_NONE); }
 
