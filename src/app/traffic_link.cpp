@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "capture/endpoint_details.h"
-
 namespace app {
 namespace {
 
@@ -13,6 +11,10 @@ std::optional<udp::NetAddress> AddressOf(const winsock::sockaddr_in& record) {
 }
 
 }  // namespace
+
+linktest::Nanos MonotonicArrival(const capture::LoggedDatagram& row) {
+  return linktest::MonotonicOfWall(row.timeNs);
+}
 
 TrafficLink::TrafficLink(Traffic& traffic, udp::UdpEndpoint& endpoint)
     : traffic_(&traffic), endpoint_(&endpoint) {
@@ -43,13 +45,7 @@ void TrafficLink::DatagramRead(const capture::LoggedDatagram& row) {
   if (row.status != capture::RowStatus::kOk || row.peer == nullptr) return;
   heard_ = true;
   if (role_ == nullptr) return;
-  // The row's time is the kernel's receive time on the wall clock; the link test measures on
-  // the monotonic one. Both clocks are read together, so the arrival keeps the kernel's
-  // precision; it is never later than now.
-  const linktest::Nanos monotonic = linktest::MonotonicNow();
-  const linktest::Nanos arrival =
-      std::min(monotonic, row.timeNs + (monotonic - capture::WallClockNow()));
-  role_->DatagramRead(*row.peer, row.bytes, arrival);
+  role_->DatagramRead(*row.peer, row.bytes, MonotonicArrival(row));
 }
 
 void TrafficLink::EndpointStarted(const udp::UdpStarted& started) {

@@ -43,6 +43,11 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
   bool heard_ = false;                         // a datagram read since the start
 };
 
+// The row's time, the kernel's receive time on the wall clock, on the monotonic clock the link
+// test measures with (linktest::MonotonicOfWall): the arrival keeps the kernel's precision; it is
+// never later than now.
+linktest::Nanos MonotonicArrival(const capture::LoggedDatagram& row);
+
 // Texts of the refused starts.
 inline constexpr const char* kNotRunningText =
     "The UDP endpoint is not running: enable it in Setup first.";

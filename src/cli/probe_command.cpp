@@ -1,8 +1,13 @@
 #include "cli/probe_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
+#include "app/traffic_link.h"
+#include "capture/capture_reader.h"
+#include "capture/datagram_log.h"
 #include "cli/argument_values.h"
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
@@ -157,6 +162,19 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     if (code != 0) lastSendError = code;
     return code == 0;
   }});
+  // The echoes are read as the program's link test reads them: by the capture reader, each with
+  // the kernel's receive time, so a round trip leaves out how long this process took to wake.
+  capture::DatagramLog log;
+  capture::CaptureOptions captureOptions;
+  captureOptions.backlogLimit = log.RowsKept();
+  int readerError = 0;
+  const std::unique_ptr<capture::CaptureReader> reader =
+      capture::CaptureReader::Start(services.sockets, socket.Handle(), captureOptions, readerError);
+  if (!reader) {
+    err.Line(kPrefix + SocketFailureText("the capture reader", readerError));
+    return ExitStatus::kSocketFailure;
+  }
+  reader->SetRunning(true);
   if (!engine.Start(options.settings)) {
     err.Line(kPrefix + std::string("the settings are out of range"));
     return ExitStatus::kUsage;
@@ -181,7 +199,8 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     }
     const std::optional<linktest::Nanos> wake = engine.NextWake();
     if (!wake) break;
-    const WaitEnd end = services.signals.WaitUntil(toSteady(*wake), socket.Descriptor(), stopsSeen);
+    const WaitEnd end =
+        services.signals.WaitUntil(toSteady(*wake), reader->ReadyDescriptor(), stopsSeen);
     if (end == WaitEnd::kStop) {
       stopsSeen = services.signals.StopCount();
       // The first request waits for the echoes on their way; a second one ends it now.
@@ -192,12 +211,13 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
         break;
       }
     }
-    for (;;) {
-      int code = 0;
-      const std::optional<ReceivedDatagram> echo = socket.Receive(code);
-      if (!echo) break;
-      engine.Receive(std::span<const char>(echo->bytes.data(), echo->bytes.size()),
-                     linktest::MonotonicNow());
+    const capture::TickReport read = reader->Drain(log);
+    for (std::uint64_t s = std::max(read.firstSequence, log.FirstSequence()); s < read.endSequence;
+         ++s) {
+      const capture::LoggedDatagram row = log.Row(s);
+      if (row.status != capture::RowStatus::kOk) continue;
+      engine.Receive(std::span<const char>(row.bytes.data(), row.bytes.size()),
+                     app::MonotonicArrival(row));
     }
   }
   const linktest::LinkResults results = engine.Snapshot();

@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cli_process import CliProcess, run  # noqa: E402
 from pcap_file import read_pcap  # noqa: E402
-from pellow_session import Checks, free_port, receive_all, udp_socket  # noqa: E402
+from pellow_session import Checks, bounce_echoes, free_port, receive_all, udp_socket  # noqa: E402
 
 check = Checks()
 CLI = sys.argv[1]
@@ -126,18 +126,7 @@ def check_echo_and_guard():
               f"hex: the line and its dump: {cli.out[:2]}")
 
         # A second echoer facing this one: the guard ends the loop.
-        other = udp_socket()
-        other.sendto(b"loop", ("127.0.0.1", port))
-        bounces = 0
-        end = time.monotonic() + 3
-        quiet_since = time.monotonic()
-        while time.monotonic() < end and time.monotonic() - quiet_since < 0.5:
-            got = []
-            receive_all([other], 0.1, lambda s, p, a: got.append((p, a)))
-            for payload, sender in got:
-                bounces += 1
-                quiet_since = time.monotonic()
-                other.sendto(payload, sender)
+        bounces = bounce_echoes(udp_socket(), b"loop", ("127.0.0.1", port), 3.0, 0.5)
         check(0 < bounces < 20, f"an echo loop ends after a few bounces ({bounces})")
         cli.signal(signal.SIGINT)
         check(cli.finish() == 0, "SIGINT: exit 0")

@@ -25,7 +25,8 @@ sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cli_process import CliProcess, environment, run  # noqa: E402
 from pcap_file import read_pcap  # noqa: E402
-from pellow_session import Checks, Copies, crlf_lines, free_port, receive_all, udp_socket  # noqa: E402
+from pellow_session import (  # noqa: E402
+    Checks, Copies, bounce_echoes, crlf_lines, free_port, receive_all, udp_socket)
 
 check = Checks()
 CLI = sys.argv[1]
@@ -301,19 +302,8 @@ def check_echo():
               f"the echo, then the automatic lines to the same peer: {got[:3]}")
 
         # A peer that echoes as well: the guard ends the loop.
-        bouncer = udp_socket()
-        bouncer.sendto(b"bounce", ("127.0.0.1", port))
-        bounces = 0
-        end = time.monotonic() + 5
-        quiet_since = time.monotonic()
-        while time.monotonic() < end and time.monotonic() - quiet_since < 1.0:
-            got = []
-            receive_all([bouncer], 0.1, lambda s, p, a: got.append((p, a)))
-            for payload, sender in got:
-                if payload == b"bounce":
-                    bounces += 1
-                    quiet_since = time.monotonic()
-                    bouncer.sendto(payload, sender)
+        # (Its automatic lines go there too; only the bounced datagram is sent back.)
+        bounces = bounce_echoes(udp_socket(), b"bounce", ("127.0.0.1", port))
         check(0 < bounces < 20, f"an echo loop ends after a few bounces ({bounces})")
         cli.signal(signal.SIGTERM)
         check(cli.finish() == 0, "SIGTERM: exit 0")

@@ -211,6 +211,11 @@ def check_apt_install(package, work):
             return root.run("apt-get", "-y", *words, cwd=staged,
                             env={"DEBIAN_FRONTEND": "noninteractive"})
 
+        if "ok installed" in installed_version():
+            # A copy installed on this system goes first, inside the throwaway root alone, so the
+            # package installs afresh.
+            code, out = root.run("dpkg", "--purge", "pellow")
+            check(code == 0, f"the copy installed on this system is purged in the root: {out}")
         code, out = apt("install", "./" + os.path.basename(package))
         check(code == 0 and "Setting up pellow" in out,
               f"apt-get install ./{os.path.basename(package)} installs it: {out[-2000:]}")

@@ -329,3 +329,22 @@ def receive_all(sockets, seconds, on_datagram):
                 except BlockingIOError:
                     break
                 on_datagram(s, payload, sender)
+
+
+def bounce_echoes(sock, payload, to, seconds=5.0, quiet=1.0):
+    """Sends payload to `to` and, as a second echoer would, sends every copy of it that comes
+    back straight back to its sender, until none has come for `quiet` seconds (or `seconds` have
+    passed). Other datagrams are read away. Returns how many copies came back."""
+    sock.sendto(payload, to)
+    bounces = 0
+    end = time.monotonic() + seconds
+    quiet_since = time.monotonic()
+    while time.monotonic() < end and time.monotonic() - quiet_since < quiet:
+        got = []
+        receive_all([sock], 0.1, lambda s, p, a: got.append((p, a)))
+        for data, sender in got:
+            if data == payload:
+                bounces += 1
+                quiet_since = time.monotonic()
+                sock.sendto(data, sender)
+    return bounces

@@ -31,7 +31,8 @@ class ThrowawayRoot:
     @staticmethod
     def available():
         """Root, with the tools, and the kernel mounts an overlay of the root folder here."""
-        if os.geteuid() != 0 or not all(shutil.which(t) for t in ("unshare", "nsenter", "chroot")):
+        tools = ("unshare", "nsenter", "chroot", "mount")
+        if os.geteuid() != 0 or not all(shutil.which(t) for t in tools):
             return False
         try:
             with ThrowawayRoot():
@@ -86,7 +87,8 @@ class ThrowawayRoot:
             environment["PWD"] = cwd  # apt reads it to resolve ./package.deb
             words = ["sh", "-c", 'cd "$0" && exec "$@"', cwd, *words]
         inner = ["env", "-i", *(f"{k}={v}" for k, v in environment.items()), *words]
-        return ["nsenter", "-t", str(self.keeper.pid), "-m", "--", "chroot", *spec, self.root,
+        # -r: the keeper's root folder, which is not the namespace's when this runs in a chroot.
+        return ["nsenter", "-t", str(self.keeper.pid), "-m", "-r", "--", "chroot", *spec, self.root,
                 *inner]
 
     def run(self, *words, user=None, env=None, cwd=None, timeout=300):

@@ -113,7 +113,6 @@ TickTimer::TickTimer(std::function<bool()> onTick, QObject* parent)
     auto* tick = reinterpret_cast<TickSource*>(source);
     tick->wake = &TickTimer::WakeFromGlib;
     tick->timer = this;
-    glibTag_ = g_source_add_unix_fd(source, fd_, static_cast<GIOCondition>(0));
     // As Qt's own sources: GLib otherwise takes a source's descriptors out of the poll around
     // each dispatch and puts them back, waking the loop twice per tick for nothing. Nested loops
     // (a modal box) dispatch it as Qt's sources.
@@ -144,8 +143,15 @@ TickTimer::~TickTimer() {
 
 void TickTimer::Watch(bool on) {
   if (glibSource_ != nullptr) {
-    g_source_modify_unix_fd(static_cast<GSource*>(glibSource_), glibTag_,
-                            on ? G_IO_IN : static_cast<GIOCondition>(0));
+    // A stopped timer's descriptor leaves the loop's poll altogether: every descriptor in it,
+    // waited on or not, costs each wait of the loop and of the running timers.
+    auto* source = static_cast<GSource*>(glibSource_);
+    if (on && glibTag_ == nullptr) {
+      glibTag_ = g_source_add_unix_fd(source, fd_, G_IO_IN);
+    } else if (!on && glibTag_ != nullptr) {
+      g_source_remove_unix_fd(source, glibTag_);
+      glibTag_ = nullptr;
+    }
     return;
   }
   notifier_->setEnabled(on);

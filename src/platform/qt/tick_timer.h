@@ -47,7 +47,7 @@ class TickTimer : public QObject {
   std::function<bool()> onTick_;
   int fd_ = -1;                          // -1 where the system has no timerfd
   void* glibSource_ = nullptr;           // the GLib source watching fd_, on a GLib event loop
-  void* glibTag_ = nullptr;              // fd_'s tag in that source
+  void* glibTag_ = nullptr;              // fd_'s tag in that source while the timer runs
   QSocketNotifier* notifier_ = nullptr;  // watches fd_ on other event loops
   QTimer* fallback_ = nullptr;           // used when fd_ is -1
   int intervalMs_ = 1;

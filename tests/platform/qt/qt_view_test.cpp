@@ -844,6 +844,10 @@ TEST(TickTimerTest, IdleTicksAtOneMillisecondLetEveryOtherEventThrough) {
   const int stopped = ticks;
   QTest::qWait(20);
   EXPECT_EQ(ticks, stopped) << "a stopped timer raises no tick";
+  timer.Start(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= stopped + 20; }, 5000))
+      << "started again, it ticks";
+  timer.Stop();
 }
 
 // A tick that changed the view hands back to the loop, which shows the change before the next.
