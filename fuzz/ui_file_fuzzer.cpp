@@ -1,7 +1,8 @@
 // Any bytes as KDZui.dat, read under one of several regional settings (the first byte chooses):
-// loaded and applied to a main window of the design size, then saved from that window; the
-// saved file, loaded and applied to a fresh window and saved again, gives the same bytes, and it
-// keeps every remembered editor and picker measure above 0.
+// loaded and applied to a main window of the design size, which then shows (on the screen, when
+// the place was out of reach), then saved from that window; the saved file, loaded and applied
+// to a fresh window and saved again, gives the same bytes, and it keeps every remembered editor
+// and picker measure above 0.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,8 @@ const text::RegionalSettings kRegionals[] = {
     {"", "", "/", ":"},
 };
 
-// The placement a file gives, applied to a fresh main window of the design size, saved from it.
+// The placement a file gives, applied to a fresh main window of the design size that then
+// shows, saved from it.
 // Returns the table as it was read.
 settings::Placement LoadApplySave(const std::string& path, const text::RegionalSettings& regional) {
   forms::HeadlessDriver driver;
@@ -34,6 +36,7 @@ settings::Placement LoadApplySave(const std::string& path, const text::RegionalS
   settings::Placement placement;
   settings::LoadUiFile(path, placement, regional);
   settings::ApplyMainWindowPlacement(placement, main);
+  main.Show();  // which brings a place out of reach onto the screen
   settings::SaveUiFile(path, placement, main, regional);
   return placement;
 }

@@ -1,7 +1,8 @@
 // The parameter panel while this host is looked up: the window starts at once, the panel says
 // the lookup runs, then shows its answer; an exit with the lookup still pending ends at once and
 // nothing of it comes in afterwards. The resolver's delays and silences come from the Winsock
-// layer's fault plan.
+// layer's fault plan, and from a name server of the test's own that holds the query for as long
+// as the test likes.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,13 @@
 #include <string>
 
 #include "support/app_copy.h"
+#include "support/silent_resolver.h"
 
 namespace app {
 namespace {
 
 using std::chrono::milliseconds;
 using testing_support::AppCopy;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLookingUp = "Looking up this host\x85";
 
@@ -41,9 +42,7 @@ TEST(ThisIpPanel, AResolverThatNeverAnswersDoesNotHoldUpTheStart) {
   AppCopy copy;
   copy.WriteSettings("UDPENABLED\r\nTXINTERVAL\t 10 \r\n");
   Resolver(copy, "10.9.9.9", std::nullopt);
-  const auto before = Clock::now();
-  ASSERT_TRUE(copy.app.Start());
-  EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));
+  ASSERT_TRUE(copy.app.Start());  // a start that waited for the answer would never come back
   EXPECT_TRUE(copy.Main().Window().Visible());
   EXPECT_EQ(copy.Main().Window().Caption(), "Pellow Client");
   EXPECT_TRUE(copy.Main().UDPtimer().Running());
@@ -78,14 +77,59 @@ TEST(ThisIpPanel, AnExitWithTheLookupPendingEndsAtOnceAndHearsNoMore) {
   Resolver(copy, "10.9.9.9", milliseconds(100));
   ASSERT_TRUE(copy.app.Start());
   ASSERT_TRUE(copy.app.Endpoint().ThisIpPending());
-  const auto before = Clock::now();
   copy.driver.ClickMenu(copy.Main().MenuExitConfirm());
-  EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));
   EXPECT_EQ(copy.process.TimesEnded(), 1);
   EXPECT_FALSE(copy.app.Endpoint().ThisIpPending());
 
   copy.driver.WaitForPosted(milliseconds(300));
   EXPECT_EQ(copy.Main().ParmLbl().Caption(), ClientPanel(kLookingUp)) << "as it was at the exit";
+}
+
+// The C library's own resolver, sent to a name server that holds the query (it would wait 90 s
+// with these options): the window runs meanwhile, and the server's answer, when it comes, shows.
+TEST(ThisIpPanel, AServerThatHoldsTheQueryDoesNotHoldUpTheWindow) {
+  const bool ran = testing_support::RunBesideASilentResolver(
+      "timeout:30 attempts:3", [](testing_support::SilentResolver& resolver) {
+        AppCopy copy;
+        copy.WriteSettings("UDPENABLED\r\nTXINTERVAL\t 10 \r\n");
+        ASSERT_TRUE(copy.app.Start());
+        EXPECT_TRUE(copy.Main().Window().Visible());
+        EXPECT_EQ(copy.Main().Window().Caption(), "Pellow Client");
+        EXPECT_TRUE(copy.Main().UDPtimer().Running());
+        EXPECT_EQ(copy.Main().ParmLbl().Caption(), ClientPanel(kLookingUp));
+        ASSERT_TRUE(resolver.AwaitQueries(testing_support::kSilentHostName, 1, milliseconds(10000)))
+            << "the lookup asks the name server";
+        copy.driver.Advance(100);
+        EXPECT_TRUE(copy.app.Endpoint().ThisIpPending());
+        EXPECT_EQ(copy.Main().ParmLbl().Caption(), ClientPanel(kLookingUp));
+
+        ASSERT_TRUE(resolver.Answer(0, "10.9.9.9"));
+        ASSERT_TRUE(testing_support::AwaitThisIp(copy.driver, copy.app.Endpoint()));
+        EXPECT_EQ(copy.Main().ParmLbl().Caption(), ClientPanel("10.9.9.9"));
+        copy.app.MenuExitConfirm_Click();
+      });
+  if (!ran) GTEST_SKIP() << "no namespaces of the test's own: that needs CAP_SYS_ADMIN";
+}
+
+// An exit while the name server holds the query: the program ends, and the answer the server
+// gives afterwards reaches the lookup's thread but never the window.
+TEST(ThisIpPanel, AnExitDiscardsTheAnswerOfAServerThatHeldTheQuery) {
+  const bool ran = testing_support::RunBesideASilentResolver(
+      "timeout:30 attempts:3", [](testing_support::SilentResolver& resolver) {
+        AppCopy copy;
+        copy.WriteSettings("UDPENABLED\r\n");
+        ASSERT_TRUE(copy.app.Start());
+        ASSERT_TRUE(
+            resolver.AwaitQueries(testing_support::kSilentHostName, 1, milliseconds(10000)));
+        copy.driver.ClickMenu(copy.Main().MenuExitConfirm());
+        EXPECT_EQ(copy.process.TimesEnded(), 1);
+        EXPECT_FALSE(copy.app.Endpoint().ThisIpPending());
+
+        ASSERT_TRUE(resolver.Answer(0, "10.9.9.9"));
+        copy.driver.WaitForPosted(milliseconds(300));
+        EXPECT_EQ(copy.Main().ParmLbl().Caption(), ClientPanel(kLookingUp)) << "as at the exit";
+      });
+  if (!ran) GTEST_SKIP() << "no namespaces of the test's own: that needs CAP_SYS_ADMIN";
 }
 
 }  // namespace

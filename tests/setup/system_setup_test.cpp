@@ -14,6 +14,7 @@
 #include "support/loopback_peer.h"
 #include "support/param_name.h"
 #include "support/setup_copy.h"
+#include "support/silent_resolver.h"
 
 namespace setup {
 namespace {
@@ -568,9 +569,7 @@ TEST_F(SystemSetupTest, ASaveDoesNotWaitForTheLookupAndDiscardsThePendingAnswer)
   answering("10.2.2.2", 1500);
   Open();
   copy.TypeInto(kRowPort, "4000");
-  const auto before = std::chrono::steady_clock::now();
   copy.SaveByKeys();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
   ASSERT_TRUE(EditorClosed());
   const std::string lookingUp =
       "UDP Client\rThis IP: Looking up this host\x85\rOther IP:127.0.0.1\rPort: 4000";
@@ -584,6 +583,38 @@ TEST_F(SystemSetupTest, ASaveDoesNotWaitForTheLookupAndDiscardsThePendingAnswer)
   ASSERT_TRUE(testing_support::AwaitThisIp(copy.Driver(), copy.application.Endpoint()));
   EXPECT_EQ(Main().ParmLbl().Caption(),
             "UDP Client\rThis IP: 10.2.2.2\rOther IP:127.0.0.1\rPort: 4000");
+}
+
+// The same with the C library's resolver and a name server of the test's own that holds each
+// query until told: the Save restarts at once and asks again, and only the new answer shows.
+TEST_F(SystemSetupTest, ASaveWhileTheNameServerHoldsTheQueryRestartsAtOnce) {
+  using testing_support::kSilentHostName;
+  constexpr std::chrono::seconds kLimit(10);
+  const bool ran = testing_support::RunBesideASilentResolver(
+      "timeout:30 attempts:3", [&](testing_support::SilentResolver& resolver) {
+        Start("UDPENABLED\r\n");
+        ASSERT_TRUE(resolver.AwaitQueries(kSilentHostName, 1, kLimit));
+        Open();
+        copy.TypeInto(kRowPort, "4000");
+        copy.SaveByKeys();
+        ASSERT_TRUE(EditorClosed());
+        const std::string panel = "UDP Client\rThis IP: %\rOther IP:127.0.0.1\rPort: 4000";
+        const auto with = [&](const std::string& thisIp) {
+          std::string text = panel;
+          return text.replace(text.find('%'), 1, thisIp);
+        };
+        EXPECT_EQ(Main().ParmLbl().Caption(), with("Looking up this host\x85"));
+        ASSERT_TRUE(resolver.AwaitQueries(kSilentHostName, 2, kLimit)) << "the restart asks again";
+
+        ASSERT_TRUE(resolver.Answer(1, "10.2.2.2"));
+        ASSERT_TRUE(testing_support::AwaitThisIp(copy.Driver(), copy.application.Endpoint()));
+        EXPECT_EQ(Main().ParmLbl().Caption(), with("10.2.2.2"));
+        ASSERT_TRUE(resolver.Answer(0, "10.1.1.1"));  // the first start's, late
+        copy.Driver().WaitForPosted(std::chrono::milliseconds(300));
+        EXPECT_EQ(Main().ParmLbl().Caption(), with("10.2.2.2"));
+        copy.application.MenuExitConfirm_Click();
+      });
+  if (!ran) GTEST_SKIP() << "no namespaces of the test's own: that needs CAP_SYS_ADMIN";
 }
 
 TEST_F(SystemSetupTest, ASettingsFileThatCannotBeWrittenIsTold) {

@@ -126,13 +126,13 @@ def wait_for_bytes(path, expected, seconds=10):
 
 class XServer:
     """A virtual X server of the script's own for the with block (x_server's: started race-free,
-    DISPLAY pointing at it meanwhile). wm="openbox": a framing window manager runs on it, and the
-    block starts once the manager has announced itself on the root window."""
+    DISPLAY pointing at it meanwhile), of the size given. wm="openbox": a framing window manager
+    runs on it, and the block starts once the manager has announced itself on the root window."""
 
-    def __init__(self, wm=None, seconds=20):
+    def __init__(self, wm=None, seconds=20, size="1280x1024x24"):
         self.wm = wm
         self.seconds = seconds
-        self._server = x_server.XServer(seconds=seconds)
+        self._server = x_server.XServer(size=size, seconds=seconds)
         self.manager = None
         self.display = None
 

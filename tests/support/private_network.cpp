@@ -10,7 +10,6 @@
 #include <thread>
 
 namespace testing_support {
-namespace {
 
 bool SwitchOnLoopback() {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -23,8 +22,6 @@ bool SwitchOnLoopback() {
   close(fd);
   return on;
 }
-
-}  // namespace
 
 bool RunInPrivateNetwork(const std::function<void()>& body) {
   bool entered = false;

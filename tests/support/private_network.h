@@ -13,4 +13,7 @@ namespace testing_support {
 // (CAP_SYS_ADMIN), which the superuser has.
 bool RunInPrivateNetwork(const std::function<void()>& body);
 
+// Switches on the loopback of the network this thread is in; false when that failed.
+bool SwitchOnLoopback();
+
 }  // namespace testing_support

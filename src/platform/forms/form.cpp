@@ -23,6 +23,9 @@ void Form::Load() {
 void Form::Show() {
   Load();
   if (!visible_) {
+    // Wherever its place came from (the design, a placement file, a remembered place), a
+    // window shows where the operator can take hold of its title bar.
+    system_->KeepWithinReach(*this);
     visible_ = true;
     FormChanged(Property::Visible);
   }

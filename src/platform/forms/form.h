@@ -54,7 +54,9 @@ class Form {
   std::function<void(bool& cancel)> OnUnload;
   bool Loaded() const { return loaded_; }
   void Load();
-  void Show();  // not modal; loads, shows and activates
+  // Not modal; loads, shows and activates. A hidden window about to show is first moved onto a
+  // screen when too little of its title bar would be on one (see reachable_place.h).
+  void Show();
   void Hide();
   bool Visible() const { return visible_; }
 

@@ -9,6 +9,7 @@ namespace forms {
 
 HeadlessDriver::HeadlessDriver() : system_(*this, *this) {
   system_.SetDefaultFrame(kHeadlessFrame);
+  system_.SetScreens(this);
   system_.SetClipboard(this);
   system_.AddObserver(this);
 }

@@ -4,7 +4,7 @@
 //
 // Metrics: every font is taken as a fixed-pitch 9-point font of 8 x 12 pixels at 96 dots per inch,
 // so every character is kHeadlessCharWidth twips wide and every line kHeadlessLineHeight twips
-// high. New forms get a frame of kHeadlessFrame.
+// high. New forms get a frame of kHeadlessFrame. Windows show on the screens of SetWorkAreas.
 
 #include <chrono>
 #include <cstdint>
@@ -23,7 +23,15 @@ inline constexpr Twips kHeadlessCharWidth = 120;
 inline constexpr Twips kHeadlessLineHeight = 180;
 inline constexpr FrameMeasures kHeadlessFrame{60, 360, 60, 60, 300};
 
-class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, private ModelObserver {
+// One screen of 1280 x 1024 pixels at 15 twips a pixel, unless a test gives others.
+inline constexpr Twips kHeadlessPixel = 15;
+inline constexpr ScreenArea kHeadlessScreen{0, 0, 1280 * kHeadlessPixel, 1024 * kHeadlessPixel};
+
+class HeadlessDriver : public TextMetrics,
+                       public Dialogs,
+                       public Clipboard,
+                       public Screens,
+                       private ModelObserver {
  public:
   HeadlessDriver();
   ~HeadlessDriver() override;
@@ -66,6 +74,12 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
   // --- Clipboard --------------------------------------------------------------------------------
   void SetClipboardText(const std::string& text) override { clipboard_ = text; }
   const std::string& ClipboardText() const { return clipboard_; }
+
+  // --- Screens --------------------------------------------------------------------------------
+  std::vector<ScreenArea> WorkAreas() override { return workAreas_; }
+  Twips PixelWidth() override { return kHeadlessPixel; }
+  // The screens from now on (none: no screen at all).
+  void SetWorkAreas(std::vector<ScreenArea> areas) { workAreas_ = std::move(areas); }
 
   // --- Clock ----------------------------------------------------------------------------------
   std::int64_t Now() const { return now_; }
@@ -120,6 +134,7 @@ class HeadlessDriver : public TextMetrics, public Dialogs, public Clipboard, pri
   std::string clipboard_;
   std::vector<Shown> shown_;
   int unexpected_ = 0;
+  std::vector<ScreenArea> workAreas_{kHeadlessScreen};
   std::int64_t now_ = 0;
   std::map<Timer*, std::int64_t> due_;
   MenuItem* openMenu_ = nullptr;

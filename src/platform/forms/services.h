@@ -1,7 +1,7 @@
 #pragma once
 // What the window system provides beyond its windows: text measurement in a font, the modal
-// message, input and save-file boxes, and the clipboard. The headless driver and the Qt view each
-// implement them.
+// message, input and save-file boxes, the clipboard, and the screens. The headless driver and the
+// Qt view each implement them.
 
 #include <optional>
 #include <string>
@@ -61,6 +61,25 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // Puts ANSI text on the clipboard for other programs to paste.
   virtual void SetClipboardText(const std::string& text) = 0;
+};
+
+// A rectangle of the desktop, in twips, in the window system's coordinates.
+struct ScreenArea {
+  Twips left = 0;
+  Twips top = 0;
+  Twips width = 0;
+  Twips height = 0;
+  bool operator==(const ScreenArea&) const = default;
+};
+
+// The screens that exist now.
+class Screens {
+ public:
+  virtual ~Screens() = default;
+  // The part of each screen that windows may take (without panels and docks).
+  virtual std::vector<ScreenArea> WorkAreas() = 0;
+  // The size of one pixel across, in twips.
+  virtual Twips PixelWidth() = 0;
 };
 
 }  // namespace forms

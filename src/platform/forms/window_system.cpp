@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/forms/reachable_place.h"
+
 namespace forms {
 
 WindowSystem::WindowSystem(TextMetrics& metrics, Dialogs& dialogs)
@@ -14,6 +16,14 @@ Form& WindowSystem::CreateForm(const std::string& name) {
   Form& form = *forms_.back();
   Tell([&](ModelObserver& o) { o.FormCreated(form); });
   return form;
+}
+
+void WindowSystem::KeepWithinReach(Form& form) {
+  if (screens_ == nullptr) return;
+  const ScreenArea outer{form.Left(), form.Top(), form.Width(), form.Height()};
+  const auto place = ReachablePlace(outer, form.Frame().top, screens_->WorkAreas(),
+                                    kReachableTitlePixels * screens_->PixelWidth());
+  if (place) form.Move(place->left, place->top, form.Width(), form.Height());
 }
 
 MessageResult WindowSystem::MessageBox(const std::string& text, const std::string& title,

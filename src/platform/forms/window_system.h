@@ -39,6 +39,8 @@ class WindowSystem {
   const std::vector<std::unique_ptr<Form>>& Forms() const { return forms_; }
 
   TextMetrics& Metrics() const { return *metrics_; }
+  // The screens a window is kept on when it shows (see Form::Show); none: every place stands.
+  void SetScreens(Screens* screens) { screens_ = screens; }
   // The frame measures new forms start with.
   const FrameMeasures& DefaultFrame() const { return defaultFrame_; }
   void SetDefaultFrame(const FrameMeasures& frame) { defaultFrame_ = frame; }
@@ -84,10 +86,13 @@ class WindowSystem {
     for (size_t i = 0; i < observers_.size(); ++i) f(*observers_[i]);
   }
   void FormHiddenOrDisabled(Form& form);
+  // Moves a form about to show when too little of its title bar would be on a screen.
+  void KeepWithinReach(Form& form);
   void Tab(int step);
 
   TextMetrics* metrics_;
   Dialogs* dialogs_;
+  Screens* screens_ = nullptr;
   Clipboard* clipboard_ = nullptr;
   FrameMeasures defaultFrame_;
   std::vector<std::unique_ptr<Form>> forms_;

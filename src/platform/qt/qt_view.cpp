@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -73,6 +74,7 @@ QtView::QtView()
   const forms::FrameMeasures frame = InitialFrame(expected, metrics_);
   expectedFrame_ = expected.value_or(FramePixels(frame, metrics_));
   system_.SetDefaultFrame(frame);
+  system_.SetScreens(this);
   system_.SetClipboard(this);
   system_.AddObserver(this);
   // Called on the posting thread; the queued call runs on this one, from its event loop.
@@ -104,6 +106,18 @@ QtView::~QtView() {
   windows_.clear();
   owner_.reset();
 }
+
+std::vector<forms::ScreenArea> QtView::WorkAreas() {
+  std::vector<forms::ScreenArea> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    areas.push_back({metrics_.ToTwipsX(area.x()), metrics_.ToTwipsY(area.y()),
+                     metrics_.ToTwipsX(area.width()), metrics_.ToTwipsY(area.height())});
+  }
+  return areas;
+}
+
+forms::Twips QtView::PixelWidth() { return metrics_.ToTwipsX(1); }
 
 FormWindow* QtView::WindowOf(const forms::Form& form) const {
   auto it = windows_.find(&form);

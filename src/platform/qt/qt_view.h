@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/forms/window_system.h"
 #include "platform/qt/frame_edges.h"
@@ -25,6 +26,7 @@ class TickTimer;
 
 class QtView : public forms::TextMetrics,
                public forms::Dialogs,
+               public forms::Screens,
                public forms::Clipboard,
                forms::ModelObserver {
  public:
@@ -52,6 +54,9 @@ class QtView : public forms::TextMetrics,
                                       const std::string& defaultText) override;
   std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
   void SetClipboardText(const std::string& text) override;
+  // The available geometry of every screen Qt knows now.
+  std::vector<forms::ScreenArea> WorkAreas() override;
+  forms::Twips PixelWidth() override;
 
  private:
   void FormCreated(forms::Form& form) override;
