@@ -9,7 +9,8 @@ openbox framing the windows (--wm openbox) or with no window manager at all (--w
 - a window moved once stays where it was moved, and the next run shows it there (the main window
   and the editor, which opens at a remembered place);
 - a main window remembered at top 0 keeps its title bar on screen;
-- with a manager: a window left maximised or minimised comes back at its normal place and size.
+- with a manager: a window left maximised or minimised comes back at its normal place and size;
+- the set picker shows at the same place and size every time it opens in a run.
 
 Every wait is bounded and tied to the copy under test.
 
@@ -33,6 +34,7 @@ check = Checks()
 TWIPS = 15  # per pixel at the server's 96 dots per inch
 MAIN_CLIENT = (5865, 5310)  # the main window's design client area, twips
 EDITOR = "Editing System Setup"
+PICKER = "EditPick"
 
 
 def run(*args):
@@ -279,6 +281,27 @@ def normal_after(copies, how):
     end(process, main)
 
 
+def picker_keeps_its_place(copies):
+    process, main = start_main(copies, "picker")
+    if not check(main is not None, "picker: the program starts"):
+        return
+    shown = []
+    for number in (1, 2, 3):
+        focus(main)
+        keys("alt+t")
+        picker = wait_for_window(PICKER, process)
+        if not check(picker is not None, f"picker: Alt+T opens the set picker, time {number}"):
+            return
+        shown.append(settled_outer(picker))
+        focus(picker)
+        keys("Escape")
+        if not check(wait_until_gone(PICKER, process), f"picker: Esc leaves it, time {number}"):
+            return
+    check(shown[0] is not None and shown[0] == shown[1] == shown[2],
+          f"the set picker shows at one place every time: {shown}")
+    check(end(process, main), "picker: Exit > Confirm ends the program")
+
+
 def leave(window, how):
     """The window maximised or minimised by its manager, as the operator's title bar buttons do."""
     if how == "maximised":
@@ -303,6 +326,7 @@ def main():
         if last is not None:
             a_move_holds(copies, framed, last)
         top_edge_stays_on_screen(copies)
+        picker_keeps_its_place(copies)
         if framed:
             normal_after(copies, "maximised")
             normal_after(copies, "minimised")
