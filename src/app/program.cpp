@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "capture/endpoint_details.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
 #include "settings/placement_file.h"
@@ -33,6 +34,25 @@ Program::Program(const ApplicationServices& services)
                                     application_.PrepareSave();
                                     return application_.Paths().SetsFilePath;
                                   }}),
+      setsEntry_(sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_)),
+      logWindow_(services.system, application_.EndpointTraffic().Log(), application_.Placement(),
+                 services.regional,
+                 logwindow::LogHost{[this] { return application_.EndpointTraffic().CaptureAll(); },
+                                    [this](bool on) {
+                                      application_.EndpointTraffic().SetCaptureAll(on);
+                                      application_.Extra().CaptureAll = on;
+                                      return application_.SaveExtraSettings();
+                                    },
+                                    [this](std::size_t rows) {
+                                      application_.EndpointTraffic().SetRowsKept(rows);
+                                      application_.Extra().LogRows = static_cast<std::int32_t>(
+                                          application_.EndpointTraffic().Log().RowsKept());
+                                      return application_.SaveExtraSettings();
+                                    },
+                                    [] { return capture::WallClockNow(); },
+                                    [this] { return application_.Paths().AppDir; }}),
+      logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
+      networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),
       link_(services.system, application_.Main().Window(), trafficLink_,
             linkui::LinkWindowHost{&application_.Extra(),
@@ -53,6 +73,7 @@ Program::Program(const ApplicationServices& services)
     settings::ApplyMainWindowPlacement(application_.Placement(), application_.Main().Window());
   });
   application_.SaveUi = [this] {
+    logWindow_.RememberPlace();
     link_.Window().RememberPlace();
     application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
@@ -61,11 +82,9 @@ Program::Program(const ApplicationServices& services)
   router_.PlugSetEditor(setup::SetEditorActions{[this] { setPicker_.SaveSet(); },
                                                 [this] { setPicker_.QuitSet(); },
                                                 [this] { setPicker_.DeleteSet(); }});
-  sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_);
   // Broadcast, multicast and IPv6: the main window's Network entry opens their editor.
   router_.PlugNetworkSetup(setup::NetworkSetupActions{
       [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
-  setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_);
   // The Link menu (added by the link role after Sets); every datagram read reaches the role, and
   // the echo role follows EX.dat once it has been read.
   trafficLink_.SetRole(&link_);

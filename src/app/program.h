@@ -1,13 +1,15 @@
 #pragma once
 // The whole program put together: the application (main window, settings, endpoint), the
 // placement of the editor windows, the record editor form, the system and network setup editors,
-// the router that hands the editor's action words to the editor kind in use, and the link test
-// with the echo role. main() makes one; a test makes a fresh one per case.
+// the router that hands the editor's action words to the editor kind in use, the sets, the
+// traffic log's window, and the link test with the echo role. main() makes one; a test makes a
+// fresh one per case.
 
 #include "app/application.h"
 #include "app/traffic_link.h"
 #include "editor/editor_engine.h"
 #include "linkui/link_role.h"
+#include "logwindow/log_window.h"
 #include "sets/set_picker.h"
 #include "sets/set_table.h"
 #include "settings/placement.h"
@@ -34,6 +36,10 @@ class Program {
   setup::EditorActionRouter& Router() { return router_; }
   sets::SetTable& Sets() { return sets_; }
   sets::SetPicker& SetPicker() { return setPicker_; }
+  logwindow::LogWindow& LogWindow() { return logWindow_; }
+  forms::MenuItem& SetsEntry() { return setsEntry_; }
+  forms::MenuItem& LogEntry() { return logEntry_; }
+  forms::MenuItem& NetworkEntry() { return networkEntry_; }
   linkui::LinkRole& Link() { return link_; }
 
  private:
@@ -44,6 +50,12 @@ class Program {
   setup::EditorActionRouter router_;
   sets::SetTable sets_;
   sets::SetPicker setPicker_;
+  // The main window's menu bar after Exit and Setup: Sets, Log, Network, then the link role's
+  // Link.
+  forms::MenuItem& setsEntry_;
+  logwindow::LogWindow logWindow_;
+  forms::MenuItem& logEntry_;
+  forms::MenuItem& networkEntry_;
   TrafficLink trafficLink_;
   linkui::LinkRole link_;
 };

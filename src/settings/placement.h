@@ -43,14 +43,14 @@ struct MainWindowPlacement {
   bool operator==(const MainWindowPlacement&) const = default;
 };
 
-// The windows added since the first version (the link test, ...): each remembered under a key
-// prefix of its own, its lines (prefix and "H", "W", "T", "L") written only once the file had
-// them or the window has been shown, so a placement file of a copy that never opened one stays
-// exactly as it was.
-enum class ToolWindow { LinkTest = 0 };
-inline constexpr std::size_t kToolWindowCount = 1;
+// The windows added since the first version (the link test, the traffic log): each remembered
+// under a key prefix of its own, its lines (prefix and "H", "W", "T", "L") written only once the
+// file had them or the window has been shown, so a placement file of a copy that never opened one
+// stays exactly as it was.
+enum class ToolWindow { LinkTest = 0, Log = 1 };
+inline constexpr std::size_t kToolWindowCount = 2;
 // The key prefix of each, by ToolWindow.
-inline constexpr std::array<const char*, kToolWindowCount> kToolWindowPrefixes{"LT"};
+inline constexpr std::array<const char*, kToolWindowCount> kToolWindowPrefixes{"LT", "LOG"};
 
 // A tool window's outer measures as the file gave them or as the window was last left (the last
 // line of each key wins, 0 and negative values as read), kept and written as the main window's

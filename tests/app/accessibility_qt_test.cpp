@@ -54,6 +54,8 @@ QAccessible::Role RoleOf(forms::ControlKind kind) {
       return QAccessible::ScrollBar;
     case forms::ControlKind::ListBox:
       return QAccessible::List;
+    case forms::ControlKind::Table:
+      return QAccessible::Table;
     case forms::ControlKind::Plot:
       return QAccessible::Graphic;
   }
@@ -183,6 +185,20 @@ TEST_F(AccessibilityTest, ThePickerNamesItsListByItsHeading) {
                                {"LB(0)", "Labelled Sets"},
                                {"menu File", "File"},
                                {"menu Selection", "Selection"}});
+}
+
+TEST_F(AccessibilityTest, TheLogWindowNamesItsBoxesItsTableAndItsDump) {
+  program.LogWindow().Open();
+  ExpectNames(Read(program.LogWindow().Form()), {{"FindTB(0)", "Find:"},
+                                                 {"HexChk(0)", "Hex"},
+                                                 {"PeerTB(0)", "Peer:"},
+                                                 {"InChk(0)", "In"},
+                                                 {"OutChk(0)", "Out"},
+                                                 {"RowsTbl(0)", "Datagrams"},
+                                                 {"DumpTB(0)", "Selected datagram in hex and text"},
+                                                 {"menu File", "File"},
+                                                 {"menu Edit", "Edit"},
+                                                 {"menu Capture", "Capture"}});
 }
 
 TEST_F(AccessibilityTest, TheLinkTestWindowNamesItsBoxesByTheirLabelsAndItsPlotByWhatItShows) {

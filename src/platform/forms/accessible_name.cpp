@@ -24,6 +24,7 @@ std::optional<std::string> CaptionName(const Control& control) {
     case ControlKind::TextBox:
     case ControlKind::ScrollBar:
     case ControlKind::ListBox:
+    case ControlKind::Table:
       break;
   }
   return std::nullopt;

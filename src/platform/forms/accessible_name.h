@@ -14,8 +14,8 @@ std::string CaptionAsShown(std::string_view caption);
 
 // The name the control has been given (Control::AccessibleName), when it has one. Otherwise a
 // label: its caption as it stands (labels show "&" as it is); a check box or button: its
-// caption as shown; a text box, list box or scroll bar: the caption name of the label, check box
-// or button that labels it (LabelledBy), or, when none does, the caption of its window, so that
+// caption as shown; a text box, list box, table or scroll bar: the caption name of the label, check
+// box or button that labels it (LabelledBy), or, when none does, the caption of its window, so that
 // it is never nameless. Blanks at either end, which only pad a caption, are left out.
 std::string AccessibleNameOf(const Control& control);
 

@@ -11,7 +11,8 @@ namespace {
 // Boxes that hold the operator's text stand on the window colour; captions, check boxes and
 // buttons on the face colour of the form around them.
 Color DefaultBackColor(ControlKind kind) {
-  const bool holdsText = kind == ControlKind::TextBox || kind == ControlKind::ListBox;
+  const bool holdsText =
+      kind == ControlKind::TextBox || kind == ControlKind::ListBox || kind == ControlKind::Table;
   return Color::System(holdsText ? kSystemColorWindow : kSystemColorButtonFace);
 }
 

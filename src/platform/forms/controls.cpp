@@ -38,6 +38,10 @@ void TextBox::SetMaxLength(int v) {
   if (SetIfDifferent(maxLength_, v)) Changed(Property::MaxLength);
 }
 
+void TextBox::SetLocked(bool v) {
+  if (SetIfDifferent(locked_, v)) Changed(Property::Locked);
+}
+
 void TextBox::SetSelStart(int v) {
   v = std::clamp(v, 0, static_cast<int>(text_.size()));
   const int length = std::min(selLength_, static_cast<int>(text_.size()) - v);
@@ -60,7 +64,7 @@ void TextBox::ReplaceSelection(const std::string& with) {
 }
 
 void TextBox::TypeCharacter(int keyAscii) {
-  if (keyAscii == 0 || !AcceptsInput()) return;
+  if (keyAscii == 0 || !AcceptsInput() || locked_) return;
   if (keyAscii == kKeyBackspace) {
     if (selLength_ > 0) {
       ReplaceSelection("");
@@ -86,8 +90,9 @@ void TextBox::TypeCharacter(int keyAscii) {
 }
 
 void TextBox::SetTextFromView(const std::string& text, int selStart, int selLength) {
-  const bool textChanged = text != text_;
-  text_ = text;
+  // A locked box keeps its text whatever reaches it from the operator; the selection still moves.
+  const bool textChanged = !locked_ && text != text_;
+  if (textChanged) text_ = text;
   const int size = static_cast<int>(text_.size());
   selStart = std::clamp(selStart, 0, size);
   selLength = std::clamp(selLength, 0, size - selStart);

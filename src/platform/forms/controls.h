@@ -37,6 +37,10 @@ class TextBox : public Control {
   void SetText(const std::string& v);
   int MaxLength() const { return maxLength_; }  // 0: no limit
   void SetMaxLength(int v);
+  // A locked box shows its text, and lets the operator select and copy it, but takes no edits
+  // from the operator; code still sets its text.
+  bool Locked() const { return locked_; }
+  void SetLocked(bool v);
   int SelStart() const { return selStart_; }
   int SelLength() const { return selLength_; }
   void SetSelStart(int v);
@@ -47,12 +51,14 @@ class TextBox : public Control {
   // Input: a typed character that KeyPress let through, edited at the selection as a text box
   // does (Backspace deletes, the length limit holds, Enter breaks the line only when multi-line).
   void TypeCharacter(int keyAscii);
-  // The view reports the text and selection that its widget now shows.
+  // The view reports the text and selection that its widget now shows (a locked box takes
+  // only the selection).
   void SetTextFromView(const std::string& text, int selStart, int selLength);
 
  private:
   void ReplaceSelection(const std::string& with);
   bool multiLine_;
+  bool locked_ = false;
   std::string text_;
   int maxLength_ = 0;
   int selStart_ = 0;

@@ -200,6 +200,7 @@ ScrollBar& Form::AddScrollBar(const std::string& name) { return Adopt<ScrollBar>
 ListBox& Form::AddListBox(const std::string& name, bool sorted) {
   return Adopt<ListBox>(name, 0, sorted);
 }
+Table& Form::AddTable(const std::string& name) { return Adopt<Table>(name, 0); }
 
 Plot& Form::AddPlot(const std::string& name) { return Adopt<Plot>(name, 0); }
 

@@ -19,6 +19,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/menu.h"
 #include "platform/forms/plot.h"
+#include "platform/forms/table.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/types.h"
 
@@ -114,6 +115,7 @@ class Form {
   CommandButton& AddButton(const std::string& name);
   ScrollBar& AddScrollBar(const std::string& name);
   ListBox& AddListBox(const std::string& name, bool sorted);
+  Table& AddTable(const std::string& name);
   Plot& AddPlot(const std::string& name);
   // Indexed sets: the design element 0 is created here; further elements with Load.
   ControlArray<Label>& AddLabelArray(const std::string& name);
@@ -130,6 +132,8 @@ class Form {
   // In creation order, which is the default tab order.
   const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
   const std::vector<MenuItem*>& MenuBar() const { return menuBar_; }
+  // Every menu item and bar entry, in creation order.
+  const std::vector<std::unique_ptr<MenuItem>>& AllMenuItems() const { return menuItems_; }
   const std::vector<std::unique_ptr<Timer>>& Timers() const { return timers_; }
   bool HasMenuBar() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/forms/accelerator.h"
 
@@ -191,6 +192,40 @@ void HeadlessDriver::MenuKey(char letter) {
       return;
     }
   }
+}
+
+void HeadlessDriver::Ctrl(char letter) {
+  openMenu_ = nullptr;
+  const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (key < 'A' || key > 'Z') return;
+  const int code = key - 'A' + 1;
+  Control* focused = system_.FocusedControl();
+  const bool editing = focused != nullptr && focused->Kind() == ControlKind::TextBox &&
+                       std::string_view("ACVXZ").find(key) != std::string_view::npos;
+  if (!editing) {
+    if (Form* form = system_.ActiveForm()) {
+      for (const auto& item : form->AllMenuItems()) {
+        if (item->Shortcut() == key && item->IsCommand() && Reachable(*item)) {
+          item->RaiseClick();
+          return;
+        }
+      }
+    }
+  }
+  Key(code);
+}
+
+void HeadlessDriver::TableKey(forms::TableKey key, bool extend) {
+  Control* control = system_.FocusedControl();
+  if (control == nullptr || control->Kind() != ControlKind::Table) return;
+  static_cast<Table*>(control)->Navigate(key, extend);
+}
+
+void HeadlessDriver::ScrollTable(Table& table, int topRow) { table.ScrollFromView(topRow); }
+
+void HeadlessDriver::ClickTableRow(Table& table, int row, bool extend) {
+  openMenu_ = nullptr;
+  table.ClickRow(row, extend);
 }
 
 // --- Pointer -----------------------------------------------------------------------------------

@@ -110,6 +110,15 @@ class HeadlessDriver : public TextMetrics,
   // or check box of the active form whose caption has it is pressed, as its access key.
   void Alt(char letter);
   void MenuKey(char letter);
+  // Ctrl+letter: a focused text box keeps A, C, V, X and Z (editing) and hears the others as
+  // their control codes; otherwise the shortcut of a reachable menu item of the active form runs,
+  // and without one the focused control hears the code (Ctrl+C is 3).
+  void Ctrl(char letter);
+  // A navigation key to the focused table (extend: Shift held).
+  void TableKey(forms::TableKey key, bool extend = false);
+  // The operator scrolls the table with the wheel or its scroll bar.
+  void ScrollTable(Table& table, int topRow);
+  void ClickTableRow(Table& table, int row, bool extend = false);
   // Pointer input; a click on a focusable control focuses it first. Nothing happens on a control
   // or form that does not accept input.
   void Click(Control& control);

@@ -1,5 +1,7 @@
 #include "platform/forms/menu.h"
 
+#include <cctype>
+
 #include "platform/forms/accelerator.h"
 #include "platform/forms/form.h"
 #include "platform/forms/set_if_different.h"
@@ -29,6 +31,11 @@ void MenuItem::SetCheckable(bool v) {
 
 void MenuItem::SetChecked(bool v) {
   if (SetIfDifferent(checked_, v)) Changed();
+}
+
+void MenuItem::SetShortcut(char letter) {
+  const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (SetIfDifferent(shortcut_, key >= 'A' && key <= 'Z' ? key : '\0')) Changed();
 }
 
 bool MenuItem::IsCommand() const { return parent_ != nullptr || items_.empty(); }

@@ -36,6 +36,10 @@ class MenuItem {
   void SetCheckable(bool v);
   bool Checked() const { return checked_; }
   void SetChecked(bool v);
+  // The item's key with Ctrl held ('A' to 'Z'), which runs it while its form is active; 0 for
+  // none. A text box with the focus keeps Ctrl+A, C, V, X and Z for its own editing.
+  char Shortcut() const { return shortcut_; }
+  void SetShortcut(char letter);
 
   // Items under this entry, in menu order.
   const std::vector<MenuItem*>& Items() const { return items_; }
@@ -58,6 +62,7 @@ class MenuItem {
   bool enabled_ = true;
   bool checkable_ = false;
   bool checked_ = false;
+  char shortcut_ = 0;
   std::vector<MenuItem*> items_;
 };
 

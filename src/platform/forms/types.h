@@ -40,7 +40,7 @@ enum class Alignment { Left, Right, Center };
 enum class CheckValue { Unchecked = 0, Checked = 1, Greyed = 2 };
 enum class WindowState { Normal, Minimized, Maximized };
 
-enum class ControlKind { Label, TextBox, CheckBox, CommandButton, ScrollBar, ListBox, Plot };
+enum class ControlKind { Label, TextBox, CheckBox, CommandButton, ScrollBar, ListBox, Table, Plot };
 
 // What changed, for the view to update just that.
 enum class Property {
@@ -57,14 +57,17 @@ enum class Property {
   Value,      // check box value, scroll bar value
   Selection,  // text box selection
   MaxLength,
-  Range,  // scroll bar min, max, small and large step
-  Items,  // list box rows (added, removed, retexted, cleared)
-  ListIndex,
+  Range,      // scroll bar min, max, small and large step
+  Items,      // list box and table rows (added, removed, retexted, cleared)
+  ListIndex,  // list box selection; a table's current row and selection
   TabIndex,
   WindowState,
   PlotData,        // a plot's series or axes
   AccessibleName,  // what assistive technology announces for the control
   LabelledBy,      // which control's caption names a box for assistive technology
+  TopRow,          // a table's first row shown
+  Columns,         // a table's column titles and widths
+  Locked,          // a text box that shows its text but takes no edits
 };
 
 }  // namespace forms

@@ -18,6 +18,7 @@
 #include "platform/qt/plot_widget.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/reentry_scope.h"
+#include "platform/qt/table_widget.h"
 #include "platform/qt/wrapping_label.h"
 
 namespace qtview {
@@ -240,7 +241,7 @@ QWidget* CreateScrollBar(forms::ScrollBar& bar, QWidget* parent) {
   return widget;
 }
 
-QWidget* CreateWidgetOfKind(forms::Control& control, QWidget* parent) {
+QWidget* CreateWidgetOfKind(forms::Control& control, QWidget* parent, const Metrics& metrics) {
   switch (control.Kind()) {
     case ControlKind::Label: {
       // Always plain: a received datagram that looks like markup shows as its characters.
@@ -262,6 +263,8 @@ QWidget* CreateWidgetOfKind(forms::Control& control, QWidget* parent) {
       return CreateScrollBar(static_cast<forms::ScrollBar&>(control), parent);
     case ControlKind::ListBox:
       return CreateListBox(static_cast<forms::ListBox&>(control), parent);
+    case ControlKind::Table:
+      return new TableWidget(static_cast<forms::Table&>(control), metrics, parent);
     case ControlKind::Plot:
       return new PlotWidget(static_cast<forms::Plot&>(control), parent);
   }
@@ -292,6 +295,7 @@ void ApplyColors(forms::Control& control, QWidget& widget) {
     }
     case ControlKind::TextBox:
     case ControlKind::ListBox:
+    case ControlKind::Table:
       SetEnabledColor(palette, QPalette::Base, back);
       break;
     default:
@@ -362,23 +366,39 @@ void ApplyRange(forms::Control& control, QWidget& widget) {
 }
 
 void ApplyItems(forms::Control& control, QWidget& widget) {
-  if (control.Kind() != ControlKind::ListBox) return;
-  static_cast<ListWidget&>(widget).ShowRows();
+  if (control.Kind() == ControlKind::ListBox) static_cast<ListWidget&>(widget).ShowRows();
+  if (control.Kind() == ControlKind::Table) static_cast<TableWidget&>(widget).ShowRows();
 }
 
 void ApplyListIndex(forms::Control& control, QWidget& widget) {
-  if (control.Kind() != ControlKind::ListBox) return;
-  static_cast<ListWidget&>(widget).ShowCurrentRow();
+  if (control.Kind() == ControlKind::ListBox) static_cast<ListWidget&>(widget).ShowCurrentRow();
+  if (control.Kind() == ControlKind::Table) static_cast<TableWidget&>(widget).ShowCurrentRow();
+}
+
+void ApplyLocked(forms::Control& control, QWidget& widget) {
+  if (control.Kind() != ControlKind::TextBox) return;
+  auto& box = static_cast<forms::TextBox&>(control);
+  if (box.MultiLine()) {
+    auto& edit = static_cast<QPlainTextEdit&>(widget);
+    edit.setReadOnly(box.Locked());
+    // Read-only, the text is still the operator's to select and copy by keys.
+    if (box.Locked()) {
+      edit.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+  } else {
+    static_cast<QLineEdit&>(widget).setReadOnly(box.Locked());
+  }
 }
 
 }  // namespace
 
 QWidget* CreateControlWidget(forms::Control& control, QWidget* parent, const Metrics& metrics) {
-  QWidget* widget = CreateWidgetOfKind(control, parent);
+  QWidget* widget = CreateWidgetOfKind(control, parent, metrics);
   widget->setFocusPolicy(control.IsFocusable() ? Qt::ClickFocus : Qt::NoFocus);
-  for (Property p : {Property::Caption, Property::Text, Property::Geometry, Property::Enabled,
-                     Property::Font, Property::ForeColor, Property::Alignment, Property::Value,
-                     Property::MaxLength, Property::Range, Property::Items, Property::Visible}) {
+  for (Property p :
+       {Property::Caption, Property::Text, Property::Geometry, Property::Enabled, Property::Font,
+        Property::ForeColor, Property::Alignment, Property::Value, Property::MaxLength,
+        Property::Range, Property::Items, Property::Visible, Property::Columns, Property::Locked}) {
     ApplyControlProperty(control, *widget, p, metrics);
   }
   return widget;
@@ -407,6 +427,8 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::Font:
       widget.setFont(metrics.FontFor(control.GetFont()));
+      // A table's rows are as high as its font.
+      if (control.Kind() == ControlKind::Table) static_cast<TableWidget&>(widget).ShowColumns();
       break;
     case Property::ForeColor:
     case Property::BackColor:
@@ -427,6 +449,15 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::ListIndex:
       ApplyListIndex(control, widget);
+      break;
+    case Property::TopRow:
+      if (control.Kind() == ControlKind::Table) static_cast<TableWidget&>(widget).ShowTopRow();
+      break;
+    case Property::Columns:
+      if (control.Kind() == ControlKind::Table) static_cast<TableWidget&>(widget).ShowColumns();
+      break;
+    case Property::Locked:
+      ApplyLocked(control, widget);
       break;
     case Property::MaxLength:
       // Not the widget's own limit, which would also cut texts set by code: the limit holds for

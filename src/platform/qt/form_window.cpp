@@ -288,6 +288,14 @@ void FormWindow::ApplyMenuItem(const forms::MenuItem& item) {
   action->setEnabled(item.Enabled());
   action->setCheckable(item.Checkable());
   action->setChecked(item.Checkable() && item.Checked());
+  const QKeySequence shortcut =
+      item.Shortcut() != 0
+          ? QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_A + item.Shortcut() - 'A'))
+          : QKeySequence();
+  if (action->shortcut() != shortcut) {
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
 }
 
 }  // namespace qtview

@@ -39,12 +39,14 @@ QAccessibleInterface* PlotAccessible(const QString& className, QObject* object) 
 }  // namespace
 
 PlotWidget::PlotWidget(const forms::Plot& plot, QWidget* parent)
-    : QChartView(parent),
+    // Given its chart from the start: a chart view made without one makes a chart of its own,
+    // which a later setChart would let go without deleting.
+    : QChartView(new QChart, parent),
       plot_(plot),
       bottom_(new QValueAxis),
       left_(new QValueAxis),
       right_(new QValueAxis) {
-  auto* chart = new QChart;
+  QChart* chart = this->chart();  // the view owns the chart, the chart its axes and series
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->setMargins(QMargins(4, 4, 4, 4));
   chart->setBackgroundRoundness(0);
@@ -52,7 +54,6 @@ PlotWidget::PlotWidget(const forms::Plot& plot, QWidget* parent)
   chart->addAxis(left_, Qt::AlignLeft);
   chart->addAxis(right_, Qt::AlignRight);
   for (QValueAxis* axis : {bottom_, left_, right_}) axis->setLabelFormat(QStringLiteral("%g"));
-  setChart(chart);  // the view owns the chart, the chart its axes and series
   setRenderHint(QPainter::Antialiasing);
   setFocusPolicy(Qt::NoFocus);
   [[maybe_unused]] static const bool accessible = [] {

@@ -93,6 +93,8 @@ const char* KindName(forms::ControlKind kind) {
       return "scrollbar";
     case forms::ControlKind::ListBox:
       return "listbox";
+    case forms::ControlKind::Table:
+      return "table";
     case forms::ControlKind::Plot:
       return "plot";
   }

@@ -1,0 +1,120 @@
+#include "logwindow/log_design.h"
+
+#include <algorithm>
+
+namespace logwindow {
+namespace {
+
+constexpr forms::Twips kMargin = 120;
+constexpr forms::Twips kLineHeight = 300;
+constexpr forms::Twips kLabelDrop = 45;
+constexpr forms::Twips kDumpHeight = 2040;  // eight lines of the dump
+constexpr forms::Twips kStatusHeight = 255;
+constexpr forms::Twips kSmallestTable = 600;
+
+std::vector<forms::TableColumn> Columns() {
+  return {{"Time", 1920},  {"Dir", 480},     {"Peer", 2400},
+          {"Length", 840}, {"Status", 1920}, {"Data", 4800}};
+}
+
+}  // namespace
+
+LogDesign CreateLogDesign(forms::WindowSystem& system) {
+  forms::Form& form = system.CreateForm("PellowLog");
+  form.SetCaption(kLogCaption);
+  form.SetFont(forms::Font{});
+
+  // In tab order: the find boxes, then the rows and the dump.
+  forms::Label& findLbl = form.AddLabel("FindLbl");
+  findLbl.SetCaption("Find:");
+  forms::TextBox& findTB = form.AddTextBox("FindTB");
+  findTB.SetLabelledBy(&findLbl);
+  forms::CheckBox& hexChk = form.AddCheckBox("HexChk");
+  hexChk.SetCaption("Hex");
+  forms::Label& peerLbl = form.AddLabel("PeerLbl");
+  peerLbl.SetCaption("Peer:");
+  forms::TextBox& peerTB = form.AddTextBox("PeerTB");
+  peerTB.SetLabelledBy(&peerLbl);
+  forms::CheckBox& inChk = form.AddCheckBox("InChk");
+  inChk.SetCaption("In");
+  inChk.SetValue(forms::CheckValue::Checked);
+  forms::CheckBox& outChk = form.AddCheckBox("OutChk");
+  outChk.SetCaption("Out");
+  outChk.SetValue(forms::CheckValue::Checked);
+  // The table and the dump need no caption on screen (the column heads and the dump itself say
+  // what they hold); their names are given for assistive technology.
+  forms::Table& rowsTbl = form.AddTable("RowsTbl");
+  rowsTbl.SetColumns(Columns());
+  rowsTbl.SetAccessibleName("Datagrams");
+  forms::TextBox& dumpTB = form.AddTextBox("DumpTB", true);
+  dumpTB.SetLocked(true);
+  dumpTB.SetAccessibleName("Selected datagram in hex and text");
+  forms::Label& statusLbl = form.AddLabel("StatusLbl");
+
+  forms::MenuItem& menuFile = form.AddMenu("menuFile", "&File");
+  forms::MenuItem& menuSaveAs = form.AddMenuItem(menuFile, "menuSaveAs", "Save &As\x85");
+  menuSaveAs.SetShortcut('S');
+  forms::MenuItem& menuClose = form.AddMenuItem(menuFile, "menuClose", "&Close");
+  forms::MenuItem& menuEdit = form.AddMenu("menuEdit", "&Edit");
+  forms::MenuItem& menuCopy = form.AddMenuItem(menuEdit, "menuCopy", "&Copy Rows");
+  menuCopy.SetShortcut('C');
+  forms::MenuItem& menuFind = form.AddMenuItem(menuEdit, "menuFind", "&Find\x85");
+  menuFind.SetShortcut('F');
+  forms::MenuItem& menuClear = form.AddMenuItem(menuEdit, "menuClear", "C&lear");
+  menuClear.SetShortcut('L');
+  forms::MenuItem& menuCapture = form.AddMenu("menuCapture", "&Capture");
+  forms::MenuItem& menuCaptureAll = form.AddMenuItem(menuCapture, "menuCaptureAll", "Capture &All");
+  menuCaptureAll.SetCheckable(true);
+  forms::MenuItem& menuRowsKept = form.AddMenuItem(menuCapture, "menuRowsKept", "&Rows Kept\x85");
+  forms::MenuItem& menuFollow = form.AddMenuItem(menuCapture, "menuFollow", "&Follow Newest");
+  menuFollow.SetCheckable(true);
+  menuFollow.SetChecked(true);
+
+  forms::Timer& refresh = form.AddTimer("RefreshTimer");
+  refresh.SetInterval(kRefreshMs);
+
+  // The menu bar is part of the frame, so the client size is set once the bar exists.
+  form.Move(2400, 2400, form.Width(), form.Height());
+  form.SetClientSize(11400, 6600);
+
+  LogDesign design{form,        findLbl,        findTB,       hexChk,     peerLbl,   peerTB,
+                   inChk,       outChk,         rowsTbl,      dumpTB,     statusLbl, menuFile,
+                   menuSaveAs,  menuClose,      menuEdit,     menuCopy,   menuFind,  menuClear,
+                   menuCapture, menuCaptureAll, menuRowsKept, menuFollow, refresh};
+  ArrangeLog(design);
+  return design;
+}
+
+void ArrangeLog(const LogDesign& design) {
+  const forms::Twips width = std::max<forms::Twips>(design.form.ScaleWidth(), 6000);
+  const forms::Twips height = design.form.ScaleHeight();
+  const forms::Twips inner = width - 2 * kMargin;
+  forms::Twips left = kMargin;
+  const forms::Twips top = kMargin;
+  const auto place = [&](forms::Control& control, forms::Twips w) {
+    control.Move(left, top, w, kLineHeight);
+    left += w + kMargin;
+  };
+  // A label's text sits at its top: lowered a little, it lines up with the text in its box.
+  const auto placeLabel = [&](forms::Control& label, forms::Twips w) {
+    label.Move(left, top + kLabelDrop, w, kLineHeight - kLabelDrop);
+    left += w + kMargin;
+  };
+  placeLabel(design.FindLbl, 600);
+  place(design.FindTB, 3000);
+  place(design.HexChk, 720);
+  placeLabel(design.PeerLbl, 660);
+  place(design.PeerTB, 2400);
+  place(design.InChk, 600);
+  place(design.OutChk, 720);
+
+  const forms::Twips statusTop = std::max<forms::Twips>(height - kMargin - kStatusHeight, 0);
+  design.StatusLbl.Move(kMargin, statusTop, inner, kStatusHeight);
+  const forms::Twips tableTop = top + kLineHeight + kMargin;
+  const forms::Twips tableHeight = std::max<forms::Twips>(
+      statusTop - kMargin - kDumpHeight - kMargin - tableTop, kSmallestTable);
+  design.RowsTbl.Move(kMargin, tableTop, inner, tableHeight);
+  design.DumpTB.Move(kMargin, tableTop + tableHeight + kMargin, inner, kDumpHeight);
+}
+
+}  // namespace logwindow

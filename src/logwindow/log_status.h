@@ -1,0 +1,34 @@
+#pragma once
+// The log window's status line: what the log keeps, has let go and has seen, the current rate,
+// what the find boxes show, and whether the list follows the newest row.
+
+#include <cstdint>
+#include <string>
+
+#include "capture/datagram_log.h"
+#include "capture/rate_meter.h"
+#include "platform/text/regional.h"
+
+namespace logwindow {
+
+struct StatusFacts {
+  capture::LogCounts counts;
+  std::size_t rowsKept = 0;  // the ring's size
+  capture::Rate rate;
+  bool filtering = false;
+  int shown = 0;         // rows the filter shows
+  bool caughtUp = true;  // the filter has looked at every row
+  std::string problem;   // why the find boxes show nothing, when they cannot be read
+  bool following = true;
+};
+
+// "Kept: 1,234 of 100,000  Dropped: 0  Seen: 1,234  Rate: 120 datagrams/s, 7,680 bytes/s
+// Following", with "Shown: 12  " in front while filtering ("Shown: 12 (searching)" until the
+// filter has caught up; the problem instead when there is one), and "Paused (End follows)" at the
+// end while paused. Digits are grouped with the regional group separator.
+std::string StatusText(const StatusFacts& facts, const text::RegionalSettings& regional);
+
+// Digits in groups of three: "1,234,567".
+std::string Grouped(std::uint64_t number, const text::RegionalSettings& regional);
+
+}  // namespace logwindow

@@ -1,0 +1,398 @@
+// The log window "Pellow Log" in the whole program, on the headless driver over real loopback
+// sockets, driven by keys as an operator drives it: opened from the main window without
+// disabling it, rows from start-up, following and pausing, copy, clear, find and filter, saving,
+// the capture settings in EX.dat, closing, and its place in KDZui.dat.
+
+#include "logwindow/log_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capture/log_files.h"
+#include "capture/row_text.h"
+#include "platform/forms/accessible_name.h"
+#include "support/loopback_peer.h"
+#include "support/program_copy.h"
+
+namespace logwindow {
+namespace {
+
+using forms::TableKey;
+using testing_support::Geometry;
+using testing_support::LoopbackPeer;
+using testing_support::Of;
+using testing_support::ProgramRun;
+using testing_support::TempFolder;
+
+constexpr int kInterval = 100;
+
+// A server copy of the whole program in a folder of its own, and a peer that talks to it.
+class LogWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = testing_support::FreeServerPort();
+    ASSERT_NE(port, 0);
+    TempFolder::WriteBytes(folder.Path("SD.dat"), testing_support::ServerFile(port, kInterval));
+    ASSERT_TRUE(run.program.Start());
+    ASSERT_EQ(run.Main().Caption(), "Pellow Server");
+  }
+
+  LogWindow& Log() { return run.program.LogWindow(); }
+  forms::Table& Rows() { return Log().Rows(); }
+  const LogDesign& Design() { return Log().Design(); }
+  const capture::DatagramLog& Traffic() { return run.program.App().EndpointTraffic().Log(); }
+  // Sends each datagram and ticks until the program has read them all, and once more so that the
+  // log window's refresh has seen them too.
+  void Receive(const std::vector<std::string>& datagrams) {
+    for (const std::string& bytes : datagrams) {
+      ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), bytes));
+    }
+    const std::size_t wanted = Traffic().Kept() + datagrams.size();
+    ASSERT_TRUE(testing_support::PollUntil([&] {
+      Tick();
+      return Traffic().Kept() >= wanted;
+    }));
+    Tick();
+  }
+  void Tick() { run.driver.Advance(kInterval); }
+  void OpenByKeys() {
+    run.Main().Show();
+    run.driver.Alt('l');
+  }
+  std::string Cell(int row, LogColumn column) {
+    return Rows().Source()->CellText(row, static_cast<int>(column));
+  }
+
+  TempFolder folder;
+  ProgramRun run{folder.Path()};
+  LoopbackPeer peer;
+  int port = 0;
+};
+
+TEST_F(LogWindowTest, OpensByAltLBesideAnEnabledMainWindowWithWhatCameSinceStartUp) {
+  // The entries the main window always had come first, the new ones after them.
+  std::vector<std::string> bar;
+  for (const forms::MenuItem* entry : run.Main().MenuBar()) bar.push_back(entry->Caption());
+  EXPECT_EQ(bar,
+            (std::vector<std::string>{"E&xit", "&Setup", "Se&ts", "&Log", "&Network", "Lin&k"}));
+  Receive({"one", "two"});
+  EXPECT_FALSE(Log().Form().Visible());
+  OpenByKeys();
+  ASSERT_TRUE(Log().Form().Visible());
+  EXPECT_EQ(Log().Form().Caption(), "Pellow Log");
+  EXPECT_TRUE(run.Main().Enabled());
+  EXPECT_TRUE(Rows().HasFocus());
+  ASSERT_EQ(Rows().RowCount(), 2);
+  EXPECT_EQ(Cell(1, LogColumn::kData), "two");
+  // Following: the newest row is current and shown in the dump.
+  EXPECT_EQ(Rows().CurrentRow(), 1);
+  EXPECT_EQ(Design().DumpTB.Text(), capture::HexDumpLines("two").front());
+  EXPECT_NE(Design().StatusLbl.Caption().find("Kept: 2 of 100,000"), std::string::npos);
+  // The main window still takes input while the log shows.
+  run.Main().Show();
+  run.driver.Click(run.program.App().Main().TXcmd());
+  Tick();
+  EXPECT_EQ(Rows().RowCount(), 3);
+  EXPECT_EQ(Cell(2, LogColumn::kDirection), "out");
+}
+
+TEST_F(LogWindowTest, TabGoesThroughTheFindBoxesTheRowsAndTheDumpWhichHaveAccessibleNames) {
+  OpenByKeys();
+  std::vector<std::string> order;
+  std::vector<std::string> names;
+  for (int i = 0; i < 7; ++i) {
+    run.driver.Tab();
+    const forms::Control* focused = run.driver.System().FocusedControl();
+    ASSERT_NE(focused, nullptr);
+    order.push_back(focused->Name());
+    names.push_back(forms::AccessibleNameOf(*focused));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"DumpTB", "FindTB", "HexChk", "PeerTB", "InChk",
+                                             "OutChk", "RowsTbl"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Selected datagram in hex and text", "Find:", "Hex",
+                                             "Peer:", "In", "Out", "Datagrams"}));
+}
+
+TEST_F(LogWindowTest, AltLOnAnOpenLogBringsItForwardWhereItIs) {
+  OpenByKeys();
+  Log().Form().Move(4000, 3000, 9000, 6000);
+  Design().FindTB.SetFocus();
+  OpenByKeys();
+  EXPECT_EQ(Of(Log().Form()), (Geometry{4000, 3000, 9000, 6000}));
+  EXPECT_EQ(run.driver.System().ActiveForm(), &Log().Form());
+  EXPECT_TRUE(Design().FindTB.HasFocus());
+}
+
+TEST_F(LogWindowTest, FollowsUntilSpaceOrAMoveAndEndFollowsAgain) {
+  OpenByKeys();
+  Receive({"a", "b", "c"});
+  EXPECT_EQ(Rows().CurrentRow(), 2);
+  EXPECT_TRUE(Log().Following());
+
+  run.driver.Key(' ');
+  EXPECT_FALSE(Log().Following());
+  Receive({"d"});
+  EXPECT_EQ(Rows().RowCount(), 4);
+  EXPECT_EQ(Rows().CurrentRow(), 2) << "paused: the selection stays where it was";
+  EXPECT_NE(Design().StatusLbl.Caption().find("Paused (End follows)"), std::string::npos);
+
+  run.driver.TableKey(TableKey::End);
+  EXPECT_TRUE(Log().Following());
+  EXPECT_EQ(Rows().CurrentRow(), 3);
+
+  run.driver.TableKey(TableKey::Up);
+  EXPECT_FALSE(Log().Following());
+  run.driver.Key(' ');  // Space again follows again
+  EXPECT_TRUE(Log().Following());
+  EXPECT_EQ(Rows().CurrentRow(), 3);
+
+  run.driver.ScrollTable(Rows(), 0);
+  EXPECT_FALSE(Log().Following());
+  EXPECT_FALSE(Design().menuFollow.Checked());
+  run.driver.Alt('c');
+  run.driver.MenuKey('f');
+  EXPECT_TRUE(Log().Following());
+}
+
+TEST_F(LogWindowTest, EscClosesTheLogFromAnyOfItsControlsAndItOpensAgainAsItWas) {
+  Receive({"kept"});
+  OpenByKeys();
+  Design().PeerTB.SetFocus();
+  run.driver.Esc();
+  EXPECT_FALSE(Log().Form().Visible());
+  OpenByKeys();
+  ASSERT_TRUE(Log().Form().Visible());
+  EXPECT_EQ(Rows().RowCount(), 1);
+  run.driver.Esc();  // from the table
+  EXPECT_FALSE(Log().Form().Visible());
+  OpenByKeys();
+  run.driver.Close(Log().Form());  // the close box
+  EXPECT_FALSE(Log().Form().Visible());
+  EXPECT_TRUE(run.Main().Visible());
+}
+
+TEST_F(LogWindowTest, CtrlCCopiesTheSelectedRowsAsCsvLines) {
+  Receive({"first", "second", "third"});
+  OpenByKeys();
+  run.driver.ClickTableRow(Rows(), 0);
+  run.driver.TableKey(TableKey::Down, true);
+  EXPECT_FALSE(Log().Following());
+  run.driver.Ctrl('c');
+  const std::vector<std::uint64_t> first_two{Traffic().FirstSequence(),
+                                             Traffic().FirstSequence() + 1};
+  EXPECT_EQ(run.driver.ClipboardText(), capture::CsvLines(Traffic(), first_two));
+  EXPECT_NE(run.driver.ClipboardText().find(capture::HexText("second")), std::string::npos);
+}
+
+TEST_F(LogWindowTest, CtrlLClearsTheLog) {
+  Receive({"gone"});
+  OpenByKeys();
+  run.driver.Ctrl('l');
+  EXPECT_TRUE(Traffic().Empty());
+  EXPECT_EQ(Rows().RowCount(), 0);
+  EXPECT_EQ(Design().DumpTB.Text(), "");
+  Receive({"new"});
+  EXPECT_EQ(Rows().RowCount(), 1);
+  EXPECT_EQ(Cell(0, LogColumn::kData), "new");
+}
+
+TEST_F(LogWindowTest, FindFiltersAsTheOperatorTypesAndKeepsUpWithNewRows) {
+  Receive({"apple", "banana", std::string("\x01\x02", 2)});
+  OpenByKeys();
+  run.driver.Ctrl('f');
+  EXPECT_TRUE(Design().FindTB.HasFocus());
+  run.driver.Type("AN");
+  EXPECT_EQ(Rows().RowCount(), 1);
+  EXPECT_EQ(Cell(0, LogColumn::kData), "banana");
+  Receive({"mango", "kiwi"});
+  EXPECT_EQ(Rows().RowCount(), 2);
+  EXPECT_EQ(Cell(1, LogColumn::kData), "mango");
+  EXPECT_NE(Design().StatusLbl.Caption().find("Shown: 2  Kept: 5"), std::string::npos);
+
+  // Hex bytes
+  Design().FindTB.SetText("01 02");
+  Design().HexChk.SetValue(forms::CheckValue::Checked);
+  ASSERT_EQ(Rows().RowCount(), 1);
+  EXPECT_EQ(Cell(0, LogColumn::kData), "\\x01\\x02");
+  Design().FindTB.SetText("0");
+  EXPECT_EQ(Rows().RowCount(), 0);
+  EXPECT_NE(Design().StatusLbl.Caption().find("Find: hex digits in pairs"), std::string::npos);
+
+  // Peer and direction
+  Design().FindTB.SetText("");
+  Design().HexChk.SetValue(forms::CheckValue::Unchecked);
+  Design().PeerTB.SetText("127.0.0.1:" + std::to_string(peer.Port()));
+  EXPECT_EQ(Rows().RowCount(), 5);
+  Design().PeerTB.SetText("127.0.0.2");
+  EXPECT_EQ(Rows().RowCount(), 0);
+  Design().PeerTB.SetText("");
+  run.Main().Show();
+  run.driver.Click(run.program.App().Main().TXcmd());
+  Log().Open();
+  Design().InChk.SetValue(forms::CheckValue::Unchecked);
+  Tick();
+  ASSERT_EQ(Rows().RowCount(), 1);
+  EXPECT_EQ(Cell(0, LogColumn::kDirection), "out");
+  Design().OutChk.SetValue(forms::CheckValue::Unchecked);
+  EXPECT_EQ(Rows().RowCount(), 0);
+  Design().InChk.SetValue(forms::CheckValue::Checked);
+  Design().OutChk.SetValue(forms::CheckValue::Checked);
+  EXPECT_EQ(Rows().RowCount(), 6);
+}
+
+TEST_F(LogWindowTest, SaveAsWritesPcapOrCsvByTheNameAndAFailureKeepsTheLog) {
+  Receive({"saved"});
+  OpenByKeys();
+  const std::string csv = folder.Path("log.CSV");
+  run.driver.AnswerSaveFile(csv);
+  run.driver.Ctrl('s');
+  EXPECT_EQ(run.driver.LastSaveRequest().title, "Save Log");
+  EXPECT_EQ(run.driver.LastSaveRequest().suggestedPath, folder.Path("pellow-log.pcap"));
+  const std::string written = TempFolder::ReadBytes(csv);
+  EXPECT_TRUE(written.starts_with("time,direction,peer,length,status,data_hex\r\n"));
+  EXPECT_NE(written.find(",in,127.0.0.1:" + std::to_string(peer.Port()) + ",5,ok,7361766564\r\n"),
+            std::string::npos);
+
+  const std::string pcap = folder.Path("log.pcap");
+  run.driver.AnswerSaveFile(pcap);
+  run.driver.Alt('f');
+  run.driver.MenuKey('a');
+  EXPECT_EQ(TempFolder::ReadBytes(pcap).substr(0, 4), "\xd4\xc3\xb2\xa1");
+
+  run.driver.AnswerSaveFile(std::nullopt);  // cancelled: nothing happens
+  run.driver.Ctrl('s');
+  run.driver.AnswerSaveFile(folder.Path("log.txt"));
+  run.driver.Ctrl('s');
+  const std::string failing = folder.Path("missing/log.pcap");
+  run.driver.AnswerSaveFile(failing);
+  run.driver.Ctrl('s');
+  const auto& shown = run.driver.DialogsShown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 3].text, kSaveNameRefused);
+  EXPECT_EQ(shown.back().text, "Could Not Save " + failing + ".");
+  EXPECT_EQ(shown.back().title, "Pellow Log");
+  EXPECT_EQ(Traffic().Kept(), 1u);
+  EXPECT_EQ(Rows().RowCount(), 1);
+  EXPECT_EQ(folder.Listing(), "SD.dat;log.CSV;log.pcap;");
+}
+
+TEST_F(LogWindowTest, SaveAsWithAFilterSavesTheRowsShown) {
+  Receive({"keep", "drop", "keep too"});
+  OpenByKeys();
+  Design().FindTB.SetText("keep");
+  const std::string csv = folder.Path("kept.csv");
+  run.driver.AnswerSaveFile(csv);
+  run.driver.Ctrl('s');
+  const std::string written = TempFolder::ReadBytes(csv);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
+  EXPECT_EQ(written.find(capture::HexText("drop")), std::string::npos);
+}
+
+TEST_F(LogWindowTest, RowsKeptIsAskedCheckedAndRememberedInExDat) {
+  OpenByKeys();
+  run.driver.AnswerInput(std::string("12"));
+  run.driver.Alt('c');
+  run.driver.MenuKey('r');
+  EXPECT_EQ(run.driver.DialogsShown().front().text, kRowsKeptPrompt);
+  EXPECT_EQ(run.driver.DialogsShown().front().defaultText, "100,000");
+  EXPECT_EQ(run.driver.DialogsShown().back().text, kRowsKeptRefused);
+  EXPECT_EQ(Traffic().RowsKept(), capture::kDefaultRowsKept);
+  EXPECT_EQ(folder.Listing(), "SD.dat;");
+
+  run.driver.AnswerInput(std::string("5,000"));
+  Log().AskRowsKept();
+  EXPECT_EQ(Traffic().RowsKept(), 5000u);
+  EXPECT_EQ(TempFolder::ReadBytes(folder.Path("EX.dat")), "LOGROWS\t 5000 \r\n");
+  EXPECT_NE(Design().StatusLbl.Caption().find("of 5,000"), std::string::npos);
+
+  run.driver.AnswerInput(std::nullopt);  // cancelled
+  Log().AskRowsKept();
+  EXPECT_EQ(Traffic().RowsKept(), 5000u);
+}
+
+TEST_F(LogWindowTest, CaptureAllIsACheckItemRememberedInExDat) {
+  OpenByKeys();
+  EXPECT_FALSE(Design().menuCaptureAll.Checked());
+  run.driver.Alt('c');
+  run.driver.MenuKey('a');
+  EXPECT_TRUE(Design().menuCaptureAll.Checked());
+  EXPECT_TRUE(run.program.App().EndpointTraffic().CaptureAll());
+  EXPECT_TRUE(run.program.App().EndpointTraffic().CaptureReaderRunning());
+  EXPECT_EQ(TempFolder::ReadBytes(folder.Path("EX.dat")), "CAPTUREALL\r\n");
+  Receive({"x", "y", "z"});
+  EXPECT_EQ(Rows().RowCount(), 3);
+  EXPECT_EQ(run.program.App().Main().RxCount(), 3);
+
+  run.driver.Alt('c');
+  run.driver.MenuKey('a');
+  EXPECT_FALSE(run.program.App().EndpointTraffic().CaptureAll());
+  EXPECT_EQ(TempFolder::ReadBytes(folder.Path("EX.dat")), "");
+}
+
+TEST_F(LogWindowTest, StaysOpenAndLiveWhileTheSetupEditorComesAndGoes) {
+  OpenByKeys();
+  run.Main().Show();
+  run.driver.Alt('s');
+  ASSERT_TRUE(run.Editor().Visible());
+  EXPECT_FALSE(run.Main().Enabled());
+  EXPECT_TRUE(Log().Form().Visible());
+  EXPECT_TRUE(Log().Form().Enabled());
+  Receive({"during"});
+  EXPECT_EQ(Rows().RowCount(), 1);
+  run.Editor().Show();
+  run.driver.Esc();
+  EXPECT_FALSE(run.Editor().Visible());
+  EXPECT_TRUE(run.Main().Enabled());
+  EXPECT_TRUE(Log().Form().Visible());
+}
+
+TEST_F(LogWindowTest, DroppedAndFailedDatagramsAreRowsWithTheirStatus) {
+  run.Main().Show();
+  run.driver.Click(run.program.App().Main().TXcmd());  // no peer yet: fails
+  Receive({std::string(2049, 'L')});
+  OpenByKeys();
+  ASSERT_EQ(Rows().RowCount(), 2);
+  EXPECT_EQ(Cell(0, LogColumn::kStatus).substr(0, 7), "failed ");
+  EXPECT_EQ(Cell(1, LogColumn::kStatus), "too long, dropped");
+  EXPECT_EQ(Cell(1, LogColumn::kLength), "2049");
+  EXPECT_EQ(run.program.App().Main().RxCount(), 0);
+}
+
+TEST(LogWindowPlaceTest, RememberedAcrossRunsOnlyOnceTheLogWasShown) {
+  TempFolder folder;
+  {
+    ProgramRun run(folder.Path());
+    ASSERT_TRUE(run.program.Start());
+    run.program.App().MenuExitConfirm_Click();
+  }
+  EXPECT_EQ(TempFolder::ReadBytes(folder.Path("KDZui.dat")).find("LOG"), std::string::npos);
+  {
+    ProgramRun run(folder.Path());
+    ASSERT_TRUE(run.program.Start());
+    run.driver.Alt('l');
+    forms::Form& log = run.program.LogWindow().Form();
+    ASSERT_TRUE(log.Visible());
+    log.Move(3000, 2500, 9000, 6000);
+    run.program.App().MenuExitConfirm_Click();  // with the log open
+  }
+  EXPECT_NE(TempFolder::ReadBytes(folder.Path("KDZui.dat"))
+                .find("LOGH\t 6000 \r\nLOGW\t 9000 \r\nLOGT\t 2500 \r\nLOGL\t 3000 \r\n"),
+            std::string::npos);
+  {
+    ProgramRun run(folder.Path());
+    ASSERT_TRUE(run.program.Start());
+    run.program.App().MenuExitConfirm_Click();  // not opened this time: still remembered
+  }
+  {
+    ProgramRun run(folder.Path());
+    ASSERT_TRUE(run.program.Start());
+    run.driver.Alt('l');
+    EXPECT_EQ(Of(run.program.LogWindow().Form()), (Geometry{3000, 2500, 9000, 6000}));
+  }
+}
+
+}  // namespace
+}  // namespace logwindow
