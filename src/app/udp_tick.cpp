@@ -27,6 +27,15 @@ PanelReach PanelReach::Of(const udp::UdpEndpoint& endpoint) {
   return {endpoint.Broadcasting(), endpoint.JoinedGroup(), endpoint.DualStack()};
 }
 
+std::string ReachStatusText(const PanelReach& reach) {
+  std::string text = reach.broadcasting ? "Broadcast" : "";
+  if (reach.joinedGroup) {
+    if (!text.empty()) text += "  ";
+    text += "Group: " + reach.joinedGroup->HostText();
+  }
+  return text;
+}
+
 std::string StartStatusText(const std::string& status) {
   return status.empty() ? std::string("Ready") : status;
 }

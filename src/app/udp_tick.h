@@ -27,6 +27,10 @@ struct PanelReach {
   static PanelReach Of(const udp::UdpEndpoint& endpoint);
 };
 
+// The reach as the log window's status line ends: "Broadcast", "Group: 239.1.2.3", both apart
+// by two blanks, or empty when neither is on.
+std::string ReachStatusText(const PanelReach& reach);
+
 // What the receive panel shows after a start: its status, or "Ready" when it has none.
 std::string StartStatusText(const std::string& status);
 
