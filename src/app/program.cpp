@@ -22,6 +22,10 @@ Program::Program(const ApplicationServices& services)
                            },
                            [this] { application_.WSACleanup(); },
                            [this] { application_.ShowRestartStatus(application_.UdpStart()); }}),
+      networkSetup_(application_.Extra(), editor_, application_.Placement(),
+                    setup::NetworkSetupHost{[this] { application_.MainDisable(); },
+                                            [this] { application_.MainEnable(); },
+                                            [this] { return application_.SaveExtraSettings(); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },
@@ -48,6 +52,7 @@ Program::Program(const ApplicationServices& services)
                                     [] { return capture::WallClockNow(); },
                                     [this] { return application_.Paths().AppDir; }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
+      networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),
       link_(services.system, application_.Main().Window(), trafficLink_,
             linkui::LinkWindowHost{&application_.Extra(),
@@ -77,6 +82,9 @@ Program::Program(const ApplicationServices& services)
   router_.PlugSetEditor(setup::SetEditorActions{[this] { setPicker_.SaveSet(); },
                                                 [this] { setPicker_.QuitSet(); },
                                                 [this] { setPicker_.DeleteSet(); }});
+  // Broadcast, multicast and IPv6: the main window's Network entry opens their editor.
+  router_.PlugNetworkSetup(setup::NetworkSetupActions{
+      [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
   // The Link menu (added by the link role after Sets); every datagram read reaches the role, and
   // the echo role follows EX.dat once it has been read.
   trafficLink_.SetRole(&link_);
