@@ -66,7 +66,8 @@ class ShownLog {
       view.System(), log, placement, text::RegionalSettings::UsEnglish(),
       logwindow::LogHost{[] { return false; }, [](bool) { return settings::FileResult(); },
                          [](std::size_t) { return settings::FileResult(); },
-                         [this] { return NowNs(); }, [] { return std::string("/tmp/"); }}};
+                         [this] { return NowNs(); }, [] { return std::string("/tmp/"); },
+                         [] { return std::string(); }}};
   QTableView* table = nullptr;
 
  private:

@@ -77,7 +77,7 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 
 std::string Application::UdpStart() {
   traffic_.EndpointStopping();
-  const udp::UdpStarted started = endpoint_.UdpStart(settings_);
+  const udp::UdpStarted started = endpoint_.UdpStart(settings_, udp::ReachOf(extra_));
   traffic_.EndpointStarted(started);
   main_.ApplyUdpStart(started, kProgramName);
   return started.status;

@@ -102,7 +102,8 @@ class Application {
   // Every datagram the endpoint reads or sends, logged; readers and senders beside the main
   // window (an echo, a link test) go through it too.
   Traffic& EndpointTraffic() { return traffic_; }
-  // The settings of EX.dat as start-up read them and the program changed them since.
+  // The settings of EX.dat as start-up read them and the program changed them since; among them
+  // the endpoint's broadcast, multicast and IPv6, which its next start takes.
   settings::ExtraSettings& Extra() { return extra_; }
   // Writes EX.dat from Extra(). A file that start-up found but could not read is not written
   // over (its settings would be lost): that save fails as one that cannot write.

@@ -89,8 +89,9 @@ void MainWindow::Build() {
 }
 
 void MainWindow::SetParmLbl() {
-  parmLbl_->SetCaption(
-      ParameterText(*settings_, endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp()));
+  parmLbl_->SetCaption(ParameterText(*settings_,
+                                     endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp(),
+                                     PanelReach::Of(*endpoint_)));
 }
 
 void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName) {

@@ -47,7 +47,8 @@ class MainWindow {
   std::int32_t RxCount() const { return rxCount_; }
 
   // The parameter panel: role (and " (Disabled)"), this host's address (or that it is being
-  // looked up), the peer, the port, on four lines broken by a lone CR.
+  // looked up), the peer, the port, on four lines broken by a lone CR, and what the running
+  // endpoint reaches beyond unicast (see ParameterText).
   void SetParmLbl();
   // What a UDP start did: the title is the program's name, with " Server" or " Client" added
   // while the endpoint runs; the timer is switched off and, when the start gave an interval, on

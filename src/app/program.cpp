@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/udp_tick.h"
 #include "capture/endpoint_details.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
@@ -22,6 +23,10 @@ Program::Program(const ApplicationServices& services)
                            },
                            [this] { application_.WSACleanup(); },
                            [this] { application_.ShowRestartStatus(application_.UdpStart()); }}),
+      networkSetup_(application_.Extra(), editor_, application_.Placement(),
+                    setup::NetworkSetupHost{[this] { application_.MainDisable(); },
+                                            [this] { application_.MainEnable(); },
+                                            [this] { return application_.SaveExtraSettings(); }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },
@@ -33,21 +38,24 @@ Program::Program(const ApplicationServices& services)
       setsEntry_(sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_)),
       logWindow_(services.system, application_.EndpointTraffic().Log(), application_.Placement(),
                  services.regional,
-                 logwindow::LogHost{[this] { return application_.EndpointTraffic().CaptureAll(); },
-                                    [this](bool on) {
-                                      application_.EndpointTraffic().SetCaptureAll(on);
-                                      application_.Extra().CaptureAll = on;
-                                      return application_.SaveExtraSettings();
-                                    },
-                                    [this](std::size_t rows) {
-                                      application_.EndpointTraffic().SetRowsKept(rows);
-                                      application_.Extra().LogRows = static_cast<std::int32_t>(
-                                          application_.EndpointTraffic().Log().RowsKept());
-                                      return application_.SaveExtraSettings();
-                                    },
-                                    [] { return capture::WallClockNow(); },
-                                    [this] { return application_.Paths().AppDir; }}),
+                 logwindow::LogHost{
+                     [this] { return application_.EndpointTraffic().CaptureAll(); },
+                     [this](bool on) {
+                       application_.EndpointTraffic().SetCaptureAll(on);
+                       application_.Extra().CaptureAll = on;
+                       return application_.SaveExtraSettings();
+                     },
+                     [this](std::size_t rows) {
+                       application_.EndpointTraffic().SetRowsKept(rows);
+                       application_.Extra().LogRows = static_cast<std::int32_t>(
+                           application_.EndpointTraffic().Log().RowsKept());
+                       return application_.SaveExtraSettings();
+                     },
+                     [] { return capture::WallClockNow(); },
+                     [this] { return application_.Paths().AppDir; },
+                     [this] { return ReachStatusText(PanelReach::Of(application_.Endpoint())); }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
+      networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),
       link_(services.system, application_.Main().Window(), trafficLink_,
             linkui::LinkWindowHost{&application_.Extra(),
@@ -77,6 +85,9 @@ Program::Program(const ApplicationServices& services)
   router_.PlugSetEditor(setup::SetEditorActions{[this] { setPicker_.SaveSet(); },
                                                 [this] { setPicker_.QuitSet(); },
                                                 [this] { setPicker_.DeleteSet(); }});
+  // Broadcast, multicast and IPv6: the main window's Network entry opens their editor.
+  router_.PlugNetworkSetup(setup::NetworkSetupActions{
+      [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
   // The Link menu (added by the link role after Sets); every datagram read reaches the role, and
   // the echo role follows EX.dat once it has been read.
   trafficLink_.SetRole(&link_);

@@ -1,9 +1,9 @@
 #pragma once
 // The whole program put together: the application (main window, settings, endpoint), the
-// placement of the editor windows, the record editor form, the system setup editor, the router
-// that hands the editor's action words to the editor kind in use, the sets, the traffic log's
-// window, and the link test with the echo role. main() makes one; a test makes a fresh one per
-// case.
+// placement of the editor windows, the record editor form, the system and network setup editors,
+// the router that hands the editor's action words to the editor kind in use, the sets, the
+// traffic log's window, and the link test with the echo role. main() makes one; a test makes a
+// fresh one per case.
 
 #include "app/application.h"
 #include "app/traffic_link.h"
@@ -14,6 +14,7 @@
 #include "sets/set_table.h"
 #include "settings/placement.h"
 #include "setup/editor_action_router.h"
+#include "setup/network_setup.h"
 #include "setup/system_setup.h"
 
 namespace app {
@@ -31,25 +32,30 @@ class Program {
   settings::Placement& Placement() { return application_.Placement(); }
   editor::EditorEngine& Editor() { return editor_; }
   setup::SystemSetup& SystemSetup() { return systemSetup_; }
+  setup::NetworkSetup& NetworkSetup() { return networkSetup_; }
   setup::EditorActionRouter& Router() { return router_; }
   sets::SetTable& Sets() { return sets_; }
   sets::SetPicker& SetPicker() { return setPicker_; }
   logwindow::LogWindow& LogWindow() { return logWindow_; }
   forms::MenuItem& SetsEntry() { return setsEntry_; }
   forms::MenuItem& LogEntry() { return logEntry_; }
+  forms::MenuItem& NetworkEntry() { return networkEntry_; }
   linkui::LinkRole& Link() { return link_; }
 
  private:
   Application application_;
   editor::EditorEngine editor_;
   setup::SystemSetup systemSetup_;
+  setup::NetworkSetup networkSetup_;
   setup::EditorActionRouter router_;
   sets::SetTable sets_;
   sets::SetPicker setPicker_;
-  // The main window's menu bar after Exit and Setup: Sets, Log, then the link role's Link.
+  // The main window's menu bar after Exit and Setup: Sets, Log, Network, then the link role's
+  // Link.
   forms::MenuItem& setsEntry_;
   logwindow::LogWindow logWindow_;
   forms::MenuItem& logEntry_;
+  forms::MenuItem& networkEntry_;
   TrafficLink trafficLink_;
   linkui::LinkRole link_;
 };

@@ -173,12 +173,7 @@ void Traffic::LogSend(std::int64_t timeNs, std::string_view bytes, const udp::Ne
   TellSent(sequence);
 }
 
-udp::NetAddress Traffic::PeerNow() const {
-  const winsock::sockaddr_in& record = endpoint_->PeerAddr();
-  return udp::NetAddress::FromRecord(reinterpret_cast<const winsock::sockaddr*>(&record),
-                                     static_cast<int>(sizeof record))
-      .value_or(udp::NetAddress{});
-}
+udp::NetAddress Traffic::PeerNow() const { return endpoint_->Peer(); }
 
 udp::NetAddress Traffic::LocalToward(const udp::NetAddress& peer) {
   if (!socketOpen_) return {};

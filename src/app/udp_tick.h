@@ -8,6 +8,8 @@
 
 #include "app/clock.h"
 #include "platform/text/regional.h"
+#include "udp/net_address.h"
+#include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
 
 namespace app {
@@ -16,11 +18,28 @@ namespace app {
 std::optional<std::string> AutoLineForTick(const udp::UdpSettings& settings, Clock& clock,
                                            const text::RegionalSettings& regional);
 
+// What the running endpoint reaches beyond unicast, as the parameter panel shows it.
+struct PanelReach {
+  bool broadcasting = false;
+  std::optional<udp::NetAddress> joinedGroup;
+  bool dualStack = false;
+
+  static PanelReach Of(const udp::UdpEndpoint& endpoint);
+};
+
+// The reach as the log window's status line ends: "Broadcast", "Group: 239.1.2.3", both apart
+// by two blanks, or empty when neither is on.
+std::string ReachStatusText(const PanelReach& reach);
+
 // What the receive panel shows after a start: its status, or "Ready" when it has none.
 std::string StartStatusText(const std::string& status);
 
 // The parameter panel: the role (and " (Disabled)"), this host's address (thisIp: what is shown
-// for it), the peer and the port, on four lines broken by a lone CR.
-std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp);
+// for it), the peer and the port, on four lines broken by a lone CR. The broadcast permission
+// ends the first line ("UDP Client Broadcast"), the joined group the last ("Port: 12345
+// Group:239.1.2.3"); with IPv6 the peer is in its standard form when it is an address. Without
+// reach the lines are as they always were.
+std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp,
+                          const PanelReach& reach = {});
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "cli/reach_arguments.h"
+
 namespace cli {
 
 namespace {
@@ -21,6 +23,12 @@ constexpr std::array kRunOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kBroadcastOption,
+    kJoinOption,
+    kIfaceOption,
+    kTtlOption,
+    kNoLoopOption,
+    kIpv6Option,
     kHelp};
 
 constexpr std::array kListenOptions{
@@ -31,6 +39,9 @@ constexpr std::array kListenOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kJoinOption,
+    kIfaceOption,
+    kIpv6Option,
     kHelp};
 
 constexpr std::array kSendOptions{
@@ -46,6 +57,11 @@ constexpr std::array kSendOptions{
                "stop waiting once N replies came (without\n--wait: wait until they came)"},
     kFormat,
     kPcap,
+    kBroadcastOption,
+    kIfaceOption,
+    kTtlOption,
+    kNoLoopOption,
+    kIpv6Option,
     kHelp};
 
 constexpr std::array kProbeOptions{
@@ -57,6 +73,11 @@ constexpr std::array kProbeOptions{
     OptionSpec{"max-rtt", 0, "DURATION", "exit 4 when the 99th percentile round trip is\nlonger"},
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"format", 'f', "FORMAT", "how the results are printed: text (the\ndefault) or json"},
+    kBroadcastOption,
+    kIfaceOption,
+    kTtlOption,
+    kNoLoopOption,
+    kIpv6Option,
     kHelp};
 
 constexpr const char* kExitStatus =
@@ -79,6 +100,12 @@ constexpr const char* kFormats =
     "  json  one object a line: time (ISO 8601 with offset), peer, length, status,\n"
     "        hex, text\n"
     "Statuses, the summary and errors go to stderr.\n";
+
+constexpr const char* kHosts =
+    "A HOST is an IPv4 address, an IPv6 one (::1, fe80::1%eth0; its replies and rows\n"
+    "print as [::1]:5000) or a name, IPv6 names too with -6. Without --broadcast a\n"
+    "send to a broadcast address fails with 10013, as in Winsock. A HOST that is a\n"
+    "multicast group is sent to with --ttl, --no-loop and --iface.\n";
 
 std::string Section(const char* usage, const char* about, std::span<const OptionSpec> options,
                     const std::string& more) {
@@ -160,13 +187,18 @@ std::string CommandHelp(Command command) {
           "\n"
           "Without --folder the settings folder is the one pellow itself would use: its own\n"
           "folder for a portable copy, else $XDG_CONFIG_HOME/pellow (~/.config/pellow);\n"
-          "PELLOW_CONFIG_DIR names another.\n",
+          "PELLOW_CONFIG_DIR names another.\n"
+          "\n"
+          "The reach options stand in for EX.dat's BROADCAST, MCASTGROUP, MCASTIF,\n"
+          "MCASTTTL, MCASTNOLOOP and IPV6 for this run; the files are not changed.\n",
           kRunOptions, std::string(kDurations) + "\n" + kFormats);
     case Command::kListen:
       return Section("Usage: pellow-cli listen --port PORT [OPTION]...",
                      "A server on the port, reading every datagram, from any sender, as it comes.\n"
                      "Prints a line per datagram on stdout until SIGINT or SIGTERM, --count or\n"
-                     "--timeout, and then a summary on stderr.\n",
+                     "--timeout, and then a summary on stderr. With --join the group's datagrams\n"
+                     "come too (a join that fails is a socket failure); with -6 (or an IPv6\n"
+                     "--bind) one socket hears both families.\n",
                      kListenOptions, std::string(kDurations) + "\n" + kFormats);
     case Command::kSend:
       return Section(
@@ -175,7 +207,7 @@ std::string CommandHelp(Command command) {
           "Sends TEXT (converted to Windows-1252, as pellow sends what is typed) as one\n"
           "datagram to HOST's PORT, optionally again and again, and with --wait prints the\n"
           "replies that come back. A TEXT that begins with '-' follows '--'.\n",
-          kSendOptions, std::string(kDurations) + "\n" + kFormats);
+          kSendOptions, std::string(kHosts) + "\n" + kDurations + "\n" + kFormats);
     case Command::kProbe:
       return Section(
           "Usage: pellow-cli probe HOST PORT [OPTION]...",
@@ -185,7 +217,7 @@ std::string CommandHelp(Command command) {
           "share, late, duplicated and reordered probes, and the round-trip figures.\n"
           "Exits 4 when --max-loss or --max-rtt (tested against the 99th percentile)\n"
           "is missed.\n",
-          kProbeOptions, kDurations);
+          kProbeOptions, std::string(kHosts) + "\n" + kDurations);
   }
   return {};
 }

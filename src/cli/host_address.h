@@ -1,5 +1,5 @@
 #pragma once
-// Addresses named on the command line: HOST as a dotted IPv4 address or a name the resolver
+// Addresses named on the command line: HOST as an IPv4 or IPv6 address or a name the resolver
 // knows, through the Winsock layer as the program resolves names.
 
 #include <string>
@@ -16,10 +16,10 @@ namespace cli {
 Checked<winsock::u_long> ResolveHost(winsock::Winsock& sockets, std::string_view host,
                                      std::string_view what);
 
-// The record of an address and a port (host order), as sendto and bind take it.
-winsock::sockaddr_in AddressRecord(winsock::u_long address, winsock::u_short port);
-
-// The address of an IPv4 record, as rows and texts show it.
-udp::NetAddress PeerOf(const winsock::sockaddr_in& record);
+// HOST of either family: an IPv4 address, an IPv6 one ("::1", "[fe80::1%eth0]"), or a name:
+// with ipv6, the first of its addresses as getaddrinfo orders them (IPv6 first), else its
+// IPv4 address. The reason when there is none, as ResolveHost words it. Winsock must be started.
+Checked<udp::NetAddress> ResolveAddress(winsock::Winsock& sockets, std::string_view host,
+                                        std::string_view what, bool ipv6);
 
 }  // namespace cli

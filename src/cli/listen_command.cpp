@@ -9,6 +9,7 @@
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 #include "linktest/echo_loop_guard.h"
 #include "linkui/echo_role.h"
@@ -31,6 +32,12 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   options.bind = parsed.Value("bind");
   if (parsed.Has("bind") && options.bind.empty()) return Result::Fail("--bind needs an address");
   options.echo = parsed.Has("echo");
+  const Checked<udp::ReachSettings> reach = ReadReach(parsed);
+  if (!reach) return Result::Fail(reach.Reason());
+  options.reach = *reach;
+  if (!options.reach.MulticastInterface.empty() && options.reach.MulticastGroup.empty()) {
+    return Result::Fail("--iface names the interface of a --join");
+  }
   const Checked<EndConditions> end = ReadEndConditions(parsed);
   if (!end) return Result::Fail(end.Reason());
   options.end = *end;
@@ -50,14 +57,18 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
     return ExitStatus::kSocketFailure;
   }
-  winsock::u_long address = winsock::INADDR_ANY;
+  udp::ReachSettings reach = options.reach;
+  udp::NetAddress local = reach.Ipv6 ? udp::NetAddress::Ipv6({}, options.port)
+                                     : udp::NetAddress().WithPort(options.port);
   if (!options.bind.empty()) {
-    const Checked<winsock::u_long> resolved = ResolveHost(services.sockets, options.bind, "--bind");
+    const Checked<udp::NetAddress> resolved =
+        ResolveAddress(services.sockets, options.bind, "--bind", reach.Ipv6);
     if (!resolved) {
       err.Line(kPrefix + resolved.Reason());
       return ExitStatus::kUsage;
     }
-    address = *resolved;
+    local = resolved->WithPort(options.port);
+    reach = ReachToward(reach, local);
   }
   DatagramOutput output(services.out, options.output.format);
   if (!options.output.pcapPath.empty()) {
@@ -67,12 +78,20 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       return ExitStatus::kUsage;
     }
   }
-  const auto opened = DatagramSocket::Open(services.sockets, address, options.port);
+  const auto opened = DatagramSocket::Open(services.sockets, local, reach);
   if (!opened) {
     err.Line(kPrefix + opened.Reason());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;
+  if (!reach.MulticastGroup.empty()) {
+    // A join that fails ends the command as a bind that fails does, never silently.
+    const Checked<bool> joined = socket.Join(reach);
+    if (!joined) {
+      err.Line(kPrefix + joined.Reason());
+      return ExitStatus::kSocketFailure;
+    }
+  }
 
   capture::DatagramLog log;
   capture::CaptureOptions captureOptions;
@@ -86,7 +105,8 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     return ExitStatus::kSocketFailure;
   }
   reader->SetRunning(true);
-  err.Line("listening on " + PeerOf(AddressRecord(address, options.port)).Text() +
+  err.Line("listening on " + local.Text() +
+           (reach.MulticastGroup.empty() ? std::string() : ", joined " + reach.MulticastGroup) +
            (options.echo ? ", echoing" : ""));
 
   const auto start = std::chrono::steady_clock::now();
@@ -124,9 +144,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
           guard.AllowEcho(linkui::EchoPeerOf(*row.peer),
                           std::span<const char>(row.bytes.data(), row.bytes.size()),
                           linktest::MonotonicNow())) {
-        const winsock::sockaddr_in to =
-            AddressRecord(row.peer->Ipv4Address().value_or(0), row.peer->Port());
-        if (socket.SendTo(to, row.bytes) == 0) {
+        if (socket.SendTo(*row.peer, row.bytes) == 0) {
           ++echoed;
           // The capture file holds the exchange both ways: the echo leaves from where the
           // datagram came to.

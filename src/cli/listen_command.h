@@ -11,6 +11,7 @@
 #include "cli/common_options.h"
 #include "cli/exit_status.h"
 #include "cli/option_parser.h"
+#include "udp/reach_settings.h"
 
 namespace cli {
 
@@ -18,6 +19,7 @@ struct ListenOptions {
   std::uint16_t port = 0;
   std::string bind;  // empty: every local address
   bool echo = false;
+  udp::ReachSettings reach;  // --join, --iface, -6
   EndConditions end;
   OutputChoice output;
 };

@@ -12,6 +12,7 @@
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/reach_arguments.h"
 #include "linktest/results_format.h"
 
 namespace cli {
@@ -102,6 +103,9 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
     }
     options.json = format == "json";
   }
+  const Checked<udp::ReachSettings> reach = ReadReach(parsed);
+  if (!reach) return Result::Fail(reach.Reason());
+  options.reach = *reach;
   return options;
 }
 
@@ -132,19 +136,25 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
     return ExitStatus::kSocketFailure;
   }
-  const Checked<winsock::u_long> address = ResolveHost(services.sockets, options.host, "HOST");
+  const Checked<udp::NetAddress> address =
+      ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
   if (!address) {
     err.Line(kPrefix + address.Reason());
     return ExitStatus::kUsage;
   }
-  const auto opened = DatagramSocket::Open(services.sockets, winsock::INADDR_ANY, options.fromPort);
+  const udp::NetAddress target = address->WithPort(options.port);
+  if (const std::string misused = GroupOptionsMisused(options.reach, target); !misused.empty()) {
+    err.Line(kPrefix + misused);
+    return ExitStatus::kUsage;
+  }
+  const auto opened =
+      DatagramSocket::OpenToward(services.sockets, target, options.fromPort, options.reach);
   if (!opened) {
     err.Line(kPrefix + opened.Reason());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;
-  const winsock::sockaddr_in target = AddressRecord(*address, options.port);
-  const std::string targetText = PeerOf(target).Text();
+  const std::string targetText = target.Text();
 
   int lastSendError = 0;
   linktest::ProbeEngine engine({.send = [&](std::span<const char> probe) {
@@ -169,8 +179,9 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     err.Line(kPrefix + std::string("the settings are out of range"));
     return ExitStatus::kUsage;
   }
-  err.Line("probing " + targetText + ": " + Number(options.settings.probesPerSecond) +
-           " probes/s of " + std::to_string(options.settings.size) + " bytes" +
+  err.Line("probing " + targetText + ReachNote(options.reach, target) + ": " +
+           Number(options.settings.probesPerSecond) + " probes/s of " +
+           std::to_string(options.settings.size) + " bytes" +
            (options.settings.count > 0 ? ", " + std::to_string(options.settings.count) + " probes"
                                        : std::string(", until interrupted")));
 

@@ -14,6 +14,7 @@
 #include "cli/exit_status.h"
 #include "cli/option_parser.h"
 #include "linktest/probe_engine.h"
+#include "udp/reach_settings.h"
 
 namespace cli {
 
@@ -25,6 +26,7 @@ struct ProbeOptions {
   std::optional<Duration> maxRtt;  // against the 99th percentile
   std::uint16_t fromPort = 0;
   bool json = false;
+  udp::ReachSettings reach;  // --broadcast, --iface, --ttl, --no-loop, -6
 };
 
 Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed);

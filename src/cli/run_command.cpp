@@ -13,6 +13,7 @@
 #include "app/udp_tick.h"
 #include "cli/datagram_socket.h"
 #include "cli/periodic_ticks.h"
+#include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 #include "linkui/echo_role.h"
 #include "linkui/endpoint_link.h"
@@ -118,6 +119,9 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
   if (!parsed.Operands().empty()) {
     return Checked<RunOptions>::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
+  const Checked<udp::ReachSettings> reach = ReadReach(parsed);
+  if (!reach) return Checked<RunOptions>::Fail(reach.Reason());
+  options.reachGiven = parsed;
   return options;
 }
 
@@ -148,6 +152,11 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   // capture file holds each before its echo. The printer outlives the traffic that tells it.
   settings::ExtraSettings extra;
   (void)settings::LoadExtraSettings(paths.ExtraFilePath, extra);
+  const Checked<udp::ReachSettings> reach = ReadReach(options.reachGiven, udp::ReachOf(extra));
+  if (!reach) {
+    err.Line(kPrefix + reach.Reason());
+    return ExitStatus::kUsage;
+  }
   const auto start = std::chrono::steady_clock::now();
   TrafficSummary summary(start);
   RowPrinter printer(output, summary, options.end.count);
@@ -161,9 +170,9 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   echo.Role().SetOn(extra.Echo);
   link.SetRole(&echo);
 
-  const udp::UdpStarted started = endpoint.UdpStart(settings);
+  const udp::UdpStarted started = endpoint.UdpStart(settings, *reach);
   traffic.EndpointStarted(started);
-  err.SystemText(app::ParameterText(settings, endpoint.ThisIp()));
+  err.SystemText(app::ParameterText(settings, endpoint.ThisIp(), app::PanelReach::Of(endpoint)));
   err.SystemText(app::StartStatusText(started.status));
   // Winsock goes last: the traffic's reader before the socket it reads.
   const auto stop = [&] {

@@ -18,6 +18,8 @@ struct RunOptions {
   std::string folder;  // empty: the program's own settings folder
   EndConditions end;
   OutputChoice output;
+  // The reach options given, read over EX.dat's reach settings when the run starts.
+  ParsedOptions reachGiven;
 };
 
 Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed);

@@ -6,6 +6,7 @@
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 
 namespace cli {
@@ -61,6 +62,9 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Reason());
   options.output = *output;
+  const Checked<udp::ReachSettings> reach = ReadReach(parsed);
+  if (!reach) return Result::Fail(reach.Reason());
+  options.reach = *reach;
   return options;
 }
 
@@ -71,9 +75,16 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
     return ExitStatus::kSocketFailure;
   }
-  const Checked<winsock::u_long> address = ResolveHost(services.sockets, options.host, "HOST");
+  const Checked<udp::NetAddress> address =
+      ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
   if (!address) {
     err.Line(kPrefix + address.Reason());
+    return ExitStatus::kUsage;
+  }
+  const udp::NetAddress targetPeer = address->WithPort(options.port);
+  if (const std::string misused = GroupOptionsMisused(options.reach, targetPeer);
+      !misused.empty()) {
+    err.Line(kPrefix + misused);
     return ExitStatus::kUsage;
   }
   const Checked<std::string> payload = ReadPayload(options.payload, services.stdinFd);
@@ -97,14 +108,13 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
       return ExitStatus::kUsage;
     }
   }
-  const auto opened = DatagramSocket::Open(services.sockets, winsock::INADDR_ANY, options.fromPort);
+  const auto opened =
+      DatagramSocket::OpenToward(services.sockets, targetPeer, options.fromPort, options.reach);
   if (!opened) {
     err.Line(kPrefix + opened.Reason());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;
-  const winsock::sockaddr_in target = AddressRecord(*address, options.port);
-  const udp::NetAddress targetPeer = PeerOf(target);
 
   const auto start = Clock::now();
   TrafficSummary replies(start);
@@ -118,7 +128,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
       int code = 0;
       const std::optional<ReceivedDatagram> reply = socket.Receive(code);
       if (!reply) return countReached;
-      const udp::NetAddress peer = PeerOf(reply->from);
+      const udp::NetAddress& peer = reply->from;
       // Replies nearly always come from the one target: its local address is looked up once.
       if (!(peer == localPeer)) {
         localPeer = peer;
@@ -159,7 +169,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
         break;
       }
     }
-    const int code = socket.SendTo(target, *payload);
+    const int code = socket.SendTo(targetPeer, *payload);
     if (code == 0 && !options.output.pcapPath.empty()) {
       // The capture file holds the exchange both ways; the socket's port is known once it sent.
       if (i == 0)
@@ -188,7 +198,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
 
   err.Line("sent " + std::to_string(sent) + (sent == 1 ? " datagram of " : " datagrams of ") +
            std::to_string(payload->size()) + (payload->size() == 1 ? " byte to " : " bytes to ") +
-           targetPeer.Text());
+           targetPeer.Text() + ReachNote(options.reach, targetPeer));
   if (!options.WaitsForReplies()) return ExitStatus::kDone;
   err.Line(replies.Text(Clock::now()));
   if (services.signals.StopRequested() || services.out.Error() != 0) return ExitStatus::kDone;

@@ -14,6 +14,7 @@
 #include "cli/exit_status.h"
 #include "cli/option_parser.h"
 #include "cli/payload.h"
+#include "udp/reach_settings.h"
 
 namespace cli {
 
@@ -27,6 +28,7 @@ struct SendOptions {
   std::optional<Duration> wait;        // how long replies are waited for after the last send
   std::optional<std::uint64_t> count;  // replies to wait for
   OutputChoice output;
+  udp::ReachSettings reach;  // --broadcast, --iface, --ttl, --no-loop, -6
 
   bool WaitsForReplies() const { return wait.has_value() || count.has_value(); }
 };

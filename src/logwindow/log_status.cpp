@@ -35,6 +35,7 @@ std::string StatusText(const StatusFacts& facts, const text::RegionalSettings& r
   line += "  Rate: " + Grouped(whole(facts.rate.datagramsPerSecond), regional) + " datagrams/s, " +
           Grouped(whole(facts.rate.bytesPerSecond), regional) + " bytes/s";
   line += facts.following ? "  Following" : "  Paused (End follows)";
+  if (!facts.reach.empty()) line += "  " + facts.reach;
   return line;
 }
 

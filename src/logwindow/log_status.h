@@ -20,12 +20,15 @@ struct StatusFacts {
   bool caughtUp = true;  // the filter has looked at every row
   std::string problem;   // why the find boxes show nothing, when they cannot be read
   bool following = true;
+  // What the endpoint reaches beyond unicast ("Broadcast", "Group: 239.1.2.3"); empty for none.
+  std::string reach;
 };
 
 // "Kept: 1,234 of 100,000  Dropped: 0  Seen: 1,234  Rate: 120 datagrams/s, 7,680 bytes/s
 // Following", with "Shown: 12  " in front while filtering ("Shown: 12 (searching)" until the
 // filter has caught up; the problem instead when there is one), and "Paused (End follows)" at the
-// end while paused. Digits are grouped with the regional group separator.
+// end while paused, and then the endpoint's reach when it has any ("  Broadcast"). Digits are
+// grouped with the regional group separator.
 std::string StatusText(const StatusFacts& facts, const text::RegionalSettings& regional);
 
 // Digits in groups of three: "1,234,567".

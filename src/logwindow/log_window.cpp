@@ -204,6 +204,7 @@ void LogWindow::ShowStatus() {
   facts.caughtUp = rows_.CaughtUp();
   facts.problem = findProblem_;
   facts.following = following_;
+  if (host_.Reach) facts.reach = host_.Reach();
   design_.StatusLbl.SetCaption(StatusText(facts, regional_));
 }
 

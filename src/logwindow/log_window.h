@@ -42,6 +42,9 @@ struct LogHost {
   std::function<std::int64_t()> Now;
   // The folder Save As starts in.
   std::function<std::string()> SaveFolder;
+  // What the endpoint reaches beyond unicast, for the status line ("Broadcast  Group:
+  // 239.1.2.3"); empty, or no function, for none.
+  std::function<std::string()> Reach;
 };
 
 inline constexpr const char* kLogMenuCaption = "&Log";

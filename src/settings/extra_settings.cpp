@@ -34,6 +34,12 @@ constexpr ExtraKey kExtraKeys[] = {
     {"LTSIZE", &ExtraSettings::LinkSize},
     {"LTCOUNT", &ExtraSettings::LinkCount},
     {"LTTIMEOUT", &ExtraSettings::LinkTimeoutMs},
+    {"BROADCAST", &ExtraSettings::Broadcast},
+    {"MCASTGROUP", &ExtraSettings::MulticastGroup},
+    {"MCASTIF", &ExtraSettings::MulticastInterface},
+    {"MCASTTTL", &ExtraSettings::MulticastTtl},
+    {"MCASTNOLOOP", &ExtraSettings::MulticastNoLoop},
+    {"IPV6", &ExtraSettings::Ipv6},
 };
 
 const ExtraKey* KeyOf(std::string_view key) {

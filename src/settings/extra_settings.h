@@ -26,6 +26,14 @@ struct ExtraSettings {
   double LinkCount = 0;
   std::int32_t LinkTimeoutMs = 1000;
 
+  // The endpoint's reach beyond IPv4 unicast (udp/reach_settings.h), taken at its next start.
+  bool Broadcast = false;          // BROADCAST: sends to a broadcast address allowed
+  std::string MulticastGroup;      // MCASTGROUP: the group a server joins; empty: none
+  std::string MulticastInterface;  // MCASTIF: its interface by name, index or IPv4 address
+  std::int32_t MulticastTtl = 0;   // MCASTTTL: a client's group TTL; 0 means 1
+  bool MulticastNoLoop = false;    // MCASTNOLOOP: group datagrams not looped back to this host
+  bool Ipv6 = false;               // IPV6: one dual-stack socket
+
   // Lines of keys this version does not know, as read, in file order: a newer version's settings
   // survive an older version's save.
   std::vector<std::string> OtherLines;

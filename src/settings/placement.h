@@ -1,6 +1,8 @@
 #pragma once
 // The remembered placement of the record editor and the set picker, one entry per editor kind,
 // and the main window's placement as the placement file last gave it. All measures are twips.
+// The network setup, kind 2, came later: its lines ("EX_EW", ...) appear in the file only once
+// its editor has been used.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +14,8 @@ namespace settings {
 
 inline constexpr int16_t kSystemSetupKind = 0;
 inline constexpr int16_t kSetsKind = 1;
+inline constexpr int16_t kNetworkSetupKind = 2;
+inline constexpr std::size_t kEditorKinds = 3;
 
 // A member of 0 means nothing is remembered for it. Only members above 0 are applied to a window
 // or written to the file; members of 0 or below stay in memory and are otherwise ignored.
@@ -61,22 +65,29 @@ struct ToolWindowPlacement {
 };
 
 // The program's placement state. A fresh one is what start-up creates: every member 0, the
-// system setup kind current, the kind names "SD" and "DS".
+// system setup kind current, the kind names "SD", "DS" and "EX".
 struct Placement {
-  std::array<PlacementEntry, 2> PlacementTable{};    // indexed by EditorKind
-  int16_t EditorKind = kSystemSetupKind;             // whose editor or picker is in use: 0 or 1
-  std::array<std::string, 2> KindNames{"SD", "DS"};  // key prefixes of each kind's lines
-  MainWindowPlacement MainWindow;                    // filled by LoadUiFile
-  std::array<ToolWindowPlacement, kToolWindowCount> ToolWindows{};  // by ToolWindow
+  std::array<PlacementEntry, kEditorKinds> PlacementTable{};  // indexed by EditorKind
+  int16_t EditorKind = kSystemSetupKind;  // whose editor or picker is in use: 0, 1 or 2
+  std::array<std::string, kEditorKinds> KindNames{"SD", "DS", "EX"};  // key prefixes of its lines
+  MainWindowPlacement MainWindow;                                     // filled by LoadUiFile
+  std::array<ToolWindowPlacement, kToolWindowCount> ToolWindows{};    // by ToolWindow
 
   ToolWindowPlacement& Of(ToolWindow window) { return ToolWindows[static_cast<int>(window)]; }
   const ToolWindowPlacement& Of(ToolWindow window) const {
     return ToolWindows[static_cast<int>(window)];
   }
 
-  // The entry of the current kind; an EditorKind other than 1 counts as 0.
-  PlacementEntry& Current() { return PlacementTable[EditorKind == kSetsKind ? 1 : 0]; }
-  const PlacementEntry& Current() const { return PlacementTable[EditorKind == kSetsKind ? 1 : 0]; }
+  // The entry of the current kind; an EditorKind that is no kind counts as 0.
+  PlacementEntry& Current() { return PlacementTable[CurrentIndex()]; }
+  const PlacementEntry& Current() const { return PlacementTable[CurrentIndex()]; }
+
+ private:
+  std::size_t CurrentIndex() const {
+    return EditorKind >= 0 && static_cast<std::size_t>(EditorKind) < kEditorKinds
+               ? static_cast<std::size_t>(EditorKind)
+               : 0;
+  }
 };
 
 }  // namespace settings

@@ -44,6 +44,15 @@ void EditorActionRouter::EditorAction(const std::string& word) {
         NoAction(word);
       }
       break;
+    case settings::kNetworkSetupKind:
+      if (word == "Save") {
+        RunOr(networkSetup_.ApplyNetworkSetup, word);
+      } else if (word == "Quit") {
+        RunOr(networkSetup_.QuitNetworkSetup, word);
+      } else {
+        NoAction(word);
+      }
+      break;
     default:
       break;
   }

@@ -4,6 +4,7 @@
 //
 //   kind 0, the system setup:  "Save" ApplySystemSetup, "Quit" QuitSystemSetup, else NoAction
 //   kind 1, the sets:          "Save", "Quit", "Delete" to the set editor, else NoAction
+//   kind 2, the network setup: "Save" and "Quit" to the network setup, else NoAction
 //   any other kind:            nothing
 
 #include <functional>
@@ -28,6 +29,12 @@ struct SetEditorActions {
   std::function<void()> DeleteSet;
 };
 
+// The network setup's procedures. One left empty takes its word like NoAction.
+struct NetworkSetupActions {
+  std::function<void()> ApplyNetworkSetup;
+  std::function<void()> QuitNetworkSetup;
+};
+
 class EditorActionRouter {
  public:
   // The editor kind in use is read from `placement` at every word.
@@ -41,11 +48,14 @@ class EditorActionRouter {
 
   // Plugs in the set editor; until then its words do nothing.
   void PlugSetEditor(SetEditorActions actions) { setEditor_ = std::move(actions); }
+  // Plugs in the network setup; until then its words do nothing.
+  void PlugNetworkSetup(NetworkSetupActions actions) { networkSetup_ = std::move(actions); }
 
  private:
   const settings::Placement* placement_;
   SystemSetup* systemSetup_;
   SetEditorActions setEditor_;
+  NetworkSetupActions networkSetup_;
 };
 
 }  // namespace setup

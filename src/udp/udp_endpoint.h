@@ -1,17 +1,23 @@
 #pragma once
-// The program's one IPv4 UDP socket: started from the UDP settings as a server (bound to the port
+// The program's one UDP socket: started from the UDP settings as a server (bound to the port
 // on every local address, answering whoever sent last) or a client (sending to the configured
 // peer), polled without waiting, and sent on. Every send and receive leaves its outcome in
 // LastResult: a byte count, or a Winsock error code (10000 and above). The endpoint knows no
 // window: a start says what it started, and the window that shows the endpoint applies that.
+//
+// IPv4 unicast unless the reach settings ask for more: broadcast, a multicast group, or one
+// dual-stack IPv6 socket (see reach_settings.h).
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/winsock/winsock.h"
 #include "udp/net_address.h"
+#include "udp/reach_options.h"
+#include "udp/reach_settings.h"
 #include "udp/this_host_lookup.h"
 #include "udp/udp_settings.h"
 
@@ -54,29 +60,34 @@ class UdpEndpoint {
   UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
   // Starts the endpoint from settings, filling in the defaults (a Port whose low 16 bits are 0
-  // becomes 12345, a client's empty ExtIp "127.0.0.1") in settings. Every failure has cleaned up
-  // Winsock again. With an empty MyIp and a handoff, this host's address is looked up on another
-  // thread: the start does not wait for it, ThisIpPending() holds until it is known, and a later
-  // start or cleanup discards an answer still pending.
-  [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings);
+  // becomes 12345, a client's empty ExtIp "127.0.0.1", or the group when there is one) in
+  // settings. Every failure has cleaned up Winsock again. With an empty MyIp and a handoff, this
+  // host's address is looked up on another thread: the start does not wait for it,
+  // ThisIpPending() holds until it is known, and a later start or cleanup discards an answer
+  // still pending. With reach settings: a group that cannot be joined fails the start as a bind
+  // does ("UDP Host Socket Failed to Join " + group + ":" CR + why); an ExtIp that is not an
+  // address leaves the client without a peer, so that its sends fail.
+  [[nodiscard]] UdpStarted UdpStart(UdpSettings& settings, const ReachSettings& reach = {});
 
   // One receive that never waits. Returns the datagram's bytes (empty when nothing was
-  // received); the sender becomes the peer of the next send.
+  // received); the sender becomes the peer of the next send, except for a client that
+  // broadcasts or sends to a group: it keeps sending there.
   std::string UdpReceive();
 
   // Sends the text's bytes, nothing added, as one datagram to the peer. An empty text goes out as
   // a datagram of 0 bytes.
   void UdpSend(const std::string& text);
 
-  // Ends the use of Winsock, which also releases the socket, and discards a lookup still
-  // pending; harmless when nothing was started.
+  // Leaves the joined group and ends the use of Winsock, which also releases the socket, and
+  // discards a lookup still pending; harmless when nothing was started.
   void WSACleanup();
 
   // --- For readers and senders beside the endpoint's own (capture all, an echo, a probe) -------
   // The socket of the last start that created one; stale once Winsock is cleaned up.
   winsock::SOCKET Socket() const { return udpSocket_; }
   // A datagram of `length` bytes read from the socket by someone else counts as UdpReceive's own:
-  // LastResult becomes its length and its sender the peer of the next send.
+  // LastResult becomes its length and its sender the peer of the next send (unless this is a
+  // client that keeps its broadcast or group peer).
   void AdoptReceived(const NetAddress& sender, std::int32_t length);
   // Someone else saw the socket's queue empty: LastResult becomes what UdpReceive would have
   // left, WSAEWOULDBLOCK.
@@ -91,18 +102,50 @@ class UdpEndpoint {
   const std::string& ThisIp() const { return thisIp_; }
   // This host's lookup runs and ThisIp waits for its answer.
   bool ThisIpPending() const { return lookup_.Pending(); }
-  const winsock::sockaddr_in& LocalAddr() const { return localAddr_; }
-  const winsock::sockaddr_in& PeerAddr() const { return peerAddr_; }
+  // The IPv4 records of the address bound to and the peer (all zero for IPv6 ones).
+  winsock::sockaddr_in LocalAddr() const;
+  winsock::sockaddr_in PeerAddr() const;
+  // The same of either family.
+  NetAddress Local() const;
+  NetAddress Peer() const;
+  // The sender of the last datagram received, whether or not it became the peer; nothing before
+  // the first.
+  const std::optional<NetAddress>& LastSender() const { return lastSender_; }
+
+  // What the last successful start switched on: the broadcast permission, and the group a
+  // server joined.
+  bool Broadcasting() const { return broadcasting_; }
+  std::optional<NetAddress> JoinedGroup() const;
+  // Whether the last successful start opened the dual-stack IPv6 socket.
+  bool DualStack() const { return dualStack_; }
 
  private:
   UdpStarted Fail(std::string message);
+  UdpStarted FailWith(const std::string& what, int code);
+  // Binds the server and joins its group; nothing on success, else the failed start.
+  std::optional<UdpStarted> StartServer(const ReachSettings& reach);
+  // Takes the peer from ExtIp and sets what group datagrams carry; nothing on success.
+  std::optional<UdpStarted> StartClient(UdpSettings& settings, const ReachSettings& reach);
+  // The peer record in the family of the socket being started (a restart may change it).
+  void FitPeerToFamily();
+  void LeaveGroup();
+  // The address as the socket's family takes it: IPv4 mapped for a dual-stack socket, a mapped
+  // one unmapped for an IPv4 socket; nothing for an IPv6 address on an IPv4 socket.
+  std::optional<NetAddress> InSocketFamily(const NetAddress& address) const;
+  int RecordLength() const;
   void DiscardLookup();
-  winsock::sockaddr* PeerRecord();
 
   winsock::Winsock* sockets_;
   winsock::SOCKET udpSocket_ = 0;
-  winsock::sockaddr_in localAddr_{};
-  winsock::sockaddr_in peerAddr_{};
+  int family_ = winsock::AF_INET;
+  winsock::sockaddr_storage localRecord_{};
+  winsock::sockaddr_storage peerRecord_{};
+  std::optional<NetAddress> lastSender_;
+  std::optional<Membership> joined_;
+  bool broadcasting_ = false;
+  bool dualStack_ = false;
+  // A client that broadcasts or sends to a group keeps its peer when replies come.
+  bool keepPeer_ = false;
   std::string thisIp_;
   std::int32_t lastResult_ = 0;
   std::function<void()> thisIpKnown_;

@@ -204,6 +204,9 @@ TEST(LogStatusTest, CountsRateAndWhatIsShown) {
   EXPECT_EQ(StatusText(facts, text::RegionalSettings{",", ".", ".", ":"}),
             "Shown: 12 (searching)  Kept: 1.000 of 1.000  Dropped: 234.567  Seen: 235.567  Rate: "
             "100.000 datagrams/s, 6.400.000 bytes/s  Paused (End follows)");
+  facts.reach = "Broadcast  Group: ff12::1";
+  EXPECT_TRUE(StatusText(facts, text::RegionalSettings::UsEnglish())
+                  .ends_with("  Paused (End follows)  Broadcast  Group: ff12::1"));
 }
 
 }  // namespace

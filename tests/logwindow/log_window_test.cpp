@@ -76,7 +76,8 @@ TEST_F(LogWindowTest, OpensByAltLBesideAnEnabledMainWindowWithWhatCameSinceStart
   // The entries the main window always had come first, the new ones after them.
   std::vector<std::string> bar;
   for (const forms::MenuItem* entry : run.Main().MenuBar()) bar.push_back(entry->Caption());
-  EXPECT_EQ(bar, (std::vector<std::string>{"E&xit", "&Setup", "Se&ts", "&Log", "Lin&k"}));
+  EXPECT_EQ(bar,
+            (std::vector<std::string>{"E&xit", "&Setup", "Se&ts", "&Log", "&Network", "Lin&k"}));
   Receive({"one", "two"});
   EXPECT_FALSE(Log().Form().Visible());
   OpenByKeys();
@@ -391,6 +392,33 @@ TEST(LogWindowPlaceTest, RememberedAcrossRunsOnlyOnceTheLogWasShown) {
     run.driver.Alt('l');
     EXPECT_EQ(Of(run.program.LogWindow().Form()), (Geometry{3000, 2500, 9000, 6000}));
   }
+}
+
+// The status line ends with what the endpoint reaches beyond unicast, and says nothing of it
+// without reach settings (the fixture's copies).
+TEST(LogWindowReachTest, TheStatusLineEndsWithTheBroadcastPermissionAndTheJoinedGroup) {
+  TempFolder folder;
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  TempFolder::WriteBytes(folder.Path("SD.dat"),
+                         "MYIP\t10.1.2.3\r\n" + testing_support::ServerFile(port, kInterval));
+  TempFolder::WriteBytes(folder.Path("EX.dat"),
+                         "BROADCAST\r\nMCASTGROUP\t239.1.2.3\r\nMCASTIF\t127.0.0.1\r\n");
+  ProgramRun run(folder.Path());
+  ASSERT_TRUE(run.program.Start());
+  ASSERT_EQ(run.program.App().Main().RXlbl().Caption(), "Ready");
+  run.driver.Alt('l');
+  ASSERT_TRUE(run.program.LogWindow().Form().Visible());
+  run.driver.Advance(kInterval);
+  const std::string status = run.program.LogWindow().Design().StatusLbl.Caption();
+  EXPECT_TRUE(status.ends_with("Following  Broadcast  Group: 239.1.2.3")) << status;
+}
+
+TEST_F(LogWindowTest, WithoutReachSettingsTheStatusLineEndsAsItAlwaysDid) {
+  OpenByKeys();
+  Tick();
+  EXPECT_TRUE(Design().StatusLbl.Caption().ends_with("  Following"))
+      << Design().StatusLbl.Caption();
 }
 
 }  // namespace

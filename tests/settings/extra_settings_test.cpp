@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"NumberAfterAnEqualsSign", "logrows=250000", false, 250'000, {}},
         {"LastLineOfAKeyWins", "LOGROWS\t1\r\nLOGROWS\t2000\r\n", false, 2000, {}},
         {"OtherKeysKeptAsTheyStand",
-         "BCAST\r\nMCASTGROUP\t239.1.1.1\r\nLOGROWS\t3000\r\n",
+         "BCAST\r\nFUTUREGROUP\t239.1.1.1\r\nLOGROWS\t3000\r\n",
          false,
          3000,
-         {"BCAST", "MCASTGROUP\t239.1.1.1"}},
+         {"BCAST", "FUTUREGROUP\t239.1.1.1"}},
         {"EmptyLinesDropped", "\r\n\r\nCAPTUREALL\r\n\r\n", true, 100'000, {}},
     }),
     [](const testing::TestParamInfo<LoadCase>& row) { return row.param.name; });
@@ -87,10 +87,10 @@ TEST(ExtraSettingsFileTest, TheBytesOfASave) {
   ExtraSettings record;
   record.CaptureAll = true;
   record.LogRows = 1'000'000;
-  record.OtherLines = {"BCAST", "MCASTTTL\t 4 "};
+  record.OtherLines = {"BCAST", "FUTURETTL\t 4 "};
   EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
   EXPECT_EQ(TempFolder::ReadBytes(path),
-            "CAPTUREALL\r\nLOGROWS\t 1000000 \r\nBCAST\r\nMCASTTTL\t 4 \r\n");
+            "CAPTUREALL\r\nLOGROWS\t 1000000 \r\nBCAST\r\nFUTURETTL\t 4 \r\n");
   ExtraSettings back;
   EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
   EXPECT_EQ(back, record);
@@ -167,6 +167,38 @@ TEST(ExtraSettingsFileTest, AFailedSaveSaysSoAndKeepsTheFile) {
   EXPECT_EQ(SaveExtraSettings(path, record), FileResult::CouldNotSave(path));
   EXPECT_EQ(TempFolder::ReadBytes(path), "BCAST\r\n");
   EXPECT_EQ(folder.Listing(), "EX.dat;");
+}
+
+TEST(ExtraSettingsReachTest, TheReachKeysAreReadAndWrittenInTableOrder) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  TempFolder::WriteBytes(path,
+                         "ipv6\r\nMCASTTTL\t 4 \r\nMCASTIF\teth0\r\nmcastgroup\tff12::1234\r\n"
+                         "MCASTNOLOOP\r\nBROADCAST\r\nLOGROWS\t 2000 \r\n");
+  ExtraSettings record;
+  ASSERT_EQ(LoadExtraSettings(path, record), FileResult());
+  EXPECT_TRUE(record.Broadcast);
+  EXPECT_EQ(record.MulticastGroup, "ff12::1234");
+  EXPECT_EQ(record.MulticastInterface, "eth0");
+  EXPECT_EQ(record.MulticastTtl, 4);
+  EXPECT_TRUE(record.MulticastNoLoop);
+  EXPECT_TRUE(record.Ipv6);
+  EXPECT_TRUE(record.OtherLines.empty());
+
+  ASSERT_EQ(SaveExtraSettings(path, record), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path),
+            "LOGROWS\t 2000 \r\nBROADCAST\r\nMCASTGROUP\tff12::1234\r\nMCASTIF\teth0\r\n"
+            "MCASTTTL\t 4 \r\nMCASTNOLOOP\r\nIPV6\r\n");
+}
+
+TEST(ExtraSettingsReachTest, ATtlOfZeroIsTheDefaultAndWritesNoLine) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  ExtraSettings record;
+  record.MulticastGroup = "239.1.2.3";
+  record.MulticastTtl = 0;
+  ASSERT_EQ(SaveExtraSettings(path, record), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path), "MCASTGROUP\t239.1.2.3\r\n");
 }
 
 }  // namespace

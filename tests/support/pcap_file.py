@@ -1,5 +1,5 @@
-"""Capture files read back by the end-to-end scripts: libpcap's format with raw IPv4 packets
-(link type 101), as the capture layer writes them."""
+"""Capture files read back by the end-to-end scripts: libpcap's format with raw IP packets of
+either family (link type 101), as the capture layer writes them."""
 
 import struct
 
@@ -17,7 +17,8 @@ def read_pcap(path):
         _, _, caplen, length = struct.unpack("<IIII", data[at:at + 16])
         packet = data[at + 16:at + 16 + caplen]
         at += 16 + caplen
-        header = (packet[0] & 0x0F) * 4
+        # IPv6's fixed header is 40 bytes (no extension headers are written); IPv4's says its own.
+        header = 40 if packet[0] >> 4 == 6 else (packet[0] & 0x0F) * 4
         source, destination = struct.unpack("!HH", packet[header:header + 4])
         packets.append((source, destination, packet[header + 8:], length))
     return packets

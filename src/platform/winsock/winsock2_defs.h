@@ -21,9 +21,12 @@ inline constexpr int IPPROTO_IPV6 = 41;
 inline constexpr int SOL_SOCKET = 0xFFFF;
 inline constexpr int SO_BROADCAST = 0x0020;  // BOOL: sends to a broadcast address allowed
 
-inline constexpr int IP_MULTICAST_IF = 9;      // in_addr: an address, or 0.0.0.n for index n
-inline constexpr int IP_MULTICAST_TTL = 10;    // DWORD, 0 to 255
-inline constexpr int IP_MULTICAST_LOOP = 11;   // BOOL
+inline constexpr int IP_MULTICAST_IF = 9;    // in_addr: an address, or 0.0.0.n for index n
+inline constexpr int IP_MULTICAST_TTL = 10;  // DWORD, 0 to 255
+// BOOL. It acts on this socket's sends, as on Linux: whether they loop back to the host's
+// members. (Winsock applies it to a receiving socket instead; the emulation cannot tell a looped
+// datagram from a peer's on the receive side.)
+inline constexpr int IP_MULTICAST_LOOP = 11;
 inline constexpr int IP_ADD_MEMBERSHIP = 12;   // ip_mreq
 inline constexpr int IP_DROP_MEMBERSHIP = 13;  // ip_mreq
 

@@ -9,7 +9,7 @@
 
 #include "platform/winsock/address_text.h"
 #include "platform/winsock/winsock.h"
-#include "winsock2_helpers.h"
+#include "support/winsock2_helpers.h"
 
 namespace winsock {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/winsock/winsock.h"
 #include "support/veth_pair.h"
-#include "winsock2_helpers.h"
+#include "support/winsock2_helpers.h"
 
 namespace winsock {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/winsock/winsock.h"
-#include "winsock2_helpers.h"
+#include "support/winsock2_helpers.h"
 
 namespace winsock {
 namespace {
