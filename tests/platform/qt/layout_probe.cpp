@@ -1,9 +1,9 @@
 // The whole program on the X display of the environment, as main() builds it, reporting how its
-// windows show: the main window, the system setup editor, the set picker and the link test window
-// are opened in turn, each is read off the screen into a PPM file, and one JSON document on
-// standard output gives, per window, its device pixel ratio and client area and, per control, its
-// rectangle in device pixels relative to the client area, what its text needs and the room it
-// has.
+// windows show: the main window, the system setup editor, the set picker, the link test window
+// and the log window are opened in turn, each is read off the screen into a PPM file, and one
+// JSON document on standard output gives, per window, its device pixel ratio and client area and,
+// per control, its rectangle in device pixels relative to the client area, what its text needs
+// and the room it has.
 //
 // Usage: layout_probe <settings folder> <folder for the screenshots>
 
@@ -215,6 +215,9 @@ int main(int argc, char** argv) {
 
   program.Link().Window().Open();
   if (!probe.Report(program.Link().Window().Window(), "link")) return 8;
+
+  program.LogWindow().Open();
+  if (!probe.Report(program.LogWindow().Form(), "log")) return 9;
   probe.Print();
   return 0;
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The program's windows at 1x, at a 2x scale (QT_SCALE_FACTOR=2) and at 144 dpi (Xft.dpi), each
 run on a virtual X server of its own with no window manager: the main window, the system setup
-editor, the set picker and the link test window keep their proportions and nothing on them is
-cut off.
+editor, the set picker, the link test window and the log window keep their proportions and
+nothing on them is cut off.
 
-The layout probe builds the whole program as main() does, opens the four windows in turn, reads
+The layout probe builds the whole program as main() does, opens the five windows in turn, reads
 each off the screen and reports every control's rectangle in device pixels. Against the 1x run:
 
 - each window's client area, and each control's rectangle in it, is the 1x one times the scale,
@@ -36,7 +36,7 @@ TOLERANCE = 2  # device pixels of rounding between scales
 RUNS = [("1x", {}, None, 1.0), ("2x", {"QT_SCALE_FACTOR": "2"}, None, 2.0),
         ("144 dpi", {}, 144, 1.5)]
 FRAMED = ("textbox", "listbox", "button")
-WINDOWS = ("main", "setup", "picker", "link")
+WINDOWS = ("main", "setup", "picker", "link", "log")
 
 
 def settings_files(folder):
