@@ -4,27 +4,28 @@
 #include <cstdio>
 
 namespace linktest {
-namespace {
 
-std::string Fixed(double value, int decimals) {
+std::string FixedText(double value, int decimals) {
   char buffer[64];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string(buffer, result.ptr);
 }
 
-std::string Ms(double ns) { return Fixed(ns / 1e6, 3); }
+std::string MillisecondsText(double ns) { return FixedText(ns / 1e6, 3); }
+
+std::string BitRateText(double bytesPerSecond) {
+  const double bits = bytesPerSecond * 8;
+  if (bits >= 1e9) return FixedText(bits / 1e9, 1) + " Gbit/s";
+  if (bits >= 1e6) return FixedText(bits / 1e6, 1) + " Mbit/s";
+  if (bits >= 1e3) return FixedText(bits / 1e3, 1) + " kbit/s";
+  return FixedText(bits, 1) + " bit/s";
+}
+
+namespace {
 
 std::string Plural(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string Bits(double bytesPerSecond) {
-  const double bits = bytesPerSecond * 8;
-  if (bits >= 1e9) return Fixed(bits / 1e9, 1) + " Gbit/s";
-  if (bits >= 1e6) return Fixed(bits / 1e6, 1) + " Mbit/s";
-  if (bits >= 1e3) return Fixed(bits / 1e3, 1) + " kbit/s";
-  return Fixed(bits, 1) + " bit/s";
 }
 
 std::string RunIdText(std::uint32_t runId) {
@@ -47,27 +48,29 @@ std::string ResultsText(const LinkResults& r) {
   std::string text;
   if (r.state == RunState::kIdle) return "Link test: not started\n";
   text += "Link test " + RunIdText(r.runId) + ": " + RunStateName(r.state) + ", " +
-          Fixed(static_cast<double>(r.elapsedNs) / 1e9, 3) + " s\n";
+          FixedText(static_cast<double>(r.elapsedNs) / 1e9, 3) + " s\n";
   text += "Settings: " + Rate(r.settings.probesPerSecond) + " probes/s, " +
           std::to_string(r.settings.size) + " bytes, count " + std::to_string(r.settings.count) +
           (r.settings.count == 0 ? " (until stopped)" : "") + ", timeout " +
           std::to_string(r.settings.timeout / kMillisecond) + " ms\n";
   text += "Probes: " + std::to_string(r.sent) + " sent, " + std::to_string(r.received) +
-          " received, " + std::to_string(r.lost) + " lost (" + Fixed(r.lossPercent, 2) + " %), " +
-          std::to_string(r.late) + " late, " + Plural(r.duplicates, "duplicate", "duplicates") +
-          ", " + std::to_string(r.reordered) + " reordered, " + std::to_string(r.inFlight) +
-          " in flight\n";
+          " received, " + std::to_string(r.lost) + " lost (" + FixedText(r.lossPercent, 2) +
+          " %), " + std::to_string(r.late) + " late, " +
+          Plural(r.duplicates, "duplicate", "duplicates") + ", " + std::to_string(r.reordered) +
+          " reordered, " + std::to_string(r.inFlight) + " in flight\n";
   if (r.rtt.count == 0) {
     text += "Round trip (ms): no echo yet\n";
   } else {
-    text += "Round trip (ms): min " + Ms(static_cast<double>(r.rtt.minNs)) + ", mean " +
-            Ms(r.rtt.meanNs) + ", median " + Ms(static_cast<double>(r.rtt.medianNs)) + ", p99 " +
-            Ms(static_cast<double>(r.rtt.p99Ns)) + ", max " + Ms(static_cast<double>(r.rtt.maxNs)) +
-            ", jitter " + Ms(r.rtt.jitterNs) + "\n";
+    text += "Round trip (ms): min " + MillisecondsText(static_cast<double>(r.rtt.minNs)) +
+            ", mean " + MillisecondsText(r.rtt.meanNs) + ", median " +
+            MillisecondsText(static_cast<double>(r.rtt.medianNs)) + ", p99 " +
+            MillisecondsText(static_cast<double>(r.rtt.p99Ns)) + ", max " +
+            MillisecondsText(static_cast<double>(r.rtt.maxNs)) + ", jitter " +
+            MillisecondsText(r.rtt.jitterNs) + "\n";
   }
-  text += "Out: " + Fixed(r.probesOutPerSecond, 1) + " probes/s, " + Bits(r.bytesOutPerSecond) +
-          "; back: " + Fixed(r.echoesBackPerSecond, 1) + " echoes/s, " +
-          Bits(r.bytesBackPerSecond) + "\n";
+  text += "Out: " + FixedText(r.probesOutPerSecond, 1) + " probes/s, " +
+          BitRateText(r.bytesOutPerSecond) + "; back: " + FixedText(r.echoesBackPerSecond, 1) +
+          " echoes/s, " + BitRateText(r.bytesBackPerSecond) + "\n";
   text += "Not counted: " + Plural(r.ignored, "ignored datagram", "ignored datagrams") + ", " +
           Plural(r.sendFailures, "send failure", "send failures") + ", " +
           Plural(r.skipped, "skipped slot", "skipped slots") + "\n";
@@ -75,8 +78,8 @@ std::string ResultsText(const LinkResults& r) {
 }
 
 std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> series) {
-  const auto ms = [](double ns) { return Fixed(ns / 1e6, 6); };
-  const auto seconds = [](Nanos ns) { return Fixed(static_cast<double>(ns) / 1e9, 6); };
+  const auto ms = [](double ns) { return FixedText(ns / 1e6, 6); };
+  const auto seconds = [](Nanos ns) { return FixedText(static_cast<double>(ns) / 1e9, 6); };
   const auto count = [](std::uint64_t n) { return std::to_string(n); };
   std::string json = "{";
   json += "\"run_id\":\"" + RunIdText(r.runId) + "\",\"state\":\"" + RunStateName(r.state) + "\"";
@@ -85,7 +88,7 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
           ",\"timeout_ms\":" + ms(static_cast<double>(r.settings.timeout)) + "}";
   json += ",\"elapsed_s\":" + seconds(r.elapsedNs) + ",\"sending_s\":" + seconds(r.sendingNs);
   json += ",\"sent\":" + count(r.sent) + ",\"received\":" + count(r.received) +
-          ",\"lost\":" + count(r.lost) + ",\"loss_percent\":" + Fixed(r.lossPercent, 4) +
+          ",\"lost\":" + count(r.lost) + ",\"loss_percent\":" + FixedText(r.lossPercent, 4) +
           ",\"late\":" + count(r.late) + ",\"duplicates\":" + count(r.duplicates) +
           ",\"reordered\":" + count(r.reordered) + ",\"in_flight\":" + count(r.inFlight) +
           ",\"ignored\":" + count(r.ignored) + ",\"send_failures\":" + count(r.sendFailures) +
@@ -100,10 +103,10 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
             ",\"max\":" + ms(static_cast<double>(r.rtt.maxNs)) +
             ",\"jitter\":" + ms(r.rtt.jitterNs) + "}";
   }
-  json += ",\"probes_out_per_second\":" + Fixed(r.probesOutPerSecond, 3) +
-          ",\"echoes_back_per_second\":" + Fixed(r.echoesBackPerSecond, 3) +
-          ",\"bytes_out_per_second\":" + Fixed(r.bytesOutPerSecond, 3) +
-          ",\"bytes_back_per_second\":" + Fixed(r.bytesBackPerSecond, 3);
+  json += ",\"probes_out_per_second\":" + FixedText(r.probesOutPerSecond, 3) +
+          ",\"echoes_back_per_second\":" + FixedText(r.echoesBackPerSecond, 3) +
+          ",\"bytes_out_per_second\":" + FixedText(r.bytesOutPerSecond, 3) +
+          ",\"bytes_back_per_second\":" + FixedText(r.bytesBackPerSecond, 3);
   json += ",\"series\":[";
   for (std::size_t i = 0; i < series.size(); ++i) {
     const SeriesPoint& p = series[i];

@@ -22,4 +22,11 @@ std::string ResultsText(const LinkResults& results);
 // and "series", the plot's points.
 std::string ResultsJson(const LinkResults& results, std::span<const SeriesPoint> series);
 
+// A number with `decimals` places after a '.', whatever the locale: the figures' one text form.
+std::string FixedText(double value, int decimals);
+// Nanoseconds as milliseconds with three places, as every round trip is shown.
+std::string MillisecondsText(double ns);
+// Bytes a second as a bit rate with one place, in bit/s, kbit/s, Mbit/s or Gbit/s.
+std::string BitRateText(double bytesPerSecond);
+
 }  // namespace linktest

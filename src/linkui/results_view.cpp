@@ -1,27 +1,11 @@
 #include "linkui/results_view.h"
 
-#include <charconv>
 #include <cstdint>
+
+#include "linktest/results_format.h"
 
 namespace linkui {
 namespace {
-
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
-
-std::string Ms(double ns) { return Fixed(ns / 1e6, 3); }
-
-std::string Bits(double bytesPerSecond) {
-  const double bits = bytesPerSecond * 8;
-  if (bits >= 1e9) return Fixed(bits / 1e9, 1) + " Gbit/s";
-  if (bits >= 1e6) return Fixed(bits / 1e6, 1) + " Mbit/s";
-  if (bits >= 1e3) return Fixed(bits / 1e3, 1) + " kbit/s";
-  return Fixed(bits, 1) + " bit/s";
-}
 
 class Column {
  public:
@@ -48,7 +32,7 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
   Column counts(12);
   counts.Line("Sent", count(r.sent))
       .Line("Received", count(r.received))
-      .Line("Lost", count(r.lost) + " (" + Fixed(r.lossPercent, 2) + " %)")
+      .Line("Lost", count(r.lost) + " (" + linktest::FixedText(r.lossPercent, 2) + " %)")
       .Line("Late", count(r.late))
       .Line("Duplicates", count(r.duplicates))
       .Line("Reordered", count(r.reordered))
@@ -56,7 +40,9 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
 
   Column rtt(16);
   const bool any = r.rtt.count > 0;
-  const auto ms = [any](double ns) { return any ? Ms(ns) + " ms" : std::string("-"); };
+  const auto ms = [any](double ns) {
+    return any ? linktest::MillisecondsText(ns) + " ms" : std::string("-");
+  };
   rtt.Line("Round trip min", ms(static_cast<double>(r.rtt.minNs)))
       .Line("Round trip mean", ms(r.rtt.meanNs))
       .Line("Median", ms(static_cast<double>(r.rtt.medianNs)))
@@ -65,13 +51,13 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
       .Line("Jitter", ms(r.rtt.jitterNs));
 
   Column rates(14);
-  rates.Line("Probes out", Fixed(r.probesOutPerSecond, 1) + " /s")
-      .Line("Out", Bits(r.bytesOutPerSecond))
-      .Line("Echoes back", Fixed(r.echoesBackPerSecond, 1) + " /s")
-      .Line("Back", Bits(r.bytesBackPerSecond))
+  rates.Line("Probes out", linktest::FixedText(r.probesOutPerSecond, 1) + " /s")
+      .Line("Out", linktest::BitRateText(r.bytesOutPerSecond))
+      .Line("Echoes back", linktest::FixedText(r.echoesBackPerSecond, 1) + " /s")
+      .Line("Back", linktest::BitRateText(r.bytesBackPerSecond))
       .Line("Ignored", count(r.ignored))
       .Line("Send failures", count(r.sendFailures))
-      .Line("Elapsed", Fixed(Seconds(r.elapsedNs), 1) + " s");
+      .Line("Elapsed", linktest::FixedText(Seconds(r.elapsedNs), 1) + " s");
   return {counts.Text(), rtt.Text(), rates.Text()};
 }
 
