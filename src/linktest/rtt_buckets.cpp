@@ -5,8 +5,8 @@
 namespace linktest {
 
 const char* RttBucketBoundText(std::size_t bound) {
-  static constexpr const char* kTexts[] = {"0.05", "0.1", "0.2", "0.5",  "1",    "2",
-                                           "5",    "10",  "20",  "50",   "100",  "200",
+  static constexpr const char* kTexts[] = {"0.05", "0.1",  "0.2",  "0.5", "1",   "2",
+                                           "5",    "10",   "20",   "50",  "100", "200",
                                            "500",  "1000", "2000", "5000"};
   static_assert(std::size(kTexts) == kRttBucketBoundsNs.size());
   return bound < std::size(kTexts) ? kTexts[bound] : "+Inf";

@@ -14,8 +14,8 @@ namespace linktest {
 
 // The upper bounds, in nanoseconds so that a round trip on a bound counts in its bucket exactly.
 inline constexpr std::array<Nanos, 16> kRttBucketBoundsNs = {
-    50'000,      100'000,     200'000,     500'000,       1'000'000,     2'000'000,
-    5'000'000,   10'000'000,  20'000'000,  50'000'000,    100'000'000,   200'000'000,
+    50'000,      100'000,      200'000,      500'000,     1'000'000,   2'000'000,
+    5'000'000,   10'000'000,   20'000'000,   50'000'000,  100'000'000, 200'000'000,
     500'000'000, 1000'000'000, 2000'000'000, 5000'000'000};
 
 // The same bounds as the results name them: "0.05", "0.1", ... "5000" (ms).
