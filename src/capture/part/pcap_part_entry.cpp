@@ -1,0 +1,10 @@
+// The capture-file part: the one place that links libpcap (see capture/pcap_part.h).
+
+#include "capture/pcap_part.h"
+
+extern "C" __attribute__((visibility("default"))) const void* pellow_part_entry(int version) {
+  static const capture::PcapFunctions functions{
+      &pcap_open_dead, &pcap_dump_fopen, &pcap_dump,     &pcap_dump_close, &pcap_close,
+      &pcap_fopen_offline, &pcap_next_ex, &pcap_datalink, &pcap_geterr};
+  return version == capture::kPcapPart.version ? &functions : nullptr;
+}
