@@ -28,6 +28,8 @@ struct PlotPicture {
   QString bottomTitle, leftTitle, rightTitle;
   double firstX = 0, lastX = 1;
   double leftTop = 1, rightTop = 1;
+  // The axes' ticks: at round multiples of these steps from 0, wherever a range begins.
+  double bottomStep = 1, leftStep = 1, rightStep = 1;
   bool rightShown = false;
   std::vector<PlotPictureSeries> series;
 };

@@ -54,6 +54,9 @@ PlotPicture PictureOf(const forms::Plot& plot) {
   picture.lastX = lastX;
   picture.leftTop = axes.leftTop.value_or(RoundAxisTop(leftMax));
   picture.rightTop = axes.rightTop.value_or(RoundAxisTop(rightMax));
+  picture.bottomStep = forms::RoundTickStep(lastX - firstX);
+  picture.leftStep = forms::RoundTickStep(picture.leftTop);
+  picture.rightStep = forms::RoundTickStep(picture.rightTop);
   return picture;
 }
 

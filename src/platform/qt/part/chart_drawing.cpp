@@ -31,7 +31,10 @@ class ChartDrawing : public QChartView {
     chart->addAxis(bottom_, Qt::AlignBottom);
     chart->addAxis(left_, Qt::AlignLeft);
     chart->addAxis(right_, Qt::AlignRight);
-    for (QValueAxis* axis : {bottom_, left_, right_}) axis->setLabelFormat(QStringLiteral("%g"));
+    for (QValueAxis* axis : {bottom_, left_, right_}) {
+      axis->setLabelFormat(QStringLiteral("%g"));
+      axis->setTickType(QValueAxis::TicksDynamic);
+    }
     setRenderHint(QPainter::Antialiasing);
   }
 
@@ -44,9 +47,15 @@ class ChartDrawing : public QChartView {
         drawn_[i].line->setPen(QPen(series.color, 2));
       }
     }
-    bottom_->setRange(picture.firstX, picture.lastX);
-    left_->setRange(0, picture.leftTop);
-    right_->setRange(0, picture.rightTop);
+    // Ticks at round multiples, wherever the range begins and ends.
+    const auto range = [](QValueAxis* axis, double low, double high, double step) {
+      axis->setRange(low, high);
+      axis->setTickAnchor(0);
+      axis->setTickInterval(step);
+    };
+    range(bottom_, picture.firstX, picture.lastX, picture.bottomStep);
+    range(left_, 0, picture.leftTop, picture.leftStep);
+    range(right_, 0, picture.rightTop, picture.rightStep);
     right_->setVisible(picture.rightShown);
     bottom_->setTitleText(picture.bottomTitle);
     left_->setTitleText(picture.leftTitle);
