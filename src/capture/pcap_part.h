@@ -25,8 +25,8 @@ struct PcapFunctions {
   char* (*lastError)(pcap_t* pcap);
 };
 
-inline constexpr parts::PartSpec kPcapPart{
-    "pellow-pcap.so", "The capture file", "libpcap", "libpcap.so.0.8", "libpcap0.8", 1};
+inline constexpr parts::PartSpec kPcapPart{"pellow-pcap.so", "The capture file", "libpcap",
+                                           "libpcap.so.0.8", "libpcap0.8",       1};
 
 // libpcap's functions from the process's loader; null, with the operator's text in failure, when
 // they cannot be loaded.

@@ -4,7 +4,7 @@
 
 extern "C" __attribute__((visibility("default"))) const void* pellow_part_entry(int version) {
   static const capture::PcapFunctions functions{
-      &pcap_open_dead, &pcap_dump_fopen, &pcap_dump,     &pcap_dump_close, &pcap_close,
-      &pcap_fopen_offline, &pcap_next_ex, &pcap_datalink, &pcap_geterr};
+      &pcap_open_dead,     &pcap_dump_fopen, &pcap_dump,     &pcap_dump_close, &pcap_close,
+      &pcap_fopen_offline, &pcap_next_ex,    &pcap_datalink, &pcap_geterr};
   return version == capture::kPcapPart.version ? &functions : nullptr;
 }

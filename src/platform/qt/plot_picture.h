@@ -42,7 +42,7 @@ struct PlotPartEntry {
   void (*showPicture)(QWidget& drawing, const PlotPicture& picture);
 };
 
-inline constexpr parts::PartSpec kPlotPart{
-    "pellow-plot.so", "The plot", "libQt6Charts", "libQt6Charts.so.6", "libqt6charts6", 1};
+inline constexpr parts::PartSpec kPlotPart{"pellow-plot.so",    "The plot",      "libQt6Charts",
+                                           "libQt6Charts.so.6", "libqt6charts6", 1};
 
 }  // namespace qtview

@@ -20,8 +20,8 @@ std::string BuildBin() { return parts::ProgramPartFolders().front(); }
 
 TEST(PartLoader, LoadsAPartBesideTheProgramOnceForEveryUser) {
   std::string failure = "unchanged";
-  const auto* first = parts::ProgramParts().Load<capture::PcapFunctions>(capture::kPcapPart,
-                                                                         failure);
+  const auto* first =
+      parts::ProgramParts().Load<capture::PcapFunctions>(capture::kPcapPart, failure);
   ASSERT_NE(first, nullptr) << failure;
   EXPECT_EQ(failure, "");
   EXPECT_NE(first->openDead, nullptr);
