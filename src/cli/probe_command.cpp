@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/traffic_link.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "cli/argument_values.h"
@@ -14,6 +13,7 @@
 #include "cli/host_address.h"
 #include "cli/reach_arguments.h"
 #include "linktest/results_format.h"
+#include "session/traffic_link.h"
 
 namespace cli {
 
@@ -217,7 +217,7 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
       const capture::LoggedDatagram row = log.Row(s);
       if (row.status != capture::RowStatus::kOk) continue;
       engine.Receive(std::span<const char>(row.bytes.data(), row.bytes.size()),
-                     app::MonotonicArrival(row));
+                     session::MonotonicArrival(row));
     }
   }
   const linktest::LinkResults results = engine.Snapshot();

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "linktest/probe_engine.h"
-#include "linkui/endpoint_link.h"
+#include "session/endpoint_link.h"
 
 namespace linkui {
 
 class LinkTester {
  public:
-  explicit LinkTester(EndpointLink& link, linktest::EngineOptions options = {});
+  explicit LinkTester(session::EndpointLink& link, linktest::EngineOptions options = {});
   LinkTester(const LinkTester&) = delete;
   LinkTester& operator=(const LinkTester&) = delete;
 
@@ -45,7 +45,7 @@ class LinkTester {
  private:
   void Finish();
 
-  EndpointLink* link_;
+  session::EndpointLink* link_;
   linktest::ProbeEngine engine_;
   std::optional<udp::NetAddress> peer_;
   bool busy_ = false;

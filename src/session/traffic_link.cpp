@@ -1,8 +1,8 @@
-#include "app/traffic_link.h"
+#include "session/traffic_link.h"
 
 #include <algorithm>
 
-namespace app {
+namespace session {
 namespace {
 
 std::optional<udp::NetAddress> AddressOf(const winsock::sockaddr_in& record) {
@@ -23,7 +23,7 @@ TrafficLink::TrafficLink(Traffic& traffic, udp::UdpEndpoint& endpoint)
 
 TrafficLink::~TrafficLink() { traffic_->RemoveObserver(this); }
 
-linkui::PeerChoice TrafficLink::TestPeer() {
+session::PeerChoice TrafficLink::TestPeer() {
   if (started_.role == udp::UdpRole::kNone) return {std::nullopt, kNotRunningText};
   if (started_.interval <= 0) return {std::nullopt, kNoTimerText};
   if (started_.role == udp::UdpRole::kClient) return {clientPeer_, {}};
@@ -61,4 +61,4 @@ void TrafficLink::EndpointStopping() {
   if (role_ != nullptr) role_->EndpointStopping();
 }
 
-}  // namespace app
+}  // namespace session
