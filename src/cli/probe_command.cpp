@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/traffic_link.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
@@ -16,6 +15,7 @@
 #include "cli/host_address.h"
 #include "cli/reach_arguments.h"
 #include "linktest/results_format.h"
+#include "session/traffic_link.h"
 
 namespace cli {
 
@@ -233,7 +233,7 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
       const capture::LoggedDatagram row = log.Row(s);
       if (row.status != capture::RowStatus::kOk) continue;
       engine.Receive(std::span<const char>(row.bytes.data(), row.bytes.size()),
-                     app::MonotonicArrival(row));
+                     session::MonotonicArrival(row));
     }
   }
   const linktest::LinkResults results = engine.Snapshot();
