@@ -97,7 +97,8 @@ PeerPatternParse ParsePeerPattern(std::string_view text) {
       if (!pattern.port) return result;
     }
   } else if (const std::size_t colon = text.find(':');
-             colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+             colon != std::string_view::npos &&
+             text.find(':', colon + 1) == std::string_view::npos) {
     // One colon parts an IPv4 address (or prefix) from its port; more are IPv6 alone.
     host = text.substr(0, colon);
     pattern.port = PortOf(text.substr(colon + 1), whole, result.problem);
@@ -125,8 +126,8 @@ PeerPatternParse ParsePeerPattern(std::string_view text) {
   pattern.scopeId = raw.scopeId;
   const int most = raw.ipv6 ? 128 : 32;
   if (prefix && *prefix > most) {
-    result.problem = "prefix /" + std::to_string(*prefix) + " is longer than " +
-                     std::to_string(most) + " bits";
+    result.problem =
+        "prefix /" + std::to_string(*prefix) + " is longer than " + std::to_string(most) + " bits";
     return result;
   }
   pattern.prefixBits = prefix.value_or(most);

@@ -10,8 +10,8 @@ namespace capture {
 namespace {
 
 constexpr std::array<std::string_view, kPeerColumns> kKeys = {
-    "peer",      "in_datagrams", "in_bytes",      "out_datagrams", "out_bytes",   "too_long",
-    "first_seen", "last_seen",   "rate_now_pps", "mean_rate_pps", "mean_gap_ms", "gap_jitter_ms",
+    "peer",       "in_datagrams", "in_bytes",     "out_datagrams", "out_bytes",   "too_long",
+    "first_seen", "last_seen",    "rate_now_pps", "mean_rate_pps", "mean_gap_ms", "gap_jitter_ms",
 };
 
 std::string Whole(std::uint64_t value) { return std::to_string(value); }
@@ -28,7 +28,9 @@ std::string Fixed(const std::optional<double>& value) { return value ? Fixed(*va
 
 }  // namespace
 
-std::string_view PeerColumnKey(PeerColumn column) { return kKeys[static_cast<std::size_t>(column)]; }
+std::string_view PeerColumnKey(PeerColumn column) {
+  return kKeys[static_cast<std::size_t>(column)];
+}
 
 std::string PeersCsvHeader() {
   std::string header;
@@ -47,18 +49,30 @@ bool PeerColumnIsNumber(PeerColumn column) {
 std::string PeerFigureText(const PeerFigures& figures, PeerColumn column, std::int64_t nowNs,
                            IsoTimeFormatter& times) {
   switch (column) {
-    case PeerColumn::kPeer: return PeerName(figures);
-    case PeerColumn::kInDatagrams: return Whole(figures.inDatagrams);
-    case PeerColumn::kInBytes: return Whole(figures.inBytes);
-    case PeerColumn::kOutDatagrams: return Whole(figures.outDatagrams);
-    case PeerColumn::kOutBytes: return Whole(figures.outBytes);
-    case PeerColumn::kTooLong: return Whole(figures.tooLong);
-    case PeerColumn::kFirstSeen: return times.Format(figures.firstSeenNs);
-    case PeerColumn::kLastSeen: return times.Format(figures.lastSeenNs);
-    case PeerColumn::kRateNow: return Fixed(figures.rate.At(nowNs));
-    case PeerColumn::kMeanRate: return Fixed(figures.MeanRate());
-    case PeerColumn::kMeanGap: return Fixed(figures.MeanGapMs());
-    case PeerColumn::kGapJitter: return Fixed(figures.GapJitterMs());
+    case PeerColumn::kPeer:
+      return PeerName(figures);
+    case PeerColumn::kInDatagrams:
+      return Whole(figures.inDatagrams);
+    case PeerColumn::kInBytes:
+      return Whole(figures.inBytes);
+    case PeerColumn::kOutDatagrams:
+      return Whole(figures.outDatagrams);
+    case PeerColumn::kOutBytes:
+      return Whole(figures.outBytes);
+    case PeerColumn::kTooLong:
+      return Whole(figures.tooLong);
+    case PeerColumn::kFirstSeen:
+      return times.Format(figures.firstSeenNs);
+    case PeerColumn::kLastSeen:
+      return times.Format(figures.lastSeenNs);
+    case PeerColumn::kRateNow:
+      return Fixed(figures.rate.At(nowNs));
+    case PeerColumn::kMeanRate:
+      return Fixed(figures.MeanRate());
+    case PeerColumn::kMeanGap:
+      return Fixed(figures.MeanGapMs());
+    case PeerColumn::kGapJitter:
+      return Fixed(figures.GapJitterMs());
   }
   return {};
 }

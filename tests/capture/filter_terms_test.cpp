@@ -72,39 +72,40 @@ TEST_P(FilterMatchTest, EveryTermMustHold) {
   EXPECT_EQ(found, GetParam().rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FilterMatchTest,
-    testing::ValuesIn(std::vector<MatchCase>{
-        {"Nothing", "", {0, 1, 2, 3, 4, 5}},
-        {"BareWord", "hello", {0, 1}},
-        {"TwoWordsBothHeld", "hello world", {0}},
-        {"QuotedText", "\"o W\"", {0}},
-        {"QuoteInsideQuotes", "\"\"\"in\"\"\"", {4}},
-        {"In", "in", {0, 2, 3, 5}},
-        {"OutInCapitals", "OUT", {1, 4}},
-        {"LengthOver", "len>11", {3, 4}},
-        {"LengthUnder", "len<6", {2}},
-        {"LengthIs", "LEN=11", {0, 1}},
-        {"LengthRange", "len>3 len<12", {0, 1, 5}},
-        {"StatusOk", "status:ok", {0, 1, 2, 5}},
-        {"StatusDropped", "status:Dropped", {3}},
-        {"StatusFailed", "status:failed", {4}},
-        {"Hex", "hex:0a0b", {2}},
-        {"HexWithText", "hex:6c6c hello in", {0}},
-        {"PeerPort", "peer:40004", {0, 2}},
-        {"PeerColonPort", "peer::40004", {0, 2}},
-        {"PeerAddress", "peer:127.0.0.1", {0, 1}},
-        {"PeerAddressAndPort", "peer:127.0.0.1:40005", {1}},
-        {"PeerPrefix", "peer:127.0.0.0/8", {0, 1, 5}},
-        {"PeerPrefixNotOnAByte", "peer:192.168.0.0/23", {3}},
-        {"PeerIpv6Prefix", "peer:::1/128", {2}},
-        {"PeerBracketedWithPort", "peer:[::1]:40004", {2}},
-        {"PeerLinkLocalPrefix", "peer:fe80::/10", {4}},
-        {"PeerMappedAsIpv4", "peer:127.0.0.9", {5}},
-        {"PeerPortOfOneAddressOnly", "peer:127.0.0.1:4", {}},
-        {"TwoPeersBothHeld", "peer:127.0.0.0/8 peer:40004", {0}},
-    }),
-    [](const testing::TestParamInfo<MatchCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, FilterMatchTest,
+                         testing::ValuesIn(std::vector<MatchCase>{
+                             {"Nothing", "", {0, 1, 2, 3, 4, 5}},
+                             {"BareWord", "hello", {0, 1}},
+                             {"TwoWordsBothHeld", "hello world", {0}},
+                             {"QuotedText", "\"o W\"", {0}},
+                             {"QuoteInsideQuotes", "\"\"\"in\"\"\"", {4}},
+                             {"In", "in", {0, 2, 3, 5}},
+                             {"OutInCapitals", "OUT", {1, 4}},
+                             {"LengthOver", "len>11", {3, 4}},
+                             {"LengthUnder", "len<6", {2}},
+                             {"LengthIs", "LEN=11", {0, 1}},
+                             {"LengthRange", "len>3 len<12", {0, 1, 5}},
+                             {"StatusOk", "status:ok", {0, 1, 2, 5}},
+                             {"StatusDropped", "status:Dropped", {3}},
+                             {"StatusFailed", "status:failed", {4}},
+                             {"Hex", "hex:0a0b", {2}},
+                             {"HexWithText", "hex:6c6c hello in", {0}},
+                             {"PeerPort", "peer:40004", {0, 2}},
+                             {"PeerColonPort", "peer::40004", {0, 2}},
+                             {"PeerAddress", "peer:127.0.0.1", {0, 1}},
+                             {"PeerAddressAndPort", "peer:127.0.0.1:40005", {1}},
+                             {"PeerPrefix", "peer:127.0.0.0/8", {0, 1, 5}},
+                             {"PeerPrefixNotOnAByte", "peer:192.168.0.0/23", {3}},
+                             {"PeerIpv6Prefix", "peer:::1/128", {2}},
+                             {"PeerBracketedWithPort", "peer:[::1]:40004", {2}},
+                             {"PeerLinkLocalPrefix", "peer:fe80::/10", {4}},
+                             {"PeerMappedAsIpv4", "peer:127.0.0.9", {5}},
+                             {"PeerPortOfOneAddressOnly", "peer:127.0.0.1:4", {}},
+                             {"TwoPeersBothHeld", "peer:127.0.0.0/8 peer:40004", {0}},
+                         }),
+                         [](const testing::TestParamInfo<MatchCase>& row) {
+                           return row.param.name;
+                         });
 
 struct ProblemCase {
   const char* name;
