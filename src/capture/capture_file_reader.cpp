@@ -101,8 +101,8 @@ std::optional<NewDatagram> CaptureFileReader::Next() {
     row.peer = FromRaw(frame.outgoing ? frame.destination : frame.source);
     row.local = FromRaw(frame.outgoing ? frame.source : frame.destination);
     row.length = frame.length;
-    row.status = frame.length > kLargestReceived && !frame.outgoing ? RowStatus::kTooLong
-                                                                    : RowStatus::kOk;
+    row.status =
+        frame.length > kLargestReceived && !frame.outgoing ? RowStatus::kTooLong : RowStatus::kOk;
     row.bytes = frame.bytes.substr(0, kLargestReceived);
     return row;
   }

@@ -91,9 +91,12 @@ FrameReading ReadIpv6(std::span<const std::uint8_t> ip, UdpInFrame datagram) {
 FrameReading ReadIp(std::span<const std::uint8_t> ip, UdpInFrame datagram) {
   if (ip.empty()) return Skip(FrameSkip::kTruncated);
   switch (ip[0] >> 4) {
-    case 4: return ReadIpv4(ip, datagram);
-    case 6: return ReadIpv6(ip, datagram);
-    default: return Skip(FrameSkip::kNotIp);
+    case 4:
+      return ReadIpv4(ip, datagram);
+    case 6:
+      return ReadIpv6(ip, datagram);
+    default:
+      return Skip(FrameSkip::kNotIp);
   }
 }
 
@@ -112,9 +115,19 @@ bool LoopbackFamilyIsIp(std::uint32_t family) {
 
 std::optional<FrameLink> KnownFrameLink(int dlt) {
   switch (dlt) {
-    case 0: case 1: case 12: case 14: case 101: case 108: case 113: case 228: case 229: case 276:
+    case 0:
+    case 1:
+    case 12:
+    case 14:
+    case 101:
+    case 108:
+    case 113:
+    case 228:
+    case 229:
+    case 276:
       break;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
   if (dlt == 14 || dlt == 101) return FrameLink::kRaw;  // DLT_RAW on the BSDs; LINKTYPE_RAW
   return static_cast<FrameLink>(dlt);

@@ -118,21 +118,22 @@ TEST_P(FrameLinkTest, FindsTheDatagramWithItsAddressesAndPorts) {
   EXPECT_EQ(d.outgoing, c.outgoing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FrameLinkTest,
-    testing::ValuesIn(std::vector<LinkCase>{
-        {"RawIpv4", FrameLink::kRaw, false, false},
-        {"RawIpv6", FrameLink::kRaw, true, false},
-        {"Ipv4Link", FrameLink::kIpv4, false, false},
-        {"EthernetWithVlanIpv4", FrameLink::kEthernet, false, false},
-        {"EthernetWithVlanIpv6", FrameLink::kEthernet, true, false},
-        {"LinuxCookedIn", FrameLink::kLinuxCooked, false, false},
-        {"LinuxCookedOut", FrameLink::kLinuxCooked, false, true},
-        {"LinuxCooked2Out", FrameLink::kLinuxCooked2, true, true},
-        {"BsdNullIpv4", FrameLink::kNull, false, false},
-        {"BsdLoopIpv6", FrameLink::kLoop, true, false},
-    }),
-    [](const testing::TestParamInfo<LinkCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, FrameLinkTest,
+                         testing::ValuesIn(std::vector<LinkCase>{
+                             {"RawIpv4", FrameLink::kRaw, false, false},
+                             {"RawIpv6", FrameLink::kRaw, true, false},
+                             {"Ipv4Link", FrameLink::kIpv4, false, false},
+                             {"EthernetWithVlanIpv4", FrameLink::kEthernet, false, false},
+                             {"EthernetWithVlanIpv6", FrameLink::kEthernet, true, false},
+                             {"LinuxCookedIn", FrameLink::kLinuxCooked, false, false},
+                             {"LinuxCookedOut", FrameLink::kLinuxCooked, false, true},
+                             {"LinuxCooked2Out", FrameLink::kLinuxCooked2, true, true},
+                             {"BsdNullIpv4", FrameLink::kNull, false, false},
+                             {"BsdLoopIpv6", FrameLink::kLoop, true, false},
+                         }),
+                         [](const testing::TestParamInfo<LinkCase>& row) {
+                           return row.param.name;
+                         });
 
 struct SkipCase {
   const char* name;
@@ -174,8 +175,7 @@ TEST(FrameTooLongTest, ADatagramOverTheLargestReceivedKeepsItsFirstBytes) {
   const FrameReading whole = ReadUdpInFrame(FrameLink::kRaw, IpPacket(false, big));
   ASSERT_TRUE(whole.datagram);
   EXPECT_EQ(whole.datagram->length, 3000u);
-  const FrameReading cut =
-      ReadUdpInFrame(FrameLink::kRaw, Cut(IpPacket(false, big), 28 + 2048));
+  const FrameReading cut = ReadUdpInFrame(FrameLink::kRaw, Cut(IpPacket(false, big), 28 + 2048));
   ASSERT_TRUE(cut.datagram);
   EXPECT_EQ(cut.datagram->length, 3000u);
   EXPECT_EQ(cut.datagram->bytes.size(), 2048u);
@@ -228,7 +228,8 @@ Bytes PcapFile(std::uint32_t linkType, const std::vector<std::pair<std::uint32_t
 
 // pcapng: a section header, one interface (nanosecond stamps by its if_tsresol option) and an
 // enhanced packet block a frame.
-Bytes PcapngFile(std::uint16_t linkType, const std::vector<std::pair<std::uint64_t, Bytes>>& frames) {
+Bytes PcapngFile(std::uint16_t linkType,
+                 const std::vector<std::pair<std::uint64_t, Bytes>>& frames) {
   Bytes file;
   Put32Le(file, 0x0A0D0D0A);
   Put32Le(file, 28);
@@ -265,10 +266,10 @@ Bytes PcapngFile(std::uint16_t linkType, const std::vector<std::pair<std::uint64
 }
 
 TEST_F(CaptureFileTest, APcapOfEthernetFramesBecomesRowsAndCountsWhatItSkips) {
-  const std::string path =
-      Write("e.pcap", PcapFile(1, {{10, Framed(FrameLink::kEthernet, IpPacket(false, "one"), false)},
-                                   {20, Framed(FrameLink::kEthernet, IpPacket(false, "x", 6), false)},
-                                   {30, Framed(FrameLink::kEthernet, IpPacket(true, "two"), true)}}));
+  const std::string path = Write(
+      "e.pcap", PcapFile(1, {{10, Framed(FrameLink::kEthernet, IpPacket(false, "one"), false)},
+                             {20, Framed(FrameLink::kEthernet, IpPacket(false, "x", 6), false)},
+                             {30, Framed(FrameLink::kEthernet, IpPacket(true, "two"), true)}}));
   DatagramLog log;
   PeerStatistics peers;
   log.SetWatcher(&peers);
