@@ -19,9 +19,11 @@ struct PcapFunctions {
   void (*dumpClose)(pcap_dumper_t* dumper);
   void (*close)(pcap_t* pcap);
   // Reading, for opening a capture file and replaying it
-  pcap_t* (*openOfflineOnStream)(std::FILE* stream, char* errorBuffer);
+  pcap_t* (*openOffline)(const char* path, char* errorBuffer);
+  pcap_t* (*openOfflineWithPrecision)(const char* path, u_int precision, char* errorBuffer);
   int (*nextPacket)(pcap_t* pcap, pcap_pkthdr** header, const u_char** bytes);
   int (*linkType)(pcap_t* pcap);
+  const char* (*linkTypeName)(int linkType);
   char* (*lastError)(pcap_t* pcap);
 };
 
