@@ -49,8 +49,17 @@ def copy_parts(from_folder, to_folder):
     """The parts the programs load when a feature first needs them (pellow-*.so), copied from
     the programs' folder to another."""
     for name in os.listdir(from_folder):
-        if name.startswith("pellow-") and name.endswith(".so"):
+        if is_part(name):
             shutil.copy2(os.path.join(from_folder, name), os.path.join(to_folder, name))
+
+
+def is_part(name):
+    return name.startswith("pellow-") and name.endswith(".so")
+
+
+def listing(folder):
+    """The names in a copy's folder, sorted, without the parts copied beside the program."""
+    return sorted(name for name in os.listdir(folder) if not is_part(name))
 
 
 class Copies:
