@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "agent/metrics_endpoint.h"
+#include "agent/traffic_metrics.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/metrics_option.h"
 #include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 #include "linktest/echo_loop_guard.h"
@@ -44,6 +47,9 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Reason());
   options.output = *output;
+  const Checked<std::string> metrics = ReadMetricsAddress(parsed);
+  if (!metrics) return Result::Fail(metrics.Reason());
+  options.metrics = *metrics;
   if (!parsed.Operands().empty()) {
     return Result::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
@@ -104,6 +110,13 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("the capture reader", error));
     return ExitStatus::kSocketFailure;
   }
+  agent::TrafficMetrics metrics;
+  std::unique_ptr<agent::MetricsEndpoint> served;
+  if (!options.metrics.empty()) {
+    served = StartMetrics(options.metrics, err, kPrefix);
+    if (!served) return ExitStatus::kSocketFailure;
+    served->Serve(metrics.Registry());
+  }
   reader->SetRunning(true);
   err.Line("listening on " + local.Text() +
            (reach.MulticastGroup.empty() ? std::string() : ", joined " + reach.MulticastGroup) +
@@ -140,12 +153,15 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         continue;
       }
       summary.CountReceived(row.length);
+      metrics.CountReceived(row.length);
       if (options.echo && row.peer != nullptr &&
           guard.AllowEcho(linkui::EchoPeerOf(*row.peer),
                           std::span<const char>(row.bytes.data(), row.bytes.size()),
                           linktest::MonotonicNow())) {
         if (socket.SendTo(*row.peer, row.bytes) == 0) {
           ++echoed;
+          metrics.CountSent();
+          metrics.CountEchoed();
           // The capture file holds the exchange both ways: the echo leaves from where the
           // datagram came to.
           capture::LoggedDatagram echo = row;
@@ -162,6 +178,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         break;
       }
     }
+    metrics.SetEchoRefused(guard.Refused());
     if (services.out.Error() != 0) {
       reason = EndReason::kOutputClosed;
       ended = true;
