@@ -36,17 +36,20 @@ std::variant<std::unique_ptr<MetricsEndpoint>, std::string> MetricsEndpoint::Sta
       .Add({{"version", std::string(version)}})
       .Set(1);
   const std::vector<std::string> options{
-      "listening_ports",   host + ":" + port,
-      "num_threads",       std::to_string(limits.threads),
+      "listening_ports",    host + ":" + port,
+      "num_threads",        std::to_string(limits.threads),
       "request_timeout_ms", std::to_string(limits.requestTimeoutMs),
-      "max_request_size",  std::to_string(limits.maxRequestBytes),
-      "enable_keep_alive", "no",
+      "max_request_size",   std::to_string(limits.maxRequestBytes),
+      "enable_keep_alive",  "no",
   };
   try {
     endpoint->exposer_ = std::make_unique<prometheus::Exposer>(options);
   } catch (const std::exception&) {
+    // Debian's civetweb is built without IPv6: a bracketed address can never listen there.
     return "cannot serve metrics on " + std::string(address) +
-           ": the address is in use or not this host's";
+           (host.starts_with("[") ? ": the address is in use, not this host's, or IPv6, which "
+                                    "this system's HTTP server (civetweb) may be built without"
+                                  : ": the address is in use or not this host's");
   }
   endpoint->exposer_->RegisterCollectable(endpoint->registry_);
   return endpoint;

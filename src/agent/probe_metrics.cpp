@@ -80,8 +80,7 @@ std::vector<prometheus::MetricFamily> ProbeMetrics::Collect() const {
     for (std::size_t i = 0; i < kRttBoundsMs.size(); ++i) {
       histogram.histogram.bucket.push_back({cumulative[i], kRttBoundsMs[i] / 1000.0});
     }
-    histogram.histogram.bucket.push_back(
-        {buckets.count, std::numeric_limits<double>::infinity()});
+    histogram.histogram.bucket.push_back({buckets.count, std::numeric_limits<double>::infinity()});
     rtt.metric.push_back(std::move(histogram));
     prometheus::ClientMetric gauge;
     gauge.label = labels;

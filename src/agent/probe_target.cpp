@@ -79,8 +79,8 @@ std::string ProbeTarget::IntervalLine(linktest::Nanos now) {
 }
 
 std::string ProbeTarget::SummaryText(linktest::Nanos now) {
-  std::string text = "Target " + spec_.name + ": " + address_ + "\n" +
-                     linktest::ResultsText(engine_.Snapshot());
+  std::string text =
+      "Target " + spec_.name + ": " + address_ + "\n" + linktest::ResultsText(engine_.Snapshot());
   if (window_.Count(now) > 0) {
     text += "Last minute (ms): median " + Ms(window_.Percentile(50, now)) + ", p99 " +
             Ms(window_.Percentile(99, now)) + "\n";

@@ -14,7 +14,7 @@
 
 namespace agent {
 
-inline constexpr std::array<double, 16> kRttBoundsMs{0.05, 0.1, 0.2, 0.5, 1,    2,    5,    10,
+inline constexpr std::array<double, 16> kRttBoundsMs{0.05, 0.1, 0.2, 0.5, 1,   2,    5,    10,
                                                      20,   50,  100, 200, 500, 1000, 2000, 5000};
 
 struct RttBucketCounts {

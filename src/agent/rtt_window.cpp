@@ -14,7 +14,7 @@ constexpr std::size_t kSlots = RttWindow::kSeconds + 1;
 RttWindow::RttWindow(double probesPerSecond) {
   const double wanted = std::ceil(probesPerSecond * (kSeconds + 1)) + 16;
   samples_.resize(wanted >= static_cast<double>(kMaxSamples) ? kMaxSamples
-                                                              : static_cast<std::size_t>(wanted));
+                                                             : static_cast<std::size_t>(wanted));
 }
 
 void RttWindow::Advance(linktest::Nanos now) {
@@ -40,14 +40,16 @@ void RttWindow::Add(linktest::Nanos roundTrip, linktest::Nanos now) {
     head_ = (head_ + 1) % samples_.size();
     --size_;
     for (std::size_t k = 1; k <= kSlots; ++k) {
-      std::uint32_t& oldest = perSecond_[static_cast<std::size_t>(second_ + static_cast<std::int64_t>(k)) % kSlots];
+      std::uint32_t& oldest =
+          perSecond_[static_cast<std::size_t>(second_ + static_cast<std::int64_t>(k)) % kSlots];
       if (oldest > 0) {
         --oldest;
         break;
       }
     }
   }
-  samples_[(head_ + size_) % samples_.size()] = static_cast<float>(std::max<linktest::Nanos>(roundTrip, 0));
+  samples_[(head_ + size_) % samples_.size()] =
+      static_cast<float>(std::max<linktest::Nanos>(roundTrip, 0));
   ++size_;
   ++slot;
 }

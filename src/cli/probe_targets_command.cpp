@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,7 +58,7 @@ struct Slot {
   FamilySocket* family = nullptr;
   int lastSendError = 0;
   std::size_t index = 0;  // in the loop's list of slots
-  Nanos scheduled = -1;  // the wake the queue holds for it; -1 none
+  Nanos scheduled = -1;   // the wake the queue holds for it; -1 none
 };
 
 class TargetProber {
@@ -128,8 +128,8 @@ FamilySocket* TargetProber::SocketFor(const udp::NetAddress& address, std::strin
   const bool v6 = address.family() == udp::NetAddress::Family::kIpv6;
   std::unique_ptr<FamilySocket>& family = v6 ? ipv6_ : ipv4_;
   if (family) return family.get();
-  auto opened = DatagramSocket::OpenToward(services_.sockets, address, options_.fromPort,
-                                           options_.reach);
+  auto opened =
+      DatagramSocket::OpenToward(services_.sockets, address, options_.fromPort, options_.reach);
   if (!opened) {
     reason = opened.Reason();
     return nullptr;
@@ -139,9 +139,8 @@ FamilySocket* TargetProber::SocketFor(const udp::NetAddress& address, std::strin
   capture::CaptureOptions captureOptions;
   captureOptions.backlogLimit = made->log.RowsKept();
   int error = 0;
-  made->reader =
-      capture::CaptureReader::Start(services_.sockets, made->socket->Handle(), captureOptions,
-                                    error);
+  made->reader = capture::CaptureReader::Start(services_.sockets, made->socket->Handle(),
+                                               captureOptions, error);
   if (!made->reader) {
     reason = SocketFailureText("the capture reader", error);
     return nullptr;
@@ -192,8 +191,7 @@ std::variant<std::unique_ptr<Slot>, std::pair<std::string, ExitStatus>> TargetPr
                              static_cast<double>(linktest::kSecond) +
                          settings.probesPerSecond / 100 + 1;
   engine.maxTracked = std::bit_ceil(static_cast<std::size_t>(std::min(2 * waiting + 64, 1e7)));
-  slot->target = std::make_shared<agent::ProbeTarget>(spec, slot->address.Text(),
-                                                      std::move(engine),
+  slot->target = std::make_shared<agent::ProbeTarget>(spec, slot->address.Text(), std::move(engine),
                                                       settings.probesPerSecond);
   if (!slot->target->Engine().Start(settings)) {
     return Fault("the settings are out of range", ExitStatus::kUsage);
@@ -361,9 +359,8 @@ ExitStatus TargetProber::Run() {
   Apply(std::move(fresh));
   const linktest::ProbeSettings& settings = options_.settings;
   err_.Line("probing " + std::to_string(slots_.size()) +
-            (slots_.size() == 1 ? " target: " : " targets: ") +
-            Number(settings.probesPerSecond) + " probes/s of " +
-            std::to_string(settings.size) + " bytes each" +
+            (slots_.size() == 1 ? " target: " : " targets: ") + Number(settings.probesPerSecond) +
+            " probes/s of " + std::to_string(settings.size) + " bytes each" +
             (settings.count > 0 ? ", " + std::to_string(settings.count) + " probes"
                                 : std::string(", until interrupted")));
 
@@ -375,8 +372,8 @@ ExitStatus TargetProber::Run() {
   for (;;) {
     const Nanos now = linktest::MonotonicNow();
     PollDue(now);
-    if (!slots_.empty() && AllFinished() && (options_.agent.targetsFile.empty() || stopping ||
-                                             settings.count > 0)) {
+    if (!slots_.empty() && AllFinished() &&
+        (options_.agent.targetsFile.empty() || stopping || settings.count > 0)) {
       break;
     }
     if (slots_.empty() && stopping) break;
