@@ -25,6 +25,7 @@ class TrafficMetrics {
   void CountEchoed() { echoed_->Increment(); }
   // Totals kept elsewhere (the echo role's, the guard's, the system's): the counters follow
   // them up.
+  void SetSent(std::uint64_t total) { Follow(*sentDatagrams_, total); }
   void SetEchoed(std::uint64_t total) { Follow(*echoed_, total); }
   void SetEchoRefused(std::uint64_t total) { Follow(*echoRefused_, total); }
   void SetSystemDropped(std::uint64_t total) { Follow(*systemDropped_, total); }

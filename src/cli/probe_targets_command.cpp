@@ -16,15 +16,17 @@
 #include "agent/metrics_endpoint.h"
 #include "agent/probe_metrics.h"
 #include "agent/probe_target.h"
-#include "app/traffic_link.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
+#include "capture/endpoint_details.h"
+#include "capture/row_text.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/metrics_option.h"
 #include "cli/probe_command.h"
 #include "cli/reach_arguments.h"
 #include "linktest/probe_format.h"
+#include "session/traffic_link.h"
 
 namespace cli {
 
@@ -58,7 +60,9 @@ struct Slot {
   FamilySocket* family = nullptr;
   int lastSendError = 0;
   std::size_t index = 0;  // in the loop's list of slots
-  Nanos scheduled = -1;   // the wake the queue holds for it; -1 none
+  linktest::RunLabels labels;
+  int localAsks = 0;     // the local address is known once a probe went out
+  Nanos scheduled = -1;  // the wake the queue holds for it; -1 none
 };
 
 class TargetProber {
@@ -193,7 +197,10 @@ std::variant<std::unique_ptr<Slot>, std::pair<std::string, ExitStatus>> TargetPr
   engine.maxTracked = std::bit_ceil(static_cast<std::size_t>(std::min(2 * waiting + 64, 1e7)));
   slot->target = std::make_shared<agent::ProbeTarget>(spec, slot->address.Text(), std::move(engine),
                                                       settings.probesPerSecond);
-  if (!slot->target->Engine().Start(settings)) {
+  slot->labels = {.peer = slot->address.Text(),
+                  .local = {},
+                  .started = capture::IsoLocalTime(linktest::WallNow())};
+  if (!slot->target->Engine().Start(settings, slot->labels)) {
     return Fault("the settings are out of range", ExitStatus::kUsage);
   }
   byRunId_[runId] = raw;
@@ -291,6 +298,15 @@ void TargetProber::PollDue(Nanos now) {
     if (slot.scheduled != at) continue;  // replaced by an earlier wake, already polled
     slot.scheduled = -1;
     slot.target->Engine().Poll();
+    if (slot.labels.local.empty() && slot.localAsks < 3) {
+      ++slot.localAsks;
+      const udp::NetAddress local = capture::LocalAddressToward(
+          services_.sockets, slot.family->socket->Handle(), slot.address);
+      if (local.Port() != 0) {
+        slot.labels.local = local.Text();
+        slot.target->Engine().Relabel(slot.labels);
+      }
+    }
     Schedule(index, now);
   }
 }
@@ -309,7 +325,7 @@ void TargetProber::DrainEchoes() {
       const auto found = byRunId_.find(header->runId);
       if (found == byRunId_.end()) continue;
       Slot& slot = *found->second;
-      slot.target->Engine().Receive(bytes, app::MonotonicArrival(row));
+      slot.target->Engine().Receive(bytes, session::MonotonicArrival(row));
       if (slot.target->Engine().State() == linktest::RunState::kDraining) {
         // The last echo may end the wait: look again now rather than one timeout later.
         Schedule(slot.index, linktest::MonotonicNow());

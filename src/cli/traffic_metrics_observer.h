@@ -3,12 +3,12 @@
 // every datagram read and sent.
 
 #include "agent/traffic_metrics.h"
-#include "app/traffic.h"
 #include "capture/datagram_log.h"
+#include "session/traffic.h"
 
 namespace cli {
 
-class TrafficMetricsObserver : public app::TrafficObserver {
+class TrafficMetricsObserver : public session::TrafficObserver {
  public:
   explicit TrafficMetricsObserver(agent::TrafficMetrics& metrics) : metrics_(&metrics) {}
 

@@ -41,10 +41,9 @@ TEST(ProbeMetricsTest, ServesEveryFamilyWithItsTypeAndTheTargetsLabels) {
   ProbeMetrics metrics;
   metrics.SetTargets(std::make_shared<TargetList>(TargetList{target}));
   const std::string text = Serialized(metrics);
-  for (const char* counter :
-       {"pellow_probe_sent_total", "pellow_probe_received_total", "pellow_probe_lost_total",
-        "pellow_probe_late_total", "pellow_probe_duplicated_total",
-        "pellow_probe_reordered_total"}) {
+  for (const char* counter : {"pellow_probe_sent_total", "pellow_probe_received_total",
+                              "pellow_probe_lost_total", "pellow_probe_late_total",
+                              "pellow_probe_duplicated_total", "pellow_probe_reordered_total"}) {
     EXPECT_THAT(text, HasSubstr(std::string("# TYPE ") + counter + " counter\n"));
   }
   EXPECT_THAT(text, HasSubstr("# TYPE pellow_probe_rtt_seconds histogram\n"));
@@ -68,8 +67,8 @@ TEST(TrafficMetricsTest, CountersFollowTheirTotalsUpOnly) {
   EXPECT_THAT(text, HasSubstr("pellow_received_datagrams_total 2\n"));
   EXPECT_THAT(text, HasSubstr("pellow_received_bytes_total 128\n"));
   EXPECT_THAT(text, HasSubstr("pellow_echo_refused_total 4\n"));
-  for (const char* name : {"pellow_sent_datagrams_total", "pellow_system_dropped_total",
-                           "pellow_echoed_total"}) {
+  for (const char* name :
+       {"pellow_sent_datagrams_total", "pellow_system_dropped_total", "pellow_echoed_total"}) {
     EXPECT_THAT(text, HasSubstr(std::string("# TYPE ") + name + " counter\n"));
   }
 }

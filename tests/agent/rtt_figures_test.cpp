@@ -14,7 +14,8 @@ TEST(RttWindowTest, PercentilesAreOverTheLastMinuteOnly) {
   const linktest::Nanos start = 1000 * kSecond;
   // A first minute of slow round trips, then a minute of fast ones.
   for (int i = 0; i < 600; ++i) window.Add(50 * kMillisecond, start + i * kSecond / 10);
-  for (int i = 0; i < 600; ++i) window.Add(1 * kMillisecond, start + 61 * kSecond + i * kSecond / 10);
+  for (int i = 0; i < 600; ++i)
+    window.Add(1 * kMillisecond, start + 61 * kSecond + i * kSecond / 10);
   const linktest::Nanos now = start + 121 * kSecond;
   EXPECT_EQ(window.Percentile(99, now), 1 * kMillisecond);
   EXPECT_LE(window.Count(now), 610u);
@@ -45,16 +46,17 @@ TEST(RttBucketsTest, ATimeOnABoundCountsInItsBucket) {
     linktest::Nanos roundTrip;
     std::size_t bucket;
   };
-  for (const Row row : {Row{0, 0}, Row{50'000, 0}, Row{50'001, 1}, Row{100'000, 1},
-                        Row{999'999, 4}, Row{kMillisecond, 4}, Row{5 * kSecond, 15},
-                        Row{5 * kSecond + 1, 16}, Row{3600 * kSecond, 16}}) {
+  for (const Row row : {Row{0, 0}, Row{50'000, 0}, Row{50'001, 1}, Row{100'000, 1}, Row{999'999, 4},
+                        Row{kMillisecond, 4}, Row{5 * kSecond, 15}, Row{5 * kSecond + 1, 16},
+                        Row{3600 * kSecond, 16}}) {
     EXPECT_EQ(RttBuckets::BucketOf(row.roundTrip), row.bucket) << row.roundTrip;
   }
 }
 
 TEST(RttBucketsTest, CumulativeCountsEndWithEverything) {
   RttBuckets buckets;
-  for (const linktest::Nanos ns : {linktest::Nanos{10000}, linktest::Nanos{150000}, linktest::Nanos{150000}, 3 * kMillisecond, 9 * kSecond}) {
+  for (const linktest::Nanos ns : {linktest::Nanos{10000}, linktest::Nanos{150000},
+                                   linktest::Nanos{150000}, 3 * kMillisecond, 9 * kSecond}) {
     buckets.Add(ns);
   }
   const RttBucketCounts read = buckets.Read();

@@ -60,9 +60,8 @@ TEST(TargetsTextTest, ReadsLinesWithNamesCommentsAndBlanks) {
       "db1:862 db1\n");
   ASSERT_TRUE(std::holds_alternative<std::vector<TargetSpec>>(parsed))
       << std::get<std::string>(parsed);
-  const std::vector<TargetSpec> expected{{"10.0.0.1", 7, "core-a"},
-                                         {"::1", 5000, "[::1]:5000"},
-                                         {"db1", 862, "db1"}};
+  const std::vector<TargetSpec> expected{
+      {"10.0.0.1", 7, "core-a"}, {"::1", 5000, "[::1]:5000"}, {"db1", 862, "db1"}};
   EXPECT_EQ(std::get<std::vector<TargetSpec>>(parsed), expected);
 }
 
@@ -89,9 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileFaultCase{"control_byte", "a:1 x\x1b[2J\n", "line 1: the name must be one word"},
         FileFaultCase{"same_place", "a:1 x\na:1 y\n", "a:1 is listed twice"},
         FileFaultCase{"same_name", "a:1 x\nb:1 x\n", "the name 'x' is used twice"},
-        FileFaultCase{"long_name", "a:1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                                   "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                                   "xxxxxxxxxx\n",
+        FileFaultCase{"long_name",
+                      "a:1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                      "xxxxxxxxxx\n",
                       "longer than 128"}),
     [](const auto& row) { return std::string(row.param.name); });
 

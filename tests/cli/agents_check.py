@@ -189,7 +189,7 @@ def check_targets_file(work):
             for name in (b"core-a", b"core-b"):
                 check(re.search(rb"^Target " + name + rb": 127\.0\.0\.1:\d+\n", text, re.M),
                       f"{name}: its summary at the end")
-            core_a = re.search(rb"^Target core-a:.*\n.*\n.*\nProbes: (\d+) sent", text, re.M)
+            core_a = re.search(rb"^Target core-a:.*?^Probes: (\d+) sent", text, re.M | re.S)
             check(core_a and int(core_a.group(1)) > 10, "core-a's run went on through the re-reads")
 
     # Without a targets file SIGHUP ends the command, as it always did.

@@ -1,17 +1,17 @@
 #pragma once
-// The endpoint as the link subsystem uses it (linkui::EndpointLink), over the program's traffic:
+// The endpoint as the link subsystem uses it (session::EndpointLink), over the program's traffic:
 // probes and echoes go out as rows of the log, and every datagram read comes to the link role
 // with its arrival on the monotonic clock. It also knows the peer a link test may start toward:
-// a client's configured peer, or the last sender of a server that has heard from one since its
-// start.
+// whom the endpoint sends to at that moment: a client's peer, or the last sender of a server that
+// has heard from one since its start.
 
-#include "app/traffic.h"
-#include "linkui/endpoint_link.h"
+#include "session/endpoint_link.h"
+#include "session/traffic.h"
 #include "udp/udp_endpoint.h"
 
-namespace app {
+namespace session {
 
-class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
+class TrafficLink : public session::EndpointLink, public TrafficObserver {
  public:
   TrafficLink(Traffic& traffic, udp::UdpEndpoint& endpoint);
   ~TrafficLink() override;
@@ -19,11 +19,14 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
   TrafficLink& operator=(const TrafficLink&) = delete;
 
   // Where the datagrams read go; none until set.
-  void SetRole(linkui::LinkReader* role) { role_ = role; }
+  void SetRole(session::LinkReader* role) { role_ = role; }
 
-  // --- linkui::EndpointLink ---------------------------------------------------------------------
-  linkui::PeerChoice TestPeer() override;
+  // --- session::EndpointLink ---------------------------------------------------------------------
+  session::PeerChoice TestPeer() override;
   bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override;
+  udp::NetAddress LocalToward(const udp::NetAddress& to) override {
+    return traffic_->LocalToward(to);
+  }
   void ReadWaiting() override { traffic_->ReadWaiting(); }
   bool CaptureAll() const override { return traffic_->CaptureAll(); }
   void SetCaptureAll(bool on) override { traffic_->SetCaptureAll(on); }
@@ -37,10 +40,9 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
  private:
   Traffic* traffic_;
   udp::UdpEndpoint* endpoint_;
-  linkui::LinkReader* role_ = nullptr;
+  session::LinkReader* role_ = nullptr;
   udp::UdpStarted started_;
-  std::optional<udp::NetAddress> clientPeer_;  // a client's peer as its start set it
-  bool heard_ = false;                         // a datagram read since the start
+  bool heard_ = false;  // a datagram read since the start
 };
 
 // The row's time, the kernel's receive time on the wall clock, on the monotonic clock the link
@@ -55,5 +57,7 @@ inline constexpr const char* kNoTimerText =
     "The endpoint reads nothing without its poll timer: set a tick interval in Setup.";
 inline constexpr const char* kNoSenderText =
     "This server has heard from no one yet: a link test goes to the last sender.";
+inline constexpr const char* kNoPeerText =
+    "The endpoint has no peer to send to: set the other IP in Setup.";
 
-}  // namespace app
+}  // namespace session

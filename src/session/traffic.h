@@ -32,7 +32,7 @@
 #include "udp/net_address.h"
 #include "udp/udp_endpoint.h"
 
-namespace app {
+namespace session {
 
 class TrafficObserver {
  public:
@@ -108,7 +108,14 @@ class Traffic {
   void SetRowsKept(std::size_t rows);
 
   void AddObserver(TrafficObserver* observer);
+  // Hears of each row before those already added: a front end that records every row before the
+  // echo role answers it. Not while observers are being told.
+  void AddFirstObserver(TrafficObserver* observer);
   void RemoveObserver(TrafficObserver* observer);
+
+  // The address a datagram to peer leaves from (port 0 before a client's first send), kept per
+  // peer; the null address while the socket is closed.
+  udp::NetAddress LocalToward(const udp::NetAddress& peer);
 
  private:
   void StartReader();
@@ -122,7 +129,6 @@ class Traffic {
   template <class Tell>
   void TellEndpoint(Tell&& tell);
   udp::NetAddress PeerNow() const;
-  udp::NetAddress LocalToward(const udp::NetAddress& peer);
   void LogSend(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
                std::int32_t result);
 
@@ -142,4 +148,4 @@ class Traffic {
   std::string sendCopy_;  // the bytes of a send, held while the log takes its row
 };
 
-}  // namespace app
+}  // namespace session
