@@ -9,6 +9,7 @@ constexpr forms::Twips kMargin = 120;
 constexpr forms::Twips kLineHeight = 300;
 constexpr forms::Twips kLabelDrop = 45;
 constexpr forms::Twips kDumpHeight = 2040;  // eight lines of the dump
+constexpr forms::Twips kStatusHeight = 255;  // one line
 constexpr forms::Twips kSmallestTable = 600;
 // What a cell leaves beside its text: the view's margins on both sides and the grid line.
 constexpr forms::Twips kCellRoom = 180;
@@ -52,6 +53,9 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::CheckBox& outChk = form.AddCheckBox("OutChk");
   outChk.SetCaption("Out");
   outChk.SetValue(forms::CheckValue::Checked);
+  forms::Label& findProblemLbl = form.AddLabel("FindProblemLbl");
+  findProblemLbl.SetForeColor(forms::Color::Rgb(192, 0, 0));
+  findProblemLbl.SetVisible(false);
   // The table and the dump need no caption on screen (the column heads and the dump itself say
   // what they hold); their names are given for assistive technology.
   forms::Table& rowsTbl = form.AddTable("RowsTbl");
@@ -88,10 +92,10 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   form.Move(2400, 2400, form.Width(), form.Height());
   form.SetClientSize(11400, 6600);
 
-  LogDesign design{form,        findLbl,        findTB,       hexChk,     peerLbl,   peerTB,
-                   inChk,       outChk,         rowsTbl,      dumpTB,     statusLbl, menuFile,
-                   menuSaveAs,  menuClose,      menuEdit,     menuCopy,   menuFind,  menuClear,
-                   menuCapture, menuCaptureAll, menuRowsKept, menuFollow, refresh};
+  LogDesign design{form,      findLbl,     findTB,         hexChk,       peerLbl,    peerTB,
+                   inChk,     outChk,      findProblemLbl, rowsTbl,      dumpTB,     statusLbl,
+                   menuFile,  menuSaveAs,  menuClose,      menuEdit,     menuCopy,   menuFind,
+                   menuClear, menuCapture, menuCaptureAll, menuRowsKept, menuFollow, refresh};
   ArrangeLog(design);
   return design;
 }
@@ -122,7 +126,13 @@ void ArrangeLog(const LogDesign& design) {
   const forms::Twips statusHeight = StatusHeight(design.form);
   const forms::Twips statusTop = std::max<forms::Twips>(height - kMargin - statusHeight, 0);
   design.StatusLbl.Move(kMargin, statusTop, inner, statusHeight);
-  const forms::Twips tableTop = top + kLineHeight + kMargin;
+  forms::Twips tableTop = top + kLineHeight + kMargin;
+  if (design.FindProblemLbl.Visible()) {
+    // Under the find box, across the top line; the table gives up a line for it.
+    design.FindProblemLbl.Move(design.FindTB.Left(), tableTop - kMargin / 2,
+                               inner - design.FindTB.Left(), kStatusHeight);
+    tableTop += kStatusHeight;
+  }
   const forms::Twips tableHeight = std::max<forms::Twips>(
       statusTop - kMargin - kDumpHeight - kMargin - tableTop, kSmallestTable);
   design.RowsTbl.Move(kMargin, tableTop, inner, tableHeight);

@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/clock.h"
 #include "app/program.h"
 #include "logwindow/log_design.h"
 #include "logwindow/log_status.h"
@@ -37,6 +36,7 @@
 #include "platform/qt/qt_view.h"
 #include "platform/qt/screen_scaling.h"
 #include "platform/winsock/winsock.h"
+#include "session/clock.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   winsock::Winsock sockets;
   desktop::FakeDesktop desk;
   desktop::RecordingProcessControl process;
-  app::SystemClock clock;
+  session::SystemClock clock;
   app::Program program(app::ApplicationServices{view.System(), sockets, desk, process, clock,
                                                 text::RegionalSettings::UsEnglish(), argv[1]});
   if (!program.Start()) return 3;
