@@ -8,7 +8,7 @@ namespace {
 constexpr forms::Twips kMargin = 120;
 constexpr forms::Twips kLineHeight = 300;
 constexpr forms::Twips kLabelDrop = 45;
-constexpr forms::Twips kDumpHeight = 2040;  // eight lines of the dump
+constexpr forms::Twips kDumpHeight = 2040;   // eight lines of the dump
 constexpr forms::Twips kStatusHeight = 255;  // one line
 constexpr forms::Twips kSmallestTable = 600;
 // What a cell leaves beside its text: the view's margins on both sides and the grid line.
