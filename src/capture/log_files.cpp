@@ -27,7 +27,7 @@ void ForEachRow(const DatagramLog& log, const std::span<const std::uint64_t>* se
 }
 
 WriteResult Failure(const std::string& path, int error) {
-  return WriteResult::Failed("Could Not Save " + path + ".", error);
+  return WriteResult::Fail("Could Not Save " + path + ".", error);
 }
 
 WriteResult WritePcap(const std::string& path, const DatagramLog& log,
@@ -40,7 +40,7 @@ WriteResult WritePcap(const std::string& path, const DatagramLog& log,
   ForEachRow(log, sequences, [&](const LoggedDatagram& row) { pcap->Write(row); });
   // A write that failed on the way has set the stream's error, which Commit checks.
   if (!file->Commit(error)) return Failure(path, error);
-  return WriteResult::Done();
+  return WriteResult();
 }
 
 WriteResult WriteCsv(const std::string& path, const DatagramLog& log,
@@ -60,7 +60,7 @@ WriteResult WriteCsv(const std::string& path, const DatagramLog& log,
   });
   // A write that failed on the way has set the stream's error, which Commit checks.
   if (!file->Commit(error)) return Failure(path, error);
-  return WriteResult::Done();
+  return WriteResult();
 }
 
 }  // namespace

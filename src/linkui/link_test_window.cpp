@@ -182,7 +182,7 @@ void LinkTestWindow::StartClick() {
     Remember(probes, *host_.extra);
     if (host_.saveExtra) {
       const settings::FileResult saved = host_.saveExtra();
-      if (!saved.Succeeded()) status += " " + saved.FailureText();
+      if (!saved.Ok()) status += " " + saved.Text();
     }
   }
   Say(status);
@@ -300,7 +300,7 @@ void LinkTestWindow::SaveClick() {
   std::ofstream file(*path, std::ios::binary | std::ios::trunc);
   file << linktest::ResultsJson(results, series) << '\n';
   file.close();
-  Say(file ? "Saved to " + *path + "." : settings::FileResult::CouldNotSave(*path).FailureText());
+  Say(file ? "Saved to " + *path + "." : settings::CouldNotSave(*path).Text());
 }
 
 void LinkTestWindow::KeyPress(forms::Control& control, int& keyAscii) {

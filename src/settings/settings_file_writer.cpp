@@ -133,7 +133,7 @@ void SettingsFileWriter::WriteSettingsLine(std::initializer_list<std::string_vie
 
 FileResult SettingsFileWriter::Commit(const std::string& path) const {
   if (ReplaceFile(ResolvedTarget(path), content_)) return {};
-  return FileResult::CouldNotSave(path);
+  return CouldNotSave(path);
 }
 
 }  // namespace settings

@@ -35,7 +35,7 @@ class SettingsFileWriter {
   // Replaces the file at path with the content: writes a new file beside it in the same folder,
   // flushes it to the disk and renames it over the old one (over the file a symbolic link points
   // to, when path is one). An existing file keeps its permissions; a read-only one is not
-  // replaced. When any step fails the result is FileResult::CouldNotSave(path); then the old
+  // replaced. When any step fails the result is CouldNotSave(path); then the old
   // file is untouched and nothing of the new one remains. Each save first clears away the new
   // files that earlier saves, killed before their rename, left beside the file.
   FileResult Commit(const std::string& path) const;
