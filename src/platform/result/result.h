@@ -17,11 +17,11 @@ namespace result {
 
 enum class FailureKind {
   kOther,
-  kOpen,      // a file that is there could not be read
-  kSave,      // a file could not be written, or not replaced whole
-  kRefused,   // not even tried: a symbolic link in a folder others may write, a read-only file
-  kUsage,     // a value or an option that does not read
-  kSocket,    // the network refused (a Winsock code in systemError)
+  kOpen,     // a file that is there could not be read
+  kSave,     // a file could not be written, or not replaced whole
+  kRefused,  // not even tried: a symbolic link in a folder others may write, a read-only file
+  kUsage,    // a value or an option that does not read
+  kSocket,   // the network refused (a Winsock code in systemError)
 };
 
 struct Failure {
@@ -34,7 +34,7 @@ struct Failure {
 template <class T = void>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}  // NOLINT: a value converts implicitly
+  Result(T value) : state_(std::move(value)) {}            // NOLINT: a value converts implicitly
   Result(Failure failure) : state_(std::move(failure)) {}  // NOLINT: so does a failure
   static Result Fail(std::string text, int systemError = 0,
                      FailureKind kind = FailureKind::kOther) {
@@ -65,7 +65,7 @@ class [[nodiscard]] Result {
 template <>
 class [[nodiscard]] Result<void> {
  public:
-  Result() = default;  // success
+  Result() = default;                                        // success
   Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT: a failure converts
   static Result Fail(std::string text, int systemError = 0,
                      FailureKind kind = FailureKind::kOther) {
@@ -81,7 +81,12 @@ class [[nodiscard]] Result<void> {
   }
   int SystemError() const { return failure_ ? failure_->systemError : 0; }
 
-  bool operator==(const Result&) const = default;
+  // Alike when both succeeded, or failed alike to the operator: the same kind and text (the
+  // system's reason behind a fixed text may differ).
+  bool operator==(const Result& other) const {
+    if (Ok() || other.Ok()) return Ok() == other.Ok();
+    return failure_->kind == other.failure_->kind && failure_->text == other.failure_->text;
+  }
 
  private:
   std::optional<Failure> failure_;
