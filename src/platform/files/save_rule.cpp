@@ -32,7 +32,7 @@ result::Result<std::string> SaveTarget(const std::string& path) {
     const std::string folder = FolderOf(current);
     if (OthersMayWrite(folder)) {
       return result::Result<std::string>::Fail(kPlantedLinkReason, ELOOP,
-                                                result::FailureKind::kRefused);
+                                               result::FailureKind::kRefused);
     }
     char target[PATH_MAX];
     const ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
@@ -41,7 +41,7 @@ result::Result<std::string> SaveTarget(const std::string& path) {
     current = target[0] == '/' ? std::string(target) : folder + "/" + target;
   }
   return result::Result<std::string>::Fail(kPlantedLinkReason, ELOOP,
-                                            result::FailureKind::kRefused);
+                                           result::FailureKind::kRefused);
 }
 
 std::string FailureReason(const result::Failure& failure) {

@@ -2,6 +2,8 @@
 // writer that uses it: a settings file, a saved log and the bare replace. Real files in a fresh
 // folder; the folder's owner and mode make it one that others may write, or not.
 
+#include "platform/files/save_rule.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,7 +19,6 @@
 #include "capture/datagram_log.h"
 #include "capture/log_files.h"
 #include "platform/files/replacement_file.h"
-#include "platform/files/save_rule.h"
 #include "platform/files/temporary_files.h"
 #include "settings/extra_settings.h"
 #include "support/temp_folder.h"
