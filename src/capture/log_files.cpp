@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "capture/pcap_part.h"
 #include "capture/pcap_stream.h"
 #include "capture/row_text.h"
 #include "platform/files/replacement_file.h"
@@ -39,6 +40,9 @@ WriteResult Failure(const std::string& path, int error) {
 
 WriteResult WritePcap(const std::string& path, const DatagramLog& log,
                       const std::span<const std::uint64_t>* sequences) {
+  // Without libpcap nothing is written, and the operator hears what is missing.
+  std::string missing;
+  if (LoadPcap(missing) == nullptr) return WriteResult::Fail(missing, ENOENT);
   const auto file = files::ReplacementFile::Create(path);
   if (!file) return Failure(path, file.Error());
   int error = 0;
