@@ -38,10 +38,11 @@ struct BoxDesign {
   int maxLength;
 };
 constexpr BoxDesign kBoxes[] = {
-    {"Probes per second:", "LTrate", 12},
-    {"Probe size (bytes):", "LTsize", 4},
-    {"Count (0 = until stopped):", "LTcount", 16},
-    {"Timeout (ms):", "LTtimeout", 5},
+    // Access keys clear of the buttons' (Start S, Stop T, Copy C, Save V).
+    {"&Probes per second:", "LTrate", 12},
+    {"Probe si&ze (bytes):", "LTsize", 4},
+    {"Cou&nt (0 = until stopped):", "LTcount", 16},
+    {"T&imeout (ms):", "LTtimeout", 5},
 };
 
 }  // namespace
@@ -63,6 +64,7 @@ void LinkTestWindow::Build() {
     forms::Label& label = form.AddLabel(std::string(kBoxes[i].name) + "Lbl");
     label.Move(left, top + 30, 3180, 255);
     label.SetCaption(kBoxes[i].label);
+    label.SetUseMnemonic(true);
     forms::TextBox& box = form.AddTextBox(std::string(kBoxes[i].name) + "TB");
     box.Move(left + 3240, top, 1440, kBoxHeight);
     box.SetMaxLength(kBoxes[i].maxLength);
@@ -155,6 +157,9 @@ void LinkTestWindow::Open() {
   } else {
     form_->Show();
   }
+  // The keyboard starts on Start, not on whatever had it when the window was left: keys typed
+  // at once then go to no box by mistake (the boxes have their access keys).
+  start_->SetFocus();
 }
 
 ProbeTexts LinkTestWindow::BoxTexts() const {
@@ -207,6 +212,7 @@ void LinkTestWindow::PollTick() {
     Say("Finished: probes to " + tester_->PeerText() + ".");
     ShowResults();
     ShowState();
+    start_->SetFocus();  // ready for the next test
     return;
   }
   if (!tester_->Busy()) {
@@ -230,6 +236,7 @@ void LinkTestWindow::EndpointStopping() {
   Say("Stopped: the endpoint stopped or started again.");
   ShowResults();
   ShowState();
+  start_->SetFocus();
 }
 
 void LinkTestWindow::ProgramEnding() {
