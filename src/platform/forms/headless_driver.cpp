@@ -228,6 +228,11 @@ void HeadlessDriver::ClickTableRow(Table& table, int row, bool extend) {
   table.ClickRow(row, extend);
 }
 
+void HeadlessDriver::ClickTableHeader(Table& table, int column) {
+  openMenu_ = nullptr;
+  table.ClickHeader(column);
+}
+
 // --- Pointer -----------------------------------------------------------------------------------
 
 void HeadlessDriver::Click(Control& control) {

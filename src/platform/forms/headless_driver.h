@@ -119,6 +119,7 @@ class HeadlessDriver : public TextMetrics,
   // The operator scrolls the table with the wheel or its scroll bar.
   void ScrollTable(Table& table, int topRow);
   void ClickTableRow(Table& table, int row, bool extend = false);
+  void ClickTableHeader(Table& table, int column);
   // Pointer input; a click on a focusable control focuses it first. Nothing happens on a control
   // or form that does not accept input.
   void Click(Control& control);
