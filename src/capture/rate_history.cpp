@@ -5,9 +5,7 @@
 namespace capture {
 namespace {
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  return a >= 0 ? a / b : -1 - (-1 - a) / b;
-}
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -1 - (-1 - a) / b; }
 
 std::size_t SlotOf(std::int64_t number) {
   const auto kept = static_cast<std::int64_t>(RateHistory::kTenthsKept);

@@ -13,19 +13,31 @@ using capture::PeerFigures;
 
 double NumberOf(const PeerFigures& f, PeerColumn column, std::int64_t nowNs) {
   switch (column) {
-    case PeerColumn::kInDatagrams: return static_cast<double>(f.inDatagrams);
-    case PeerColumn::kInBytes: return static_cast<double>(f.inBytes);
-    case PeerColumn::kOutDatagrams: return static_cast<double>(f.outDatagrams);
-    case PeerColumn::kOutBytes: return static_cast<double>(f.outBytes);
-    case PeerColumn::kTooLong: return static_cast<double>(f.tooLong);
-    case PeerColumn::kFirstSeen: return static_cast<double>(f.firstSeenNs);
-    case PeerColumn::kLastSeen: return static_cast<double>(f.lastSeenNs);
-    case PeerColumn::kRateNow: return f.rate.At(nowNs);
-    case PeerColumn::kMeanRate: return f.MeanRate();
+    case PeerColumn::kInDatagrams:
+      return static_cast<double>(f.inDatagrams);
+    case PeerColumn::kInBytes:
+      return static_cast<double>(f.inBytes);
+    case PeerColumn::kOutDatagrams:
+      return static_cast<double>(f.outDatagrams);
+    case PeerColumn::kOutBytes:
+      return static_cast<double>(f.outBytes);
+    case PeerColumn::kTooLong:
+      return static_cast<double>(f.tooLong);
+    case PeerColumn::kFirstSeen:
+      return static_cast<double>(f.firstSeenNs);
+    case PeerColumn::kLastSeen:
+      return static_cast<double>(f.lastSeenNs);
+    case PeerColumn::kRateNow:
+      return f.rate.At(nowNs);
+    case PeerColumn::kMeanRate:
+      return f.MeanRate();
     // A gap not known yet sorts before every known one.
-    case PeerColumn::kMeanGap: return f.MeanGapMs().value_or(-1);
-    case PeerColumn::kGapJitter: return f.GapJitterMs().value_or(-1);
-    case PeerColumn::kPeer: break;
+    case PeerColumn::kMeanGap:
+      return f.MeanGapMs().value_or(-1);
+    case PeerColumn::kGapJitter:
+      return f.GapJitterMs().value_or(-1);
+    case PeerColumn::kPeer:
+      break;
   }
   return 0;
 }
@@ -69,7 +81,8 @@ int PeerRows::Sort(std::int64_t nowNs) {
   if (column_ == PeerColumn::kPeer) {
     std::vector<std::pair<AddressKey, std::size_t>> keys;
     keys.reserve(n);
-    for (auto it = rows_.begin(); it != shown; ++it) keys.emplace_back(AddressOf(peers_->At(*it)), *it);
+    for (auto it = rows_.begin(); it != shown; ++it)
+      keys.emplace_back(AddressOf(peers_->At(*it)), *it);
     std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
       return descending ? b.first < a.first : a.first < b.first;
     });

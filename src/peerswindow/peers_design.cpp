@@ -10,15 +10,15 @@ constexpr forms::Twips kMargin = 120;
 constexpr forms::Twips kStatusHeight = 255;
 
 constexpr std::array<const char*, capture::kPeerColumns> kTitles = {
-    "Peer",       "In",        "In bytes",   "Out",       "Out bytes",  "Too long",
+    "Peer",       "In",        "In bytes",   "Out",         "Out bytes",   "Too long",
     "First seen", "Last seen", "Rate now/s", "Mean rate/s", "Mean gap ms", "Gap jitter ms"};
 constexpr std::array<forms::Twips, capture::kPeerColumns> kWidths = {
     2400, 960, 1200, 960, 1200, 960, 3600, 3600, 1200, 1200, 1200, 1320};
 // The View menu's items, with an access key each that clashes with no other of the menu.
 constexpr std::array<const char*, capture::kPeerColumns> kSortCaptions = {
-    "Sort by &Peer",       "Sort by &In",         "Sort by In &Bytes",   "Sort by &Out",
-    "Sort by Out B&ytes",  "Sort by &Too Long",   "Sort by First &Seen", "Sort by &Last Seen",
-    "Sort by &Rate Now",   "Sort by &Mean Rate",  "Sort by Mean &Gap",   "Sort by Gap &Jitter"};
+    "Sort by &Peer",      "Sort by &In",        "Sort by In &Bytes",   "Sort by &Out",
+    "Sort by Out B&ytes", "Sort by &Too Long",  "Sort by First &Seen", "Sort by &Last Seen",
+    "Sort by &Rate Now",  "Sort by &Mean Rate", "Sort by Mean &Gap",   "Sort by Gap &Jitter"};
 
 }  // namespace
 
@@ -56,7 +56,7 @@ PeersDesign CreatePeersDesign(forms::WindowSystem& system) {
 
   form.Move(2880, 2880, form.Width(), form.Height());
   form.SetClientSize(12000, 5400);
-  PeersDesign design{form,     peersTbl,  statusLbl,     menuFile, menuSaveAs,
+  PeersDesign design{form,      peersTbl, statusLbl,     menuFile, menuSaveAs,
                      menuClose, menuView, menuFilterLog, sortBy,   refresh};
   ArrangePeers(design);
   return design;

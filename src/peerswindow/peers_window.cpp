@@ -142,8 +142,8 @@ void PeersWindow::Refresh() {
 void PeersWindow::SortBy(PeerColumn column) {
   SortOrder order = FirstSortDescending(column) ? SortOrder::kDescending : SortOrder::kAscending;
   if (column == rows_.SortColumn()) {
-    order = rows_.Order() == SortOrder::kDescending ? SortOrder::kAscending
-                                                    : SortOrder::kDescending;
+    order =
+        rows_.Order() == SortOrder::kDescending ? SortOrder::kAscending : SortOrder::kDescending;
   }
   rows_.SortBy(column, order);
   ShowSort();
@@ -152,8 +152,8 @@ void PeersWindow::SortBy(PeerColumn column) {
 
 void PeersWindow::ShowSort() {
   for (int c = 0; c < capture::kPeerColumns; ++c) {
-    design_.menuSortBy[static_cast<std::size_t>(c)]->SetChecked(static_cast<int>(rows_.SortColumn()) ==
-                                                               c);
+    design_.menuSortBy[static_cast<std::size_t>(c)]->SetChecked(
+        static_cast<int>(rows_.SortColumn()) == c);
   }
 }
 
@@ -170,7 +170,8 @@ void PeersWindow::SaveAs() {
   Refresh();
   forms::SaveFileRequest request;
   request.title = kSavePeersTitle;
-  request.suggestedPath = (host_.SaveFolder ? host_.SaveFolder() : std::string()) + "pellow-peers.csv";
+  request.suggestedPath =
+      (host_.SaveFolder ? host_.SaveFolder() : std::string()) + "pellow-peers.csv";
   request.types = {{"CSV files", "csv"}};
   const std::optional<std::string> path = system_->SaveFileName(request);
   if (!path) return;

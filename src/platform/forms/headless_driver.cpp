@@ -81,6 +81,20 @@ std::optional<std::string> HeadlessDriver::SaveFileName(const SaveFileRequest& r
   return answer;
 }
 
+std::optional<std::string> HeadlessDriver::OpenFileName(const SaveFileRequest& request) {
+  Shown shown{true, request.suggestedPath, request.title, MessageButtons::Ok, DefaultButton::First,
+              {}};
+  shown.isOpenFile = true;
+  shown_.push_back(shown);
+  if (openAnswers_.empty()) {
+    ++unexpected_;
+    return std::nullopt;
+  }
+  auto answer = std::move(openAnswers_.front());
+  openAnswers_.pop_front();
+  return answer;
+}
+
 // --- Clock -------------------------------------------------------------------------------------
 
 void HeadlessDriver::TimerChanged(Timer& timer) {
