@@ -29,16 +29,21 @@ std::unique_ptr<OpenedCapture> OpenedCapture::Read(
   logwindow::LogWindow* log = nullptr;
   o.logWindow_ = std::make_unique<logwindow::LogWindow>(
       system, o.log_, placement, regional,
-      logwindow::LogHost{
-          {}, {}, {}, now, [] { return std::string(); }, {},
-          [&o] {
-            o.peersWindow_->Form().Move(o.logWindow_->Form().Left() + kCascade,
-                                        o.logWindow_->Form().Top() + kCascade,
-                                        o.peersWindow_->Form().Width(),
-                                        o.peersWindow_->Form().Height());
-            o.peersWindow_->Open();
-          },
-          {}, std::move(openCapture)},
+      logwindow::LogHost{{},
+                         {},
+                         {},
+                         now,
+                         [] { return std::string(); },
+                         {},
+                         [&o] {
+                           o.peersWindow_->Form().Move(o.logWindow_->Form().Left() + kCascade,
+                                                       o.logWindow_->Form().Top() + kCascade,
+                                                       o.peersWindow_->Form().Width(),
+                                                       o.peersWindow_->Form().Height());
+                           o.peersWindow_->Open();
+                         },
+                         {},
+                         std::move(openCapture)},
       logwindow::LogWindowOptions{"Pellow Log - " + CaptureFileName(path), true, false});
   log = o.logWindow_.get();
   o.peersWindow_ = std::make_unique<peerswindow::PeersWindow>(

@@ -16,6 +16,9 @@ constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
 constexpr OptionSpec kPcap{"pcap", 0, "FILE",
                            "also write every datagram read and sent to a\ncapture file"};
 
+constexpr OptionSpec kPeers{"peers", 0, "",
+                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
+
 constexpr std::array kRunOptions{
     OptionSpec{"folder", 'd', "DIR",
                "the folder of the settings files (default: the\none pellow uses)"},
@@ -23,6 +26,7 @@ constexpr std::array kRunOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
     kBroadcastOption,
     kJoinOption,
     kIfaceOption,
@@ -39,6 +43,7 @@ constexpr std::array kListenOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
     kJoinOption,
     kIfaceOption,
     kIpv6Option,
@@ -79,9 +84,6 @@ constexpr std::array kProbeOptions{
     kNoLoopOption,
     kIpv6Option,
     kHelp};
-
-constexpr OptionSpec kPeers{"peers", 0, "",
-                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
 
 constexpr std::array kReadOptions{
     OptionSpec{"format", 'f', "FORMAT",

@@ -9,6 +9,7 @@
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/peer_output.h"
 #include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 #include "session/echo_role.h"
@@ -26,7 +27,8 @@ constexpr const char* kPrefix = "pellow-cli listen: ";
 // both ways: each echo as a row out after the datagram it answers.
 class ListenLink : public session::EndpointLink {
  public:
-  ListenLink(DatagramSocket& socket, DatagramOutput& output) : socket_(&socket), output_(&output) {}
+  ListenLink(DatagramSocket& socket, DatagramOutput& output, capture::PeerStatistics* peers)
+      : socket_(&socket), output_(&output), peers_(peers) {}
 
   // The row the echo role is about to answer; none outside the answer.
   void Answering(const capture::LoggedDatagram* row) { row_ = row; }
@@ -39,6 +41,16 @@ class ListenLink : public session::EndpointLink {
       echo.timeNs = capture::WallClockNow();
       echo.direction = capture::Direction::kOut;
       output_->PutToCapture(echo);
+      if (peers_ != nullptr) {
+        // An echo is a datagram out to the peer: its figures count it as the log would.
+        capture::NewDatagram sent;
+        sent.timeNs = echo.timeNs;
+        sent.direction = capture::Direction::kOut;
+        sent.length = static_cast<std::uint32_t>(bytes.size());
+        sent.peer = to;
+        if (row_->local != nullptr) sent.local = *row_->local;
+        peers_->RowLogged(sent);
+      }
     }
     return true;
   }
@@ -50,6 +62,7 @@ class ListenLink : public session::EndpointLink {
  private:
   DatagramSocket* socket_;
   DatagramOutput* output_;
+  capture::PeerStatistics* peers_;
   const capture::LoggedDatagram* row_ = nullptr;
 };
 
@@ -77,6 +90,7 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Reason());
   options.output = *output;
+  options.peers = parsed.Has("peers");
   if (!parsed.Operands().empty()) {
     return Result::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
@@ -127,6 +141,8 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   }
 
   capture::DatagramLog log;
+  capture::PeerStatistics peers;
+  if (options.peers) log.SetWatcher(&peers);
   capture::CaptureOptions captureOptions;
   captureOptions.backlogLimit = log.RowsKept();
   int error = 0;
@@ -147,7 +163,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
   // The echo role of the program and of run, with its guard against a loop between two copies.
-  ListenLink link(socket, output);
+  ListenLink link(socket, output, options.peers ? &peers : nullptr);
   session::EchoRole echo(link);
   echo.SetOn(options.echo);
   EndReason reason = EndReason::kStopped;
@@ -192,6 +208,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   }
   reader->SetRunning(false);
   output.Flush();
+  if (options.peers) PrintPeers(peers, capture::WallClockNow(), options.output.format, services);
 
   for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (options.echo) err.Line(session::EchoSummaryText(echo));

@@ -22,6 +22,7 @@ struct ListenOptions {
   udp::ReachSettings reach;  // --join, --iface, -6
   EndConditions end;
   OutputChoice output;
+  bool peers = false;  // the per-peer table at the end
 };
 
 Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed);

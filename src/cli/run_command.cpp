@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "capture/endpoint_details.h"
 #include "cli/datagram_socket.h"
+#include "cli/peer_output.h"
 #include "cli/periodic_ticks.h"
 #include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
@@ -93,6 +95,7 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Checked<RunOptions>::Fail(output.Reason());
   options.output = *output;
+  options.peers = parsed.Has("peers");
   if (!parsed.Operands().empty()) {
     return Checked<RunOptions>::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
@@ -217,6 +220,9 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   received += traffic.Receive().received;
   stop();
   output.Flush();
+  if (options.peers) {
+    PrintPeers(traffic.Figures().peers, capture::WallClockNow(), options.output.format, services);
+  }
 
   // Read, but let go before a row was made of it: the output fell behind a flood.
   if (!printer.CountReached() && received > summary.Datagrams()) {
