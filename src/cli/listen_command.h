@@ -22,7 +22,8 @@ struct ListenOptions {
   udp::ReachSettings reach;  // --join, --iface, -6
   EndConditions end;
   OutputChoice output;
-  bool peers = false;  // the per-peer table at the end
+  bool peers = false;   // the per-peer table at the end
+  std::string metrics;  // --metrics ADDRESS:PORT; empty for none
 };
 
 Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed);

@@ -21,6 +21,7 @@ struct RunOptions {
   bool peers = false;  // the per-peer table at the end
   // The reach options given, read over EX.dat's reach settings when the run starts.
   ParsedOptions reachGiven;
+  std::string metrics;  // --metrics ADDRESS:PORT; empty for none
 };
 
 Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed);
