@@ -35,6 +35,8 @@ constexpr std::array kListenOptions{
     OptionSpec{"port", 'p', "PORT", "the port to listen on (required)"},
     OptionSpec{"bind", 'b', "ADDRESS", "listen on this address only (default: all)"},
     OptionSpec{"echo", 'e', "", "send every datagram back to its sender"},
+    OptionSpec{"stamp", 0, "",
+               "answer STAMP probes (RFC 8762) as a stateful\nreflector (port 862 is STAMP's)"},
     kCount,
     kTimeout,
     kFormat,
@@ -73,6 +75,16 @@ constexpr std::array kProbeOptions{
     OptionSpec{"max-rtt", 0, "DURATION", "exit 4 when the 99th percentile round trip is\nlonger"},
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"format", 'f', "FORMAT", "how the results are printed: text (the\ndefault) or json"},
+    OptionSpec{
+        "stamp", 0, "",
+        "send STAMP probes (RFC 8762) to a STAMP or\nTWAMP-Light reflector; PORT defaults to 862"},
+    OptionSpec{"reflector", 0, "KIND",
+               "stateful (the default: loss split by direction)\nor stateless"},
+    OptionSpec{"dscp", 0, "N",
+               "mark the probes with DSCP N (0 to 63) and report\nthe DSCP that came back"},
+    OptionSpec{"duration", 0, "DURATION", "send for this long instead of --count"},
+    OptionSpec{"interval", 'i', "DURATION", "print the figures of every interval this long"},
+    OptionSpec{"warmup", 0, "N", "leave the first N probes out of every figure"},
     kBroadcastOption,
     kIfaceOption,
     kTtlOption,
@@ -210,7 +222,8 @@ std::string CommandHelp(Command command) {
           kSendOptions, std::string(kHosts) + "\n" + kDurations + "\n" + kFormats);
     case Command::kProbe:
       return Section(
-          "Usage: pellow-cli probe HOST PORT [OPTION]...",
+          "Usage: pellow-cli probe HOST PORT [OPTION]...\n"
+          "   or: pellow-cli probe --stamp HOST [PORT] [OPTION]...",
           "A link test against any echo server (pellow with echo on, pellow-cli listen\n"
           "--echo, socat, ...): numbered, time-stamped probes at a steady rate, matched\n"
           "with their echoes. Prints the results on stdout: sent, received, lost with its\n"
