@@ -14,7 +14,7 @@ PACKAGES="
   python3 locales
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
-  libpcap-dev tshark socat
+  libpcap-dev tshark socat nftables
 "
 
 missing=""

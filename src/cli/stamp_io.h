@@ -15,11 +15,11 @@ namespace cli {
 
 struct DetailedDatagram {
   std::span<const char> bytes;
-  udp::NetAddress from;         // an IPv4 sender of a dual-stack socket as its IPv4 address
-  std::int64_t wallNs = 0;      // the kernel's receive time, on the wall clock
+  udp::NetAddress from;             // an IPv4 sender of a dual-stack socket as its IPv4 address
+  std::int64_t wallNs = 0;          // the kernel's receive time, on the wall clock
   std::optional<std::uint8_t> tos;  // the IP TOS / IPv6 traffic class byte
-  std::uint8_t ttl = 0;         // the TTL / hop limit it arrived with; 0 when not told
-  bool truncated = false;       // longer than the reader's buffer, cut
+  std::uint8_t ttl = 0;             // the TTL / hop limit it arrived with; 0 when not told
+  bool truncated = false;           // longer than the reader's buffer, cut
 };
 
 class DetailedSocketIo {

@@ -30,7 +30,9 @@ std::uint16_t Get16(const char* at) {
 std::uint32_t Get32(const char* at) {
   return static_cast<std::uint32_t>(Get16(at)) << 16 | Get16(at + 2);
 }
-std::uint64_t Get64(const char* at) { return static_cast<std::uint64_t>(Get32(at)) << 32 | Get32(at + 4); }
+std::uint64_t Get64(const char* at) {
+  return static_cast<std::uint64_t>(Get32(at)) << 32 | Get32(at + 4);
+}
 
 bool Zero(const char* from, std::size_t count) {
   return std::all_of(from, from + count, [](char c) { return c == 0; });
@@ -53,7 +55,8 @@ NtpTime NtpOfWall(std::int64_t wallNs) {
 }
 
 std::int64_t WallOfNtp(NtpTime ntp) {
-  const auto seconds = static_cast<std::int64_t>(ntp >> 32) - static_cast<std::int64_t>(kNtpEpochOffset);
+  const auto seconds =
+      static_cast<std::int64_t>(ntp >> 32) - static_cast<std::int64_t>(kNtpEpochOffset);
   // The fraction < 2^32 times 10^9 < 2^30 stays below 2^62.
   const auto ns = static_cast<std::int64_t>(((ntp & 0xFFFF'FFFF) * 1'000'000'000ULL) >> 32);
   return seconds * kNsPerSecond + ns;

@@ -33,7 +33,7 @@ struct ReflectorPeer {
 struct ReflectorOptions {
   std::size_t maxSessions = 10'000;
   Nanos idle = 60 * kSecond;
-  std::function<ClockState()> clockState{};  // SystemClockState unless set
+  std::function<ClockState()> clockState{};   // SystemClockState unless set
   std::function<std::int64_t()> wallClock{};  // WallNow unless set: the transmit timestamp
 };
 

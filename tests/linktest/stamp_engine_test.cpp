@@ -64,7 +64,10 @@ class StampEngineTest : public testing::Test {
       .clock = [this] { return now; },
       .runIds = {},
       .wallClock = [this] { return kWallAtStart + (now - kStart); },
-      .clockState = [this] { return ClockState{synchronised, 1e-6}; },
+      .clockState =
+          [this] {
+            return ClockState{synchronised, 1e-6};
+          },
   }};
 
   // Polls a millisecond at a time for `span`; every probe sent is reflected, its answer in
@@ -87,8 +90,8 @@ class StampEngineTest : public testing::Test {
 };
 
 TEST_F(StampEngineTest, ProbesAreTheRfcsPacketsNumberedFromZeroWithTheWallClocksTime) {
-  ASSERT_TRUE(engine.Start({.probesPerSecond = 1000, .size = 44, .count = 3,
-                            .kind = ProbeKind::kStamp}));
+  ASSERT_TRUE(
+      engine.Start({.probesPerSecond = 1000, .size = 44, .count = 3, .kind = ProbeKind::kStamp}));
   engine.Poll();
   now += 2 * kMillisecond;
   engine.Poll();
@@ -153,8 +156,7 @@ TEST_P(StampDirections, LossIsSplitExactlyByTheReflectorsNumbers) {
   EXPECT_EQ(r.rtt.count, 78u);
   EXPECT_EQ(r.rtt.minNs, 100'000);
   const std::string text = ResultsText(r);
-  EXPECT_NE(text.find("\nLost on the way there: 10; lost on the way back: 12\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("\nLost on the way there: 10; lost on the way back: 12\n"), std::string::npos)
       << text;
 }
 
@@ -209,8 +211,8 @@ TEST_F(StampEngineTest, AStatelessReflectorGivesNoDirectionAndOneWayNeedsBothClo
 }
 
 TEST_F(StampEngineTest, AnAnswerToAnotherRunOrOfAnotherFormIsIgnored) {
-  ASSERT_TRUE(engine.Start({.probesPerSecond = 1000, .size = 44, .count = 2,
-                            .kind = ProbeKind::kStamp}));
+  ASSERT_TRUE(
+      engine.Start({.probesPerSecond = 1000, .size = 44, .count = 2, .kind = ProbeKind::kStamp}));
   engine.Poll();
   ASSERT_EQ(sent.size(), 1u);
   // Probe 0's number with another timestamp (an earlier run's), a sender's packet, an echo.

@@ -39,9 +39,8 @@ const char* kReflectorHex =
     " 3f 000000";
 
 const StampSenderPacket kSender{0x01020304, 0x0a0b0c0d0e0f1011, {0x8203}};
-const StampReflectorPacket kReflector{7,          0x1112131415161718, {0x0001},
-                                      0x2122232425262728, 0x01020304, 0x0a0b0c0d0e0f1011,
-                                      {0x8203},   63};
+const StampReflectorPacket kReflector{7,          0x1112131415161718, {0x0001}, 0x2122232425262728,
+                                      0x01020304, 0x0a0b0c0d0e0f1011, {0x8203}, 63};
 
 TEST(StampPacket, TheSendersPacketIsTheRfcsFortyFourBytesPaddedWithZeros) {
   const std::string expected = Hex(kSenderHex);
@@ -63,7 +62,7 @@ TEST(StampPacket, TheReflectorsPacketIsTheRfcsFortyFourBytes) {
 
 struct Rejected {
   const char* name;
-  bool reflector;  // which parser
+  bool reflector;      // which parser
   std::size_t offset;  // a byte set to 1 there; kStampPacketSize: the packet cut by one byte
 };
 
@@ -83,16 +82,18 @@ TEST_P(StampRejects, APacketTooShortOrWithAnMbzBitSet) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StampRejects,
-    testing::Values(Rejected{"sender_43_bytes", false, kStampPacketSize},
-                    Rejected{"sender_first_mbz", false, 14}, Rejected{"sender_last_mbz", false, 43},
-                    Rejected{"reflector_43_bytes", true, kStampPacketSize},
-                    Rejected{"reflector_mbz_after_error", true, 15},
-                    Rejected{"reflector_mbz_after_sender_error", true, 38},
-                    Rejected{"reflector_mbz_after_ttl", true, 41},
-                    Rejected{"reflector_last_mbz", true, 43}),
-    [](const testing::TestParamInfo<Rejected>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StampRejects,
+                         testing::Values(Rejected{"sender_43_bytes", false, kStampPacketSize},
+                                         Rejected{"sender_first_mbz", false, 14},
+                                         Rejected{"sender_last_mbz", false, 43},
+                                         Rejected{"reflector_43_bytes", true, kStampPacketSize},
+                                         Rejected{"reflector_mbz_after_error", true, 15},
+                                         Rejected{"reflector_mbz_after_sender_error", true, 38},
+                                         Rejected{"reflector_mbz_after_ttl", true, 41},
+                                         Rejected{"reflector_last_mbz", true, 43}),
+                         [](const testing::TestParamInfo<Rejected>& row) {
+                           return row.param.name;
+                         });
 
 TEST(StampPacket, AReflectorsAnswerIsNoSendersProbe) {
   // Two reflectors facing each other do not answer each other's answers.
@@ -119,7 +120,7 @@ TEST(ErrorEstimate, TheSmallestScaleAndMultiplierNotBelowTheError) {
     std::uint16_t bits;
   };
   const Case cases[] = {
-      {true, 0, 0x8001},                    // never multiplier 0
+      {true, 0, 0x8001},  // never multiplier 0
       {false, 0, 0x0001},
       {true, 255.0 / 4294967296.0, 0x80FF},  // 255 units of 2^-32 s at scale 0
       {true, 256.0 / 4294967296.0, 0x8180},  // 128 at scale 1
@@ -147,7 +148,10 @@ TEST(StampReflector, EachSessionNumbersItsAnswersFromZeroAndCopiesTheProbe) {
   std::int64_t wall = 1'000 * 1'000'000'000LL;
   StampReflector reflector({.maxSessions = 10,
                             .idle = 60 * kSecond,
-                            .clockState = [] { return ClockState{true, 0.001}; },
+                            .clockState =
+                                [] {
+                                  return ClockState{true, 0.001};
+                                },
                             .wallClock = [&] { return wall; }});
   std::string out;
   const std::string probe = BuildStampSender(kSender, 80);
@@ -180,8 +184,10 @@ TEST(StampReflector, EachSessionNumbersItsAnswersFromZeroAndCopiesTheProbe) {
 }
 
 TEST(StampReflector, AtMostMaxSessionsAndAnIdleOneIsForgotten) {
-  StampReflector reflector({.maxSessions = 2, .idle = 60 * kSecond,
-                            .clockState = [] { return ClockState{}; }, .wallClock = {}});
+  StampReflector reflector({.maxSessions = 2,
+                            .idle = 60 * kSecond,
+                            .clockState = [] { return ClockState{}; },
+                            .wallClock = {}});
   std::string out;
   const std::string probe = BuildStampSender(kSender, 44);
   ASSERT_TRUE(reflector.Answer(Peer(1, 1), probe, 0, 64, 0, out));
