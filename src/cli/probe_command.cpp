@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/traffic_link.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
@@ -19,6 +18,7 @@
 #include "cli/reach_arguments.h"
 #include "cli/stamp_io.h"
 #include "linktest/results_format.h"
+#include "session/traffic_link.h"
 
 namespace cli {
 
@@ -341,7 +341,7 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
       const capture::LoggedDatagram row = log.Row(s);
       if (row.status != capture::RowStatus::kOk) continue;
       engine.Receive(std::span<const char>(row.bytes.data(), row.bytes.size()),
-                     app::MonotonicArrival(row));
+                     session::MonotonicArrival(row));
     }
   }
   if (reportEvery > 0) {

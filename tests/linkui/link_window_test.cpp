@@ -30,10 +30,12 @@ struct LinkCopy {
   forms::HeadlessDriver driver;
   forms::Form& main = driver.System().CreateForm("MainUI");
   LoopbackLink link;
+  // The echo role is the endpoint's (the session owns it in the program).
+  session::EchoRole echo{link};
   settings::ExtraSettings extra;
   settings::Placement placement;
   int saves = 0;
-  LinkRole role{driver.System(), main, link,
+  LinkRole role{driver.System(), main, link, echo,
                 LinkWindowHost{&extra,
                                [this] {
                                  ++saves;

@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/clock.h"
 #include "app/program.h"
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/menu.h"
@@ -34,6 +33,7 @@
 #include "platform/qt/qt_view.h"
 #include "platform/qt/screen_scaling.h"
 #include "platform/winsock/winsock.h"
+#include "session/clock.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   winsock::Winsock sockets;
   desktop::FakeDesktop desk;
   desktop::RecordingProcessControl process;
-  app::SystemClock clock;
+  session::SystemClock clock;
   app::Program program(app::ApplicationServices{view.System(), sockets, desk, process, clock,
                                                 text::RegionalSettings::UsEnglish(), argv[1]});
   if (!program.Start()) return 3;

@@ -1,11 +1,11 @@
-#include "app/traffic.h"
+#include "session/traffic.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "capture/endpoint_details.h"
 
-namespace app {
+namespace session {
 namespace {
 
 // Peers whose local address is remembered; past this many (an echo answering a flood from ever
@@ -208,6 +208,10 @@ void Traffic::SetRowsKept(std::size_t rows) {
 
 void Traffic::AddObserver(TrafficObserver* observer) { observers_.push_back(observer); }
 
+void Traffic::AddFirstObserver(TrafficObserver* observer) {
+  observers_.insert(observers_.begin(), observer);
+}
+
 void Traffic::RemoveObserver(TrafficObserver* observer) {
   // While observers are being told, the places of the others must stay.
   std::replace(observers_.begin(), observers_.end(), observer,
@@ -250,4 +254,4 @@ void Traffic::TellSent(std::uint64_t sequence) {
   if (notifying_ == 1) std::erase(observers_, nullptr);
 }
 
-}  // namespace app
+}  // namespace session

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace app {
+namespace session {
 
 // The count after one more datagram. It stays at the largest 32-bit value once it reaches it: a
 // count that wrapped to a negative number would tell the operator something false.
@@ -19,4 +19,4 @@ constexpr std::int32_t AddedRxCount(std::int32_t count, std::uint64_t more) {
   return more >= room ? kLargest : count + static_cast<std::int32_t>(more);
 }
 
-}  // namespace app
+}  // namespace session

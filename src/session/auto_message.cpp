@@ -1,8 +1,8 @@
-#include "app/auto_message.h"
+#include "session/auto_message.h"
 
 #include <cstdio>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::string AutoMessage(const LocalDateTime& when, const text::RegionalSettings&
   return line + seconds;
 }
 
-}  // namespace app
+}  // namespace session

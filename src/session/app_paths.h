@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace session {
 
 // The names of every file the program may keep, in the settings folder.
 inline constexpr std::array<const char*, 4> kSettingsFileNames = {"SD.dat", "KDZui.dat", "DS.dat",
@@ -69,4 +69,4 @@ struct AppPaths {
 // missing afterwards.
 bool MakeSettingsFolder(const AppPaths& paths);
 
-}  // namespace app
+}  // namespace session

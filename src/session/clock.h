@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace app {
+namespace session {
 
 struct LocalDateTime {
   int year = 2000;
@@ -28,4 +28,4 @@ class SystemClock : public Clock {
   LocalDateTime Now() override;
 };
 
-}  // namespace app
+}  // namespace session

@@ -32,7 +32,7 @@
 #include "udp/net_address.h"
 #include "udp/udp_endpoint.h"
 
-namespace app {
+namespace session {
 
 class TrafficObserver {
  public:
@@ -108,6 +108,9 @@ class Traffic {
   void SetRowsKept(std::size_t rows);
 
   void AddObserver(TrafficObserver* observer);
+  // Hears of each row before those already added: a front end that records every row before the
+  // echo role answers it. Not while observers are being told.
+  void AddFirstObserver(TrafficObserver* observer);
   void RemoveObserver(TrafficObserver* observer);
 
   // The address a datagram to peer leaves from (port 0 before a client's first send), kept per
@@ -145,4 +148,4 @@ class Traffic {
   std::string sendCopy_;  // the bytes of a send, held while the log takes its row
 };
 
-}  // namespace app
+}  // namespace session

@@ -10,11 +10,12 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "linktest/echo_loop_guard.h"
-#include "linkui/endpoint_link.h"
+#include "session/endpoint_link.h"
 
-namespace linkui {
+namespace session {
 
 class EchoRole {
  public:
@@ -33,6 +34,8 @@ class EchoRole {
 
   std::uint64_t Echoed() const { return echoed_; }
   std::uint64_t Refused() const { return guard_.Refused(); }
+  // Echoes the guard let through that the socket could not send.
+  std::uint64_t Failed() const { return failed_; }
 
  private:
   void NewGuard();
@@ -42,11 +45,16 @@ class EchoRole {
   linktest::Nanos guardDelay_ = -1;  // the read delay the guard's window was made for
   linktest::EchoLoopGuard guard_;
   std::uint64_t echoed_ = 0;
+  std::uint64_t failed_ = 0;
 };
+
+// The echo's line of a command's summary: "echoed N, M refused as an echo loop", and ", K failed"
+// when sends failed.
+std::string EchoSummaryText(const EchoRole& role);
 
 // The guard's name for a peer: an IPv4 address (plain or mapped) and its port as they are; an
 // IPv6 address folded into 32 bits, which only matters if two IPv6 peers of the same port fold
 // alike, and then they share one memory of the last echo.
 linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address);
 
-}  // namespace linkui
+}  // namespace session

@@ -11,7 +11,7 @@
 #include "linktest/clock.h"
 #include "udp/net_address.h"
 
-namespace linkui {
+namespace session {
 
 // Where a link test may go now, or why it may not start.
 struct PeerChoice {
@@ -63,4 +63,4 @@ class LinkReader {
   virtual void EndpointStopping() {}
 };
 
-}  // namespace linkui
+}  // namespace session

@@ -1,10 +1,10 @@
-#include "app/udp_tick.h"
+#include "session/udp_tick.h"
 
-#include "app/auto_message.h"
 #include "platform/text/ansi.h"
+#include "session/auto_message.h"
 #include "settings/number_text.h"
 
-namespace app {
+namespace session {
 namespace {
 
 // ExtIp as typed, or with IPv6 in use its standard form when it is an address (an IPv4-mapped
@@ -56,4 +56,4 @@ std::string ParameterText(const udp::UdpSettings& settings, const std::string& t
   return panel;
 }
 
-}  // namespace app
+}  // namespace session

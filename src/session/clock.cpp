@@ -1,9 +1,9 @@
-#include "app/clock.h"
+#include "session/clock.h"
 
 #include <chrono>
 #include <ctime>
 
-namespace app {
+namespace session {
 
 LocalDateTime SystemClock::Now() {
   const auto now = std::chrono::system_clock::now();
@@ -23,4 +23,4 @@ LocalDateTime SystemClock::Now() {
   return result;
 }
 
-}  // namespace app
+}  // namespace session

@@ -1,8 +1,8 @@
-#include "linkui/echo_role.h"
+#include "session/echo_role.h"
 
 #include <cstring>
 
-namespace linkui {
+namespace session {
 
 linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address) {
   if (const auto v4 = address.Ipv4Address())
@@ -35,7 +35,17 @@ void EchoRole::DatagramRead(const udp::NetAddress& from, std::span<const char> b
   // Capture all switched on or off, or the tick changed: the window follows.
   if (link_->ReadDelay() != guardDelay_) NewGuard();
   if (!guard_.AllowEcho(EchoPeerOf(from), bytes, now)) return;
-  if (link_->SendTo(from, bytes)) ++echoed_;
+  if (link_->SendTo(from, bytes)) {
+    ++echoed_;
+  } else {
+    ++failed_;
+  }
 }
 
-}  // namespace linkui
+std::string EchoSummaryText(const EchoRole& role) {
+  return "echoed " + std::to_string(role.Echoed()) + ", " + std::to_string(role.Refused()) +
+         " refused as an echo loop" +
+         (role.Failed() > 0 ? ", " + std::to_string(role.Failed()) + " failed" : std::string());
+}
+
+}  // namespace session

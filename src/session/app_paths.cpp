@@ -1,4 +1,4 @@
-#include "app/app_paths.h"
+#include "session/app_paths.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "build_info.h"
 
-namespace app {
+namespace session {
 namespace {
 
 std::string Environment(const char* name) {
@@ -120,4 +120,4 @@ bool MakeSettingsFolder(const AppPaths& paths) {
   return MakeFolder(WithoutTrailingSlashes(paths.AppDir));
 }
 
-}  // namespace app
+}  // namespace session

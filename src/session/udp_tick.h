@@ -1,18 +1,18 @@
 #pragma once
 // What a tick of the poll timer, the receive panel after a start and the parameter panel say,
 // apart from any window: the main window shows them, pellow-cli prints and sends them, so both
-// behave alike to the byte. (What a tick reads is the traffic's: app::Traffic::Receive.)
+// behave alike to the byte. (What a tick reads is the traffic's: session::Traffic::Receive.)
 
 #include <optional>
 #include <string>
 
-#include "app/clock.h"
 #include "platform/text/regional.h"
+#include "session/clock.h"
 #include "udp/net_address.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
 
-namespace app {
+namespace session {
 
 // The automatic line for a tick now, or nothing when TxAutoMsg is off.
 std::optional<std::string> AutoLineForTick(const udp::UdpSettings& settings, Clock& clock,
@@ -42,4 +42,4 @@ std::string StartStatusText(const std::string& status);
 std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp,
                           const PanelReach& reach = {});
 
-}  // namespace app
+}  // namespace session

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "app/clock.h"
 #include "platform/text/regional.h"
+#include "session/clock.h"
 
-namespace app {
+namespace session {
 
 // "UDP:" + "hh:mm:ss mm/dd/yyyy" + one blank + the seconds since midnight with two decimals (cut
 // off, not rounded), right-aligned in 8 characters, using the regional time, date and decimal
 // separators.
 std::string AutoMessage(const LocalDateTime& when, const text::RegionalSettings& regional);
 
-}  // namespace app
+}  // namespace session

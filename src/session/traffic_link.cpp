@@ -1,8 +1,9 @@
-#include "app/traffic_link.h"
+#include "session/traffic_link.h"
 
 #include <algorithm>
 
-namespace app {
+namespace session {
+
 linktest::Nanos MonotonicArrival(const capture::LoggedDatagram& row) {
   return linktest::MonotonicOfWall(row.timeNs);
 }
@@ -14,7 +15,7 @@ TrafficLink::TrafficLink(Traffic& traffic, udp::UdpEndpoint& endpoint)
 
 TrafficLink::~TrafficLink() { traffic_->RemoveObserver(this); }
 
-linkui::PeerChoice TrafficLink::TestPeer() {
+session::PeerChoice TrafficLink::TestPeer() {
   if (started_.role == udp::UdpRole::kNone) return {std::nullopt, kNotRunningText};
   if (started_.interval <= 0) return {std::nullopt, kNoTimerText};
   if (started_.role == udp::UdpRole::kServer && !heard_) return {std::nullopt, kNoSenderText};
@@ -55,4 +56,4 @@ void TrafficLink::EndpointStopping() {
   if (role_ != nullptr) role_->EndpointStopping();
 }
 
-}  // namespace app
+}  // namespace session
