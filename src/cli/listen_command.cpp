@@ -84,7 +84,8 @@ ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& loc
         if (io.SendWithTos(datagram.from, answer, datagram.tos.value_or(0)) != 0) ++sendFailures;
         return;
       }
-      if (options.echo && guard.AllowEcho(session::EchoPeerOf(datagram.from), datagram.bytes, now)) {
+      if (options.echo &&
+          guard.AllowEcho(session::EchoPeerOf(datagram.from), datagram.bytes, now)) {
         if (socket.SendTo(datagram.from,
                           std::string_view(datagram.bytes.data(), datagram.bytes.size())) == 0) {
           ++echoed;
