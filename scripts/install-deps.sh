@@ -14,7 +14,8 @@ PACKAGES="
   python3 locales
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
-  libpcap-dev tshark socat nftables
+  libpcap-dev tshark socat
+  prometheus-cpp-dev prometheus nftables systemd
 "
 
 missing=""

@@ -15,6 +15,7 @@
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/probe_targets_command.h"
 #include "cli/reach_arguments.h"
 #include "cli/stamp_io.h"
 #include "linktest/results_format.h"
@@ -86,16 +87,34 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   ProbeOptions options;
   const auto& operands = parsed.Operands();
   const bool stamp = parsed.Has("stamp");
-  if (operands.empty()) return Result::Fail(stamp ? "missing HOST" : "missing HOST and PORT");
-  if (operands.size() < 2 && !stamp) return Result::Fail("missing PORT");
-  if (operands.size() > 2) return Result::Fail("unexpected argument '" + operands[2] + "'");
-  options.host = operands[0];
-  if (operands.size() == 2) {
-    const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
-    if (!port) return Result::Fail(port.Reason());
-    options.port = *port;
+  bool hostAndPort = false;
+  const Checked<AgentOptions> agent = ReadAgentOptions(parsed, hostAndPort);
+  if (!hostAndPort) {
+    if (!agent) return Result::Fail(agent.Reason());
+    options.agent = *agent;
   } else {
-    options.port = linktest::kStampPort;
+    if (operands.empty()) return Result::Fail(stamp ? "missing HOST" : "missing HOST and PORT");
+    if (operands.size() < 2 && !stamp) return Result::Fail("missing PORT");
+    if (operands.size() > 2) return Result::Fail("unexpected argument '" + operands[2] + "'");
+    options.host = operands[0];
+    if (operands.size() == 2) {
+      const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
+      if (!port) return Result::Fail(port.Reason());
+      options.port = *port;
+    } else {
+      options.port = linktest::kStampPort;  // STAMP's own
+    }
+    if (!agent) return Result::Fail(agent.Reason());
+    options.agent = *agent;
+    if (options.agent.many) {
+      options.agent.targets.push_back(
+          {options.host, options.port, agent::HostPortText(options.host, options.port)});
+    }
+  }
+  // Many targets share the capture reader, which reads no DSCP; one target does it all.
+  if (options.agent.many && (stamp || parsed.Has("dscp"))) {
+    return Result::Fail(std::string(stamp ? "--stamp" : "--dscp") +
+                        " probes one target: give HOST [PORT] alone, without --metrics");
   }
   if (stamp) options.settings.kind = linktest::ProbeKind::kStamp;
   if (parsed.Has("reflector")) {
@@ -122,14 +141,6 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
     if (duration->count() <= 0) return Result::Fail("--duration must be longer than 0");
     options.settings.duration = duration->count();
   }
-  if (parsed.Has("interval")) {
-    const Checked<Duration> interval = ParseDuration(parsed.Value("interval"), "--interval");
-    if (!interval) return Result::Fail(interval.Reason());
-    if (interval->count() < linktest::kMillisecond) {
-      return Result::Fail("--interval must be 1ms or longer");
-    }
-    options.reportInterval = *interval;
-  }
 
   if (auto fault = ReadGiven(parsed, "rate", ParseDecimal, options.settings.probesPerSecond)) {
     return Result::Fail(*fault);
@@ -139,8 +150,11 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
     if (!size) return Result::Fail(size.Reason());
     options.settings.size = static_cast<std::size_t>(*size);
   }
-  if (auto fault = ReadGiven(parsed, "count", ParseCount, options.settings.count)) {
-    return Result::Fail(*fault);
+  // --count 0 says "until stopped" in so many words, as leaving it out does.
+  if (parsed.Has("count") && parsed.Value("count") != "0") {
+    if (auto fault = ReadGiven(parsed, "count", ParseCount, options.settings.count)) {
+      return Result::Fail(*fault);
+    }
   }
   if (parsed.Has("timeout")) {
     const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
@@ -196,6 +210,7 @@ ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions
 }
 
 ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
+  if (options.agent.many) return ProbeTargets(options, services);
   const StatusOutput& err = services.err;
   WinsockSession session(services.sockets);
   if (session.StartupError() != 0) {
@@ -283,7 +298,7 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
       services.out.EndRecord();
     }
   };
-  const linktest::Nanos reportEvery = options.reportInterval ? options.reportInterval->count() : 0;
+  const linktest::Nanos reportEvery = options.agent.interval ? options.agent.interval->count() : 0;
   linktest::Nanos nextReport = linktest::MonotonicNow() + reportEvery;
 
   int stopsSeen = 0;

@@ -15,6 +15,7 @@
 #include "cli/duration.h"
 #include "cli/exit_status.h"
 #include "cli/option_parser.h"
+#include "cli/probe_targets_options.h"
 #include "linktest/probe_engine.h"
 #include "udp/reach_settings.h"
 
@@ -28,8 +29,8 @@ struct ProbeOptions {
   std::optional<Duration> maxRtt;  // against the 99th percentile
   std::uint16_t fromPort = 0;
   bool json = false;
-  udp::ReachSettings reach;                // --broadcast, --iface, --ttl, --no-loop, -6
-  std::optional<Duration> reportInterval;  // --interval: a line of figures per interval
+  udp::ReachSettings reach;  // --broadcast, --iface, --ttl, --no-loop, -6
+  AgentOptions agent;        // many targets at once, --interval, --metrics
 };
 
 Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed);
