@@ -70,6 +70,11 @@ class QtView : public forms::TextMetrics,
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
   FormWindow* WindowOf(const forms::Form& form) const;
+  // Makes the widgets of the window's controls, once.
+  void Realize(FormWindow& window) const;
+  void MakeWidget(forms::Control& control, FormWindow& window);
+  // The control's widget if its form has shown; null otherwise.
+  QWidget* ExistingWidget(const forms::Control& control) const;
   // A box opens over the model's active form: Qt's own active window may be none at that moment
   // (just after another box closed) or a window the model does not know.
   QWidget* DialogOwner() const;
