@@ -32,7 +32,7 @@ Checked<AgentOptions> ReadAgentOptions(const ParsedOptions& parsed, bool& hostAn
     return Result::Fail("--interval is at least 1ms");
   }
   const Checked<std::string> metrics = ReadMetricsAddress(parsed);
-  if (!metrics) return Result::Fail(metrics.Reason());
+  if (!metrics) return Result::Fail(metrics.Text());
   options.metrics = *metrics;
   if (!hostAndPort) {
     for (const std::string& operand : operands) {
@@ -47,7 +47,9 @@ Checked<AgentOptions> ReadAgentOptions(const ParsedOptions& parsed, bool& hostAn
       return Result::Fail("missing HOST and PORT");
     }
   }
-  options.many = !hostAndPort || options.interval || !options.metrics.empty();
+  // One HOST PORT with --interval stays the single link test, which prints its own interval
+  // lines (without a target's name before them).
+  options.many = !hostAndPort || !options.metrics.empty();
   return options;
 }
 

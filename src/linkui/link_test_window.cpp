@@ -1,11 +1,12 @@
 #include "linkui/link_test_window.h"
 
 #include <algorithm>
-#include <fstream>
 #include <utility>
 
 #include "linktest/results_format.h"
 #include "linkui/results_view.h"
+#include "platform/files/replacement_file.h"
+#include "platform/files/save_rule.h"
 #include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
 #include "settings/window_placement.h"
@@ -187,7 +188,7 @@ void LinkTestWindow::StartClick() {
     Remember(probes, *host_.extra);
     if (host_.saveExtra) {
       const settings::FileResult saved = host_.saveExtra();
-      if (!saved.Succeeded()) status += " " + saved.FailureText();
+      if (!saved.Ok()) status += " " + saved.Text();
     }
   }
   Say(status);
@@ -304,10 +305,11 @@ void LinkTestWindow::SaveClick() {
                                     std::string("pellow-linktest-") + runId + ".json",
                                     {{"JSON files", "json"}}});
   if (!path) return;
-  std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-  file << linktest::ResultsJson(results, series) << '\n';
-  file.close();
-  Say(file ? "Saved to " + *path + "." : settings::FileResult::CouldNotSave(*path).FailureText());
+  // Whole or not at all, through the one atomic replace; a failure names its reason.
+  const result::Result<> saved =
+      files::ReplaceFile(*path, linktest::ResultsJson(results, series) + '\n');
+  Say(saved ? "Saved to " + *path + "."
+            : "Could Not Save " + *path + ": " + files::FailureReason(saved.Error()) + ".");
 }
 
 void LinkTestWindow::KeyPress(forms::Control& control, int& keyAscii) {
