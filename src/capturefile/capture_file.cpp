@@ -21,8 +21,8 @@ CaptureFile::~CaptureFile() = default;
 std::unique_ptr<CaptureFile> CaptureFile::Open(const std::string& path, std::string& fault) {
   char error[PCAP_ERRBUF_SIZE] = {};
   auto handle = std::make_unique<Handle>();
-  handle->pcap = pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO,
-                                                        error);
+  handle->pcap =
+      pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
   if (handle->pcap == nullptr) {
     fault = "cannot read " + path + ": " + error;
     return nullptr;

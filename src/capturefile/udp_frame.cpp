@@ -31,8 +31,8 @@ std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t at) {
 FrameReading Skip(SkipReason reason) { return {std::nullopt, reason}; }
 
 // The UDP header and payload at udp, with ipPayloadLength bytes said to follow the IP header.
-FrameReading ReadUdp(std::span<const std::uint8_t> bytes, std::size_t udp, std::size_t ipPayloadLength,
-                     bool ipv6, bool frameCut) {
+FrameReading ReadUdp(std::span<const std::uint8_t> bytes, std::size_t udp,
+                     std::size_t ipPayloadLength, bool ipv6, bool frameCut) {
   if (udp + 8 > bytes.size()) return Skip(SkipReason::kTruncated);
   const std::size_t udpLength = Be16(bytes, udp + 4);
   // IPv6 jumbograms and a zero length: the IP layer's length stands.
@@ -44,7 +44,8 @@ FrameReading ReadUdp(std::span<const std::uint8_t> bytes, std::size_t udp, std::
   frame.sourcePort = Be16(bytes, udp);
   frame.destinationPort = Be16(bytes, udp + 2);
   frame.ipv6 = ipv6;
-  frame.payload = std::string_view(reinterpret_cast<const char*>(bytes.data() + udp + 8), length - 8);
+  frame.payload =
+      std::string_view(reinterpret_cast<const char*>(bytes.data() + udp + 8), length - 8);
   return {frame, SkipReason::kNotIp};
 }
 
@@ -133,7 +134,8 @@ FrameReading ReadLoopback(std::span<const std::uint8_t> bytes, bool networkOrder
     family = little < 256 ? little : big;
   }
   if (family == 2) return ReadIpv4(bytes, 4, frameCut);
-  if (family == 10 || family == 24 || family == 28 || family == 30) return ReadIpv6(bytes, 4, frameCut);
+  if (family == 10 || family == 24 || family == 28 || family == 30)
+    return ReadIpv6(bytes, 4, frameCut);
   return Skip(SkipReason::kNotIp);
 }
 
@@ -141,18 +143,30 @@ FrameReading ReadLoopback(std::span<const std::uint8_t> bytes, bool networkOrder
 
 const char* SkipReasonText(SkipReason reason) {
   switch (reason) {
-    case SkipReason::kNotIp: return "not IP";
-    case SkipReason::kNotUdp: return "not UDP";
-    case SkipReason::kFragment: return "fragment";
-    case SkipReason::kTruncated: return "truncated";
+    case SkipReason::kNotIp:
+      return "not IP";
+    case SkipReason::kNotUdp:
+      return "not UDP";
+    case SkipReason::kFragment:
+      return "fragment";
+    case SkipReason::kTruncated:
+      return "truncated";
   }
   return "";
 }
 
 bool KnownLinkType(int linkType) {
   switch (linkType) {
-    case kNull: case kEthernet: case kRaw12: case kRaw14: case kRaw101: case kLoop:
-    case kCookedV1: case kIpv4: case kIpv6: case kCookedV2:
+    case kNull:
+    case kEthernet:
+    case kRaw12:
+    case kRaw14:
+    case kRaw101:
+    case kLoop:
+    case kCookedV1:
+    case kIpv4:
+    case kIpv6:
+    case kCookedV2:
       return true;
     default:
       return false;
@@ -161,15 +175,26 @@ bool KnownLinkType(int linkType) {
 
 std::string LinkTypeText(int linkType) {
   switch (linkType) {
-    case kNull: return "loopback";
-    case kEthernet: return "Ethernet";
-    case kRaw12: case kRaw14: case kRaw101: return "raw IP";
-    case kLoop: return "loopback (network order)";
-    case kCookedV1: return "Linux cooked v1";
-    case kCookedV2: return "Linux cooked v2";
-    case kIpv4: return "raw IPv4";
-    case kIpv6: return "raw IPv6";
-    default: return "link type " + std::to_string(linkType);
+    case kNull:
+      return "loopback";
+    case kEthernet:
+      return "Ethernet";
+    case kRaw12:
+    case kRaw14:
+    case kRaw101:
+      return "raw IP";
+    case kLoop:
+      return "loopback (network order)";
+    case kCookedV1:
+      return "Linux cooked v1";
+    case kCookedV2:
+      return "Linux cooked v2";
+    case kIpv4:
+      return "raw IPv4";
+    case kIpv6:
+      return "raw IPv6";
+    default:
+      return "link type " + std::to_string(linkType);
   }
 }
 
@@ -192,12 +217,20 @@ FrameReading ReadUdpFrame(int linkType, std::span<const std::uint8_t> bytes,
       if (protocol == kTypeVlan || protocol == kTypeQinQ) return ReadEthertype(bytes, 22, frameCut);
       return Skip(SkipReason::kNotIp);
     }
-    case kRaw12: case kRaw14: case kRaw101: return ReadIp(bytes, 0, frameCut);
-    case kIpv4: return ReadIpv4(bytes, 0, frameCut);
-    case kIpv6: return ReadIpv6(bytes, 0, frameCut);
-    case kNull: return ReadLoopback(bytes, false, frameCut);
-    case kLoop: return ReadLoopback(bytes, true, frameCut);
-    default: return Skip(SkipReason::kNotIp);
+    case kRaw12:
+    case kRaw14:
+    case kRaw101:
+      return ReadIp(bytes, 0, frameCut);
+    case kIpv4:
+      return ReadIpv4(bytes, 0, frameCut);
+    case kIpv6:
+      return ReadIpv6(bytes, 0, frameCut);
+    case kNull:
+      return ReadLoopback(bytes, false, frameCut);
+    case kLoop:
+      return ReadLoopback(bytes, true, frameCut);
+    default:
+      return Skip(SkipReason::kNotIp);
   }
 }
 

@@ -48,8 +48,16 @@ constexpr std::array kSendOptions{
     OptionSpec{"hex", 'x', "HEX", "send these bytes, given in hex, instead of TEXT"},
     OptionSpec{"file", 0, "FILE", "send the bytes of FILE (- for stdin) instead of\nTEXT"},
     OptionSpec{"raw", 0, "", "send TEXT's bytes as given, not converted to\nWindows-1252"},
-    OptionSpec{"repeat", 'n', "N", "send it N times (default 1)"},
+    OptionSpec{"packet", 0, "NAME", "send the saved packet NAME of PK.dat instead of\nTEXT"},
+    OptionSpec{"folder", 'd', "DIR",
+               "where --packet's PK.dat is (default: the folder\npellow uses)"},
+    OptionSpec{"repeat", 'n', "N",
+               "send it N times (default 1; with a rate 0, until\ninterrupted)"},
     OptionSpec{"interval", 'i', "DURATION", "the time between repeats (default 1s)"},
+    OptionSpec{"rate", 0, "R", "send R datagrams per second (not with --interval)"},
+    OptionSpec{"bitrate", 0, "B",
+               "send B bits of payload per second: 2.5M, 800k, 1G\n(not with --interval)"},
+    OptionSpec{"duration", 0, "DURATION", "send for this long"},
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"wait", 'w', "DURATION",
                "after the last send, wait this long for replies\nand print them"},
@@ -77,6 +85,17 @@ constexpr std::array kProbeOptions{
     kIfaceOption,
     kTtlOption,
     kNoLoopOption,
+    kIpv6Option,
+    kHelp};
+
+constexpr std::array kReplayOptions{
+    OptionSpec{"speed", 0, "X",
+               "at the original gaps divided by X (default 1: as\ncaptured; 2 is twice as fast)"},
+    OptionSpec{"rate", 0, "R", "at R datagrams per second instead"},
+    OptionSpec{"src-port", 0, "PORT", "only the datagrams from this port"},
+    OptionSpec{"dst-port", 0, "PORT", "only the datagrams to this port"},
+    OptionSpec{"loop", 0, "N", "replay the file N times (default 1; 0: until\ninterrupted)"},
+    OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     kIpv6Option,
     kHelp};
 
@@ -116,7 +135,8 @@ std::string Section(const char* usage, const char* about, std::span<const Option
 }  // namespace
 
 std::optional<Command> CommandNamed(std::string_view name) {
-  for (const Command command : {Command::kRun, Command::kListen, Command::kSend, Command::kProbe}) {
+  for (const Command command :
+       {Command::kRun, Command::kListen, Command::kSend, Command::kProbe, Command::kReplay}) {
     if (CommandName(command) == name) return command;
   }
   return std::nullopt;
@@ -132,6 +152,8 @@ std::string_view CommandName(Command command) {
       return "send";
     case Command::kProbe:
       return "probe";
+    case Command::kReplay:
+      return "replay";
   }
   return {};
 }
@@ -146,6 +168,8 @@ std::span<const OptionSpec> OptionsOf(Command command) {
       return kSendOptions;
     case Command::kProbe:
       return kProbeOptions;
+    case Command::kReplay:
+      return kReplayOptions;
   }
   return {};
 }
@@ -162,6 +186,7 @@ std::string ProgramHelp() {
              "  listen  a server on a port, reading every datagram\n"
              "  send    send datagrams to a host, and print the replies\n"
              "  probe   a link test against an echo server: loss, reordering, round trip\n"
+             "  replay  send the UDP datagrams of a capture file to a host\n"
              "\n"
              "Options:\n"
              "  -h, --help                  print this help and exit\n"
@@ -203,10 +228,18 @@ std::string CommandHelp(Command command) {
     case Command::kSend:
       return Section(
           "Usage: pellow-cli send HOST PORT TEXT [OPTION]...\n"
-          "   or: pellow-cli send HOST PORT (--hex HEX | --file FILE) [OPTION]...",
+          "   or: pellow-cli send HOST PORT (--hex HEX | --file FILE) [OPTION]...\n"
+          "   or: pellow-cli send --packet NAME [HOST PORT] [OPTION]...",
           "Sends TEXT (converted to Windows-1252, as pellow sends what is typed) as one\n"
           "datagram to HOST's PORT, optionally again and again, and with --wait prints the\n"
-          "replies that come back. A TEXT that begins with '-' follows '--'.\n",
+          "replies that come back. A TEXT that begins with '-' follows '--'.\n"
+          "With --rate or --bitrate the datagrams go at that pace (batched at high rates)\n"
+          "until --repeat or --duration is reached or the command is interrupted; a full\n"
+          "send queue is waited out and counted, other failures are counted by code.\n"
+          "--packet sends a saved packet of pellow's Packets window (its REPEAT and COUNT\n"
+          "apply unless --interval, --repeat, --rate or --duration are given; HOST PORT\n"
+          "override its To). ICMP answers such as a closed port's are told at the end,\n"
+          "once each with their count, and make the exit status 3.\n",
           kSendOptions, std::string(kHosts) + "\n" + kDurations + "\n" + kFormats);
     case Command::kProbe:
       return Section(
@@ -218,6 +251,15 @@ std::string CommandHelp(Command command) {
           "Exits 4 when --max-loss or --max-rtt (tested against the 99th percentile)\n"
           "is missed.\n",
           kProbeOptions, std::string(kHosts) + "\n" + kDurations);
+    case Command::kReplay:
+      return Section(
+          "Usage: pellow-cli replay FILE HOST PORT [OPTION]...",
+          "Sends the UDP payloads of a .pcap or .pcapng capture to HOST's PORT from a\n"
+          "socket of its own, at their original gaps (scaled by --speed) or at --rate.\n"
+          "Reads Ethernet (with VLAN tags), Linux cooked v1 and v2, raw IP and loopback\n"
+          "captures of IPv4 and IPv6. Frames that hold no whole UDP datagram (not IP, not\n"
+          "UDP, fragments, truncated) are counted by reason in the summary.\n",
+          kReplayOptions, std::string(kHosts));
   }
   return {};
 }

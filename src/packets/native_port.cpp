@@ -77,13 +77,20 @@ std::string NumberedReason(const char* kind, int type, int code) {
 std::string Icmp4Reason(int type, int code) {
   if (type == ICMP_DEST_UNREACH) {
     switch (code) {
-      case ICMP_PORT_UNREACH: return "port unreachable";
-      case ICMP_HOST_UNREACH: return "host unreachable";
-      case ICMP_NET_UNREACH: return "network unreachable";
-      case ICMP_PROT_UNREACH: return "protocol unreachable";
-      case ICMP_FRAG_NEEDED: return "fragmentation needed";
-      case ICMP_PKT_FILTERED: return "administratively prohibited";
-      default: break;
+      case ICMP_PORT_UNREACH:
+        return "port unreachable";
+      case ICMP_HOST_UNREACH:
+        return "host unreachable";
+      case ICMP_NET_UNREACH:
+        return "network unreachable";
+      case ICMP_PROT_UNREACH:
+        return "protocol unreachable";
+      case ICMP_FRAG_NEEDED:
+        return "fragmentation needed";
+      case ICMP_PKT_FILTERED:
+        return "administratively prohibited";
+      default:
+        break;
     }
   }
   if (type == ICMP_TIME_EXCEEDED) return "time exceeded";
@@ -93,11 +100,16 @@ std::string Icmp4Reason(int type, int code) {
 std::string Icmp6Reason(int type, int code) {
   if (type == ICMP6_DST_UNREACH) {
     switch (code) {
-      case ICMP6_DST_UNREACH_NOPORT: return "port unreachable";
-      case ICMP6_DST_UNREACH_ADDR: return "host unreachable";
-      case ICMP6_DST_UNREACH_NOROUTE: return "network unreachable";
-      case ICMP6_DST_UNREACH_ADMIN: return "administratively prohibited";
-      default: break;
+      case ICMP6_DST_UNREACH_NOPORT:
+        return "port unreachable";
+      case ICMP6_DST_UNREACH_ADDR:
+        return "host unreachable";
+      case ICMP6_DST_UNREACH_NOROUTE:
+        return "network unreachable";
+      case ICMP6_DST_UNREACH_ADMIN:
+        return "administratively prohibited";
+      default:
+        break;
     }
   }
   if (type == ICMP6_PACKET_TOO_BIG) return "packet too big";
@@ -185,8 +197,8 @@ BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) 
       header.msg_iov = &headers_->vectors[i];
       header.msg_iovlen = 1;
     }
-    const int sent = sendmmsg(fd_, headers_->messages.data(), static_cast<unsigned>(count),
-                              MSG_DONTWAIT);
+    const int sent =
+        sendmmsg(fd_, headers_->messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT);
     if (sent > 0) {
       outcome.sent += static_cast<std::size_t>(sent);
       continue;
@@ -195,7 +207,8 @@ BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) 
     if (error == EINTR) continue;
     // With the error queue on, an ICMP answer to an earlier datagram is also left pending on the
     // socket and fails the next send: read the answers (which clears it) and send again, once.
-    if ((error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH) && !answerDrained) {
+    if ((error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH) &&
+        !answerDrained) {
       answerDrained = true;
       DrainErrorQueue(fd_, reports_);
       continue;

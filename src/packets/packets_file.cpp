@@ -26,12 +26,24 @@ std::optional<int> FieldOfKey(std::string_view key) {
 
 void SetField(SavedPacket& packet, int field, const std::string& value) {
   switch (static_cast<PacketField>(field)) {
-    case PacketField::kTo: packet.To = value; break;
-    case PacketField::kData: packet.Data = value; break;
-    case PacketField::kHex: packet.Hex = true; break;
-    case PacketField::kMacros: packet.Macros = true; break;
-    case PacketField::kRepeat: packet.RepeatMs = settings::ValLong(value); break;
-    case PacketField::kCount: packet.Count = settings::ValLong(value); break;
+    case PacketField::kTo:
+      packet.To = value;
+      break;
+    case PacketField::kData:
+      packet.Data = value;
+      break;
+    case PacketField::kHex:
+      packet.Hex = true;
+      break;
+    case PacketField::kMacros:
+      packet.Macros = true;
+      break;
+    case PacketField::kRepeat:
+      packet.RepeatMs = settings::ValLong(value);
+      break;
+    case PacketField::kCount:
+      packet.Count = settings::ValLong(value);
+      break;
   }
 }
 

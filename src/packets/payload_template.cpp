@@ -17,9 +17,10 @@ int HexDigit(char c) {
 }  // namespace
 
 std::string LocalIsoTimeMs(std::int64_t wallNs) {
-  const std::time_t seconds =
-      static_cast<std::time_t>(wallNs >= 0 ? wallNs / 1'000'000'000 : (wallNs + 1) / 1'000'000'000 - 1);
-  const auto millis = static_cast<int>((wallNs - static_cast<std::int64_t>(seconds) * 1'000'000'000) / 1'000'000);
+  const std::time_t seconds = static_cast<std::time_t>(
+      wallNs >= 0 ? wallNs / 1'000'000'000 : (wallNs + 1) / 1'000'000'000 - 1);
+  const auto millis =
+      static_cast<int>((wallNs - static_cast<std::int64_t>(seconds) * 1'000'000'000) / 1'000'000);
   std::tm local{};
   localtime_r(&seconds, &local);
   char stamp[40];
@@ -48,8 +49,11 @@ PayloadTemplate PayloadTemplate::FromText(std::string_view shown, bool macros) {
     const char c = shown[i];
     if (c == '\\' && i + 1 < shown.size()) {
       const char next = shown[i + 1];
-      const char* simple = next == 'r' ? "\r" : next == 'n' ? "\n" : next == 't' ? "\t"
-                                                                 : next == '\\' ? "\\" : nullptr;
+      const char* simple = next == 'r'    ? "\r"
+                           : next == 'n'  ? "\n"
+                           : next == 't'  ? "\t"
+                           : next == '\\' ? "\\"
+                                          : nullptr;
       if (simple != nullptr) {
         made.Append(Kind::kBytes, simple);
         i += 2;
@@ -83,13 +87,15 @@ PayloadTemplate PayloadTemplate::FromText(std::string_view shown, bool macros) {
     made.Append(Kind::kBytes, shown.substr(i, 1));
     ++i;
   }
-  if (made.parts_.size() > 1 && made.parts_[0].kind == Kind::kBytes && made.parts_[0].bytes.empty()) {
+  if (made.parts_.size() > 1 && made.parts_[0].kind == Kind::kBytes &&
+      made.parts_[0].bytes.empty()) {
     made.parts_.erase(made.parts_.begin());
   }
   return made;
 }
 
-std::optional<PayloadTemplate> PayloadTemplate::FromHex(std::string_view shown, std::string& fault) {
+std::optional<PayloadTemplate> PayloadTemplate::FromHex(std::string_view shown,
+                                                        std::string& fault) {
   std::string bytes;
   int high = -1;
   for (const char c : shown) {
@@ -124,8 +130,12 @@ std::string PayloadTemplate::Render(std::uint64_t seq, std::int64_t wallNs) cons
   std::string time;  // formatted once even where {time} stands twice
   for (const Part& part : parts_) {
     switch (part.kind) {
-      case Kind::kBytes: out += part.bytes; break;
-      case Kind::kSeq: out += std::to_string(seq); break;
+      case Kind::kBytes:
+        out += part.bytes;
+        break;
+      case Kind::kSeq:
+        out += std::to_string(seq);
+        break;
       case Kind::kTime:
         if (time.empty()) time = LocalIsoTimeMs(wallNs);
         out += time;
@@ -142,10 +152,14 @@ std::string EscapedText(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\\')
+      out += "\\\\";
     else if (byte < 0x20 || byte == 0x7F) {
       out += "\\x";
       out += kDigits[byte >> 4];

@@ -29,7 +29,9 @@ class PayloadTemplate {
   static PayloadTemplate Fixed(std::string bytes);
 
   // True when every datagram is the same: Render's arguments then do not matter.
-  bool IsFixed() const { return parts_.size() <= 1 && (parts_.empty() || parts_[0].kind == Kind::kBytes); }
+  bool IsFixed() const {
+    return parts_.size() <= 1 && (parts_.empty() || parts_[0].kind == Kind::kBytes);
+  }
   // The bytes of the datagram numbered seq (from 1), sent at wallNs.
   std::string Render(std::uint64_t seq, std::int64_t wallNs) const;
   // The size of a datagram when IsFixed; else of the first one, which the bitrate is paced by.

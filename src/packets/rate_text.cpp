@@ -43,10 +43,20 @@ std::optional<double> ParseBitRate(std::string_view text) {
   if (text.empty()) return std::nullopt;
   double scale = 1;
   switch (text.back()) {
-    case 'k': case 'K': scale = 1e3; break;
-    case 'M': case 'm': scale = 1e6; break;
-    case 'G': case 'g': scale = 1e9; break;
-    default: break;
+    case 'k':
+    case 'K':
+      scale = 1e3;
+      break;
+    case 'M':
+    case 'm':
+      scale = 1e6;
+      break;
+    case 'G':
+    case 'g':
+      scale = 1e9;
+      break;
+    default:
+      break;
   }
   if (scale != 1) text.remove_suffix(1);
   const std::optional<double> number = PlainNumber(text);

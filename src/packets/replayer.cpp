@@ -137,11 +137,13 @@ bool Replayer::LoadNext() {
 std::int64_t Replayer::NextDueNs() const {
   if (pending_.empty()) return startNs_;
   if (options_.rate) {
-    return startNs_ + static_cast<std::int64_t>(std::floor(static_cast<long double>(index_) * 1e9L /
-                                                           static_cast<long double>(*options_.rate)));
+    return startNs_ +
+           static_cast<std::int64_t>(std::floor(static_cast<long double>(index_) * 1e9L /
+                                                static_cast<long double>(*options_.rate)));
   }
   const long double since = static_cast<long double>(pending_.front().timeNs - counts_.firstNs);
-  return startNs_ + static_cast<std::int64_t>(std::floor(since / static_cast<long double>(options_.speed)));
+  return startNs_ +
+         static_cast<std::int64_t>(std::floor(since / static_cast<long double>(options_.speed)));
 }
 
 bool Replayer::SendDue(std::int64_t nowNs, DatagramPort& port) {
@@ -152,11 +154,13 @@ bool Replayer::SendDue(std::int64_t nowNs, DatagramPort& port) {
     // The due time of pending_[due]: the schedule moves on as index_ would after the ones before.
     std::int64_t dueNs = 0;
     if (options_.rate) {
-      dueNs = startNs_ + static_cast<std::int64_t>(std::floor(static_cast<long double>(index_ + due) * 1e9L /
-                                                              static_cast<long double>(*options_.rate)));
+      dueNs = startNs_ +
+              static_cast<std::int64_t>(std::floor(static_cast<long double>(index_ + due) * 1e9L /
+                                                   static_cast<long double>(*options_.rate)));
     } else {
       const long double since = static_cast<long double>(pending_[due].timeNs - counts_.firstNs);
-      dueNs = startNs_ + static_cast<std::int64_t>(std::floor(since / static_cast<long double>(options_.speed)));
+      dueNs = startNs_ + static_cast<std::int64_t>(
+                             std::floor(since / static_cast<long double>(options_.speed)));
     }
     if (dueNs > nowNs) break;
     ++due;

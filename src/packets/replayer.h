@@ -6,8 +6,8 @@
 // and the counts are known; then it is read again as it is sent, so memory stays at one batch.
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,11 +22,11 @@ namespace packets {
 
 struct ReplayOptions {
   std::string path;
-  double speed = 1;             // above 0
-  std::optional<double> rate;   // datagrams per second, in place of the original gaps
+  double speed = 1;            // above 0
+  std::optional<double> rate;  // datagrams per second, in place of the original gaps
   std::optional<std::uint16_t> sourcePort;
   std::optional<std::uint16_t> destinationPort;
-  std::uint64_t loops = 1;      // 0: until stopped
+  std::uint64_t loops = 1;  // 0: until stopped
 };
 
 // What one reading of the file found.
@@ -35,7 +35,7 @@ struct CaptureCounts {
   std::uint64_t datagrams = 0;  // to be sent per loop
   std::uint64_t filtered = 0;   // UDP, but not from or to the ports asked for
   std::array<std::uint64_t, capturefile::kSkipReasonCount> skipped{};
-  std::int64_t firstNs = 0;     // the first and last datagram's capture times
+  std::int64_t firstNs = 0;  // the first and last datagram's capture times
   std::int64_t lastNs = 0;
 
   std::uint64_t Skipped() const;
@@ -78,7 +78,7 @@ class Replayer {
   std::int64_t startNs_ = 0;
   std::int64_t loopOffsetNs_ = 0;  // capture time added for the loops before this one
   std::uint64_t loopsDone_ = 0;
-  std::uint64_t index_ = 0;        // datagrams sent or given up, over all loops
+  std::uint64_t index_ = 0;  // datagrams sent or given up, over all loops
   bool finished_ = false;
   bool exhausted_ = false;  // the last loop is read through
   std::string fault_;

@@ -32,7 +32,8 @@ double SendTally::MeanRate() const {
 
 std::string SendTally::LiveText(std::int64_t nowNs) {
   if (sent_ > 0 && nowNs - windowNs_ >= 1'000'000'000) {
-    rateNow_ = static_cast<double>(sent_ - windowSent_) * 1e9 / static_cast<double>(nowNs - windowNs_);
+    rateNow_ =
+        static_cast<double>(sent_ - windowSent_) * 1e9 / static_cast<double>(nowNs - windowNs_);
     windowNs_ = nowNs;
     windowSent_ = sent_;
   }
@@ -43,9 +44,10 @@ std::string SendTally::LiveText(std::int64_t nowNs) {
 
 std::string SendTally::SummaryText(std::int64_t nowNs) const {
   const double elapsed = static_cast<double>(nowNs - startNs_) / 1e9;
-  std::string text = "sent " + std::to_string(sent_) + (sent_ == 1 ? " datagram (" : " datagrams (") +
-                     std::to_string(bytes_) + (bytes_ == 1 ? " byte) in " : " bytes) in ") +
-                     Fixed(elapsed, 3) + " s, " + Fixed(MeanRate(), 1) + "/s mean";
+  std::string text = "sent " + std::to_string(sent_) +
+                     (sent_ == 1 ? " datagram (" : " datagrams (") + std::to_string(bytes_) +
+                     (bytes_ == 1 ? " byte) in " : " bytes) in ") + Fixed(elapsed, 3) + " s, " +
+                     Fixed(MeanRate(), 1) + "/s mean";
   if (failed_ > 0) {
     text += "; failed " + std::to_string(failed_) + " (";
     bool first = true;
@@ -57,7 +59,8 @@ std::string SendTally::SummaryText(std::int64_t nowNs) const {
     text += ")";
   }
   if (queueFull_ > 0) {
-    text += "; send queue full " + std::to_string(queueFull_) + (queueFull_ == 1 ? " time" : " times");
+    text +=
+        "; send queue full " + std::to_string(queueFull_) + (queueFull_ == 1 ? " time" : " times");
   }
   return text;
 }

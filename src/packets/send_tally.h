@@ -14,7 +14,10 @@ class SendTally {
   explicit SendTally(std::int64_t startNs) : startNs_(startNs) {}
 
   void CountSent(std::uint64_t datagrams, std::uint64_t bytes, std::int64_t nowNs);
-  void CountFailed(int winsockCode) { ++failures_[winsockCode]; ++failed_; }
+  void CountFailed(int winsockCode) {
+    ++failures_[winsockCode];
+    ++failed_;
+  }
   void CountQueueFull() { ++queueFull_; }
 
   std::uint64_t Sent() const { return sent_; }
