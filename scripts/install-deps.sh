@@ -14,6 +14,7 @@ PACKAGES="
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
   libpcap-dev tshark socat
+  iperf3 tcpreplay
 "
 
 missing=""
