@@ -23,7 +23,7 @@ struct PacedLoop {
   std::function<bool(std::int64_t nowNs)> sendDue;
   std::function<std::int64_t()> nextDueNs;
   std::function<std::string(std::int64_t nowNs)> progress;  // the live line
-  std::function<void()> readReplies;                         // empty: replies are not waited for
+  std::function<void()> readReplies;                        // empty: replies are not waited for
 };
 
 // Runs the loop on the steady clock; false when it was stopped (a signal, or stdout failed).

@@ -34,14 +34,15 @@ std::optional<std::string> ReadInto(const ParsedOptions& parsed, ReplayCommandOp
   if (parsed.Has("speed") && parsed.Has("rate")) return std::string("--speed or --rate, not both");
   if (parsed.Has("speed")) {
     const auto speed = packets::ParseRate(parsed.Value("speed"));
-    if (!speed) return std::string("--speed '" + parsed.Value("speed") + "' is not a number above 0");
+    if (!speed)
+      return std::string("--speed '" + parsed.Value("speed") + "' is not a number above 0");
     options.replay.speed = *speed;
   }
   if (parsed.Has("rate")) {
     options.replay.rate = packets::ParseRate(parsed.Value("rate"));
     if (!options.replay.rate) {
       return std::string("--rate '" + parsed.Value("rate") +
-                          "' is not a number of datagrams per second above 0");
+                         "' is not a number of datagrams per second above 0");
     }
   }
   if (parsed.Has("src-port")) {
@@ -81,7 +82,8 @@ Checked<ReplayCommandOptions> ReadReplayOptions(const ParsedOptions& parsed) {
 ExitStatus ReplayCapture(const ReplayCommandOptions& options, CliServices& services) {
   const StatusOutput& err = services.err;
   std::string fault;
-  const std::unique_ptr<packets::Replayer> replayer = packets::Replayer::Open(options.replay, fault);
+  const std::unique_ptr<packets::Replayer> replayer =
+      packets::Replayer::Open(options.replay, fault);
   if (!replayer) {
     err.Line(kPrefix + fault);
     return ExitStatus::kUsage;

@@ -14,26 +14,49 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Udp(std::uint16_t from, std::uint16_t to, const std::string& payload) {
   const auto length = static_cast<std::uint16_t>(8 + payload.size());
-  Bytes bytes = {static_cast<std::uint8_t>(from >> 8), static_cast<std::uint8_t>(from),
-                 static_cast<std::uint8_t>(to >> 8),   static_cast<std::uint8_t>(to),
-                 static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0, 0};
+  Bytes bytes = {static_cast<std::uint8_t>(from >> 8),
+                 static_cast<std::uint8_t>(from),
+                 static_cast<std::uint8_t>(to >> 8),
+                 static_cast<std::uint8_t>(to),
+                 static_cast<std::uint8_t>(length >> 8),
+                 static_cast<std::uint8_t>(length),
+                 0,
+                 0};
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   return bytes;
 }
 
 Bytes Ipv4(const Bytes& transport, std::uint8_t protocol = 17, std::uint16_t fragment = 0) {
   const auto total = static_cast<std::uint16_t>(20 + transport.size());
-  Bytes bytes = {0x45, 0, static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total),
-                 0, 1, static_cast<std::uint8_t>(fragment >> 8), static_cast<std::uint8_t>(fragment),
-                 64, protocol, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
+  Bytes bytes = {0x45,
+                 0,
+                 static_cast<std::uint8_t>(total >> 8),
+                 static_cast<std::uint8_t>(total),
+                 0,
+                 1,
+                 static_cast<std::uint8_t>(fragment >> 8),
+                 static_cast<std::uint8_t>(fragment),
+                 64,
+                 protocol,
+                 0,
+                 0,
+                 127,
+                 0,
+                 0,
+                 1,
+                 127,
+                 0,
+                 0,
+                 1};
   bytes.insert(bytes.end(), transport.begin(), transport.end());
   return bytes;
 }
 
 Bytes Ipv6(const Bytes& transport, std::uint8_t next = 17) {
   const auto length = static_cast<std::uint16_t>(transport.size());
-  Bytes bytes = {0x60, 0, 0, 0, static_cast<std::uint8_t>(length >> 8),
-                 static_cast<std::uint8_t>(length), next, 64};
+  Bytes bytes = {
+      0x60, 0, 0, 0, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
+      next, 64};
   for (int i = 0; i < 32; ++i) bytes.push_back(i == 15 || i == 31 ? 1 : 0);
   bytes.insert(bytes.end(), transport.begin(), transport.end());
   return bytes;
@@ -124,8 +147,8 @@ const FrameCase kFrames[] = {
      Ipv6(Join({17, 0, 0, 0, 0, 0, 0, 7}, Udp(4000, 5000, "payload")), 44), 0, true, kNone, true},
     {"ipv6 hop by hop", 12, Ipv6(Join({17, 0, 1, 4, 0, 0, 0, 0}, Udp(4000, 5000, "payload")), 0), 0,
      true, kNone, true},
-    {"captured short", 1, Bytes(kEthernetV4.begin(), kEthernetV4.begin() + 40),
-     63, false, SkipReason::kTruncated, false},
+    {"captured short", 1, Bytes(kEthernetV4.begin(), kEthernetV4.begin() + 40), 63, false,
+     SkipReason::kTruncated, false},
     {"header cut", 12, Bytes(kV4.begin(), kV4.begin() + 10), 35, false, SkipReason::kTruncated,
      false},
     {"not ip at all", 12, Bytes{0x10, 0, 0, 0}, 0, false, SkipReason::kNotIp, false},
@@ -140,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Table, UdpFrames, testing::ValuesIn(kFrames), [](const 
 });
 
 TEST(UdpFrames, KnowsTheLinkTypesOfAUdpLinkOnly) {
-  for (const int known : {0, 1, 12, 101, 108, 113, 228, 229, 276}) EXPECT_TRUE(KnownLinkType(known));
+  for (const int known : {0, 1, 12, 101, 108, 113, 228, 229, 276})
+    EXPECT_TRUE(KnownLinkType(known));
   for (const int other : {105, 127, 147}) EXPECT_FALSE(KnownLinkType(other));
 }
 

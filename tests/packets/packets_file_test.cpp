@@ -80,7 +80,8 @@ const Reading kReadings[] = {
      "NAME\tq\r\nDATA\tfirst\r\nDATA\tsecond\r\n",
      {Packet("q", "", "second")},
      {}},
-    {"numbers that do not read are 0", "NAME\tr\r\nREPEAT\tsoon\r\nCOUNT\t-4 \r\n",
+    {"numbers that do not read are 0",
+     "NAME\tr\r\nREPEAT\tsoon\r\nCOUNT\t-4 \r\n",
      {Packet("r", "", "", false, false, 0, -4)},
      {}},
     {"several packets in file order",
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PacketsFileReading, testing::ValuesIn(kReadings)
 
 TEST(PacketsFile, AFileInTheWrittenFormIsAFixedPoint) {
   const std::string canonical =
-      "# kept\r\nNAME\tOne\r\nKEEP\tthis\r\nTO\t[::1]:9000\r\nDATA\t48 65\r\nHEX\r\nREPEAT\t 100 \r\n"
+      "# kept\r\nNAME\tOne\r\nKEEP\tthis\r\nTO\t[::1]:9000\r\nDATA\t48 65\r\nHEX\r\nREPEAT\t 100 "
+      "\r\n"
       "NAME\tTwo\r\nDATA\t{seq} at {time}\\n\r\nMACROS\r\nCOUNT\t-1 \r\nTRAILER\r\n";
   TempFolder folder;
   ASSERT_TRUE(folder.Created());
