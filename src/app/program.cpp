@@ -1,7 +1,7 @@
 #include "app/program.h"
 
-#include "app/udp_tick.h"
 #include "capture/endpoint_details.h"
+#include "session/udp_tick.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
 #include "settings/placement_file.h"
@@ -36,28 +36,22 @@ Program::Program(const ApplicationServices& services)
                                     return application_.Paths().SetsFilePath;
                                   }}),
       setsEntry_(sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_)),
-      logWindow_(services.system, application_.EndpointTraffic().Log(), application_.Placement(),
-                 services.regional,
-                 logwindow::LogHost{
-                     [this] { return application_.EndpointTraffic().CaptureAll(); },
-                     [this](bool on) {
-                       application_.EndpointTraffic().SetCaptureAll(on);
-                       application_.Extra().CaptureAll = on;
-                       return application_.SaveExtraSettings();
-                     },
-                     [this](std::size_t rows) {
-                       application_.EndpointTraffic().SetRowsKept(rows);
-                       application_.Extra().LogRows = static_cast<std::int32_t>(
-                           application_.EndpointTraffic().Log().RowsKept());
-                       return application_.SaveExtraSettings();
-                     },
-                     [] { return capture::WallClockNow(); },
-                     [this] { return application_.Paths().AppDir; },
-                     [this] { return ReachStatusText(PanelReach::Of(application_.Endpoint())); }}),
+      logWindow_(
+          services.system, application_.EndpointTraffic().Log(), application_.Placement(),
+          services.regional,
+          logwindow::LogHost{
+              [this] { return application_.EndpointTraffic().CaptureAll(); },
+              [this](bool on) { return application_.Session().SaveCaptureAll(on); },
+              [this](std::size_t rows) { return application_.Session().SaveRowsKept(rows); },
+              [] { return capture::WallClockNow(); },
+              [this] { return application_.Paths().AppDir; },
+              [this] {
+                return session::ReachStatusText(session::PanelReach::Of(application_.Endpoint()));
+              }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
       networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
-      trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),
-      link_(services.system, application_.Main().Window(), trafficLink_,
+      link_(services.system, application_.Main().Window(), application_.Session().Link(),
+            application_.Session().Echo(),
             linkui::LinkWindowHost{&application_.Extra(),
                                    [this] { return application_.SaveExtraSettings(); },
                                    &application_.Placement(), services.regional}) {
@@ -89,8 +83,8 @@ Program::Program(const ApplicationServices& services)
   router_.PlugNetworkSetup(setup::NetworkSetupActions{
       [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
   // The Link menu (added by the link role after Sets); every datagram read reaches the role, and
-  // the echo role follows EX.dat once it has been read.
-  trafficLink_.SetRole(&link_);
+  // its Echo item shows the echo role as EX.dat set it once it has been read.
+  application_.Session().Link().SetRole(&link_);
   application_.FilesLoaded = [this] { link_.SettingsLoaded(); };
 }
 

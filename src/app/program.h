@@ -6,7 +6,6 @@
 // fresh one per case.
 
 #include "app/application.h"
-#include "app/traffic_link.h"
 #include "editor/editor_engine.h"
 #include "linkui/link_role.h"
 #include "logwindow/log_window.h"
@@ -56,7 +55,6 @@ class Program {
   logwindow::LogWindow logWindow_;
   forms::MenuItem& logEntry_;
   forms::MenuItem& networkEntry_;
-  TrafficLink trafficLink_;
   linkui::LinkRole link_;
 };
 

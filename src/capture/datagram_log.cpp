@@ -28,6 +28,7 @@ std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
   slot.direction = datagram.direction;
   slot.status = datagram.status;
   rate_.Record(datagram.timeNs, datagram.length);
+  if (watcher_ != nullptr) watcher_->RowLogged(datagram);
   ++kept_;
   const std::uint64_t sequence = end_++;
   if (peers_.Size() > compactPeersAt_) CompactPeers();
@@ -100,6 +101,7 @@ void DatagramLog::Clear() {
   peers_.Clear();
   compactPeersAt_ = kFewestPeersCompacted;
   rate_.Clear();
+  if (watcher_ != nullptr) watcher_->LogCleared();
   // A ring that held many rows gives its pages back.
   slots_.reset(new Slot[capacity_]);
 }

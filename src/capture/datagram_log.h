@@ -19,6 +19,7 @@
 #include "capture/datagram.h"
 #include "capture/peer_table.h"
 #include "capture/rate_meter.h"
+#include "capture/row_watcher.h"
 
 namespace capture {
 
@@ -72,6 +73,9 @@ class DatagramLog {
 
   const PeerTable& Peers() const { return peers_; }
 
+  // Hears of every row as it is added, and of Clear; null for none. Not owned.
+  void SetWatcher(RowWatcher* watcher) { watcher_ = watcher; }
+
  private:
   struct Slot {
     std::int64_t timeNs;
@@ -103,6 +107,7 @@ class DatagramLog {
   std::size_t compactPeersAt_ = kFewestPeersCompacted;
   static constexpr std::size_t kFewestPeersCompacted = 4096;
   RateMeter rate_;
+  RowWatcher* watcher_ = nullptr;
 };
 
 }  // namespace capture

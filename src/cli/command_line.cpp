@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/listen_command.h"
 #include "cli/probe_command.h"
+#include "cli/read_command.h"
 #include "cli/replay_command.h"
 #include "cli/run_command.h"
 #include "cli/send_command.h"
@@ -68,6 +69,8 @@ int RunCommandLine(std::span<const std::string> arguments, CliServices& services
       return Run(ReadListenOptions(*parsed), *command, services, Listen);
     case Command::kProbe:
       return Run(ReadProbeOptions(*parsed), *command, services, ProbeLink);
+    case Command::kRead:
+      return Run(ReadReadOptions(*parsed), *command, services, ReadCapture);
     case Command::kReplay:
       return Run(ReadReplayOptions(*parsed), *command, services, ReplayCapture);
   }

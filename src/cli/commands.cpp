@@ -88,6 +88,13 @@ constexpr std::array kProbeOptions{
     kIpv6Option,
     kHelp};
 
+constexpr OptionSpec kPeers{"peers", 0, "",
+                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
+
+constexpr std::array kReadOptions{
+    OptionSpec{"format", 'f', "FORMAT",
+               "how datagrams are printed: text (the default),\nhex or json"},
+    kPeers, kHelp};
 constexpr std::array kReplayOptions{
     OptionSpec{"speed", 0, "X",
                "at the original gaps divided by X (default 1: as\ncaptured; 2 is twice as fast)"},
@@ -135,8 +142,8 @@ std::string Section(const char* usage, const char* about, std::span<const Option
 }  // namespace
 
 std::optional<Command> CommandNamed(std::string_view name) {
-  for (const Command command :
-       {Command::kRun, Command::kListen, Command::kSend, Command::kProbe, Command::kReplay}) {
+  for (const Command command : {Command::kRun, Command::kListen, Command::kSend, Command::kProbe,
+                                Command::kRead, Command::kReplay}) {
     if (CommandName(command) == name) return command;
   }
   return std::nullopt;
@@ -152,6 +159,8 @@ std::string_view CommandName(Command command) {
       return "send";
     case Command::kProbe:
       return "probe";
+    case Command::kRead:
+      return "read";
     case Command::kReplay:
       return "replay";
   }
@@ -168,6 +177,8 @@ std::span<const OptionSpec> OptionsOf(Command command) {
       return kSendOptions;
     case Command::kProbe:
       return kProbeOptions;
+    case Command::kRead:
+      return kReadOptions;
     case Command::kReplay:
       return kReplayOptions;
   }
@@ -186,6 +197,7 @@ std::string ProgramHelp() {
              "  listen  a server on a port, reading every datagram\n"
              "  send    send datagrams to a host, and print the replies\n"
              "  probe   a link test against an echo server: loss, reordering, round trip\n"
+             "  read    print the UDP datagrams of a capture file (.pcap, .pcapng)\n"
              "  replay  send the UDP datagrams of a capture file to a host\n"
              "\n"
              "Options:\n"
@@ -251,6 +263,15 @@ std::string CommandHelp(Command command) {
           "Exits 4 when --max-loss or --max-rtt (tested against the 99th percentile)\n"
           "is missed.\n",
           kProbeOptions, std::string(kHosts) + "\n" + kDurations);
+    case Command::kRead:
+      return Section(
+          "Usage: pellow-cli read FILE [OPTION]...",
+          "Prints the UDP datagrams of a capture file (.pcap or .pcapng: raw IP, Ethernet,\n"
+          "Linux cooked or BSD loopback frames) as listen prints the datagrams it reads,\n"
+          "with their capture times. A raw-IP capture cannot tell the datagrams sent from\n"
+          "those received: each is printed from its source. Frames that are not UDP are\n"
+          "counted in the summary on stderr.\n",
+          kReadOptions, kFormats);
     case Command::kReplay:
       return Section(
           "Usage: pellow-cli replay FILE HOST PORT [OPTION]...",

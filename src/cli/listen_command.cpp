@@ -11,14 +11,47 @@
 #include "cli/host_address.h"
 #include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
-#include "linktest/echo_loop_guard.h"
-#include "linkui/echo_role.h"
+#include "session/echo_role.h"
+#include "session/endpoint_link.h"
+#include "session/traffic_link.h"
 
 namespace cli {
 
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli listen: ";
+
+// The listening socket as the echo role sees it: it reads everything waiting (as capture all
+// does), and an echo leaves from where the datagram came to. The capture file holds the exchange
+// both ways: each echo as a row out after the datagram it answers.
+class ListenLink : public session::EndpointLink {
+ public:
+  ListenLink(DatagramSocket& socket, DatagramOutput& output) : socket_(&socket), output_(&output) {}
+
+  // The row the echo role is about to answer; none outside the answer.
+  void Answering(const capture::LoggedDatagram* row) { row_ = row; }
+
+  session::PeerChoice TestPeer() override { return {}; }
+  bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override {
+    if (socket_->SendTo(to, std::string_view(bytes.data(), bytes.size())) != 0) return false;
+    if (row_ != nullptr) {
+      capture::LoggedDatagram echo = *row_;
+      echo.timeNs = capture::WallClockNow();
+      echo.direction = capture::Direction::kOut;
+      output_->PutToCapture(echo);
+    }
+    return true;
+  }
+  void ReadWaiting() override {}
+  bool CaptureAll() const override { return true; }
+  void SetCaptureAll(bool on) override { static_cast<void>(on); }
+  linktest::Nanos ReadDelay() const override { return 0; }
+
+ private:
+  DatagramSocket* socket_;
+  DatagramOutput* output_;
+  const capture::LoggedDatagram* row_ = nullptr;
+};
 
 }  // namespace
 
@@ -113,9 +146,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   const SteadyTime deadline =
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
-  linktest::EchoLoopGuard guard;
-  std::uint64_t echoed = 0;
-  std::uint64_t echoFailures = 0;
+  // The echo role of the program and of run, with its guard against a loop between two copies.
+  ListenLink link(socket, output);
+  session::EchoRole echo(link);
+  echo.SetOn(options.echo);
   EndReason reason = EndReason::kStopped;
   bool ended = false;
   while (!ended) {
@@ -140,21 +174,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         continue;
       }
       summary.CountReceived(row.length);
-      if (options.echo && row.peer != nullptr &&
-          guard.AllowEcho(linkui::EchoPeerOf(*row.peer),
-                          std::span<const char>(row.bytes.data(), row.bytes.size()),
-                          linktest::MonotonicNow())) {
-        if (socket.SendTo(*row.peer, row.bytes) == 0) {
-          ++echoed;
-          // The capture file holds the exchange both ways: the echo leaves from where the
-          // datagram came to.
-          capture::LoggedDatagram echo = row;
-          echo.timeNs = capture::WallClockNow();
-          echo.direction = capture::Direction::kOut;
-          output.PutToCapture(echo);
-        } else {
-          ++echoFailures;
-        }
+      if (row.peer != nullptr) {
+        link.Answering(&row);
+        echo.DatagramRead(*row.peer, row.bytes, session::MonotonicArrival(row));
+        link.Answering(nullptr);
       }
       if (options.end.count && summary.Datagrams() >= *options.end.count) {
         reason = EndReason::kCount;
@@ -171,11 +194,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   output.Flush();
 
   for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
-  if (options.echo) {
-    err.Line("echoed " + std::to_string(echoed) + ", " + std::to_string(guard.Refused()) +
-             " refused as an echo loop" +
-             (echoFailures > 0 ? ", " + std::to_string(echoFailures) + " failed" : std::string()));
-  }
+  if (options.echo) err.Line(session::EchoSummaryText(echo));
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
   return StatusOfEnd(reason, options.end);
 }

@@ -134,10 +134,10 @@ ExitStatus ReplayCapture(const ReplayCommandOptions& options, CliServices& servi
   const bool finished = RunPaced(loop, socket, services, answers);
 
   std::string summary = replayer->Tally().SummaryText(SteadyNs()) + " to " + target.Text();
-  summary += "; " + std::to_string(counts.frames) + (counts.frames == 1 ? " frame" : " frames") +
-             " in " + options.replay.path;
+  summary += "; " + std::to_string(counts.file.frames) +
+             (counts.file.frames == 1 ? " frame" : " frames") + " in " + options.replay.path;
   if (counts.filtered > 0) summary += ", " + std::to_string(counts.filtered) + " of other ports";
-  if (counts.Skipped() > 0) summary += ", " + counts.SkippedText();
+  if (counts.file.Skipped() > 0) summary += ", " + counts.file.SkippedText();
   err.Line(summary);
   for (const std::string& line : answers.Lines()) err.Line(line);
   if (!replayer->Fault().empty()) {

@@ -41,6 +41,9 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::CheckBox& outChk = form.AddCheckBox("OutChk");
   outChk.SetCaption("Out");
   outChk.SetValue(forms::CheckValue::Checked);
+  forms::Label& findProblemLbl = form.AddLabel("FindProblemLbl");
+  findProblemLbl.SetForeColor(forms::Color::Rgb(192, 0, 0));
+  findProblemLbl.SetVisible(false);
   // The table and the dump need no caption on screen (the column heads and the dump itself say
   // what they hold); their names are given for assistive technology.
   forms::Table& rowsTbl = form.AddTable("RowsTbl");
@@ -77,10 +80,10 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   form.Move(2400, 2400, form.Width(), form.Height());
   form.SetClientSize(11400, 6600);
 
-  LogDesign design{form,        findLbl,        findTB,       hexChk,     peerLbl,   peerTB,
-                   inChk,       outChk,         rowsTbl,      dumpTB,     statusLbl, menuFile,
-                   menuSaveAs,  menuClose,      menuEdit,     menuCopy,   menuFind,  menuClear,
-                   menuCapture, menuCaptureAll, menuRowsKept, menuFollow, refresh};
+  LogDesign design{form,      findLbl,     findTB,         hexChk,       peerLbl,    peerTB,
+                   inChk,     outChk,      findProblemLbl, rowsTbl,      dumpTB,     statusLbl,
+                   menuFile,  menuSaveAs,  menuClose,      menuEdit,     menuCopy,   menuFind,
+                   menuClear, menuCapture, menuCaptureAll, menuRowsKept, menuFollow, refresh};
   ArrangeLog(design);
   return design;
 }
@@ -110,7 +113,13 @@ void ArrangeLog(const LogDesign& design) {
 
   const forms::Twips statusTop = std::max<forms::Twips>(height - kMargin - kStatusHeight, 0);
   design.StatusLbl.Move(kMargin, statusTop, inner, kStatusHeight);
-  const forms::Twips tableTop = top + kLineHeight + kMargin;
+  forms::Twips tableTop = top + kLineHeight + kMargin;
+  if (design.FindProblemLbl.Visible()) {
+    // Under the find box, across the top line; the table gives up a line for it.
+    design.FindProblemLbl.Move(design.FindTB.Left(), tableTop - kMargin / 2,
+                               inner - design.FindTB.Left(), kStatusHeight);
+    tableTop += kStatusHeight;
+  }
   const forms::Twips tableHeight = std::max<forms::Twips>(
       statusTop - kMargin - kDumpHeight - kMargin - tableTop, kSmallestTable);
   design.RowsTbl.Move(kMargin, tableTop, inner, tableHeight);

@@ -19,6 +19,8 @@ struct LogDesign {
   forms::TextBox& PeerTB;
   forms::CheckBox& InChk;
   forms::CheckBox& OutChk;
+  // Why the find box's filter cannot be read, under the box; hidden while it can.
+  forms::Label& FindProblemLbl;
   forms::Table& RowsTbl;
   forms::TextBox& DumpTB;
   forms::Label& StatusLbl;

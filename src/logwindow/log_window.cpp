@@ -223,8 +223,15 @@ void LogWindow::ApplyFind() {
   input.peer = d.PeerTB.Text();
   input.in = d.InChk.Value() == forms::CheckValue::Checked;
   input.out = d.OutChk.Value() == forms::CheckValue::Checked;
+  input.terms = true;
   FindChoice choice = ChooseRows(input);
   findProblem_ = choice.problem;
+  const bool problemShown = d.FindProblemLbl.Visible();
+  d.FindProblemLbl.SetCaption(findProblem_);
+  if (problemShown != !findProblem_.empty()) {
+    d.FindProblemLbl.SetVisible(!findProblem_.empty());
+    ArrangeLog(design_);
+  }
   if (!choice.filtering) {
     rows_.Filter(std::nullopt);
   } else if (choice.criteria) {

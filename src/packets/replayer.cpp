@@ -6,77 +6,47 @@
 
 namespace packets {
 
-namespace {
-
-bool ReadAll(const ReplayOptions& options, CaptureCounts& counts, std::string& fault,
-             const std::function<bool(const capturefile::UdpFrame&)>& wanted) {
-  auto file = capturefile::CaptureFile::Open(options.path, fault);
-  if (!file) return false;
-  bool first = true;
-  while (const auto frame = file->Next()) {
-    ++counts.frames;
-    const capturefile::FrameReading reading =
-        capturefile::ReadUdpFrame(file->LinkType(), frame->bytes, frame->originalLength);
-    if (!reading.frame) {
-      ++counts.skipped[static_cast<int>(reading.skipped)];
-      continue;
-    }
-    if (!wanted(*reading.frame)) {
-      ++counts.filtered;
-      continue;
-    }
-    ++counts.datagrams;
-    if (first) counts.firstNs = frame->timeNs;
-    first = false;
-    counts.lastNs = frame->timeNs;
-  }
-  if (!file->Fault().empty()) {
-    fault = "cannot read " + options.path + ": " + file->Fault();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::uint64_t CaptureCounts::Skipped() const {
-  std::uint64_t total = 0;
-  for (const auto count : skipped) total += count;
-  return total;
-}
-
-std::string CaptureCounts::SkippedText() const {
-  if (Skipped() == 0) return "";
-  std::string text = std::to_string(Skipped()) + " skipped (";
-  bool firstReason = true;
-  for (int reason = 0; reason < capturefile::kSkipReasonCount; ++reason) {
-    if (skipped[reason] == 0) continue;
-    if (!firstReason) text += ", ";
-    firstReason = false;
-    text += std::string(capturefile::SkipReasonText(static_cast<capturefile::SkipReason>(reason))) +
-            " " + std::to_string(skipped[reason]);
-  }
-  return text + ")";
-}
-
 Replayer::Replayer(ReplayOptions options, CaptureCounts counts)
     : options_(std::move(options)), counts_(counts) {}
 
-bool Replayer::Wanted(const capturefile::UdpFrame& frame) const {
-  if (options_.sourcePort && frame.sourcePort != *options_.sourcePort) return false;
-  if (options_.destinationPort && frame.destinationPort != *options_.destinationPort) return false;
-  return true;
+Replayer::Fit Replayer::FitOf(const capture::UdpInFrame& datagram) const {
+  if (datagram.bytes.size() < datagram.length) return Fit::kCut;
+  if (options_.sourcePort && datagram.source.port != *options_.sourcePort) return Fit::kOtherPort;
+  if (options_.destinationPort && datagram.destination.port != *options_.destinationPort) {
+    return Fit::kOtherPort;
+  }
+  return Fit::kSent;
 }
 
 std::unique_ptr<Replayer> Replayer::Open(const ReplayOptions& options, std::string& fault) {
-  CaptureCounts counts;
-  const auto wanted = [&options](const capturefile::UdpFrame& frame) {
-    if (options.sourcePort && frame.sourcePort != *options.sourcePort) return false;
-    if (options.destinationPort && frame.destinationPort != *options.destinationPort) return false;
-    return true;
-  };
-  if (!ReadAll(options, counts, fault, wanted)) return nullptr;
-  return std::unique_ptr<Replayer>(new Replayer(options, counts));
+  auto replayer = std::unique_ptr<Replayer>(new Replayer(options, {}));
+  auto file = capture::CaptureFileReader::Open(options.path, fault);
+  if (!file) return nullptr;
+  CaptureCounts& counts = replayer->counts_;
+  std::uint64_t cut = 0;
+  while (const auto frame = file->NextFrame()) {
+    switch (replayer->FitOf(frame->datagram)) {
+      case Fit::kCut:
+        ++cut;
+        continue;
+      case Fit::kOtherPort:
+        ++counts.filtered;
+        continue;
+      case Fit::kSent:
+        break;
+    }
+    if (counts.datagrams == 0) counts.firstNs = frame->timeNs;
+    ++counts.datagrams;
+    counts.lastNs = frame->timeNs;
+  }
+  if (!file->Fault().empty()) {
+    fault = file->Fault();
+    return nullptr;
+  }
+  counts.file = file->Counts();
+  counts.file.datagrams -= cut;
+  counts.file.skipped[static_cast<std::size_t>(capture::FrameSkip::kTruncated)] += cut;
+  return replayer;
 }
 
 void Replayer::Start(std::int64_t startNs) {
@@ -98,21 +68,19 @@ bool Replayer::LoadNext() {
   // ends the replay.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!file_) {
-      file_ = capturefile::CaptureFile::Open(options_.path, fault_);
+      file_ = capture::CaptureFileReader::Open(options_.path, fault_);
       if (!file_) {
         exhausted_ = true;
         return false;
       }
     }
-    while (const auto frame = file_->Next()) {
-      const capturefile::FrameReading reading =
-          capturefile::ReadUdpFrame(file_->LinkType(), frame->bytes, frame->originalLength);
-      if (!reading.frame || !Wanted(*reading.frame)) continue;
-      pending_.push_back({frame->timeNs + loopOffsetNs_, std::string(reading.frame->payload)});
+    while (const auto frame = file_->NextFrame()) {
+      if (FitOf(frame->datagram) != Fit::kSent) continue;
+      pending_.push_back({frame->timeNs + loopOffsetNs_, std::string(frame->datagram.bytes)});
       return true;
     }
     if (!file_->Fault().empty()) {
-      fault_ = "cannot read " + options_.path + ": " + file_->Fault();
+      fault_ = file_->Fault();
       file_.reset();
       exhausted_ = true;
       return false;

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "capturefile/capture_file.h"
-#include "capturefile/udp_frame.h"
+#include "capture/capture_file_reader.h"
 #include "packets/datagram_port.h"
 #include "packets/send_tally.h"
 
@@ -31,16 +30,13 @@ struct ReplayOptions {
 
 // What one reading of the file found.
 struct CaptureCounts {
-  std::uint64_t frames = 0;
+  // Frames, and those skipped by why; a datagram the capture cut short, at any length, counts
+  // as truncated here, since a replay would send less than was sent.
+  capture::FileCounts file;
   std::uint64_t datagrams = 0;  // to be sent per loop
   std::uint64_t filtered = 0;   // UDP, but not from or to the ports asked for
-  std::array<std::uint64_t, capturefile::kSkipReasonCount> skipped{};
-  std::int64_t firstNs = 0;  // the first and last datagram's capture times
+  std::int64_t firstNs = 0;     // the first and last datagram's capture times
   std::int64_t lastNs = 0;
-
-  std::uint64_t Skipped() const;
-  // "2 skipped (not UDP 1, truncated 1)", or "" when none was.
-  std::string SkippedText() const;
 };
 
 class Replayer {
@@ -69,11 +65,13 @@ class Replayer {
   Replayer(ReplayOptions options, CaptureCounts counts);
   // Reads on to the next datagram to send into pending_; false at the end of the last loop.
   bool LoadNext();
-  bool Wanted(const capturefile::UdpFrame& frame) const;
+  // The datagram when the replay sends it: whole, and from and to the ports asked for.
+  enum class Fit { kSent, kCut, kOtherPort };
+  Fit FitOf(const capture::UdpInFrame& datagram) const;
 
   ReplayOptions options_;
   CaptureCounts counts_;
-  std::unique_ptr<capturefile::CaptureFile> file_;
+  std::unique_ptr<capture::CaptureFileReader> file_;
   std::unique_ptr<SendTally> tally_;
   std::int64_t startNs_ = 0;
   std::int64_t loopOffsetNs_ = 0;  // capture time added for the loops before this one

@@ -263,7 +263,7 @@ def replay_gaps(folder):
                           f"{name}: the gaps {gaps} against {wanted}")
                 summary = b" ".join(err)
                 check(b"1 of other ports" in summary and
-                      b"3 skipped (not UDP 1, fragment 1, truncated 1)" in summary,
+                      b"3 frames skipped (not UDP 1, fragment 1, truncated 1)" in summary,
                       f"{name}: the skipped frames counted by reason: {err}")
 
 
@@ -289,6 +289,19 @@ def replay_options(folder):
     receiver.close()
     check(code == 0 and len(got) == 12, f"replay to ::1: exit {code}, {len(got)} came, {err}")
 
+    # A datagram over 2048 bytes goes whole; one the capture cut short, at any length, is skipped.
+    large = os.path.join(folder, "large.pcap")
+    whole = link("raw", ipv4(udp(1, 2, bytes(range(256)) * 12)))[1]
+    cut = link("raw", ipv4(udp(1, 2, b"z" * 3000)))[1]
+    pcap(large, 101, [(0.0, whole, None), (0.01, cut[:2100], len(cut))])
+    receiver = Receiver()
+    code, _, err = run(CLI, "replay", large, "127.0.0.1", str(receiver.port))
+    got = [p for _, p in receiver.drain()]
+    receiver.close()
+    check(code == 0 and got == [bytes(range(256)) * 12],
+          f"a 3072-byte datagram replayed whole: exit {code}, {[len(p) for p in got]}")
+    check(any(b"1 frame skipped (truncated 1)" in line for line in err), f"the cut one: {err}")
+
     mixed = os.path.join(folder, "mixed.pcapng")
     pcapng(mixed, [1, 101], [(0, 0.0, link("ethernet", ipv4(udp(1, 2, b"a")))[1], None),
                              (1, 0.1, link("raw", ipv4(udp(1, 2, b"b")))[1], None)])
@@ -300,7 +313,7 @@ def replay_options(folder):
                                         for line in err),
           f"a pcapng of mixed link types refused with libpcap's reason, nothing sent: {err}")
     code, _, err = run(CLI, "replay", os.path.join(folder, "missing.pcap"), "127.0.0.1", "9")
-    check(code == 2 and any(b"cannot read" in line for line in err), f"a missing file: {err}")
+    check(code == 2 and any(b"Cannot read" in line for line in err), f"a missing file: {err}")
     with open(os.path.join(folder, "other.pcap"), "wb") as f:
         f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 105))
     code, _, err = run(CLI, "replay", os.path.join(folder, "other.pcap"), "127.0.0.1", "9")

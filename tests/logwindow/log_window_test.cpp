@@ -221,6 +221,27 @@ TEST_F(LogWindowTest, FindFiltersAsTheOperatorTypesAndKeepsUpWithNewRows) {
   EXPECT_EQ(Rows().RowCount(), 0);
   EXPECT_NE(Design().StatusLbl.Caption().find("Find: hex digits in pairs"), std::string::npos);
 
+  // The filter language: terms that must all hold, and a reason under the box for one that
+  // cannot be read, the table moved down a line for it.
+  Design().HexChk.SetValue(forms::CheckValue::Unchecked);
+  const forms::Twips tableTop = Design().RowsTbl.Top();
+  run.driver.Ctrl('f');
+  run.driver.Type("lenn>5");
+  EXPECT_EQ(Rows().RowCount(), 0);
+  EXPECT_TRUE(Design().FindProblemLbl.Visible());
+  EXPECT_EQ(Design().FindProblemLbl.Caption(), "Find: unknown term 'lenn>5'");
+  EXPECT_GT(Design().RowsTbl.Top(), tableTop);
+  EXPECT_GT(Design().FindProblemLbl.Top(), Design().FindTB.Top());
+  Design().FindTB.SetText("len>4 in \"an\"");
+  EXPECT_FALSE(Design().FindProblemLbl.Visible());
+  EXPECT_EQ(Design().RowsTbl.Top(), tableTop);
+  ASSERT_EQ(Rows().RowCount(), 2);
+  EXPECT_EQ(Cell(0, LogColumn::kData), "banana");
+  EXPECT_EQ(Cell(1, LogColumn::kData), "mango");
+  Design().FindTB.SetText("peer:" + std::to_string(peer.Port()) + " len<5");
+  ASSERT_EQ(Rows().RowCount(), 2);
+  EXPECT_EQ(Cell(1, LogColumn::kData), "kiwi");
+
   // Peer and direction
   Design().FindTB.SetText("");
   Design().HexChk.SetValue(forms::CheckValue::Unchecked);
@@ -228,6 +249,12 @@ TEST_F(LogWindowTest, FindFiltersAsTheOperatorTypesAndKeepsUpWithNewRows) {
   EXPECT_EQ(Rows().RowCount(), 5);
   Design().PeerTB.SetText("127.0.0.2");
   EXPECT_EQ(Rows().RowCount(), 0);
+  Design().PeerTB.SetText(":" + std::to_string(peer.Port()));
+  EXPECT_EQ(Rows().RowCount(), 5);
+  Design().PeerTB.SetText("127.0.0.0/8");
+  EXPECT_EQ(Rows().RowCount(), 5);
+  Design().PeerTB.SetText("127.0.0.1:x");
+  EXPECT_EQ(Design().FindProblemLbl.Caption(), "Peer: '127.0.0.1:x' has no port after ':'");
   Design().PeerTB.SetText("");
   run.Main().Show();
   run.driver.Click(run.program.App().Main().TXcmd());
