@@ -1,10 +1,9 @@
 #include "capture/capture_file_reader.h"
 
-#include <pcap/pcap.h>
-
 #include <algorithm>
 
 #include "capture/address_conversion.h"
+#include "capture/pcap_part.h"
 
 namespace capture {
 namespace {
@@ -40,9 +39,10 @@ std::string FileCounts::SkippedText() const {
 }
 
 struct CaptureFileReader::Handle {
+  const PcapFunctions* library = nullptr;
   pcap_t* pcap = nullptr;
   ~Handle() {
-    if (pcap != nullptr) pcap_close(pcap);
+    if (pcap != nullptr) library->close(pcap);
   }
 };
 
@@ -54,18 +54,21 @@ CaptureFileReader::~CaptureFileReader() = default;
 
 std::unique_ptr<CaptureFileReader> CaptureFileReader::Open(const std::string& path,
                                                            std::string& fault) {
+  // Without libpcap's part the operator hears what is missing.
+  const PcapFunctions* library = LoadPcap(fault);
+  if (library == nullptr) return nullptr;
   char error[PCAP_ERRBUF_SIZE] = {};
   auto handle = std::make_unique<Handle>();
-  handle->pcap =
-      pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
+  handle->library = library;
+  handle->pcap = library->openOfflineWithPrecision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
   if (handle->pcap == nullptr) {
     fault = CannotRead(path, error);
     return nullptr;
   }
-  const int dlt = pcap_datalink(handle->pcap);
+  const int dlt = library->linkType(handle->pcap);
   const std::optional<FrameLink> link = KnownFrameLink(dlt);
   if (!link) {
-    const char* name = pcap_datalink_val_to_name(dlt);
+    const char* name = library->linkTypeName(dlt);
     fault = CannotRead(path, std::string("its link type ") + (name ? name : std::to_string(dlt)) +
                                  " holds no IP datagrams that can be read");
     return nullptr;
@@ -78,10 +81,10 @@ std::optional<CaptureFileReader::Frame> CaptureFileReader::NextFrame() {
   for (;;) {
     pcap_pkthdr* header = nullptr;
     const u_char* data = nullptr;
-    const int got = pcap_next_ex(handle_->pcap, &header, &data);
+    const int got = handle_->library->nextPacket(handle_->pcap, &header, &data);
     if (got == PCAP_ERROR_BREAK) return std::nullopt;  // the end of the file
     if (got != 1) {
-      fault_ = CannotRead(path_, pcap_geterr(handle_->pcap));
+      fault_ = CannotRead(path_, handle_->library->lastError(handle_->pcap));
       handle_.reset();
       return std::nullopt;
     }
@@ -120,13 +123,15 @@ FileReadResult ReadCaptureFile(const std::string& path, DatagramLog& log) {
   // Counted first, so that the log keeps every row: a frame is a few bytes of reading.
   std::uint64_t frames = 0;
   {
+    std::string missing;
+    const PcapFunctions* library = LoadPcap(missing);
     char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t* pcap = pcap_open_offline(path.c_str(), error);
+    pcap_t* pcap = library != nullptr ? library->openOffline(path.c_str(), error) : nullptr;
     if (pcap != nullptr) {
       pcap_pkthdr* header = nullptr;
       const u_char* data = nullptr;
-      while (pcap_next_ex(pcap, &header, &data) == 1) ++frames;
-      pcap_close(pcap);
+      while (library->nextPacket(pcap, &header, &data) == 1) ++frames;
+      library->close(pcap);
     }
   }
   const std::unique_ptr<CaptureFileReader> reader = CaptureFileReader::Open(path, result.fault);

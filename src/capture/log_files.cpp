@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "capture/pcap_part.h"
 #include "capture/pcap_stream.h"
 #include "capture/replacement_file.h"
 #include "capture/row_text.h"
@@ -32,6 +33,9 @@ WriteResult Failure(const std::string& path, int error) {
 
 WriteResult WritePcap(const std::string& path, const DatagramLog& log,
                       const std::span<const std::uint64_t>* sequences) {
+  // Without libpcap nothing is written, and the operator hears what is missing.
+  std::string missing;
+  if (LoadPcap(missing) == nullptr) return WriteResult::Failed(missing, ENOENT);
   int error = 0;
   const auto file = ReplacementFile::Create(path, error);
   if (!file) return Failure(path, error);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "cli/metrics_option.h"
+#include "cli/probe_targets_options.h"
 #include "cli/reach_arguments.h"
 
 namespace cli {
@@ -23,6 +25,7 @@ constexpr std::array kRunOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kMetricsOption,
     kBroadcastOption,
     kJoinOption,
     kIfaceOption,
@@ -39,6 +42,7 @@ constexpr std::array kListenOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kMetricsOption,
     kJoinOption,
     kIfaceOption,
     kIpv6Option,
@@ -75,12 +79,15 @@ constexpr std::array kSendOptions{
 constexpr std::array kProbeOptions{
     OptionSpec{"rate", 'r', "R", "probes per second (default 10)"},
     OptionSpec{"size", 's', "BYTES", "the size of each probe (default 64)"},
-    OptionSpec{"count", 'c', "N", "send N probes (default: until interrupted)"},
+    OptionSpec{"count", 'c', "N", "send N probes (default, and 0: until\ninterrupted)"},
     OptionSpec{"timeout", 't', "DURATION", "a probe unanswered this long is lost\n(default 1s)"},
     OptionSpec{"max-loss", 0, "PCT", "exit 4 when more than PCT % are lost"},
     OptionSpec{"max-rtt", 0, "DURATION", "exit 4 when the 99th percentile round trip is\nlonger"},
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"format", 'f', "FORMAT", "how the results are printed: text (the\ndefault) or json"},
+    kTargetsOption,
+    kReportIntervalOption,
+    kMetricsOption,
     kBroadcastOption,
     kIfaceOption,
     kTtlOption,
@@ -132,6 +139,15 @@ constexpr const char* kHosts =
     "print as [::1]:5000) or a name, IPv6 names too with -6. Without --broadcast a\n"
     "send to a broadcast address fails with 10013, as in Winsock. A HOST that is a\n"
     "multicast group is sent to with --ttl, --no-loop and --iface.\n";
+
+constexpr const char* kTargets =
+    "Many targets (HOST:PORT operands, [::1]:5000 for IPv6, or --targets FILE with\n"
+    "one 'host:port [name]' a line, # comments allowed) are probed at once, each at\n"
+    "the rate given with figures of its own, from one socket per address family.\n"
+    "The results come per target (JSON: one object a line, with target and name);\n"
+    "--max-loss and --max-rtt hold for every target. SIGHUP re-reads FILE. With\n"
+    "--interval a line per target gives the interval's loss and the last minute's\n"
+    "median and p99; with --metrics /metrics serves every target's figures.\n";
 
 std::string Section(const char* usage, const char* about, std::span<const OptionSpec> options,
                     const std::string& more) {
@@ -255,14 +271,15 @@ std::string CommandHelp(Command command) {
           kSendOptions, std::string(kHosts) + "\n" + kDurations + "\n" + kFormats);
     case Command::kProbe:
       return Section(
-          "Usage: pellow-cli probe HOST PORT [OPTION]...",
+          "Usage: pellow-cli probe HOST PORT [OPTION]...\n"
+          "   or: pellow-cli probe HOST:PORT... [--targets FILE] [OPTION]...",
           "A link test against any echo server (pellow with echo on, pellow-cli listen\n"
           "--echo, socat, ...): numbered, time-stamped probes at a steady rate, matched\n"
           "with their echoes. Prints the results on stdout: sent, received, lost with its\n"
           "share, late, duplicated and reordered probes, and the round-trip figures.\n"
           "Exits 4 when --max-loss or --max-rtt (tested against the 99th percentile)\n"
           "is missed.\n",
-          kProbeOptions, std::string(kHosts) + "\n" + kDurations);
+          kProbeOptions, std::string(kHosts) + "\n" + kTargets + "\n" + kDurations);
     case Command::kRead:
       return Section(
           "Usage: pellow-cli read FILE [OPTION]...",

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "agent/metrics_endpoint.h"
+#include "agent/traffic_metrics.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/metrics_option.h"
 #include "cli/reach_arguments.h"
 #include "cli/traffic_summary.h"
 #include "session/echo_role.h"
@@ -77,6 +80,9 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Reason());
   options.output = *output;
+  const Checked<std::string> metrics = ReadMetricsAddress(parsed);
+  if (!metrics) return Result::Fail(metrics.Reason());
+  options.metrics = *metrics;
   if (!parsed.Operands().empty()) {
     return Result::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
@@ -137,6 +143,13 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("the capture reader", error));
     return ExitStatus::kSocketFailure;
   }
+  agent::TrafficMetrics metrics;
+  std::unique_ptr<agent::MetricsEndpoint> served;
+  if (!options.metrics.empty()) {
+    served = StartMetrics(options.metrics, err, kPrefix);
+    if (!served) return ExitStatus::kSocketFailure;
+    served->Serve(metrics.Registry());
+  }
   reader->SetRunning(true);
   err.Line("listening on " + local.Text() +
            (reach.MulticastGroup.empty() ? std::string() : ", joined " + reach.MulticastGroup) +
@@ -174,6 +187,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         continue;
       }
       summary.CountReceived(row.length);
+      metrics.CountReceived(row.length);
       if (row.peer != nullptr) {
         link.Answering(&row);
         echo.DatagramRead(*row.peer, row.bytes, session::MonotonicArrival(row));
@@ -185,6 +199,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         break;
       }
     }
+    // listen sends nothing but echoes.
+    metrics.SetSent(echo.Echoed());
+    metrics.SetEchoed(echo.Echoed());
+    metrics.SetEchoRefused(echo.Refused());
     if (services.out.Error() != 0) {
       reason = EndReason::kOutputClosed;
       ended = true;

@@ -22,6 +22,7 @@ struct ListenOptions {
   udp::ReachSettings reach;  // --join, --iface, -6
   EndConditions end;
   OutputChoice output;
+  std::string metrics;  // --metrics ADDRESS:PORT; empty for none
 };
 
 Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed);

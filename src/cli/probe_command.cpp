@@ -13,6 +13,7 @@
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/probe_targets_command.h"
 #include "cli/reach_arguments.h"
 #include "linktest/results_format.h"
 #include "session/traffic_link.h"
@@ -60,12 +61,25 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   using Result = Checked<ProbeOptions>;
   ProbeOptions options;
   const auto& operands = parsed.Operands();
-  if (operands.size() < 2) return Result::Fail("missing HOST and PORT");
-  if (operands.size() > 2) return Result::Fail("unexpected argument '" + operands[2] + "'");
-  options.host = operands[0];
-  const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
-  if (!port) return Result::Fail(port.Reason());
-  options.port = *port;
+  bool hostAndPort = false;
+  const Checked<AgentOptions> agent = ReadAgentOptions(parsed, hostAndPort);
+  if (!hostAndPort) {
+    if (!agent) return Result::Fail(agent.Reason());
+    options.agent = *agent;
+  } else {
+    if (operands.size() < 2) return Result::Fail("missing HOST and PORT");
+    if (operands.size() > 2) return Result::Fail("unexpected argument '" + operands[2] + "'");
+    options.host = operands[0];
+    const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
+    if (!port) return Result::Fail(port.Reason());
+    options.port = *port;
+    if (!agent) return Result::Fail(agent.Reason());
+    options.agent = *agent;
+    if (options.agent.many) {
+      options.agent.targets.push_back(
+          {options.host, options.port, agent::HostPortText(options.host, options.port)});
+    }
+  }
 
   if (auto fault = ReadGiven(parsed, "rate", ParseDecimal, options.settings.probesPerSecond)) {
     return Result::Fail(*fault);
@@ -75,8 +89,11 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
     if (!size) return Result::Fail(size.Reason());
     options.settings.size = static_cast<std::size_t>(*size);
   }
-  if (auto fault = ReadGiven(parsed, "count", ParseCount, options.settings.count)) {
-    return Result::Fail(*fault);
+  // --count 0 says "until stopped" in so many words, as leaving it out does.
+  if (parsed.Has("count") && parsed.Value("count") != "0") {
+    if (auto fault = ReadGiven(parsed, "count", ParseCount, options.settings.count)) {
+      return Result::Fail(*fault);
+    }
   }
   if (parsed.Has("timeout")) {
     const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
@@ -132,6 +149,7 @@ ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions
 }
 
 ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
+  if (options.agent.many) return ProbeTargets(options, services);
   const StatusOutput& err = services.err;
   WinsockSession session(services.sockets);
   if (session.StartupError() != 0) {

@@ -13,6 +13,7 @@
 #include "cli/duration.h"
 #include "cli/exit_status.h"
 #include "cli/option_parser.h"
+#include "cli/probe_targets_options.h"
 #include "linktest/probe_engine.h"
 #include "udp/reach_settings.h"
 
@@ -27,6 +28,7 @@ struct ProbeOptions {
   std::uint16_t fromPort = 0;
   bool json = false;
   udp::ReachSettings reach;  // --broadcast, --iface, --ttl, --no-loop, -6
+  AgentOptions agent;        // many targets at once, --interval, --metrics
 };
 
 Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed);

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
+#include "agent/metrics_endpoint.h"
+#include "agent/traffic_metrics.h"
 #include "cli/datagram_socket.h"
+#include "cli/metrics_option.h"
 #include "cli/periodic_ticks.h"
 #include "cli/reach_arguments.h"
+#include "cli/traffic_metrics_observer.h"
 #include "cli/traffic_summary.h"
 #include "session/session.h"
 #include "session/udp_tick.h"
@@ -99,6 +104,9 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
   if (!reach) return Checked<RunOptions>::Fail(reach.Reason());
   options.reachGiven = parsed;
+  const Checked<std::string> metrics = ReadMetricsAddress(parsed);
+  if (!metrics) return Checked<RunOptions>::Fail(metrics.Reason());
+  options.metrics = *metrics;
   return options;
 }
 
@@ -172,6 +180,18 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
       break;
   }
   if (extra.Echo) err.Line("echoing every datagram read to its sender (ECHO in EX.dat)");
+  agent::TrafficMetrics metrics;
+  TrafficMetricsObserver counting(metrics);
+  std::unique_ptr<agent::MetricsEndpoint> served;
+  if (!options.metrics.empty()) {
+    served = StartMetrics(options.metrics, err, kPrefix);
+    if (!served) {
+      stop();
+      return ExitStatus::kSocketFailure;
+    }
+    served->Serve(metrics.Registry());
+    traffic.AddObserver(&counting);
+  }
 
   const SteadyTime deadline =
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
@@ -204,6 +224,8 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
       }
       ticks.Advance(now);
     }
+    metrics.SetEchoed(endpoint.Echo().Echoed());
+    metrics.SetEchoRefused(endpoint.Echo().Refused());
     if (printer.CountReached()) {
       reason = EndReason::kCount;
       break;
@@ -215,6 +237,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   }
   // What the reader read before the end is still printed.
   received += traffic.Receive().received;
+  traffic.RemoveObserver(&counting);
   stop();
   output.Flush();
 

@@ -20,6 +20,7 @@ struct RunOptions {
   OutputChoice output;
   // The reach options given, read over EX.dat's reach settings when the run starts.
   ParsedOptions reachGiven;
+  std::string metrics;  // --metrics ADDRESS:PORT; empty for none
 };
 
 Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed);

@@ -105,6 +105,10 @@ struct EngineOptions {
   std::size_t seriesPoints = 600;
   // The most probes judged at once (at 9 bytes each); a probe this far back is decided lost.
   std::size_t maxTracked = std::size_t{1} << 22;
+  // Told every round trip counted as received, with its arrival, for figures kept beside the
+  // run's own (a window of the last minute, a scrape's histogram). Called under the engine's
+  // lock: it must not call the engine.
+  std::function<void(Nanos roundTrip, Nanos arrival)> onRoundTrip{};
 };
 
 class ProbeEngine {
