@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "capture/replacement_file.h"
+#include "platform/files/replacement_file.h"
+#include "platform/files/save_rule.h"
 
 namespace capture {
 namespace {
@@ -88,10 +89,14 @@ std::string PeerCsvLine(const PeerFigures& figures, std::int64_t nowNs, IsoTimeF
 
 WriteResult SavePeersCsv(const std::string& path, const PeerStatistics& peers,
                          std::span<const std::size_t> order, std::int64_t nowNs) {
-  int error = 0;
-  const auto file = ReplacementFile::Create(path, error);
-  if (!file) return WriteResult::Failed("Could Not Save " + path + ".", error);
-  std::FILE* stream = file->Stream();
+  // A failure names its reason, as the log's own saves do.
+  const auto failed = [&path](const result::Failure& failure) {
+    return WriteResult::Fail("Could Not Save " + path + ": " + files::FailureReason(failure) + ".",
+                             failure.systemError, failure.kind);
+  };
+  const auto file = files::ReplacementFile::Create(path);
+  if (!file) return failed(file.Error());
+  std::FILE* stream = (*file)->Stream();
   std::string line = PeersCsvHeader() + "\r\n";
   std::fwrite(line.data(), 1, line.size(), stream);
   IsoTimeFormatter times;
@@ -101,9 +106,11 @@ WriteResult SavePeersCsv(const std::string& path, const PeerStatistics& peers,
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), stream);
   }
-  // A write that failed on the way has set the stream's error, which Commit checks.
-  if (!file->Commit(error)) return WriteResult::Failed("Could Not Save " + path + ".", error);
-  return WriteResult::Done();
+  // A write that failed on the way is remembered, and Commit fails with it.
+  if (const WriteResult committed = (*file)->Commit(); !committed) {
+    return failed(committed.Error());
+  }
+  return WriteResult();
 }
 
 }  // namespace capture

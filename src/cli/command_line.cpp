@@ -32,7 +32,7 @@ int UsageError(const CliServices& services, std::optional<Command> command,
 
 template <class Options, class Body>
 int Run(const Checked<Options>& options, Command command, CliServices& services, Body body) {
-  if (!options) return UsageError(services, command, options.Reason());
+  if (!options) return UsageError(services, command, options.Text());
   return ExitCode(body(*options, services));
 }
 
@@ -57,7 +57,7 @@ int RunCommandLine(std::span<const std::string> arguments, CliServices& services
     return UsageError(services, std::nullopt, "unknown command '" + first + "'");
   }
   const Checked<ParsedOptions> parsed = ParseOptions(arguments.subspan(1), OptionsOf(*command));
-  if (!parsed) return UsageError(services, command, parsed.Reason());
+  if (!parsed) return UsageError(services, command, parsed.Text());
   if (parsed->Has("help")) return Print(services.out, CommandHelp(*command));
 
   switch (*command) {

@@ -63,25 +63,25 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   ListenOptions options;
   if (!parsed.Has("port")) return Result::Fail("missing --port");
   const Checked<std::uint16_t> port = ParsePort(parsed.Value("port"), "--port");
-  if (!port) return Result::Fail(port.Reason());
+  if (!port) return Result::Fail(port.Text());
   options.port = *port;
   options.bind = parsed.Value("bind");
   if (parsed.Has("bind") && options.bind.empty()) return Result::Fail("--bind needs an address");
   options.echo = parsed.Has("echo");
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return Result::Fail(reach.Reason());
+  if (!reach) return Result::Fail(reach.Text());
   options.reach = *reach;
   if (!options.reach.MulticastInterface.empty() && options.reach.MulticastGroup.empty()) {
     return Result::Fail("--iface names the interface of a --join");
   }
   const Checked<EndConditions> end = ReadEndConditions(parsed);
-  if (!end) return Result::Fail(end.Reason());
+  if (!end) return Result::Fail(end.Text());
   options.end = *end;
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
-  if (!output) return Result::Fail(output.Reason());
+  if (!output) return Result::Fail(output.Text());
   options.output = *output;
   const Checked<std::string> metrics = ReadMetricsAddress(parsed);
-  if (!metrics) return Result::Fail(metrics.Reason());
+  if (!metrics) return Result::Fail(metrics.Text());
   options.metrics = *metrics;
   if (!parsed.Operands().empty()) {
     return Result::Fail("unexpected argument '" + parsed.Operands().front() + "'");
@@ -103,7 +103,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     const Checked<udp::NetAddress> resolved =
         ResolveAddress(services.sockets, options.bind, "--bind", reach.Ipv6);
     if (!resolved) {
-      err.Line(kPrefix + resolved.Reason());
+      err.Line(kPrefix + resolved.Text());
       return ExitStatus::kUsage;
     }
     local = resolved->WithPort(options.port);
@@ -113,13 +113,13 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   if (!options.output.pcapPath.empty()) {
     const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
     if (!opened) {
-      err.Line(kPrefix + opened.Reason());
+      err.Line(kPrefix + opened.Text());
       return ExitStatus::kUsage;
     }
   }
   const auto opened = DatagramSocket::Open(services.sockets, local, reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Reason());
+    err.Line(kPrefix + opened.Text());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;
@@ -127,7 +127,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     // A join that fails ends the command as a bind that fails does, never silently.
     const Checked<bool> joined = socket.Join(reach);
     if (!joined) {
-      err.Line(kPrefix + joined.Reason());
+      err.Line(kPrefix + joined.Text());
       return ExitStatus::kSocketFailure;
     }
   }

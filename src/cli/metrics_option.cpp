@@ -40,7 +40,7 @@ Checked<std::string> ReadMetricsAddress(const ParsedOptions& parsed) {
   }
   if (port != "0") {
     const Checked<std::uint16_t> number = ParsePort(port, "--metrics");
-    if (!number) return Checked<std::string>::Fail(number.Reason());
+    if (!number) return Checked<std::string>::Fail(number.Text());
   }
   return value;
 }

@@ -64,16 +64,16 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   bool hostAndPort = false;
   const Checked<AgentOptions> agent = ReadAgentOptions(parsed, hostAndPort);
   if (!hostAndPort) {
-    if (!agent) return Result::Fail(agent.Reason());
+    if (!agent) return Result::Fail(agent.Text());
     options.agent = *agent;
   } else {
     if (operands.size() < 2) return Result::Fail("missing HOST and PORT");
     if (operands.size() > 2) return Result::Fail("unexpected argument '" + operands[2] + "'");
     options.host = operands[0];
     const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
-    if (!port) return Result::Fail(port.Reason());
+    if (!port) return Result::Fail(port.Text());
     options.port = *port;
-    if (!agent) return Result::Fail(agent.Reason());
+    if (!agent) return Result::Fail(agent.Text());
     options.agent = *agent;
     if (options.agent.many) {
       options.agent.targets.push_back(
@@ -86,7 +86,7 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   }
   if (parsed.Has("size")) {
     const Checked<std::uint64_t> size = ParseCount(parsed.Value("size"), "--size");
-    if (!size) return Result::Fail(size.Reason());
+    if (!size) return Result::Fail(size.Text());
     options.settings.size = static_cast<std::size_t>(*size);
   }
   // --count 0 says "until stopped" in so many words, as leaving it out does.
@@ -97,7 +97,7 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   }
   if (parsed.Has("timeout")) {
     const Checked<Duration> timeout = ParseDuration(parsed.Value("timeout"), "--timeout");
-    if (!timeout) return Result::Fail(timeout.Reason());
+    if (!timeout) return Result::Fail(timeout.Text());
     options.settings.timeout = timeout->count();
   }
   if (const auto fault = linktest::CheckSettings(options.settings)) {
@@ -105,7 +105,7 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   }
   if (parsed.Has("max-loss")) {
     const Checked<double> loss = ParseDecimal(parsed.Value("max-loss"), "--max-loss");
-    if (!loss) return Result::Fail(loss.Reason());
+    if (!loss) return Result::Fail(loss.Text());
     if (*loss > 100) return Result::Fail("--max-loss is a share of the probes: 0 to 100");
     options.maxLossPercent = *loss;
   }
@@ -123,7 +123,7 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
     options.json = format == "json";
   }
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return Result::Fail(reach.Reason());
+  if (!reach) return Result::Fail(reach.Text());
   options.reach = *reach;
   return options;
 }
@@ -159,7 +159,7 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   const Checked<udp::NetAddress> address =
       ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
   if (!address) {
-    err.Line(kPrefix + address.Reason());
+    err.Line(kPrefix + address.Text());
     return ExitStatus::kUsage;
   }
   const udp::NetAddress target = address->WithPort(options.port);
@@ -170,7 +170,7 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   const auto opened =
       DatagramSocket::OpenToward(services.sockets, target, options.fromPort, options.reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Reason());
+    err.Line(kPrefix + opened.Text());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;

@@ -135,7 +135,7 @@ FamilySocket* TargetProber::SocketFor(const udp::NetAddress& address, std::strin
   auto opened =
       DatagramSocket::OpenToward(services_.sockets, address, options_.fromPort, options_.reach);
   if (!opened) {
-    reason = opened.Reason();
+    reason = opened.Text();
     return nullptr;
   }
   auto made = std::make_unique<FamilySocket>();
@@ -167,7 +167,7 @@ std::variant<std::unique_ptr<Slot>, std::pair<std::string, ExitStatus>> TargetPr
   using Fault = std::pair<std::string, ExitStatus>;
   const Checked<udp::NetAddress> resolved =
       ResolveAddress(services_.sockets, spec.host, spec.name, options_.reach.Ipv6);
-  if (!resolved) return Fault(resolved.Reason(), ExitStatus::kUsage);
+  if (!resolved) return Fault(resolved.Text(), ExitStatus::kUsage);
   auto slot = std::make_unique<Slot>();
   slot->address = resolved->WithPort(spec.port);
   if (const std::string misused = GroupOptionsMisused(options_.reach, slot->address);

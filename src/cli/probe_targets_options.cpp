@@ -32,7 +32,7 @@ Checked<AgentOptions> ReadAgentOptions(const ParsedOptions& parsed, bool& hostAn
     return Result::Fail("--interval is at least 1ms");
   }
   const Checked<std::string> metrics = ReadMetricsAddress(parsed);
-  if (!metrics) return Result::Fail(metrics.Reason());
+  if (!metrics) return Result::Fail(metrics.Text());
   options.metrics = *metrics;
   if (!hostAndPort) {
     for (const std::string& operand : operands) {

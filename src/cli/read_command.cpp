@@ -17,7 +17,7 @@ Checked<ReadOptions> ReadReadOptions(const ParsedOptions& parsed) {
   options.path = operands[0];
   if (parsed.Has("format")) {
     const Checked<OutputFormat> format = ParseOutputFormat(parsed.Value("format"));
-    if (!format) return Checked<ReadOptions>::Fail(format.Reason());
+    if (!format) return Checked<ReadOptions>::Fail(format.Text());
     options.format = *format;
   }
   options.peers = parsed.Has("peers");

@@ -29,7 +29,7 @@ std::optional<std::string> ReadInto(const ParsedOptions& parsed, ReplayCommandOp
   options.replay.path = operands[0];
   options.host = operands[1];
   const Checked<std::uint16_t> port = ParsePort(operands[2], "PORT");
-  if (!port) return std::string(port.Reason());
+  if (!port) return std::string(port.Text());
   options.port = *port;
   if (parsed.Has("speed") && parsed.Has("rate")) return std::string("--speed or --rate, not both");
   if (parsed.Has("speed")) {
@@ -47,12 +47,12 @@ std::optional<std::string> ReadInto(const ParsedOptions& parsed, ReplayCommandOp
   }
   if (parsed.Has("src-port")) {
     const Checked<std::uint16_t> value = ParsePort(parsed.Value("src-port"), "--src-port");
-    if (!value) return std::string(value.Reason());
+    if (!value) return std::string(value.Text());
     options.replay.sourcePort = *value;
   }
   if (parsed.Has("dst-port")) {
     const Checked<std::uint16_t> value = ParsePort(parsed.Value("dst-port"), "--dst-port");
-    if (!value) return std::string(value.Reason());
+    if (!value) return std::string(value.Text());
     options.replay.destinationPort = *value;
   }
   if (parsed.Has("loop")) {
@@ -64,7 +64,7 @@ std::optional<std::string> ReadInto(const ParsedOptions& parsed, ReplayCommandOp
   }
   if (auto fault = ReadGiven(parsed, "from-port", ParsePort, options.fromPort)) return fault;
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return std::string(reach.Reason());
+  if (!reach) return std::string(reach.Text());
   options.reach = *reach;
   return std::nullopt;
 }
@@ -96,14 +96,14 @@ ExitStatus ReplayCapture(const ReplayCommandOptions& options, CliServices& servi
   const Checked<udp::NetAddress> address =
       ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
   if (!address) {
-    err.Line(kPrefix + address.Reason());
+    err.Line(kPrefix + address.Text());
     return ExitStatus::kUsage;
   }
   const udp::NetAddress target = address->WithPort(options.port);
   const auto opened =
       DatagramSocket::OpenToward(services.sockets, target, options.fromPort, options.reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Reason());
+    err.Line(kPrefix + opened.Text());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;

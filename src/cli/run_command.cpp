@@ -93,19 +93,19 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
     return Checked<RunOptions>::Fail("--folder needs a folder");
   }
   const Checked<EndConditions> end = ReadEndConditions(parsed);
-  if (!end) return Checked<RunOptions>::Fail(end.Reason());
+  if (!end) return Checked<RunOptions>::Fail(end.Text());
   options.end = *end;
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
-  if (!output) return Checked<RunOptions>::Fail(output.Reason());
+  if (!output) return Checked<RunOptions>::Fail(output.Text());
   options.output = *output;
   if (!parsed.Operands().empty()) {
     return Checked<RunOptions>::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return Checked<RunOptions>::Fail(reach.Reason());
+  if (!reach) return Checked<RunOptions>::Fail(reach.Text());
   options.reachGiven = parsed;
   const Checked<std::string> metrics = ReadMetricsAddress(parsed);
-  if (!metrics) return Checked<RunOptions>::Fail(metrics.Reason());
+  if (!metrics) return Checked<RunOptions>::Fail(metrics.Text());
   options.metrics = *metrics;
   return options;
 }
@@ -129,7 +129,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   if (!options.output.pcapPath.empty()) {
     const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
     if (!opened) {
-      err.Line(kPrefix + opened.Reason());
+      err.Line(kPrefix + opened.Text());
       return ExitStatus::kUsage;
     }
   }
@@ -138,7 +138,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   const settings::ExtraSettings& extra = endpoint.Extra();
   const Checked<udp::ReachSettings> reach = ReadReach(options.reachGiven, udp::ReachOf(extra));
   if (!reach) {
-    err.Line(kPrefix + reach.Reason());
+    err.Line(kPrefix + reach.Text());
     return ExitStatus::kUsage;
   }
   // Every datagram read is printed before the echo role answers it, so a capture file holds

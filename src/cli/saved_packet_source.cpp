@@ -25,7 +25,7 @@ Checked<HostAndPort> SplitHostAndPort(const std::string& text) {
     port = text.substr(colon + 1);
   }
   const Checked<std::uint16_t> number = ParsePort(port, "the packet's To");
-  if (!number) return Result::Fail(number.Reason());
+  if (!number) return Result::Fail(number.Text());
   return HostAndPort{host, *number};
 }
 
@@ -33,8 +33,8 @@ Checked<packets::SavedPacket> LoadSavedPacket(const std::string& folder, const s
   using Result = Checked<packets::SavedPacket>;
   const std::string path = folder + (folder.ends_with("/") ? "" : "/") + "PK.dat";
   packets::PacketList list;
-  if (const settings::FileResult read = packets::LoadPackets(path, list); !read.Succeeded()) {
-    return Result::Fail("no saved packets: " + read.FailureText());
+  if (const settings::FileResult read = packets::LoadPackets(path, list); !read.Ok()) {
+    return Result::Fail("no saved packets: " + read.Text());
   }
   const int index = list.Find(name);
   if (index < 0) return Result::Fail("no packet named '" + name + "' in " + path);

@@ -47,7 +47,7 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
   if (options.hostGiven) {
     options.host = operands[0];
     const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
-    if (!port) return Result::Fail(port.Reason());
+    if (!port) return Result::Fail(port.Text());
     options.port = *port;
   }
   options.folder = parsed.Value("folder");
@@ -119,10 +119,10 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
     return Result::Fail(*fault);
   }
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
-  if (!output) return Result::Fail(output.Reason());
+  if (!output) return Result::Fail(output.Text());
   options.output = *output;
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return Result::Fail(reach.Reason());
+  if (!reach) return Result::Fail(reach.Text());
   options.reach = *reach;
   return options;
 }
@@ -140,7 +140,7 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     const std::string folder = options.folder.empty() ? services.settingsFolder : options.folder;
     const Checked<packets::SavedPacket> packet = LoadSavedPacket(folder, options.packetName);
     if (!packet) {
-      err.Line(kPrefix + packet.Reason());
+      err.Line(kPrefix + packet.Text());
       return ExitStatus::kUsage;
     }
     if (!options.hostGiven) {
@@ -151,7 +151,7 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
       }
       const Checked<HostAndPort> to = SplitHostAndPort(packet->To);
       if (!to) {
-        err.Line(kPrefix + to.Reason());
+        err.Line(kPrefix + to.Text());
         return ExitStatus::kUsage;
       }
       options.host = to->host;
@@ -169,7 +169,7 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     }
     const Checked<packets::PayloadTemplate> made = PacketPayload(*packet);
     if (!made) {
-      err.Line(kPrefix + made.Reason());
+      err.Line(kPrefix + made.Text());
       return ExitStatus::kUsage;
     }
     savedPayload = *made;
@@ -177,7 +177,7 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
   const Checked<udp::NetAddress> address =
       ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
   if (!address) {
-    err.Line(kPrefix + address.Reason());
+    err.Line(kPrefix + address.Text());
     return ExitStatus::kUsage;
   }
   const udp::NetAddress targetPeer = address->WithPort(options.port);
@@ -192,7 +192,7 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
   } else {
     const Checked<std::string> payload = ReadPayload(options.payload, services.stdinFd);
     if (!payload) {
-      err.Line(kPrefix + payload.Reason());
+      err.Line(kPrefix + payload.Text());
       return ExitStatus::kUsage;
     }
     if (options.payload.kind == PayloadSource::Kind::kText &&
@@ -220,14 +220,14 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
   if (!options.output.pcapPath.empty()) {
     const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
     if (!opened) {
-      err.Line(kPrefix + opened.Reason());
+      err.Line(kPrefix + opened.Text());
       return ExitStatus::kUsage;
     }
   }
   const auto opened =
       DatagramSocket::OpenToward(services.sockets, targetPeer, options.fromPort, options.reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Reason());
+    err.Line(kPrefix + opened.Text());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;

@@ -314,7 +314,7 @@ void LogWindow::ToggleCaptureAll() {
   if (!host_.CaptureAll || !host_.SetCaptureAll) return;
   const settings::FileResult saved = host_.SetCaptureAll(!host_.CaptureAll());
   design_.menuCaptureAll.SetChecked(host_.CaptureAll());
-  if (!saved.Succeeded()) Tell(saved.FailureText());
+  if (!saved.Ok()) Tell(saved.Text());
 }
 
 void LogWindow::AskRowsKept() {
@@ -329,7 +329,7 @@ void LogWindow::AskRowsKept() {
   }
   if (host_.SetRowsKept) {
     const settings::FileResult saved = host_.SetRowsKept(*rows);
-    if (!saved.Succeeded()) Tell(saved.FailureText());
+    if (!saved.Ok()) Tell(saved.Text());
   }
   Refresh();
 }

@@ -112,7 +112,7 @@ int PacketList::Find(const std::string& name) const {
 settings::FileResult LoadPackets(const std::string& path, PacketList& list) {
   list = {};
   auto reader = settings::SettingsFileReader::Open(path);
-  if (!reader) return settings::FileResult::CouldNotOpen(path);
+  if (!reader) return settings::CouldNotOpen(path);
   // After how many fields the next unknown line stands: the furthest field seen so far, so that
   // a file in the written order keeps its unknown lines exactly where they were.
   int fieldsBefore = 0;

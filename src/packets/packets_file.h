@@ -13,7 +13,7 @@ namespace packets {
 
 // The file's packets, keys in any case and with any separator of the settings-line grammar. A
 // field seen twice in one packet keeps its last value; lines before the first NAME and lines
-// with other keys are kept where they stood. FileResult::CouldNotOpen(path) when the file cannot
+// with other keys are kept where they stood. CouldNotOpen(path) when the file cannot
 // be read; the list is then empty.
 settings::FileResult LoadPackets(const std::string& path, PacketList& list);
 
@@ -21,7 +21,7 @@ settings::FileResult LoadPackets(const std::string& path, PacketList& list);
 std::string PacketsFileContent(const PacketList& list);
 
 // Replaces the file at path in one step (a new file beside it, renamed over it), so that either
-// the old file or the whole new one is there afterwards; FileResult::CouldNotSave(path) when it
+// the old file or the whole new one is there afterwards; CouldNotSave(path) when it
 // cannot be written.
 settings::FileResult SavePackets(const std::string& path, const PacketList& list);
 

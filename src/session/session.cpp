@@ -21,7 +21,7 @@ void Session::LoadUdpSettings() {
 }
 
 void Session::LoadExtraSettings() {
-  extraUnreadable_ = !settings::LoadExtraSettings(paths_.ExtraFilePath, extra_).Succeeded();
+  extraUnreadable_ = !settings::LoadExtraSettings(paths_.ExtraFilePath, extra_).Ok();
   ApplyExtra();
 }
 
@@ -32,7 +32,7 @@ void Session::ApplyExtra() {
 }
 
 settings::FileResult Session::SaveExtraSettings() {
-  if (extraUnreadable_) return settings::FileResult::CouldNotSave(paths_.ExtraFilePath);
+  if (extraUnreadable_) return settings::CouldNotSave(paths_.ExtraFilePath);
   PrepareSave();
   return settings::SaveExtraSettings(paths_.ExtraFilePath, extra_);
 }

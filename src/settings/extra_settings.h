@@ -44,7 +44,7 @@ struct ExtraSettings {
 // The record of the file at path: a key the table knows sets its member (a flag by its presence,
 // whatever follows; a whole number by ValLong of its value, a decimal one by ValDouble; the last
 // line of a key wins; keys in any case); any other line that is not empty goes to OtherLines. No
-// file there: the defaults. Fails with FileResult::CouldNotOpen(path) only for a file that is there
+// file there: the defaults. Fails with CouldNotOpen(path) only for a file that is there
 // but cannot be read (the record then holds the defaults; saving over that file would lose it).
 FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
 
@@ -52,7 +52,7 @@ FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
 // that is true, a number that differs, a text that is not empty), then OtherLines, each ended by
 // CR LF. A decimal number is written as NumberText gives it, with the usual trailing blank. Saving
 // what a load gave gives the same bytes again. When the file cannot be written the previous one
-// stays whole and the result is FileResult::CouldNotSave(path).
+// stays whole and the result is CouldNotSave(path).
 FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record);
 
 }  // namespace settings

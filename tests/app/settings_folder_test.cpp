@@ -268,7 +268,7 @@ TEST(InstalledRunTest, TheExtraSettingsSaveIntoTheMadeFolder) {
   ASSERT_TRUE(run.program.Start());
   EXPECT_FALSE(fs::exists(home.Path(".config")));
   run.program.App().Extra().CaptureAll = true;
-  ASSERT_TRUE(run.program.App().SaveExtraSettings().Succeeded());
+  ASSERT_TRUE(run.program.App().SaveExtraSettings().Ok());
   EXPECT_EQ(TempFolder::ReadBytes(folder + "/EX.dat"), "CAPTUREALL\r\n");
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 }

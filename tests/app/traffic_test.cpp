@@ -347,7 +347,7 @@ TEST(TrafficSettingsTest, AnUnreadableExDatIsNotWrittenOver) {
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   ASSERT_TRUE(copy.app.Start());
   copy.app.Extra().LogRows = 2000;
-  EXPECT_FALSE(copy.app.SaveExtraSettings().Succeeded());
+  EXPECT_FALSE(copy.app.SaveExtraSettings().Ok());
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(TempFolder::ReadBytes(path), "CAPTUREALL\r\nFUTURE\tkey\r\n");
 }

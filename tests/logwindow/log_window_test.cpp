@@ -299,7 +299,7 @@ TEST_F(LogWindowTest, SaveAsWritesPcapOrCsvByTheNameAndAFailureKeepsTheLog) {
   const auto& shown = run.driver.DialogsShown();
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[shown.size() - 3].text, kSaveNameRefused);
-  EXPECT_EQ(shown.back().text, "Could Not Save " + failing + ".");
+  EXPECT_EQ(shown.back().text, "Could Not Save " + failing + ": No such file or directory.");
   EXPECT_EQ(shown.back().title, "Pellow Log");
   EXPECT_EQ(Traffic().Kept(), 1u);
   EXPECT_EQ(Rows().RowCount(), 1);

@@ -42,14 +42,14 @@ TEST_P(PacketsFileReading, ReadsThePacketsAndWritesTheCanonicalFormBackByteForBy
   const std::string path = folder.Path("PK.dat");
   TempFolder::WriteBytes(path, GetParam().bytes);
   PacketList list;
-  ASSERT_TRUE(LoadPackets(path, list).Succeeded());
+  ASSERT_TRUE(LoadPackets(path, list).Ok());
   EXPECT_EQ(list.packets, GetParam().packets);
   EXPECT_EQ(list.preamble, GetParam().preamble);
   // What is written reads back the same, and is then written the same again: a fixed point.
-  ASSERT_TRUE(SavePackets(path, list).Succeeded());
+  ASSERT_TRUE(SavePackets(path, list).Ok());
   const std::string written = TempFolder::ReadBytes(path);
   PacketList again;
-  ASSERT_TRUE(LoadPackets(path, again).Succeeded());
+  ASSERT_TRUE(LoadPackets(path, again).Ok());
   EXPECT_EQ(again, list);
   EXPECT_EQ(PacketsFileContent(again), written);
   EXPECT_EQ(folder.Listing(), "PK.dat;");
@@ -108,8 +108,8 @@ TEST(PacketsFile, AFileInTheWrittenFormIsAFixedPoint) {
   ASSERT_TRUE(folder.Created());
   TempFolder::WriteBytes(folder.Path("PK.dat"), canonical);
   PacketList list;
-  ASSERT_TRUE(LoadPackets(folder.Path("PK.dat"), list).Succeeded());
-  ASSERT_TRUE(SavePackets(folder.Path("PK.dat"), list).Succeeded());
+  ASSERT_TRUE(LoadPackets(folder.Path("PK.dat"), list).Ok());
+  ASSERT_TRUE(SavePackets(folder.Path("PK.dat"), list).Ok());
   EXPECT_EQ(TempFolder::ReadBytes(folder.Path("PK.dat")), canonical);
 }
 
@@ -119,7 +119,7 @@ TEST(PacketsFile, AMissingFileIsReportedAndLeavesNoPackets) {
   PacketList list;
   list.packets.push_back(Packet("old", "", ""));
   const settings::FileResult result = LoadPackets(folder.Path("PK.dat"), list);
-  EXPECT_EQ(result, settings::FileResult::CouldNotOpen(folder.Path("PK.dat")));
+  EXPECT_EQ(result, settings::CouldNotOpen(folder.Path("PK.dat")));
   EXPECT_TRUE(list.packets.empty());
   EXPECT_EQ(folder.Listing(), "");
 }

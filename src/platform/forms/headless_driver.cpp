@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/forms/accelerator.h"
+#include "platform/forms/accessible_name.h"
 
 namespace forms {
 
@@ -166,6 +167,15 @@ bool HeadlessDriver::PressAccessKey(Form& form, char key) {
       caption = &static_cast<CommandButton&>(*control).Caption();
     } else if (control->Kind() == ControlKind::CheckBox) {
       caption = &static_cast<CheckBox&>(*control).Caption();
+    } else if (control->Kind() == ControlKind::Label) {
+      const auto& label = static_cast<const Label&>(*control);
+      if (!label.UseMnemonic() || AcceleratorOf(label.Caption()) != key) continue;
+      // A label's key goes to the control it names, which takes the focus only.
+      if (Control* named = LabelledControl(label); named != nullptr && named->AcceptsInput()) {
+        named->SetFocus();
+        return true;
+      }
+      continue;
     }
     if (caption == nullptr || AcceleratorOf(*caption) != key || !control->AcceptsInput()) continue;
     // As on screen: the access key focuses the control and presses it.

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
@@ -196,6 +198,15 @@ bool FormWindow::event(QEvent* event) {
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose) ScreenGeometryChanged();
+  // Esc in a menu of the bar closes it and leaves the bar, as the desktop's own menus do: Qt
+  // would keep the bar armed, and the next arrow key would open a menu again instead of reaching
+  // the control that has the focus. The bar leaves on an Esc of its own, once the menu is shut.
+  if (event->type() == QEvent::KeyPress && qobject_cast<QMenu*>(watched) != nullptr &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    QCoreApplication::postEvent(menuBar(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -247,7 +258,10 @@ QAction* FormWindow::CommandAction(forms::MenuItem& item) {
 
 QMenu* FormWindow::MenuOf(forms::MenuItem& entry) {
   auto& menu = menus_[&entry];
-  if (menu == nullptr) menu = new QMenu(this);
+  if (menu == nullptr) {
+    menu = new QMenu(this);
+    menu->installEventFilter(this);
+  }
   return menu;
 }
 

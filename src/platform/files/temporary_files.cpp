@@ -1,4 +1,4 @@
-#include "settings/temporary_files.h"
+#include "platform/files/temporary_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-namespace settings {
+namespace files {
 namespace {
 
 constexpr std::string_view kMarker = ".new";
@@ -77,8 +77,10 @@ void RemoveStaleTemporaries(const std::string& target) {
     const std::optional<pid_t> writer = WriterOf(entry->d_name, base);
     if (!writer) continue;
     struct stat info {};
+    // Only this user's own files: in a folder others may write, another user's file of the
+    // same name is theirs to keep.
     if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode) || !WriterGone(*writer)) {
+        !S_ISREG(info.st_mode) || info.st_uid != geteuid() || !WriterGone(*writer)) {
       continue;
     }
     // Removing entries while listing the folder is allowed; at worst a name is seen twice.
@@ -87,4 +89,4 @@ void RemoveStaleTemporaries(const std::string& target) {
   closedir(listing);
 }
 
-}  // namespace settings
+}  // namespace files
