@@ -18,6 +18,9 @@ constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
 constexpr OptionSpec kPcap{"pcap", 0, "FILE",
                            "also write every datagram read and sent to a\ncapture file"};
 
+constexpr OptionSpec kPeers{"peers", 0, "",
+                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
+
 constexpr std::array kRunOptions{
     OptionSpec{"folder", 'd', "DIR",
                "the folder of the settings files (default: the\none pellow uses)"},
@@ -25,6 +28,7 @@ constexpr std::array kRunOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
     kMetricsOption,
     kBroadcastOption,
     kJoinOption,
@@ -44,6 +48,7 @@ constexpr std::array kListenOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
     kMetricsOption,
     kJoinOption,
     kIfaceOption,
@@ -97,9 +102,6 @@ constexpr std::array kProbeOptions{
     kNoLoopOption,
     kIpv6Option,
     kHelp};
-
-constexpr OptionSpec kPeers{"peers", 0, "",
-                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
 
 constexpr std::array kReadOptions{
     OptionSpec{"format", 'f', "FORMAT",

@@ -13,6 +13,7 @@
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/metrics_option.h"
+#include "cli/peer_output.h"
 #include "cli/reach_arguments.h"
 #include "cli/stamp_io.h"
 #include "cli/traffic_summary.h"
@@ -117,7 +118,8 @@ ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& loc
 // both ways: each echo as a row out after the datagram it answers.
 class ListenLink : public session::EndpointLink {
  public:
-  ListenLink(DatagramSocket& socket, DatagramOutput& output) : socket_(&socket), output_(&output) {}
+  ListenLink(DatagramSocket& socket, DatagramOutput& output, capture::PeerStatistics* peers)
+      : socket_(&socket), output_(&output), peers_(peers) {}
 
   // The row the echo role is about to answer; none outside the answer.
   void Answering(const capture::LoggedDatagram* row) { row_ = row; }
@@ -130,6 +132,16 @@ class ListenLink : public session::EndpointLink {
       echo.timeNs = capture::WallClockNow();
       echo.direction = capture::Direction::kOut;
       output_->PutToCapture(echo);
+      if (peers_ != nullptr) {
+        // An echo is a datagram out to the peer: its figures count it as the log would.
+        capture::NewDatagram sent;
+        sent.timeNs = echo.timeNs;
+        sent.direction = capture::Direction::kOut;
+        sent.length = static_cast<std::uint32_t>(bytes.size());
+        sent.peer = to;
+        if (row_->local != nullptr) sent.local = *row_->local;
+        peers_->RowLogged(sent);
+      }
     }
     return true;
   }
@@ -141,6 +153,7 @@ class ListenLink : public session::EndpointLink {
  private:
   DatagramSocket* socket_;
   DatagramOutput* output_;
+  capture::PeerStatistics* peers_;
   const capture::LoggedDatagram* row_ = nullptr;
 };
 
@@ -172,6 +185,7 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Text());
   options.output = *output;
+  options.peers = parsed.Has("peers");
   const Checked<std::string> metrics = ReadMetricsAddress(parsed);
   if (!metrics) return Result::Fail(metrics.Text());
   options.metrics = *metrics;
@@ -231,6 +245,8 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   if (options.stamp) return ReflectStamp(options, local, socket, services);
 
   capture::DatagramLog log;
+  capture::PeerStatistics peers;
+  if (options.peers) log.SetWatcher(&peers);
   capture::CaptureOptions captureOptions;
   captureOptions.backlogLimit = log.RowsKept();
   int error = 0;
@@ -258,7 +274,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
   // The echo role of the program and of run, with its guard against a loop between two copies.
-  ListenLink link(socket, output);
+  ListenLink link(socket, output, options.peers ? &peers : nullptr);
   session::EchoRole echo(link);
   echo.SetOn(options.echo);
   EndReason reason = EndReason::kStopped;
@@ -308,6 +324,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   }
   reader->SetRunning(false);
   output.Flush();
+  if (options.peers) PrintPeers(peers, capture::WallClockNow(), options.output.format, services);
 
   for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (options.echo) err.Line(session::EchoSummaryText(echo));

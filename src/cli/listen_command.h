@@ -25,6 +25,7 @@ struct ListenOptions {
   udp::ReachSettings reach;  // --join, --iface, -6
   EndConditions end;
   OutputChoice output;
+  bool peers = false;   // the per-peer table at the end
   std::string metrics;  // --metrics ADDRESS:PORT; empty for none
 };
 

@@ -177,6 +177,10 @@ std::optional<std::string> QtView::SaveFileName(const forms::SaveFileRequest& re
   return dialogs_.SaveFileName(request);
 }
 
+std::optional<std::string> QtView::OpenFileName(const forms::SaveFileRequest& request) {
+  return dialogs_.OpenFileName(request);
+}
+
 void QtView::SetClipboardText(const std::string& text) {
   QGuiApplication::clipboard()->setText(ToQt(text));
 }

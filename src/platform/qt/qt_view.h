@@ -53,6 +53,7 @@ class QtView : public forms::TextMetrics,
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
+  std::optional<std::string> OpenFileName(const forms::SaveFileRequest& request) override;
   void SetClipboardText(const std::string& text) override;
   // The available geometry of every screen Qt knows now.
   std::vector<forms::ScreenArea> WorkAreas() override;
