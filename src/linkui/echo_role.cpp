@@ -1,19 +1,21 @@
 #include "linkui/echo_role.h"
 
+#include <array>
 #include <cstring>
 
 namespace linkui {
 
 linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address) {
-  if (const auto v4 = address.Ipv4Address())
-    return {static_cast<std::uint32_t>(*v4), address.Port()};
+  if (const auto v4 = address.Ipv4Address()) {
+    return linktest::EchoPeer::Ipv4(static_cast<std::uint32_t>(*v4), address.Port());
+  }
   winsock::sockaddr_storage record{};
-  const int length = address.ToRecord(record);
-  // FNV-1a over the address record (address, scope and port).
-  std::uint32_t hash = 2166136261u;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-  for (int i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-  return {hash, address.Port()};
+  address.ToRecord(record);
+  winsock::sockaddr_in6 v6{};
+  std::memcpy(&v6, &record, sizeof v6);
+  std::array<std::uint8_t, 16> bytes{};
+  std::memcpy(bytes.data(), v6.sin6_addr.s6_addr, bytes.size());
+  return linktest::EchoPeer::Ipv6(bytes, address.Port(), address.ScopeId());
 }
 
 void EchoRole::SetOn(bool on) {
