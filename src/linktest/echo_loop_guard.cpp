@@ -21,7 +21,9 @@ std::uint64_t Mix(std::uint64_t x) {
   return x;
 }
 
-std::size_t BucketsFor(std::size_t entries) { return std::bit_ceil(std::max<std::size_t>(entries, 1)); }
+std::size_t BucketsFor(std::size_t entries) {
+  return std::bit_ceil(std::max<std::size_t>(entries, 1));
+}
 
 bool Loopback(const EchoPeer& peer) {
   if (!peer.ipv6) return peer.bytes[0] == 127;
@@ -129,8 +131,8 @@ std::uint64_t EchoLoopGuard::Digest(std::span<const char> bytes) const {
 }
 
 std::uint32_t& EchoLoopGuard::PeerBucket(const EchoPeer& peer) {
-  std::uint64_t h = key_ ^ peer.port ^ (std::uint64_t{peer.scopeId} << 16) ^
-                    (std::uint64_t{peer.ipv6} << 48);
+  std::uint64_t h =
+      key_ ^ peer.port ^ (std::uint64_t{peer.scopeId} << 16) ^ (std::uint64_t{peer.ipv6} << 48);
   for (std::size_t i = 0; i < 16; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, peer.bytes.data() + i, 8);
@@ -145,8 +147,14 @@ std::uint32_t& EchoLoopGuard::EchoBucket(std::uint32_t serial, std::uint64_t dig
 
 void EchoLoopGuard::Unlink(std::uint32_t index) {
   Peer& p = peers_[index];
-  if (p.newer != kNone) peers_[p.newer].older = p.older; else newest_ = p.older;
-  if (p.older != kNone) peers_[p.older].newer = p.newer; else oldest_ = p.newer;
+  if (p.newer != kNone)
+    peers_[p.newer].older = p.older;
+  else
+    newest_ = p.older;
+  if (p.older != kNone)
+    peers_[p.older].newer = p.newer;
+  else
+    oldest_ = p.newer;
   p.newer = p.older = kNone;
 }
 

@@ -6,7 +6,8 @@
 //
 // Two copies echoing each other would bounce datagrams forever; linktest::EchoLoopGuard ends
 // that after a few bounces (a peer sending us back, within the loop window, bytes we echoed to
-// it), and never echoes to this copy's own port on one of its own addresses. The window follows how long our reads may wait (LoopWindowFor).
+// it), and never echoes to this copy's own port on one of its own addresses. The window follows how
+// long our reads may wait (LoopWindowFor).
 
 #include <cstdint>
 #include <span>

@@ -220,18 +220,17 @@ std::array<std::uint8_t, 16> Bytes6(std::initializer_list<std::uint8_t> tail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoLoopGuardOwn,
-    testing::Values(
-        OwnCase{"loopback", EchoPeer::Ipv4(0x0100007f, 40001), true},
-        OwnCase{"other_loopback", EchoPeer::Ipv4(0x0302017f, 40001), true},
-        OwnCase{"unspecified", EchoPeer::Ipv4(0, 40001), true},
-        OwnCase{"host_address", EchoPeer::Ipv4(0x0a02000a, 40001), true},
-        OwnCase{"ipv6_loopback", EchoPeer::Ipv6(Bytes6({1}), 40001), true},
-        OwnCase{"mapped_loopback", EchoPeer::Ipv6(Bytes6({0xff, 0xff, 127, 0, 0, 1}), 40001),
-                true},
-        OwnCase{"mapped_host_address",
-                EchoPeer::Ipv6(Bytes6({0xff, 0xff, 10, 0, 2, 10}), 40001), true},
-        OwnCase{"loopback_other_port", EchoPeer::Ipv4(0x0100007f, 40002), false},
-        OwnCase{"other_host_same_port", EchoPeer::Ipv4(0x0b02000a, 40001), false}),
+    testing::Values(OwnCase{"loopback", EchoPeer::Ipv4(0x0100007f, 40001), true},
+                    OwnCase{"other_loopback", EchoPeer::Ipv4(0x0302017f, 40001), true},
+                    OwnCase{"unspecified", EchoPeer::Ipv4(0, 40001), true},
+                    OwnCase{"host_address", EchoPeer::Ipv4(0x0a02000a, 40001), true},
+                    OwnCase{"ipv6_loopback", EchoPeer::Ipv6(Bytes6({1}), 40001), true},
+                    OwnCase{"mapped_loopback",
+                            EchoPeer::Ipv6(Bytes6({0xff, 0xff, 127, 0, 0, 1}), 40001), true},
+                    OwnCase{"mapped_host_address",
+                            EchoPeer::Ipv6(Bytes6({0xff, 0xff, 10, 0, 2, 10}), 40001), true},
+                    OwnCase{"loopback_other_port", EchoPeer::Ipv4(0x0100007f, 40002), false},
+                    OwnCase{"other_host_same_port", EchoPeer::Ipv4(0x0b02000a, 40001), false}),
     [](const testing::TestParamInfo<OwnCase>& row) { return std::string(row.param.name); });
 
 TEST(EchoLoopGuard, MemoryStaysUnderAMegabyteWhateverThePeersDo) {
