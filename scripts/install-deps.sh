@@ -10,6 +10,7 @@ PACKAGES="
   qt6-base-dev libgl-dev libx11-dev libglib2.0-dev
   qt6-charts-dev libqt6opengl6-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xclip
+  fonts-dejavu-core fonts-noto-mono fonts-urw-base35 fonts-liberation2 fontconfig
   python3 locales
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2

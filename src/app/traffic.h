@@ -110,6 +110,10 @@ class Traffic {
   void AddObserver(TrafficObserver* observer);
   void RemoveObserver(TrafficObserver* observer);
 
+  // The address a datagram to peer leaves from (port 0 before a client's first send), kept per
+  // peer; the null address while the socket is closed.
+  udp::NetAddress LocalToward(const udp::NetAddress& peer);
+
  private:
   void StartReader();
   void StopReader();
@@ -122,7 +126,6 @@ class Traffic {
   template <class Tell>
   void TellEndpoint(Tell&& tell);
   udp::NetAddress PeerNow() const;
-  udp::NetAddress LocalToward(const udp::NetAddress& peer);
   void LogSend(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
                std::int32_t result);
 

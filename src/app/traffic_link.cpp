@@ -3,15 +3,6 @@
 #include <algorithm>
 
 namespace app {
-namespace {
-
-std::optional<udp::NetAddress> AddressOf(const winsock::sockaddr_in& record) {
-  return udp::NetAddress::FromRecord(reinterpret_cast<const winsock::sockaddr*>(&record),
-                                     static_cast<int>(sizeof record));
-}
-
-}  // namespace
-
 linktest::Nanos MonotonicArrival(const capture::LoggedDatagram& row) {
   return linktest::MonotonicOfWall(row.timeNs);
 }
@@ -26,10 +17,15 @@ TrafficLink::~TrafficLink() { traffic_->RemoveObserver(this); }
 linkui::PeerChoice TrafficLink::TestPeer() {
   if (started_.role == udp::UdpRole::kNone) return {std::nullopt, kNotRunningText};
   if (started_.interval <= 0) return {std::nullopt, kNoTimerText};
-  if (started_.role == udp::UdpRole::kClient) return {clientPeer_, {}};
-  if (!heard_) return {std::nullopt, kNoSenderText};
-  // The server answers whoever sent last, and so does its test.
-  return {AddressOf(endpoint_->PeerAddr()), {}};
+  if (started_.role == udp::UdpRole::kServer && !heard_) return {std::nullopt, kNoSenderText};
+  // Whom the endpoint sends to now, of either family: a client's peer (a reply may have moved
+  // it, as it moves the operator's Send), the server's last sender.
+  const udp::NetAddress peer = endpoint_->Peer();
+  // A client whose other IP did not resolve sends to the null address, which fails.
+  const auto v4 = peer.Ipv4Address();
+  const bool null = v4 ? *v4 == 0 : peer.WithPort(0) == udp::NetAddress::Ipv6({});
+  if (null || peer.Port() == 0) return {std::nullopt, kNoPeerText};
+  return {peer, {}};
 }
 
 bool TrafficLink::SendTo(const udp::NetAddress& to, std::span<const char> bytes) {
@@ -51,8 +47,6 @@ void TrafficLink::DatagramRead(const capture::LoggedDatagram& row) {
 void TrafficLink::EndpointStarted(const udp::UdpStarted& started) {
   started_ = started;
   heard_ = false;
-  clientPeer_.reset();
-  if (started.role == udp::UdpRole::kClient) clientPeer_ = AddressOf(endpoint_->PeerAddr());
   if (role_ != nullptr) role_->EndpointStarted();
 }
 

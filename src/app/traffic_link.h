@@ -2,8 +2,8 @@
 // The endpoint as the link subsystem uses it (linkui::EndpointLink), over the program's traffic:
 // probes and echoes go out as rows of the log, and every datagram read comes to the link role
 // with its arrival on the monotonic clock. It also knows the peer a link test may start toward:
-// a client's configured peer, or the last sender of a server that has heard from one since its
-// start.
+// whom the endpoint sends to at that moment: a client's peer, or the last sender of a server that
+// has heard from one since its start.
 
 #include "app/traffic.h"
 #include "linkui/endpoint_link.h"
@@ -24,6 +24,9 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
   // --- linkui::EndpointLink ---------------------------------------------------------------------
   linkui::PeerChoice TestPeer() override;
   bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override;
+  udp::NetAddress LocalToward(const udp::NetAddress& to) override {
+    return traffic_->LocalToward(to);
+  }
   void ReadWaiting() override { traffic_->ReadWaiting(); }
   bool CaptureAll() const override { return traffic_->CaptureAll(); }
   void SetCaptureAll(bool on) override { traffic_->SetCaptureAll(on); }
@@ -39,8 +42,7 @@ class TrafficLink : public linkui::EndpointLink, public TrafficObserver {
   udp::UdpEndpoint* endpoint_;
   linkui::LinkReader* role_ = nullptr;
   udp::UdpStarted started_;
-  std::optional<udp::NetAddress> clientPeer_;  // a client's peer as its start set it
-  bool heard_ = false;                         // a datagram read since the start
+  bool heard_ = false;  // a datagram read since the start
 };
 
 // The row's time, the kernel's receive time on the wall clock, on the monotonic clock the link
@@ -55,5 +57,7 @@ inline constexpr const char* kNoTimerText =
     "The endpoint reads nothing without its poll timer: set a tick interval in Setup.";
 inline constexpr const char* kNoSenderText =
     "This server has heard from no one yet: a link test goes to the last sender.";
+inline constexpr const char* kNoPeerText =
+    "The endpoint has no peer to send to: set the other IP in Setup.";
 
 }  // namespace app

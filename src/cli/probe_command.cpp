@@ -8,6 +8,8 @@
 #include "app/traffic_link.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
+#include "capture/endpoint_details.h"
+#include "capture/row_text.h"
 #include "cli/argument_values.h"
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
@@ -175,7 +177,9 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     return ExitStatus::kSocketFailure;
   }
   reader->SetRunning(true);
-  if (!engine.Start(options.settings)) {
+  linktest::RunLabels labels{
+      .peer = targetText, .local = {}, .started = capture::IsoLocalTime(linktest::WallNow())};
+  if (!engine.Start(options.settings, labels)) {
     err.Line(kPrefix + std::string("the settings are out of range"));
     return ExitStatus::kUsage;
   }
@@ -186,12 +190,24 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
                                        : std::string(", until interrupted")));
 
   int stopsSeen = 0;
+  int localAsks = 0;
   const auto toSteady = [](linktest::Nanos ns) {
     return SteadyTime(
         std::chrono::duration_cast<SteadyTime::duration>(std::chrono::nanoseconds(ns)));
   };
   while (engine.State() != linktest::RunState::kFinished) {
     engine.Poll();
+    if (labels.local.empty() && localAsks < 100) {
+      // The socket has its port once the first probe went out; one that has none after a few
+      // polls gets none from more asking.
+      ++localAsks;
+      const udp::NetAddress local =
+          capture::LocalAddressToward(services.sockets, socket.Handle(), target);
+      if (local.Port() != 0) {
+        labels.local = local.Text();
+        engine.Relabel(labels);
+      }
+    }
     if (lastSendError != 0 && engine.Snapshot().sent == 0) {
       // Not one probe went out: the socket cannot reach the host at all.
       err.Line(kPrefix + SocketFailureText("send to " + targetText, lastSendError));

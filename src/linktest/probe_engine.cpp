@@ -26,7 +26,7 @@ ProbeEngine::ProbeEngine(EngineOptions options)
   if (!options_.runIds) options_.runIds = RandomRunIds();
 }
 
-bool ProbeEngine::Start(const ProbeSettings& settings) {
+bool ProbeEngine::Start(const ProbeSettings& settings, RunLabels labels) {
   if (CheckSettings(settings)) return false;
   std::lock_guard sending(sendMutex_);
   std::lock_guard lock(mutex_);
@@ -36,6 +36,7 @@ bool ProbeEngine::Start(const ProbeSettings& settings) {
   runId_ = id;
   hadRun_ = true;
   settings_ = settings;
+  labels_ = std::move(labels);
   state_ = RunState::kRunning;
   start_ = now;
   sendingEnd_ = end_ = lastSend_ = now;
@@ -58,6 +59,11 @@ bool ProbeEngine::Start(const ProbeSettings& settings) {
   echoes_ = 0;
   highestSeen_ = -1;
   return true;
+}
+
+void ProbeEngine::Relabel(RunLabels labels) {
+  std::lock_guard lock(mutex_);
+  labels_ = std::move(labels);
 }
 
 void ProbeEngine::Stop() {
@@ -209,6 +215,7 @@ LinkResults ProbeEngine::Snapshot() const {
   const Nanos now = options_.clock();
   results.runId = runId_;
   results.settings = settings_;
+  results.labels = labels_;
   results.elapsedNs = (state_ == RunState::kFinished ? end_ : now) - start_;
   results.sendingNs = (state_ == RunState::kRunning ? now : sendingEnd_) - start_;
   results.sent = sent_;

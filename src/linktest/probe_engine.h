@@ -54,11 +54,21 @@ enum class RunState {
   kFinished,  // over: the results no longer change
 };
 
+// What a run's results say of where the probes went and when, as its caller words them. Empty
+// texts are unknown (a client's own port before its first send, say).
+struct RunLabels {
+  std::string peer;     // where the probes go: "10.0.0.1:5000", "[::1]:5000"
+  std::string local;    // where they leave from, in the same form
+  std::string started;  // the wall-clock start, "2026-12-22T07:47:36.662123+01:00"
+  friend bool operator==(const RunLabels&, const RunLabels&) = default;
+};
+
 // One look at a run, made by Snapshot.
 struct LinkResults {
   RunState state = RunState::kIdle;
   std::uint32_t runId = 0;
   ProbeSettings settings{};
+  RunLabels labels{};
   Nanos elapsedNs = 0;  // since the start; stops when the run finishes
   Nanos sendingNs = 0;  // how long probes went out: the rates are per second of this
 
@@ -103,7 +113,9 @@ class ProbeEngine {
 
   // Starts a new run at once (the first probe goes out on the next Poll); false, and nothing
   // changes, when the settings are out of limits.
-  [[nodiscard]] bool Start(const ProbeSettings& settings);
+  [[nodiscard]] bool Start(const ProbeSettings& settings, RunLabels labels = {});
+  // Replaces the labels of the current run, as what was unknown at the start becomes known.
+  void Relabel(RunLabels labels);
   // No more probes; the run finishes once the last echo is in or one timeout has passed.
   void Stop();
   // Ends the run now; probes still in flight stay counted as such.
@@ -136,6 +148,7 @@ class ProbeEngine {
   std::uint32_t runId_ = 0;
   bool hadRun_ = false;
   ProbeSettings settings_;
+  RunLabels labels_;
   Nanos start_ = 0;
   Nanos sendingEnd_ = 0;  // when sending ended, once it has
   Nanos end_ = 0;         // when the run finished, once it has

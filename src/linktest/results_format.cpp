@@ -42,6 +42,26 @@ std::string Rate(double probesPerSecond) {
   return std::string(buffer, result.ptr);
 }
 
+// A JSON string of a label (addresses and times: nothing to escape but quotes and controls), or
+// null when it is not known.
+std::string StringOrNull(const std::string& text) {
+  if (text.empty()) return "null";
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
 }  // namespace
 
 std::string ResultsText(const LinkResults& r) {
@@ -53,13 +73,27 @@ std::string ResultsText(const LinkResults& r) {
           std::to_string(r.settings.size) + " bytes, count " + std::to_string(r.settings.count) +
           (r.settings.count == 0 ? " (until stopped)" : "") + ", timeout " +
           std::to_string(r.settings.timeout / kMillisecond) + " ms\n";
+  const RunLabels& l = r.labels;
+  if (!l.peer.empty() || !l.local.empty() || !l.started.empty()) {
+    std::string line;
+    const auto add = [&line](const char* name, const std::string& value) {
+      if (value.empty()) return;
+      line += (line.empty() ? "" : "; ") + std::string(name) + ": " + value;
+    };
+    add("Peer", l.peer);
+    add("local", l.local);
+    add("started", l.started);
+    text += line + "\n";
+  }
   text += "Probes: " + std::to_string(r.sent) + " sent, " + std::to_string(r.received) +
           " received, " + std::to_string(r.lost) + " lost (" + FixedText(r.lossPercent, 2) +
           " %), " + std::to_string(r.late) + " late, " +
           Plural(r.duplicates, "duplicate", "duplicates") + ", " + std::to_string(r.reordered) +
           " reordered, " + std::to_string(r.inFlight) + " in flight\n";
   if (r.rtt.count == 0) {
-    text += "Round trip (ms): no echo yet\n";
+    // Once the run is over no echo is still to come.
+    text += r.state == RunState::kFinished ? "Round trip (ms): no echoes\n"
+                                           : "Round trip (ms): no echo yet\n";
   } else {
     text += "Round trip (ms): min " + MillisecondsText(static_cast<double>(r.rtt.minNs)) +
             ", mean " + MillisecondsText(r.rtt.meanNs) + ", median " +
@@ -77,6 +111,21 @@ std::string ResultsText(const LinkResults& r) {
   return text;
 }
 
+std::string RttHistogramJson(const RttBuckets& buckets) {
+  std::string json = "{\"le_ms\":[";
+  for (std::size_t i = 0; i < kRttBucketBoundsNs.size(); ++i) {
+    if (i > 0) json += ",";
+    json += RttBucketBoundText(i);
+  }
+  json += "],\"cumulative\":[";
+  const RttBuckets::Counts cumulative = buckets.Cumulative();
+  for (std::size_t i = 0; i < cumulative.size(); ++i) {
+    if (i > 0) json += ",";
+    json += std::to_string(cumulative[i]);
+  }
+  return json + "]}";
+}
+
 std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> series) {
   const auto ms = [](double ns) { return FixedText(ns / 1e6, 6); };
   const auto seconds = [](Nanos ns) { return FixedText(static_cast<double>(ns) / 1e9, 6); };
@@ -86,6 +135,9 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
   json += ",\"settings\":{\"probes_per_second\":" + Rate(r.settings.probesPerSecond) +
           ",\"size\":" + count(r.settings.size) + ",\"count\":" + count(r.settings.count) +
           ",\"timeout_ms\":" + ms(static_cast<double>(r.settings.timeout)) + "}";
+  json += ",\"peer\":" + StringOrNull(r.labels.peer) +
+          ",\"local\":" + StringOrNull(r.labels.local) +
+          ",\"started\":" + StringOrNull(r.labels.started);
   json += ",\"elapsed_s\":" + seconds(r.elapsedNs) + ",\"sending_s\":" + seconds(r.sendingNs);
   json += ",\"sent\":" + count(r.sent) + ",\"received\":" + count(r.received) +
           ",\"lost\":" + count(r.lost) + ",\"loss_percent\":" + FixedText(r.lossPercent, 4) +
@@ -99,10 +151,14 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
     json += ",\"rtt_ms\":{\"count\":" + count(r.rtt.count) +
             ",\"min\":" + ms(static_cast<double>(r.rtt.minNs)) + ",\"mean\":" + ms(r.rtt.meanNs) +
             ",\"median\":" + ms(static_cast<double>(r.rtt.medianNs)) +
+            ",\"p90\":" + ms(static_cast<double>(r.rtt.p90Ns)) +
             ",\"p99\":" + ms(static_cast<double>(r.rtt.p99Ns)) +
+            ",\"p99_9\":" + ms(static_cast<double>(r.rtt.p99_9Ns)) +
+            ",\"p99_99\":" + ms(static_cast<double>(r.rtt.p99_99Ns)) +
             ",\"max\":" + ms(static_cast<double>(r.rtt.maxNs)) +
-            ",\"jitter\":" + ms(r.rtt.jitterNs) + "}";
+            ",\"stddev\":" + ms(r.rtt.stddevNs) + ",\"jitter\":" + ms(r.rtt.jitterNs) + "}";
   }
+  json += ",\"rtt_histogram\":" + RttHistogramJson(r.rtt.buckets);
   json += ",\"probes_out_per_second\":" + FixedText(r.probesOutPerSecond, 3) +
           ",\"echoes_back_per_second\":" + FixedText(r.echoesBackPerSecond, 3) +
           ",\"bytes_out_per_second\":" + FixedText(r.bytesOutPerSecond, 3) +

@@ -12,15 +12,22 @@ namespace linktest {
 // A few lines ending in '\n'; round-trip times in ms, throughput in bit/s of UDP payload:
 //   Link test 1a2b3c4d: finished, 10.000 s
 //   Settings: 1000 probes/s, 64 bytes, count 10000, timeout 1000 ms
+//   Peer: [::1]:7500; local: [::1]:40123; started: 2026-12-22T07:47:36.662123+01:00
 //   Probes: 10000 sent, 9990 received, 10 lost (0.10 %), 0 late, 1 duplicate, 2 reordered, ...
 //   Round trip (ms): min 0.031, mean 0.045, median 0.043, p99 0.090, max 0.210, jitter 0.005
+//     ("no echo yet" while none came, "no echoes" once a run ended without any)
 //   Out: 1000.0 probes/s, 512.0 kbit/s; back: 999.0 echoes/s, 511.5 kbit/s
 //   Not counted: 0 ignored datagrams, 0 send failures, 0 skipped slots
 std::string ResultsText(const LinkResults& results);
 
-// One JSON object: the settings, the counts, "rtt_ms" (null before the first echo) and the rates,
-// and "series", the plot's points.
+// One JSON object: the settings, "peer", "local" and "started" (null when not known), the counts,
+// "rtt_ms" (null before the first echo), "rtt_histogram", the rates, and "series", the plot's
+// points.
 std::string ResultsJson(const LinkResults& results, std::span<const SeriesPoint> series);
+
+// The fixed-bound histogram: {"le_ms":[0.05,...,5000],"cumulative":[...]}, the cumulative
+// counts one longer than the bounds, the last one every round trip.
+std::string RttHistogramJson(const RttBuckets& buckets);
 
 // A number with `decimals` places after a '.', whatever the locale: the figures' one text form.
 std::string FixedText(double value, int decimals);

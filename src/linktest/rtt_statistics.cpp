@@ -1,6 +1,7 @@
 #include "linktest/rtt_statistics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace linktest {
@@ -16,8 +17,12 @@ void RttStatistics::Add(std::int64_t rttNs) {
     jitterNs_ += (difference - jitterNs_) / 16.0;
   }
   previousNs_ = rttNs;
-  sumNs_ += static_cast<double>(rttNs);
   histogram_.Add(static_cast<std::uint64_t>(rttNs));
+  buckets_.Add(rttNs);
+  const auto value = static_cast<double>(rttNs);
+  const double before = value - meanNs_;
+  meanNs_ += before / static_cast<double>(histogram_.Count());
+  squaresNs_ += before * (value - meanNs_);
 }
 
 void RttStatistics::Clear() { *this = RttStatistics{}; }
@@ -31,11 +36,16 @@ RttFigures RttStatistics::Figures() const {
     return std::clamp(static_cast<std::int64_t>(histogram_.Percentile(percent)), minNs_, maxNs_);
   };
   figures.minNs = minNs_;
-  figures.meanNs = sumNs_ / static_cast<double>(figures.count);
+  figures.meanNs = meanNs_;
   figures.medianNs = percentile(50);
+  figures.p90Ns = percentile(90);
   figures.p99Ns = percentile(99);
+  figures.p99_9Ns = percentile(99.9);
+  figures.p99_99Ns = percentile(99.99);
   figures.maxNs = maxNs_;
+  figures.stddevNs = std::sqrt(squaresNs_ / static_cast<double>(figures.count));
   figures.jitterNs = jitterNs_;
+  figures.buckets = buckets_;
   return figures;
 }
 

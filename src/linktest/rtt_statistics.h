@@ -1,11 +1,13 @@
 #pragma once
-// The round-trip figures of one run: exact minimum, mean and maximum, median and 99th percentile
-// from a histogram (memory stays fixed however long the run), and the jitter: RFC 3550's
-// interarrival estimate J += (|D| - J) / 16, where D is the difference between two consecutive
-// round-trip times in the order their echoes arrived.
+// The round-trip figures of one run: exact minimum, mean, maximum and standard deviation, the
+// percentiles from a histogram (memory stays fixed however long the run), the fixed-bound
+// histogram a report or an exporter publishes, and the jitter: RFC 3550's interarrival estimate
+// J += (|D| - J) / 16, where D is the difference between two consecutive round-trip times in the
+// order their echoes arrived.
 
 #include <cstdint>
 
+#include "linktest/rtt_buckets.h"
 #include "linktest/rtt_histogram.h"
 
 namespace linktest {
@@ -15,9 +17,14 @@ struct RttFigures {
   std::int64_t minNs = 0;
   double meanNs = 0;
   std::int64_t medianNs = 0;
+  std::int64_t p90Ns = 0;
   std::int64_t p99Ns = 0;
+  std::int64_t p99_9Ns = 0;
+  std::int64_t p99_99Ns = 0;
   std::int64_t maxNs = 0;
+  double stddevNs = 0;  // of the population of round trips measured
   double jitterNs = 0;
+  RttBuckets buckets;
 };
 
 class RttStatistics {
@@ -28,7 +35,9 @@ class RttStatistics {
 
  private:
   RttHistogram histogram_;
-  double sumNs_ = 0;
+  RttBuckets buckets_;
+  double meanNs_ = 0;  // Welford's running mean and sum of squared deviations: no cancellation
+  double squaresNs_ = 0;
   std::int64_t minNs_ = 0;
   std::int64_t maxNs_ = 0;
   std::int64_t previousNs_ = 0;

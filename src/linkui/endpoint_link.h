@@ -23,13 +23,18 @@ class EndpointLink {
  public:
   virtual ~EndpointLink() = default;
 
-  // The peer of a test starting now: a client's configured peer; a server's last sender, once it
-  // has heard from one since its start. A server that has heard from no one, an endpoint that
-  // is not running or that reads nothing (no poll timer) has none.
+  // The peer of a test starting now, as the endpoint sends to it at this moment: a client's peer;
+  // a server's last sender, once it has heard from one since its start. A server that has heard
+  // from no one, an endpoint that is not running, that reads nothing (no poll timer) or whose
+  // peer did not resolve has none, and the refusal says why.
   virtual PeerChoice TestPeer() = 0;
 
   // Sends the bytes as one datagram from the endpoint's socket; true when they went out.
   virtual bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) = 0;
+
+  // The address and port a datagram to `to` leaves from; port 0 while the socket has none yet (a
+  // client's before its first send), the null address when it is not known at all.
+  virtual udp::NetAddress LocalToward(const udp::NetAddress& /*to*/) { return {}; }
 
   // Hands what capture all has read so far to LinkRole::DatagramRead now, rather than at the
   // endpoint's next tick; without capture all it does nothing (one read a tick stays the tick's).

@@ -174,9 +174,10 @@ void LinkTestWindow::StartClick() {
   const std::string refusal = tester_->Start(probes);
   if (!refusal.empty()) {
     Say(refusal);
+    ShowState();
     return;
   }
-  std::string status = "Running: probes to " + tester_->Peer()->Text() + ".";
+  std::string status = "Running: probes to " + tester_->PeerText() + ".";
   if (host_.extra != nullptr) {
     Remember(probes, *host_.extra);
     if (host_.saveExtra) {
@@ -202,7 +203,7 @@ void LinkTestWindow::PollTick() {
   if (tester_->Poll()) {
     pollTimer_->SetEnabled(false);
     showTimer_->SetEnabled(false);
-    Say("Finished: probes to " + tester_->Peer()->Text() + ".");
+    Say("Finished: probes to " + tester_->PeerText() + ".");
     ShowResults();
     ShowState();
     return;
@@ -210,11 +211,12 @@ void LinkTestWindow::PollTick() {
   if (!tester_->Busy()) {
     pollTimer_->SetEnabled(false);
     showTimer_->SetEnabled(false);
+    ShowState();
     return;
   }
   // Stopped, or the count reached: the wait for the last echoes.
   if (stop_->Enabled() && tester_->State() != linktest::RunState::kRunning) {
-    Say("Stopping: waiting for the last echoes from " + tester_->Peer()->Text() + ".");
+    Say("Stopping: waiting for the last echoes from " + tester_->PeerText() + ".");
     ShowState();
   }
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "capture/row_text.h"
+
 namespace linkui {
 
 LinkTester::LinkTester(EndpointLink& link, linktest::EngineOptions options)
@@ -16,18 +18,37 @@ std::string LinkTester::Start(const linktest::ProbeSettings& settings) {
   if (busy_) return "A link test is running.";
   if (const auto fault = linktest::CheckSettings(settings)) return linktest::FaultText(*fault);
   PeerChoice choice = link_->TestPeer();
-  if (!choice.peer) return choice.refusal;
-  peer_ = choice.peer;
+  if (!choice.peer) {
+    return choice.refusal.empty() ? std::string(kNoTestPeerText) : choice.refusal;
+  }
   restoreCaptureAll_ = link_->CaptureAll();
   link_->SetCaptureAll(true);
   // Whatever was read before the test is not an echo of it.
   link_->ReadWaiting();
-  if (!engine_.Start(settings)) {
+  linktest::RunLabels labels{.peer = choice.peer->Text(),
+                             .local = {},
+                             .started = capture::IsoLocalTime(linktest::WallNow())};
+  if (!engine_.Start(settings, labels)) {
     link_->SetCaptureAll(restoreCaptureAll_);
     return linktest::FaultText(linktest::SettingsFault::kRate);
   }
+  peer_ = choice.peer;
+  labels_ = std::move(labels);
+  localAsks_ = 0;
+  LearnLocal();
   busy_ = true;
   return {};
+}
+
+void LinkTester::LearnLocal() {
+  // A socket that has no address after a few polls will not get one from more asking.
+  constexpr int kMostAsks = 100;
+  if (!labels_.local.empty() || !peer_ || localAsks_ >= kMostAsks) return;
+  ++localAsks_;
+  const udp::NetAddress local = link_->LocalToward(*peer_);
+  if (local.Port() == 0) return;
+  labels_.local = local.Text();
+  engine_.Relabel(labels_);
 }
 
 void LinkTester::Stop() {
@@ -44,6 +65,7 @@ bool LinkTester::Poll() {
   if (!busy_) return false;
   link_->ReadWaiting();
   engine_.Poll();
+  LearnLocal();
   if (engine_.State() != linktest::RunState::kFinished) return false;
   Finish();
   return true;

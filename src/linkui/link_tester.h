@@ -14,14 +14,18 @@
 
 namespace linkui {
 
+// The refusal of a start when the endpoint gives no peer and no reason.
+inline constexpr const char* kNoTestPeerText = "There is no peer to test toward.";
+
 class LinkTester {
  public:
   explicit LinkTester(EndpointLink& link, linktest::EngineOptions options = {});
   LinkTester(const LinkTester&) = delete;
   LinkTester& operator=(const LinkTester&) = delete;
 
-  // Starts a test toward the endpoint's test peer. The empty text on success; else what stands
-  // in the way, for the operator (settings out of their limits, no peer), and nothing changed.
+  // Starts a test toward the endpoint's test peer as it is now. The empty text on success; else
+  // what stands in the way, for the operator (settings out of their limits, no peer), and
+  // nothing changed.
   [[nodiscard]] std::string Start(const linktest::ProbeSettings& settings);
   // No more probes; the test finishes once the last echoes are in or one timeout has passed.
   void Stop();
@@ -36,18 +40,25 @@ class LinkTester {
 
   // Sending probes or waiting for the last echoes: the endpoint belongs to the test.
   bool Busy() const { return busy_; }
-  // The peer of the current or last test.
+  // The peer of the current or last test: nothing before the first start.
   const std::optional<udp::NetAddress>& Peer() const { return peer_; }
+  // Its standard text ("[::1]:7500"); empty before the first start.
+  std::string PeerText() const { return peer_ ? peer_->Text() : std::string(); }
   linktest::RunState State() const { return engine_.State(); }
+  // The figures, named with the peer, the address the probes leave from and the start time.
   linktest::LinkResults Snapshot() const { return engine_.Snapshot(); }
   std::vector<linktest::SeriesPoint> Series() const { return engine_.Series(); }
 
  private:
   void Finish();
+  // The local address once the socket has one (a client's after its first probe).
+  void LearnLocal();
 
   EndpointLink* link_;
   linktest::ProbeEngine engine_;
   std::optional<udp::NetAddress> peer_;
+  linktest::RunLabels labels_;
+  int localAsks_ = 0;
   bool busy_ = false;
   bool restoreCaptureAll_ = false;  // what capture all was before the test
 };

@@ -8,16 +8,22 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <regex>
 #include <string>
 #include <thread>
 
 #include "app/program.h"
 #include "app/traffic_link.h"
+#include "setup/system_setup_rows.h"
 #include "support/app_copy.h"
 #include "support/loopback_peer.h"
 #include "support/temp_folder.h"
 
 // Last: its POSIX headers define macros of the names the Winsock layer declares.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "linkui/loopback_link.h"
 
 namespace app {
@@ -86,6 +92,124 @@ std::size_t SentRows(Traffic& traffic) {
     if (log.Row(s).direction == capture::Direction::kOut) ++sent;
   }
   return sent;
+}
+
+// Echoes every datagram that reaches [::1]:Port() back to its sender, on a thread of its own.
+class Ipv6EchoPeer {
+ public:
+  Ipv6EchoPeer() : fd_(::socket(AF_INET6, SOCK_DGRAM, 0)) {
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin6_port);
+    timeval wait{0, 10'000};  // the thread looks at stop_ every 10 ms
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~Ipv6EchoPeer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Ipv6EchoPeer(const Ipv6EchoPeer&) = delete;
+  Ipv6EchoPeer& operator=(const Ipv6EchoPeer&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  void Serve() {
+    char buffer[4096];
+    while (!stop_) {
+      sockaddr_in6 from{};
+      socklen_t length = sizeof from;
+      const ssize_t n =
+          ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n >= 0) {
+        ::sendto(fd_, buffer, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&from),
+                 length);
+      }
+    }
+  }
+
+  int fd_;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string Ipv6ClientFile(int port) {
+  return "UDPENABLED\r\nEXTIP\t::1\r\nPORT\t " + std::to_string(port) + " \r\nTXINTERVAL\t " +
+         std::to_string(kInterval) + " \r\n";
+}
+
+TEST(LinkProgramTest, AClientTestsAnIpv6PeerAndNamesItInTheStandardForm) {
+  Ipv6EchoPeer peer;
+  ASSERT_NE(peer.Port(), 0);
+  ProgramCopy client(Ipv6ClientFile(peer.Port()), "IPV6\r\n");
+  ASSERT_TRUE(client.started);
+  const std::string target = "[::1]:" + std::to_string(peer.Port());
+  client.StartTest("1000", "200");
+  ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+  EXPECT_EQ(client.Status(), "Running: probes to " + target + ".");
+  EXPECT_FALSE(client.Window().StartButton().Enabled());
+  EXPECT_TRUE(client.Window().StopButton().Enabled());
+  ASSERT_TRUE(RunCopies({&client}, [&] { return client.Link().Tester().Busy(); }));
+
+  const linktest::LinkResults r = client.Link().Tester().Snapshot();
+  EXPECT_EQ(r.sent, 200u);
+  EXPECT_EQ(r.received, 200u);
+  EXPECT_EQ(client.Status(), "Finished: probes to " + target + ".");
+  EXPECT_TRUE(client.Window().StartButton().Enabled());
+  EXPECT_FALSE(client.Window().StopButton().Enabled());
+  // What was tested and when: the peer, the address the probes left from, the wall-clock start.
+  EXPECT_EQ(r.labels.peer, target);
+  EXPECT_TRUE(std::regex_match(r.labels.local, std::regex(R"(\[::1\]:[1-9][0-9]*)")))
+      << r.labels.local;
+  EXPECT_TRUE(std::regex_match(r.labels.started,
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}[+-]\d\d:\d\d)")))
+      << r.labels.started;
+}
+
+TEST(LinkProgramTest, ASaveInTheSetupEndsATestAndTheNextGoesToTheNewPeer) {
+  EchoPeerThread first;
+  EchoPeerThread second;
+  ProgramCopy client(testing_support::ClientFile(first.Port(), kInterval));
+  ASSERT_TRUE(client.started);
+  client.StartTest("200", "0", "1000");
+  ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+  ASSERT_TRUE(RunFor({&client}, std::chrono::milliseconds(100)));
+
+  // Setup (Alt+S on the main window), the port changed, File > Save: the endpoint restarts.
+  client.driver.System().Activate(client.Main().Window());
+  client.driver.Alt('S');
+  editor::EditorEngine& editor = client.program.Editor();
+  const editor::FieldEntry& portRow = editor.FieldTable()[setup::kRowPort];
+  forms::TextBox& port = editor.EditTB()[portRow.ControlIndex];
+  for (int step = 0; step < 20 && !port.HasFocus(); ++step) client.driver.Tab();
+  ASSERT_TRUE(port.HasFocus());
+  client.driver.Type(std::to_string(second.Port()));
+  client.driver.Alt('F');
+  client.driver.MenuKey('S');
+  // Ended with the save itself, well within its timeout and a second: the socket it used went.
+  EXPECT_FALSE(client.Link().Tester().Busy());
+  EXPECT_EQ(client.Status(), "Stopped: the endpoint stopped or started again.");
+  EXPECT_GT(first.Heard(), 0u);
+  EXPECT_TRUE(client.Window().StartButton().Enabled());
+  EXPECT_FALSE(client.Window().StopButton().Enabled());
+  const std::uint64_t heardBefore = second.Heard();
+
+  client.StartTest("500", "50");
+  ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+  EXPECT_EQ(client.Status(), "Running: probes to 127.0.0.1:" + std::to_string(second.Port()) + ".");
+  ASSERT_TRUE(RunCopies({&client}, [&] { return client.Link().Tester().Busy(); }));
+  const linktest::LinkResults r = client.Link().Tester().Snapshot();
+  EXPECT_EQ(r.received, 50u);
+  EXPECT_EQ(second.Heard() - heardBefore, 50u) << "every probe to the new peer";
 }
 
 TEST(LinkProgramTest, AClientTestsAPlainEchoPeerWithCaptureAllOnlyWhileItRuns) {

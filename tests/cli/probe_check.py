@@ -92,6 +92,17 @@ def main():
               abs(results.get("loss_percent", 0) - 25) < 1e-9,
               f"the JSON counts: {dict((k, results.get(k)) for k in ('sent', 'lost', 'loss_percent'))}")
         check(results.get("state") == "finished", f"a finished run: {results.get('state')}")
+        check(results.get("peer") == f"127.0.0.1:{lossy.port}", f"the peer: {results.get('peer')}")
+        local = results.get("local") or ""
+        check(re.fullmatch(r"127\.0\.0\.1:[1-9]\d*", local) is not None, f"the local end: {local}")
+        check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}[+-]\d\d:\d\d",
+                           results.get("started") or "") is not None,
+              f"the wall-clock start: {results.get('started')}")
+        histogram = results.get("rtt_histogram") or {}
+        check(histogram.get("le_ms") == [0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500,
+                                         1000, 2000, 5000] and
+              (histogram.get("cumulative") or [0])[-1] == 150,
+              f"the round-trip histogram: {histogram}")
 
     # Slow echoes against --max-rtt.
     with Echo(delay=0.02) as slow:
@@ -111,6 +122,7 @@ def main():
     check(code == 1, f"no echo at all: exit 1 ({code}, {err})")
     check(re.search(rb"^Probes: 5 sent, 0 received, 5 lost", b"\n".join(out), re.M),
           f"and the results say so: {out}")
+    check(b"Round trip (ms): no echoes" in out, f"none came, none is to come: {out}")
 
     # Until interrupted.
     with Echo() as endless, CliProcess(CLI, "probe", "127.0.0.1", str(endless.port), "-r", "100") as cli:

@@ -10,6 +10,8 @@ LinkResults Finished() {
   r.state = RunState::kFinished;
   r.runId = 0x00c0ffee;
   r.settings = {.probesPerSecond = 1000, .size = 64, .count = 10000, .timeout = kSecond};
+  r.labels = {
+      .peer = "[::1]:7500", .local = "[::1]:40123", .started = "2026-12-22T07:47:36.662123+01:00"};
   r.elapsedNs = 10'000'123'456;
   r.sendingNs = 10 * kSecond;
   r.sent = 10000;
@@ -24,9 +26,17 @@ LinkResults Finished() {
            .minNs = 31'250,
            .meanNs = 45'500.4,
            .medianNs = 43'000,
+           .p90Ns = 61'000,
            .p99Ns = 90'000,
+           .p99_9Ns = 150'000,
+           .p99_99Ns = 2'000'000,
            .maxNs = 2'210'000,
-           .jitterNs = 5'125};
+           .stddevNs = 22'000.5,
+           .jitterNs = 5'125,
+           .buckets = {}};
+  r.rtt.buckets.Add(45'000);
+  r.rtt.buckets.Add(1'000'001);
+  r.rtt.buckets.Add(6 * kSecond);
   r.probesOutPerSecond = 1000;
   r.echoesBackPerSecond = 999.2;
   r.bytesOutPerSecond = 64000;
@@ -38,6 +48,7 @@ TEST(ResultsFormat, TextForTheClipboard) {
   EXPECT_EQ(ResultsText(Finished()),
             "Link test 00c0ffee: finished, 10.000 s\n"
             "Settings: 1000 probes/s, 64 bytes, count 10000, timeout 1000 ms\n"
+            "Peer: [::1]:7500; local: [::1]:40123; started: 2026-12-22T07:47:36.662123+01:00\n"
             "Probes: 10000 sent, 9990 received, 10 lost (0.10 %), 1 late, 1 duplicate, "
             "2 reordered, 0 in flight\n"
             "Round trip (ms): min 0.031, mean 0.046, median 0.043, p99 0.090, max 2.210, "
@@ -80,18 +91,44 @@ TEST(ResultsFormat, JsonWithTheSeries) {
             "{\"run_id\":\"00c0ffee\",\"state\":\"finished\","
             "\"settings\":{\"probes_per_second\":1000,\"size\":64,\"count\":10000,"
             "\"timeout_ms\":1000.000000},"
+            "\"peer\":\"[::1]:7500\",\"local\":\"[::1]:40123\","
+            "\"started\":\"2026-12-22T07:47:36.662123+01:00\","
             "\"elapsed_s\":10.000123,\"sending_s\":10.000000,"
             "\"sent\":10000,\"received\":9990,\"lost\":10,\"loss_percent\":0.1000,\"late\":1,"
             "\"duplicates\":1,\"reordered\":2,\"in_flight\":0,\"ignored\":3,\"send_failures\":0,"
             "\"skipped\":0,"
             "\"rtt_ms\":{\"count\":9990,\"min\":0.031250,\"mean\":0.045500,\"median\":0.043000,"
-            "\"p99\":0.090000,\"max\":2.210000,\"jitter\":0.005125},"
+            "\"p90\":0.061000,\"p99\":0.090000,\"p99_9\":0.150000,\"p99_99\":2.000000,"
+            "\"max\":2.210000,\"stddev\":0.022000,\"jitter\":0.005125},"
+            "\"rtt_histogram\":{\"le_ms\":[0.05,0.1,0.2,0.5,1,2,5,10,20,50,100,200,500,1000,"
+            "2000,5000],\"cumulative\":[1,1,1,1,1,2,2,2,2,2,2,2,2,2,2,2,3]},"
             "\"probes_out_per_second\":1000.000,\"echoes_back_per_second\":999.200,"
             "\"bytes_out_per_second\":64000.000,\"bytes_back_per_second\":63948.800,"
             "\"series\":[{\"start_s\":0.000000,\"length_s\":0.100000,\"sent\":100,"
             "\"received\":99,\"lost\":1,\"rtt_ms\":{\"min\":0.031250,\"mean\":0.040000,"
             "\"max\":0.090000}},{\"start_s\":0.100000,\"length_s\":0.100000,\"sent\":100,"
             "\"received\":0,\"lost\":0,\"rtt_ms\":null}]}");
+}
+
+TEST(ResultsFormat, ARunThatEndedWithoutAnEchoSaysSoAndUnknownLabelsAreNull) {
+  LinkResults r;
+  r.state = RunState::kFinished;
+  r.runId = 2;
+  r.settings = {.probesPerSecond = 10, .size = 64, .count = 3, .timeout = kSecond};
+  r.labels = {.peer = "10.0.0.1:9", .local = "", .started = "2027-01-02T22:40:00.000001+00:00"};
+  r.sent = r.lost = 3;
+  r.lossPercent = 100;
+  const std::string text = ResultsText(r);
+  EXPECT_NE(text.find("\nPeer: 10.0.0.1:9; started: 2027-01-02T22:40:00.000001+00:00\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nRound trip (ms): no echoes\n"), std::string::npos) << text;
+  const std::string json = ResultsJson(r, {});
+  EXPECT_NE(json.find("\"peer\":\"10.0.0.1:9\",\"local\":null,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"rtt_ms\":null,\"rtt_histogram\":{\"le_ms\":[0.05,"), std::string::npos);
+  EXPECT_NE(json.find("\"cumulative\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]}"), std::string::npos);
+  r.state = RunState::kDraining;
+  EXPECT_NE(ResultsText(r).find("no echo yet"), std::string::npos) << "more may still come";
 }
 
 }  // namespace

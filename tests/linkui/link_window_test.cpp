@@ -167,6 +167,31 @@ TEST_F(LinkWindowTest, AStartThatCannotGoSaysWhyAndChangesNothing) {
   EXPECT_FALSE(window.SaveButton().Enabled()) << "nothing to save before a test";
 }
 
+// An endpoint that gives no peer and no reason (a dual-stack peer it could not name, once) is
+// refused with a reason of the tester's own; the window stays ready, and the next start works.
+TEST_F(LinkWindowTest, AStartWithoutAPeerOrAReasonIsRefusedAndTheWindowStaysReady) {
+  copy.link.refusal.clear();
+  copy.OpenByKeys();
+  copy.SetBoxes("100", "64", "5", "500");
+  copy.driver.Alt('s');
+  EXPECT_EQ(window.StatusLabel().Caption(), kNoTestPeerText);
+  EXPECT_FALSE(copy.role.Tester().Busy());
+  EXPECT_FALSE(copy.role.Tester().Peer().has_value());
+  EXPECT_TRUE(window.StartButton().Enabled());
+  EXPECT_FALSE(window.StopButton().Enabled());
+  EXPECT_EQ(copy.link.captureSwitches, 0);
+
+  EchoPeerThread peer;
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.driver.Alt('s');
+  ASSERT_TRUE(copy.role.Tester().Busy()) << window.StatusLabel().Caption();
+  EXPECT_EQ(window.StatusLabel().Caption(),
+            "Running: probes to 127.0.0.1:" + std::to_string(peer.Port()) + ".");
+  ASSERT_TRUE(copy.RunUntilIdle());
+  EXPECT_EQ(copy.Results().received, 5u);
+  EXPECT_EQ(copy.Results().labels.peer, "127.0.0.1:" + std::to_string(peer.Port()));
+}
+
 TEST_F(LinkWindowTest, StopWaitsForTheLastEchoesAndARestartBeginsAfresh) {
   EchoPeerThread peer;
   copy.link.peer = LoopbackAt(peer.Port());

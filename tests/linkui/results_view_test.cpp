@@ -17,7 +17,13 @@ TEST(ResultColumns, LineUpNamesAndValuesInThreeColumns) {
   r.late = 2;
   r.duplicates = 1;
   r.reordered = 3;
-  r.rtt = {990, 31'000, 45'600, 43'000, 90'000, 210'000, 5'250};
+  r.rtt.count = 990;
+  r.rtt.minNs = 31'000;
+  r.rtt.meanNs = 45'600;
+  r.rtt.medianNs = 43'000;
+  r.rtt.p99Ns = 90'000;
+  r.rtt.maxNs = 210'000;
+  r.rtt.jitterNs = 5'250;
   r.probesOutPerSecond = 1000;
   r.bytesOutPerSecond = 64'000;
   r.echoesBackPerSecond = 993;

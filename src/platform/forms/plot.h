@@ -43,6 +43,11 @@ struct PlotAxes {
   bool operator==(const PlotAxes&) const = default;
 };
 
+// The distance between an axis's ticks: the smallest 1, 2 or 5 times a power of ten that splits
+// span into at most mostIntervals parts, so that ticks at its multiples read as round figures
+// (0.5, 1, 1.5 s rather than 0.05, 1.275, 2.5 s). 1 for a span that is not a positive number.
+double RoundTickStep(double span, int mostIntervals = 5);
+
 class Plot : public Control {
  public:
   Plot(Form& owner, std::string name, int index) : Control(owner, ControlKind::Plot, name, index) {}

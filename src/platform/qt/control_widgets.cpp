@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <algorithm>
 
+#include "platform/qt/font_fit.h"
 #include "platform/qt/list_widget.h"
 #include "platform/qt/palette_colors.h"
 #include "platform/qt/plot_widget.h"
@@ -390,6 +391,13 @@ void ApplyLocked(forms::Control& control, QWidget& widget) {
   }
 }
 
+// The model's font, shrunk where its lines are too tall for the control as it now is: called
+// whenever the font, the text or the size changes.
+void FitFont(forms::Control& control, QWidget& widget, const Metrics& metrics) {
+  const QFont fitted = FittedFont(widget, metrics.FontFor(control.GetFont()));
+  if (widget.font() != fitted) widget.setFont(fitted);
+}
+
 }  // namespace
 
 QWidget* CreateControlWidget(forms::Control& control, QWidget* parent, const Metrics& metrics) {
@@ -410,6 +418,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
   switch (property) {
     case Property::Caption:
       ApplyCaption(control, widget);
+      FitFont(control, widget, metrics);
       break;
     case Property::Text:
     case Property::Selection:
@@ -418,6 +427,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
     case Property::Geometry:
       widget.setGeometry(
           metrics.ToPixels(control.Left(), control.Top(), control.Width(), control.Height()));
+      FitFont(control, widget, metrics);
       break;
     case Property::Visible:
       widget.setVisible(control.Visible());
@@ -427,6 +437,7 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
       break;
     case Property::Font:
       widget.setFont(metrics.FontFor(control.GetFont()));
+      FitFont(control, widget, metrics);
       // A table's rows are as high as its font.
       if (control.Kind() == ControlKind::Table) static_cast<TableWidget&>(widget).ShowColumns();
       break;

@@ -31,11 +31,18 @@ double ScreenDpi(bool horizontal) {
 // would wrap its last word onto a line it lacks. Rounding on the 96-dpi grid first keeps layouts
 // built from text measures (the editor's width of "0" times a caption's length) in proportion to
 // the same layouts at 96 dpi, as their twips are; rounding on this screen's grid alone would make
-// a character 8 pixels wide at 96 dpi but 11 rather than 12 at 144.
+// a character 8 pixels wide at 96 dpi but 11 rather than 12 at 144. The measure on the 96-dpi
+// grid is kept as it stands when the pixels it gives on this screen (rounded as a control's are)
+// still hold the text: a font 16.3 pixels high at 96 dpi (17 pixels, 255 twips) is 24.5 pixels
+// at 144 and shows in the 26 pixels of 255 twips there, while 26 pixels taken as the measure
+// would add 5 twips to every row built from it.
 forms::Twips RoundUpToPixels(double pixels, double twipsPerPixel) {
   const double reference =
       std::ceil(pixels * twipsPerPixel / kTwipsPerReferencePixel - kRoundingSlack) *
       kTwipsPerReferencePixel;
+  if (static_cast<double>(std::lround(reference / twipsPerPixel)) >= pixels - kRoundingSlack) {
+    return static_cast<forms::Twips>(reference);
+  }
   return static_cast<forms::Twips>(std::ceil(reference / twipsPerPixel - kRoundingSlack) *
                                    twipsPerPixel);
 }

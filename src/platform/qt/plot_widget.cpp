@@ -53,7 +53,10 @@ PlotWidget::PlotWidget(const forms::Plot& plot, QWidget* parent)
   chart->addAxis(bottom_, Qt::AlignBottom);
   chart->addAxis(left_, Qt::AlignLeft);
   chart->addAxis(right_, Qt::AlignRight);
-  for (QValueAxis* axis : {bottom_, left_, right_}) axis->setLabelFormat(QStringLiteral("%g"));
+  for (QValueAxis* axis : {bottom_, left_, right_}) {
+    axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setTickType(QValueAxis::TicksDynamic);
+  }
   setRenderHint(QPainter::Antialiasing);
   setFocusPolicy(Qt::NoFocus);
   [[maybe_unused]] static const bool accessible = [] {
@@ -114,10 +117,16 @@ void PlotWidget::FitAxes() {
     }
   }
   if (!anyX || lastX <= firstX) lastX = firstX + 1;
-  bottom_->setRange(firstX, lastX);
+  // Ticks at round multiples, wherever the range begins and ends.
+  const auto range = [](QValueAxis* axis, double low, double high) {
+    axis->setRange(low, high);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(forms::RoundTickStep(high - low));
+  };
+  range(bottom_, firstX, lastX);
   const forms::PlotAxes& axes = plot_.Axes();
-  left_->setRange(0, axes.leftTop.value_or(RoundAxisTop(leftMax)));
-  right_->setRange(0, axes.rightTop.value_or(RoundAxisTop(rightMax)));
+  range(left_, 0, axes.leftTop.value_or(RoundAxisTop(leftMax)));
+  range(right_, 0, axes.rightTop.value_or(RoundAxisTop(rightMax)));
   right_->setVisible(anyRight);
   bottom_->setTitleText(ToQt(axes.bottomTitle));
   left_->setTitleText(ToQt(axes.leftTitle));

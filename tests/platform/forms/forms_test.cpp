@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -728,6 +729,23 @@ TEST_F(FormsTest, APlotTellsOfNewSeriesOnceAndOfTheSameSeriesNotAtAll) {
   EXPECT_EQ(changes.plotData, 2);
   EXPECT_EQ(plot.Series(), series);
   EXPECT_FALSE(plot.IsFocusable()) << "a plot is looked at, not typed into";
+}
+
+TEST(PlotTicks, StepsAreOneTwoOrFiveTimesAPowerOfTenThatSplitTheSpanInFiveAtMost) {
+  struct Case {
+    double span;
+    double step;
+  };
+  // 0.05 to 4.95 s, a test's first seconds: ticks at 1, 2, 3, 4 s, not at 1.275 and 3.725.
+  const Case cases[] = {{4.9, 1}, {0.3, 0.1}, {1, 0.2},         {2, 0.5},     {5, 1},
+                        {7, 2},   {100, 20},  {60, 20},         {3600, 1000}, {0.004, 0.001},
+                        {0, 1},   {-3, 1},    {std::nan(""), 1}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(RoundTickStep(c.span), c.step) << c.span;
+    if (c.span > 0) {
+      EXPECT_LE(c.span / RoundTickStep(c.span), 5 + 1e-9) << c.span;
+    }
+  }
 }
 
 TEST_F(FormsTest, TextIsMeasuredInTheFixedHeadlessFontWithCrAsLineBreak) {

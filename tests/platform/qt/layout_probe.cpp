@@ -2,13 +2,14 @@
 // windows show: the main window, the system setup editor, the set picker, the link test window
 // and the log window are opened in turn, each is read off the screen into a PPM file, and one
 // JSON document on standard output gives, per window, its device pixel ratio and client area and,
-// per control, its rectangle in device pixels relative to the client area, what its text needs
-// and the room it has.
+// per control, its rectangle in device pixels relative to the client area, the family of the font
+// it shows, what its text needs and the room it has.
 //
 // Usage: layout_probe <settings folder> <folder for the screenshots>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,6 +144,7 @@ class Probe {
           {"visible", widget->isVisible()},
           {"rect", DeviceRect(QRectF(widget->mapTo(client, QPoint(0, 0)), widget->size()), ratio)},
       };
+      c["family"] = QFontInfo(widget->font()).family();
       if (auto* label = qobject_cast<QLabel*>(widget)) {
         LabelFit(*label, ratio, c);
       } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {

@@ -498,6 +498,14 @@ TEST_F(QtViewTest, APlotDrawsItsSeriesOnTheirAxesAndKeepsThemWhenOnlyPointsChang
   EXPECT_EQ(chart->series()[0], mean) << "the same series, refilled";
   EXPECT_EQ(mean->count(), 3);
   EXPECT_EQ(left->max(), 5.0);
+  // Ticks at round figures: every second from 0 on the time axis, every 1 ms up to 5.
+  auto* bottom = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal, mean).front());
+  EXPECT_EQ(bottom->tickType(), QValueAxis::TicksDynamic);
+  EXPECT_EQ(bottom->tickAnchor(), 0.0);
+  EXPECT_EQ(bottom->tickInterval(), 0.5);
+  EXPECT_EQ(left->tickType(), QValueAxis::TicksDynamic);
+  EXPECT_EQ(left->tickInterval(), 1.0);
+  EXPECT_EQ(right->tickInterval(), 20.0);
   widget->grab();  // draws it
 }
 

@@ -14,9 +14,12 @@ each off the screen and reports every control's rectangle in device pixels. Agai
 - in the screenshot every box, list and button within the client area shows its frame on all
   four sides.
 
+With --fonts SET the probe sees only the fonts of that pinned set (tests/support/font_sets.py),
+and the controls show the set's fixed-pitch family; without it, the fonts of the machine.
+
 Every wait is bounded and tied to the probe under test.
 
-Usage: scale_layout_check.py <path of the layout probe>
+Usage: scale_layout_check.py <path of the layout probe> [--fonts SET]
 """
 
 import os
@@ -29,6 +32,7 @@ import tempfile
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from pellow_session import Checks, XServer, crlf_lines, free_port  # noqa: E402
+from font_sets import SETS, FontSet  # noqa: E402
 
 check = Checks()
 TOLERANCE = 2  # device pixels of rounding between scales
@@ -49,7 +53,7 @@ def settings_files(folder):
             f.write(data)
 
 
-def probe_run(probe, work, name, env_extra, dpi):
+def probe_run(probe, work, name, env_extra, dpi, fonts):
     """The probe's report of one run, or None when it failed."""
     folder = os.path.join(work, name.replace(" ", "_"))
     shots = os.path.join(folder, "shots")
@@ -63,6 +67,7 @@ def probe_run(probe, work, name, env_extra, dpi):
                if k not in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCALE_FACTOR_ROUNDING_POLICY",
                              "QT_FONT_DPI")}
         env.update(env_extra)
+        env.update(fonts)
         env["HOME"] = folder
         try:
             result = subprocess.run([probe, folder, shots], env=env, stdout=subprocess.PIPE,
@@ -140,7 +145,7 @@ def fits(entry):
     return needs is None or (needs[0] <= room[0] + 0.5 and needs[1] <= room[1] + 0.5)
 
 
-def check_window(run, scale, window, base):
+def check_window(run, scale, window, base, fixed):
     where = f"{run} {window['title']!r}"
     check(all(close(s * scale, v) for s, v in zip(base["client"][2:], window["client"][2:])),
           f"{where}: the client area {window['client'][2:]} is {scale} x {base['client'][2:]}")
@@ -159,6 +164,9 @@ def check_window(run, scale, window, base):
             continue
         if not control["visible"]:
             continue
+        if fixed is not None and control["kind"] in ("label", "textbox", "button", "checkbox"):
+            check(control["family"] in fixed,
+                  f"{name}: shows in {control['family']!r}, the set's fixed font {fixed}")
         scaled = [v * scale for v in before["rect"]]
         check(all(close(a, b) for a, b in zip(scaled, control["rect"])),
               f"{name}: at {[round(v, 1) for v in control['rect']]}, "
@@ -174,11 +182,17 @@ def check_window(run, scale, window, base):
 
 def main():
     probe = os.path.abspath(sys.argv[1])
+    font_set = sys.argv[3] if len(sys.argv) == 4 and sys.argv[2] == "--fonts" else None
+    fixed = SETS[font_set][1] if font_set is not None else None
     work = tempfile.mkdtemp(prefix="pellow-scale-")
     try:
         reports = {}
         for name, env_extra, dpi, _ in RUNS:
-            reports[name] = probe_run(probe, work, name, env_extra, dpi)
+            if font_set is None:
+                reports[name] = probe_run(probe, work, name, env_extra, dpi, {})
+                continue
+            with FontSet(font_set) as fonts:
+                reports[name] = probe_run(probe, work, name, env_extra, dpi, fonts)
         base = reports["1x"]
         if base is None:
             return check.verdict()
@@ -188,7 +202,7 @@ def main():
                 continue
             for window in WINDOWS:
                 if check(window in report, f"{name}: the {window} window was reported"):
-                    check_window(name, scale, report[window], base[window])
+                    check_window(name, scale, report[window], base[window], fixed)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return check.verdict()
