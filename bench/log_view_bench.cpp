@@ -67,7 +67,8 @@ class ShownLog {
       logwindow::LogHost{[] { return false; }, [](bool) { return settings::FileResult(); },
                          [](std::size_t) { return settings::FileResult(); },
                          [this] { return NowNs(); }, [] { return std::string("/tmp/"); },
-                         [] { return std::string(); }}};
+                         [] { return std::string(); },
+                         [](std::size_t) { return settings::FileResult(); }, [] {}}};
   QTableView* table = nullptr;
 
  private:

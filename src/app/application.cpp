@@ -29,6 +29,7 @@ Application::Application(const ApplicationServices& services)
   readers_[static_cast<int>(FileReaderSlot::Extra)] = [this] {
     extraUnreadable_ = !settings::LoadExtraSettings(paths_.ExtraFilePath, extra_).Succeeded();
     traffic_.SetRowsKept(static_cast<std::size_t>(std::max(extra_.LogRows, 0)));
+    traffic_.Log().SetMemoryKept(static_cast<std::size_t>(std::max(extra_.LogMemoryMb, 0)));
     traffic_.SetCaptureAll(extra_.CaptureAll);
   };
   main_.FormLoad = [this] { FormLoad(); };

@@ -36,24 +36,32 @@ Program::Program(const ApplicationServices& services)
                                     return application_.Paths().SetsFilePath;
                                   }}),
       setsEntry_(sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_)),
-      logWindow_(services.system, application_.EndpointTraffic().Log(), application_.Placement(),
-                 services.regional,
-                 logwindow::LogHost{
-                     [this] { return application_.EndpointTraffic().CaptureAll(); },
-                     [this](bool on) {
-                       application_.EndpointTraffic().SetCaptureAll(on);
-                       application_.Extra().CaptureAll = on;
-                       return application_.SaveExtraSettings();
-                     },
-                     [this](std::size_t rows) {
-                       application_.EndpointTraffic().SetRowsKept(rows);
-                       application_.Extra().LogRows = static_cast<std::int32_t>(
-                           application_.EndpointTraffic().Log().RowsKept());
-                       return application_.SaveExtraSettings();
-                     },
-                     [] { return capture::WallClockNow(); },
-                     [this] { return application_.Paths().AppDir; },
-                     [this] { return ReachStatusText(PanelReach::Of(application_.Endpoint())); }}),
+      logWindow_(
+          services.system, application_.EndpointTraffic().Log(), application_.Placement(),
+          services.regional,
+          logwindow::LogHost{
+              [this] { return application_.EndpointTraffic().CaptureAll(); },
+              [this](bool on) {
+                application_.EndpointTraffic().SetCaptureAll(on);
+                application_.Extra().CaptureAll = on;
+                return application_.SaveExtraSettings();
+              },
+              [this](std::size_t rows) {
+                application_.EndpointTraffic().SetRowsKept(rows);
+                application_.Extra().LogRows =
+                    static_cast<std::int32_t>(application_.EndpointTraffic().Log().RowsKept());
+                return application_.SaveExtraSettings();
+              },
+              [] { return capture::WallClockNow(); },
+              [this] { return application_.Paths().AppDir; },
+              [this] { return ReachStatusText(PanelReach::Of(application_.Endpoint())); },
+              [this](std::size_t megabytes) {
+                application_.EndpointTraffic().Log().SetMemoryKept(megabytes);
+                application_.Extra().LogMemoryMb =
+                    static_cast<std::int32_t>(application_.EndpointTraffic().Log().MemoryKeptMb());
+                return application_.SaveExtraSettings();
+              },
+              [this] { application_.EndpointTraffic().ReadSystemDrops(); }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
       networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),

@@ -66,6 +66,8 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::MenuItem& menuCaptureAll = form.AddMenuItem(menuCapture, "menuCaptureAll", "Capture &All");
   menuCaptureAll.SetCheckable(true);
   forms::MenuItem& menuRowsKept = form.AddMenuItem(menuCapture, "menuRowsKept", "&Rows Kept\x85");
+  forms::MenuItem& menuMemoryKept =
+      form.AddMenuItem(menuCapture, "menuMemoryKept", "&Memory Kept (MB)\x85");
   forms::MenuItem& menuFollow = form.AddMenuItem(menuCapture, "menuFollow", "&Follow Newest");
   menuFollow.SetCheckable(true);
   menuFollow.SetChecked(true);
@@ -77,10 +79,10 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   form.Move(2400, 2400, form.Width(), form.Height());
   form.SetClientSize(11400, 6600);
 
-  LogDesign design{form,        findLbl,        findTB,       hexChk,     peerLbl,   peerTB,
-                   inChk,       outChk,         rowsTbl,      dumpTB,     statusLbl, menuFile,
-                   menuSaveAs,  menuClose,      menuEdit,     menuCopy,   menuFind,  menuClear,
-                   menuCapture, menuCaptureAll, menuRowsKept, menuFollow, refresh};
+  LogDesign design{form,        findLbl,        findTB,       hexChk,         peerLbl,    peerTB,
+                   inChk,       outChk,         rowsTbl,      dumpTB,         statusLbl,  menuFile,
+                   menuSaveAs,  menuClose,      menuEdit,     menuCopy,       menuFind,   menuClear,
+                   menuCapture, menuCaptureAll, menuRowsKept, menuMemoryKept, menuFollow, refresh};
   ArrangeLog(design);
   return design;
 }

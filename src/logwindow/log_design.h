@@ -32,6 +32,7 @@ struct LogDesign {
   forms::MenuItem& menuCapture;
   forms::MenuItem& menuCaptureAll;
   forms::MenuItem& menuRowsKept;
+  forms::MenuItem& menuMemoryKept;
   forms::MenuItem& menuFollow;
   forms::Timer& RefreshTimer;
 };

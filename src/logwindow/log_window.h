@@ -45,6 +45,11 @@ struct LogHost {
   // What the endpoint reaches beyond unicast, for the status line ("Broadcast  Group:
   // 239.1.2.3"); empty, or no function, for none.
   std::function<std::string()> Reach;
+  // Change the megabytes the log keeps at most and remember it; the outcome of remembering.
+  std::function<settings::FileResult(std::size_t megabytes)> SetMemoryKept;
+  // Brings the log's count of what the system dropped up to the endpoint's socket, before the
+  // status line shows it; no function for none.
+  std::function<void()> ReadSystemDrops;
 };
 
 inline constexpr const char* kLogMenuCaption = "&Log";
@@ -54,6 +59,10 @@ inline constexpr const char* kRowsKeptTitle = "Rows Kept";
 inline constexpr const char* kRowsKeptPrompt = "Rows the log keeps (1,000 to 10,000,000):";
 inline constexpr const char* kRowsKeptRefused =
     "Rows Kept takes a whole number from 1,000 to 10,000,000.";
+inline constexpr const char* kMemoryKeptTitle = "Memory Kept";
+inline constexpr const char* kMemoryKeptPrompt = "Megabytes the log keeps at most (16 to 65,536):";
+inline constexpr const char* kMemoryKeptRefused =
+    "Memory Kept takes a whole number from 16 to 65,536.";
 inline constexpr const char* kSaveNameRefused = "Save As takes a name ending in .pcap or .csv.";
 
 // Rows a filter looks at in one refresh: ten refreshes a second keep up with a flood of two
@@ -95,6 +104,7 @@ class LogWindow {
   void ClearLog();
   void ToggleCaptureAll();
   void AskRowsKept();
+  void AskMemoryKept();
 
   // The sequences of the rows selected, in order; those gone from the log are left out.
   std::vector<std::uint64_t> SelectedSequences() const;
