@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
@@ -114,6 +116,14 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
   linktest::EchoLoopGuard guard;
+  {
+    // Never an echo to this very socket, whatever address a spoofed datagram names.
+    std::vector<linktest::EchoPeer> own;
+    for (const udp::NetAddress& address : capture::HostAddresses()) {
+      own.push_back(linkui::EchoPeerOf(address));
+    }
+    guard.SetOwnEndpoint(local.Port(), std::move(own));
+  }
   std::uint64_t echoed = 0;
   std::uint64_t echoFailures = 0;
   EndReason reason = EndReason::kStopped;
@@ -170,13 +180,20 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   reader->SetRunning(false);
   output.Flush();
 
-  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
+  if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
+    log.NoteSystemDrops(*drops);
+  }
+  summary.SetLost(log.Counts().droppedBySystem, log.Counts().droppedByLog);
+  summary.SetEchoes(echoed, guard.Refused());
+  const auto end = std::chrono::steady_clock::now();
+  for (const std::string& line : summary.Lines(end)) err.Line(line);
   if (options.echo) {
     err.Line("echoed " + std::to_string(echoed) + ", " + std::to_string(guard.Refused()) +
              " refused as an echo loop" +
              (echoFailures > 0 ? ", " + std::to_string(echoFailures) + " failed" : std::string()));
   }
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
+  if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
   return StatusOfEnd(reason, options.end);
 }
 

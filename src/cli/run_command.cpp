@@ -246,6 +246,8 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   }
   // What the reader read before the end is still printed.
   received += traffic.Receive().received;
+  traffic.ReadSystemDrops();
+  summary.SetLost(traffic.Log().Counts().droppedBySystem, traffic.Log().Counts().droppedByLog);
   stop();
   output.Flush();
 
@@ -253,7 +255,9 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   if (!printer.CountReached() && received > summary.Datagrams()) {
     summary.CountUnprinted(received - summary.Datagrams());
   }
-  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
+  const auto end = std::chrono::steady_clock::now();
+  if (extra.Echo) summary.SetEchoes(echo.Role().Echoed(), echo.Role().Refused());
+  for (const std::string& line : summary.Lines(end)) err.Line(line);
   if (settings.TxAutoMsg != 0) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
              (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " not sent"
@@ -264,6 +268,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
              std::to_string(echo.Role().Refused()) + " refused as an echo loop");
   }
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
+  if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
   return StatusOfEnd(reason, options.end);
 }
 
