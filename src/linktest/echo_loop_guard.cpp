@@ -131,14 +131,16 @@ std::uint64_t EchoLoopGuard::Digest(std::span<const char> bytes) const {
 }
 
 std::uint32_t& EchoLoopGuard::PeerBucket(const EchoPeer& peer) {
-  std::uint64_t h =
-      key_ ^ peer.port ^ (std::uint64_t{peer.scopeId} << 16) ^ (std::uint64_t{peer.ipv6} << 48);
-  for (std::size_t i = 0; i < 16; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, peer.bytes.data() + i, 8);
-    h = Mix(h ^ word);
-  }
-  return peerBuckets_[Mix(h) & (peerBuckets_.size() - 1)];
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, peer.bytes.data(), 8);
+  std::memcpy(&high, peer.bytes.data() + 8, 8);
+  // Each part mixed in on its own, so that no two parts can cancel out (an address and a port
+  // that rise together, say).
+  std::uint64_t h = Mix(key_ ^ low);
+  h = Mix(h ^ high);
+  h = Mix(h ^ (peer.port | std::uint64_t{peer.scopeId} << 16 | std::uint64_t{peer.ipv6} << 48));
+  return peerBuckets_[h & (peerBuckets_.size() - 1)];
 }
 
 std::uint32_t& EchoLoopGuard::EchoBucket(std::uint32_t serial, std::uint64_t digest) {

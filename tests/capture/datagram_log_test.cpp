@@ -249,9 +249,13 @@ class DatagramLogShrink : public testing::TestWithParam<ShrinkCase> {};
 // 100 MB of rows, then a log of 1,000 rows or 16 MB: the memory goes back to the system.
 TEST_P(DatagramLogShrink, ShrinkingGivesTheMemoryBack) {
   DatagramLog log(kMostRowsKept, 1024);
+  // One buffer for every row: what is resident beyond `before` is the log's alone.
+  std::string bytes(1024, 'k');
   const std::size_t before = ResidentBytes();
   for (std::uint64_t n = 0; n < 100'000; ++n) {
-    log.Append(Incoming(static_cast<std::int64_t>(n), Kilobyte(n)));
+    const std::string number = std::to_string(n);
+    bytes.replace(0, number.size(), number);
+    log.Append(Incoming(static_cast<std::int64_t>(n), bytes));
   }
   const std::size_t full = ResidentBytes();
   ASSERT_GT(full, before + 90 * kMegabyte);
