@@ -67,8 +67,7 @@ class ShownLog {
       logwindow::LogHost{[] { return false; }, [](bool) { return settings::FileResult(); },
                          [](std::size_t) { return settings::FileResult(); },
                          [this] { return NowNs(); }, [] { return std::string("/tmp/"); },
-                         [] { return std::string(); },
-                         [](std::size_t) { return settings::FileResult(); }, [] {}}};
+                         [] { return std::string(); }}};
   QTableView* table = nullptr;
 
  private:

@@ -36,7 +36,7 @@ sets::SetTable ShuffledTable() {
 void LoadSets(benchmark::State& state) {
   const testing_support::TempFolder folder;
   const std::string path = folder.Path("DS.dat");
-  if (!sets::SaveSets(path, ShuffledTable()).Succeeded()) state.SkipWithError("no file");
+  if (!sets::SaveSets(path, ShuffledTable()).Ok()) state.SkipWithError("no file");
   sets::SetTable table;
   for (auto _ : state) {
     benchmark::DoNotOptimize(sets::LoadSets(path, table));
@@ -52,7 +52,7 @@ void SaveSets(benchmark::State& state) {
   const std::string path = folder.Path("DS.dat");
   const sets::SetTable table = ShuffledTable();
   for (auto _ : state) {
-    if (!sets::SaveSets(path, table).Succeeded()) state.SkipWithError("not saved");
+    if (!sets::SaveSets(path, table).Ok()) state.SkipWithError("not saved");
   }
 }
 BENCHMARK(SaveSets)->Unit(benchmark::kMillisecond);

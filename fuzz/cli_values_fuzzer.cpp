@@ -19,10 +19,10 @@ using fuzz::Check;
 template <class T>
 bool Refused(const cli::Checked<T>& checked) {
   if (checked) {
-    Check(checked.Reason().empty(), "a value taken has no reason");
+    Check(checked.Text().empty(), "a value taken has no reason");
     return false;
   }
-  Check(!checked.Reason().empty(), "a refusal says why");
+  Check(!checked.Text().empty(), "a refusal says why");
   return true;
 }
 

@@ -15,17 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteWholeFile(path, fuzz::Bytes(data, size));
 
   settings::ExtraSettings loaded;
-  Check(settings::LoadExtraSettings(path, loaded).Succeeded(), "a file that exists opens");
+  Check(settings::LoadExtraSettings(path, loaded).Ok(), "a file that exists opens");
   for (const std::string& line : loaded.OtherLines) {
     Check(!line.empty() && line.find('\r') == std::string::npos, "other lines are whole lines");
   }
-  Check(settings::SaveExtraSettings(path, loaded).Succeeded(), "the record saves");
+  Check(settings::SaveExtraSettings(path, loaded).Ok(), "the record saves");
   const std::string saved = fuzz::ReadWholeFile(path);
 
   settings::ExtraSettings reloaded;
-  Check(settings::LoadExtraSettings(path, reloaded).Succeeded(), "the saved file opens");
+  Check(settings::LoadExtraSettings(path, reloaded).Ok(), "the saved file opens");
   Check(reloaded == loaded, "the saved file reads back as the record that was loaded");
-  Check(settings::SaveExtraSettings(path, reloaded).Succeeded(), "the record saves again");
+  Check(settings::SaveExtraSettings(path, reloaded).Ok(), "the record saves again");
   Check(fuzz::ReadWholeFile(path) == saved, "saving what was read back gives the same bytes");
   return 0;
 }

@@ -29,20 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteWholeFile(path, fuzz::Bytes(data, size));
 
   sets::SetTable loaded;
-  Check(sets::LoadSets(path, loaded).Succeeded(), "a file that exists opens");
+  Check(sets::LoadSets(path, loaded).Ok(), "a file that exists opens");
   Check(loaded.SetCount() <= static_cast<int32_t>(size), "every set takes a line of the file");
   Check(loaded.SetCount() <= loaded.UpperIndex() + 1, "the rows in use exist");
   Check(!loaded.SetsDirty(), "loading does not mark the table changed");
-  Check(sets::SaveSets(path, loaded).Succeeded(), "the table saves");
+  Check(sets::SaveSets(path, loaded).Ok(), "the table saves");
   const std::string saved = fuzz::ReadWholeFile(path);
 
   sets::SetTable reloaded;
-  Check(sets::LoadSets(path, reloaded).Succeeded(), "the saved file opens");
+  Check(sets::LoadSets(path, reloaded).Ok(), "the saved file opens");
   Check(reloaded.SetCount() == static_cast<int32_t>(LabelledRows(reloaded).size()),
         "a saved file has no free rows");
   Check(LabelledRows(reloaded) == LabelledRows(loaded),
         "the saved file reads back as the labelled sets that were loaded");
-  Check(sets::SaveSets(path, reloaded).Succeeded(), "the table saves again");
+  Check(sets::SaveSets(path, reloaded).Ok(), "the table saves again");
   Check(fuzz::ReadWholeFile(path) == saved, "saving what was read back gives the same bytes");
   return 0;
 }

@@ -15,6 +15,7 @@ PACKAGES="
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
   libpcap-dev tshark socat
+  prometheus-cpp-dev prometheus nftables systemd
 "
 
 missing=""

@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/app_paths.h"
-#include "app/clock.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "build_info.h"
@@ -19,6 +17,8 @@
 #include "platform/qt/screen_scaling.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
+#include "session/app_paths.h"
+#include "session/clock.h"
 
 namespace {
 
@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
   winsock::Winsock sockets;
   const auto desk = desktop::OpenSystemDesktop();
   const auto process = desktop::SystemProcessControl();
-  app::SystemClock clock;
-  const app::SettingsFolder settings =
-      app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(app::ProgramFileFolder()));
+  session::SystemClock clock;
+  const session::SettingsFolder settings = session::ChooseSettingsFolder(
+      session::SettingsSearch::FromProcess(session::ProgramFileFolder()));
   app::Program program(app::ApplicationServices{view.System(), sockets, *desk, *process, clock,
                                                 text::RegionalSettings::FromUserLocale(),
                                                 settings.folder});

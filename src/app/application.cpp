@@ -1,7 +1,5 @@
 #include "app/application.h"
 
-#include <algorithm>
-
 #include "app/activate_prev_instance.h"
 #include "platform/forms/window_system.h"
 
@@ -15,23 +13,15 @@ Application::Application(const ApplicationServices& services)
       settingsFolder_(services.settingsFolder),
       // This host's lookup answers through the window system's posted events, between the
       // main window's other events; the answer fills in the parameter panel.
-      endpoint_(services.sockets,
-                udp::LookupHandoff{[posted = services.system.Posted()](std::function<void()> work) {
-                                     posted->Post(std::move(work));
-                                   },
-                                   [this] { main_.SetParmLbl(); }}),
-      traffic_(services.sockets, endpoint_),
-      main_(services.system, endpoint_, traffic_, settings_, services.clock, services.regional) {
-  readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] {
-    // A missing file is not told: the settings then start from their defaults.
-    static_cast<void>(udp::LoadUdpSettings(paths_.SystemFilePath, settings_));
-  };
-  readers_[static_cast<int>(FileReaderSlot::Extra)] = [this] {
-    extraUnreadable_ = !settings::LoadExtraSettings(paths_.ExtraFilePath, extra_).Succeeded();
-    traffic_.SetRowsKept(static_cast<std::size_t>(std::max(extra_.LogRows, 0)));
-    traffic_.Log().SetMemoryKept(static_cast<std::size_t>(std::max(extra_.LogMemoryMb, 0)));
-    traffic_.SetCaptureAll(extra_.CaptureAll);
-  };
+      session_(services.sockets,
+               udp::LookupHandoff{[posted = services.system.Posted()](std::function<void()> work) {
+                                    posted->Post(std::move(work));
+                                  },
+                                  [this] { main_.SetParmLbl(); }}),
+      main_(services.system, session_.Endpoint(), session_.Traffic(), session_.Settings(),
+            services.clock, services.regional) {
+  readers_[static_cast<int>(FileReaderSlot::UdpSettings)] = [this] { session_.LoadUdpSettings(); };
+  readers_[static_cast<int>(FileReaderSlot::Extra)] = [this] { session_.LoadExtraSettings(); };
   main_.FormLoad = [this] { FormLoad(); };
   main_.MenuExitConfirmClick = [this] { MenuExitConfirm_Click(); };
   main_.MenuSetupSysClick = [this] {
@@ -60,7 +50,7 @@ bool Application::AppStart(const std::string& name) {
   }
   window.SetCaption(name);
   placement_ = settings::Placement{};
-  paths_ = AppPaths::ForFolder(settingsFolder_);
+  session_.SetFolder(settingsFolder_);
   LoadAllFiles();
   return true;
 }
@@ -77,23 +67,14 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
 }
 
 std::string Application::UdpStart() {
-  traffic_.EndpointStopping();
-  const udp::UdpStarted started = endpoint_.UdpStart(settings_, udp::ReachOf(extra_));
-  traffic_.EndpointStarted(started);
-  main_.ApplyUdpStart(started, kProgramName);
-  return started.status;
+  const session::StartResult started = session_.Start();
+  main_.ApplyUdpStart(started.started, kProgramName);
+  return started.started.status;
 }
 
 void Application::WSACleanup() {
   // The capture reader goes before the socket it reads.
-  traffic_.EndpointStopping();
-  endpoint_.WSACleanup();
-}
-
-settings::FileResult Application::SaveExtraSettings() {
-  if (extraUnreadable_) return settings::FileResult::CouldNotSave(paths_.ExtraFilePath);
-  PrepareSave();
-  return settings::SaveExtraSettings(paths_.ExtraFilePath, extra_);
+  session_.Stop();
 }
 
 void Application::ShowUdpStatus(const std::string& status) {
@@ -128,7 +109,7 @@ void Application::EndProcess() {
   ended_ = true;
   // Nothing the model does afterwards may reach the network or the files again.
   main_.UDPtimer().SetEnabled(false);
-  traffic_.EndpointStopping();
+  session_.Traffic().EndpointStopping();
   process_->EndProcessNow();
 }
 

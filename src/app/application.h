@@ -13,13 +13,14 @@
 #include <functional>
 #include <string>
 
-#include "app/app_paths.h"
-#include "app/clock.h"
 #include "app/main_window.h"
-#include "app/traffic.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
+#include "session/app_paths.h"
+#include "session/clock.h"
+#include "session/session.h"
+#include "session/traffic.h"
 #include "settings/extra_settings.h"
 #include "settings/file_result.h"
 #include "settings/placement.h"
@@ -39,9 +40,10 @@ struct ApplicationServices {
   winsock::Winsock& sockets;
   desktop::Desktop& desk;
   desktop::ProcessControl& process;
-  Clock& clock;
+  session::Clock& clock;
   text::RegionalSettings regional;
-  std::string settingsFolder;  // the folder of the settings files (see ChooseSettingsFolder)
+  std::string
+      settingsFolder;  // the folder of the settings files (see session::ChooseSettingsFolder)
 };
 
 // The settings files start-up reads, in the order it reads them. EX.dat comes last, so that a
@@ -97,22 +99,24 @@ class Application {
   std::function<void()> OpenSystemSetup;
 
   // --- Program-wide state ----------------------------------------------------------------------
-  udp::UdpSettings& Settings() { return settings_; }
-  udp::UdpEndpoint& Endpoint() { return endpoint_; }
+  // The running endpoint with its settings, traffic, link and echo role (session::Session).
+  session::Session& Session() { return session_; }
+  udp::UdpSettings& Settings() { return session_.Settings(); }
+  udp::UdpEndpoint& Endpoint() { return session_.Endpoint(); }
   // Every datagram the endpoint reads or sends, logged; readers and senders beside the main
   // window (an echo, a link test) go through it too.
-  Traffic& EndpointTraffic() { return traffic_; }
+  session::Traffic& EndpointTraffic() { return session_.Traffic(); }
   // The settings of EX.dat as start-up read them and the program changed them since; among them
   // the endpoint's broadcast, multicast and IPv6, which its next start takes.
-  settings::ExtraSettings& Extra() { return extra_; }
+  settings::ExtraSettings& Extra() { return session_.Extra(); }
   // Writes EX.dat from Extra(). A file that start-up found but could not read is not written
   // over (its settings would be lost): that save fails as one that cannot write.
-  settings::FileResult SaveExtraSettings();
+  settings::FileResult SaveExtraSettings() { return session_.SaveExtraSettings(); }
   MainWindow& Main() { return main_; }
-  const AppPaths& Paths() const { return paths_; }
+  const session::AppPaths& Paths() const { return session_.Paths(); }
   // Makes the settings folder when it is still missing; every save of a settings file comes
   // first through here. A folder that cannot be made shows as the save's own failure.
-  void PrepareSave() const { MakeSettingsFolder(paths_); }
+  void PrepareSave() const { session_.PrepareSave(); }
   // The editor kind in use, the kind names and the remembered window places; start-up makes
   // them fresh before the files are read.
   settings::Placement& Placement() { return placement_; }
@@ -131,12 +135,7 @@ class Application {
   text::RegionalSettings regional_;
   std::string settingsFolder_;
 
-  udp::UdpSettings settings_;
-  udp::UdpEndpoint endpoint_;
-  Traffic traffic_;
-  settings::ExtraSettings extra_;
-  bool extraUnreadable_ = false;
-  AppPaths paths_;
+  session::Session session_;
   settings::Placement placement_;
   std::array<std::function<void()>, 4> readers_;
   bool ended_ = false;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/app_paths.h"
 #include "build_info.h"
+#include "session/app_paths.h"
 
 namespace app {
 
@@ -30,7 +30,7 @@ std::string HelpText() {
              "when its folder already holds one of them, or when that folder is writable and\n"
              "is not an install folder; otherwise in $XDG_CONFIG_HOME/pellow\n"
              "(~/.config/pellow). ") +
-         kConfigDirVariable + " names a folder to use instead.\n";
+         session::kConfigDirVariable + " names a folder to use instead.\n";
 }
 
 }  // namespace app

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/receive_count.h"
-#include "app/udp_tick.h"
 #include "platform/forms/window_system.h"
+#include "session/receive_count.h"
+#include "session/udp_tick.h"
 #include "settings/number_text.h"
 
 namespace app {
@@ -16,9 +16,9 @@ constexpr const char* kLookingUp = "Looking up this host\x85";
 
 }  // namespace
 
-MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, Traffic& traffic,
-                       const udp::UdpSettings& settings, Clock& clock,
-                       text::RegionalSettings regional)
+MainWindow::MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint,
+                       session::Traffic& traffic, const udp::UdpSettings& settings,
+                       session::Clock& clock, text::RegionalSettings regional)
     : endpoint_(&endpoint),
       traffic_(&traffic),
       settings_(&settings),
@@ -89,9 +89,9 @@ void MainWindow::Build() {
 }
 
 void MainWindow::SetParmLbl() {
-  parmLbl_->SetCaption(ParameterText(*settings_,
-                                     endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp(),
-                                     PanelReach::Of(*endpoint_)));
+  parmLbl_->SetCaption(session::ParameterText(
+      *settings_, endpoint_->ThisIpPending() ? kLookingUp : endpoint_->ThisIp(),
+      session::PanelReach::Of(*endpoint_)));
 }
 
 void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName) {
@@ -107,13 +107,13 @@ void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string
 }
 
 void MainWindow::ShowStartStatus(const std::string& status) {
-  rxLbl_->SetCaption(StartStatusText(status));
+  rxLbl_->SetCaption(session::StartStatusText(status));
 }
 
 void MainWindow::PollReceive() {
-  const TickReading reading = traffic_->Receive();
+  const session::TickReading reading = traffic_->Receive();
   if (reading.received == 0) return;
-  rxCount_ = AddedRxCount(rxCount_, reading.received);
+  rxCount_ = session::AddedRxCount(rxCount_, reading.received);
   ecLbl_->SetCaption(settings::NumberText(rxCount_));
   rxLbl_->SetCaption(reading.newest);
 }
@@ -126,7 +126,7 @@ void MainWindow::TXcmd_Click() {
 
 void MainWindow::UDPtimer_Timer() {
   PollReceive();
-  const std::optional<std::string> line = AutoLineForTick(*settings_, *clock_, regional_);
+  const std::optional<std::string> line = session::AutoLineForTick(*settings_, *clock_, regional_);
   if (!line) return;
   txTb_->SetText(*line);
   TXcmd_Click();

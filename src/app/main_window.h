@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "app/clock.h"
-#include "app/traffic.h"
 #include "platform/forms/form.h"
 #include "platform/text/regional.h"
+#include "session/clock.h"
+#include "session/traffic.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
 
@@ -26,8 +26,9 @@ class MainWindow {
  public:
   // Creates the form "MainUI" with its design values. Nothing is read from the endpoint or the
   // settings until the handlers run.
-  MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, Traffic& traffic,
-             const udp::UdpSettings& settings, Clock& clock, text::RegionalSettings regional);
+  MainWindow(forms::WindowSystem& system, udp::UdpEndpoint& endpoint, session::Traffic& traffic,
+             const udp::UdpSettings& settings, session::Clock& clock,
+             text::RegionalSettings regional);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -72,9 +73,9 @@ class MainWindow {
   void Build();
 
   udp::UdpEndpoint* endpoint_;
-  Traffic* traffic_;
+  session::Traffic* traffic_;
   const udp::UdpSettings* settings_;
-  Clock* clock_;
+  session::Clock* clock_;
   text::RegionalSettings regional_;
   std::int32_t rxCount_ = 0;
 

@@ -1,7 +1,7 @@
 #include "app/program.h"
 
-#include "app/udp_tick.h"
 #include "capture/endpoint_details.h"
+#include "session/udp_tick.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
 #include "settings/placement_file.h"
@@ -41,31 +41,30 @@ Program::Program(const ApplicationServices& services)
           services.regional,
           logwindow::LogHost{
               [this] { return application_.EndpointTraffic().CaptureAll(); },
-              [this](bool on) {
-                application_.EndpointTraffic().SetCaptureAll(on);
-                application_.Extra().CaptureAll = on;
-                return application_.SaveExtraSettings();
-              },
-              [this](std::size_t rows) {
-                application_.EndpointTraffic().SetRowsKept(rows);
-                application_.Extra().LogRows =
-                    static_cast<std::int32_t>(application_.EndpointTraffic().Log().RowsKept());
-                return application_.SaveExtraSettings();
-              },
+              [this](bool on) { return application_.Session().SaveCaptureAll(on); },
+              [this](std::size_t rows) { return application_.Session().SaveRowsKept(rows); },
               [] { return capture::WallClockNow(); },
               [this] { return application_.Paths().AppDir; },
-              [this] { return ReachStatusText(PanelReach::Of(application_.Endpoint())); },
+              [this] {
+                return session::ReachStatusText(session::PanelReach::Of(application_.Endpoint()));
+              },
+              [this] { peersWindow_.Open(); },
+              {},
+              [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); },
               [this](std::size_t megabytes) {
-                application_.EndpointTraffic().Log().SetMemoryKept(megabytes);
-                application_.Extra().LogMemoryMb =
-                    static_cast<std::int32_t>(application_.EndpointTraffic().Log().MemoryKeptMb());
-                return application_.SaveExtraSettings();
+                return application_.Session().SaveMemoryKept(megabytes);
               },
               [this] { application_.EndpointTraffic().ReadSystemDrops(); }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
+      peersWindow_(services.system, application_.EndpointTraffic().Figures().peers,
+                   application_.Placement(), settings::ToolWindow::Peers, services.regional,
+                   peerswindow::PeersHost{
+                       [] { return capture::WallClockNow(); },
+                       [this] { return application_.Paths().AppDir; },
+                       [this](const std::string& peer) { logWindow_.FilterToPeer(peer); }}),
       networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
-      trafficLink_(application_.EndpointTraffic(), application_.Endpoint()),
-      link_(services.system, application_.Main().Window(), trafficLink_,
+      link_(services.system, application_.Main().Window(), application_.Session().Link(),
+            application_.Session().Echo(),
             linkui::LinkWindowHost{&application_.Extra(),
                                    [this] { return application_.SaveExtraSettings(); },
                                    &application_.Placement(), services.regional}) {
@@ -85,6 +84,7 @@ Program::Program(const ApplicationServices& services)
   });
   application_.SaveUi = [this] {
     logWindow_.RememberPlace();
+    peersWindow_.RememberPlace();
     link_.Window().RememberPlace();
     application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
@@ -97,9 +97,29 @@ Program::Program(const ApplicationServices& services)
   router_.PlugNetworkSetup(setup::NetworkSetupActions{
       [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
   // The Link menu (added by the link role after Sets); every datagram read reaches the role, and
-  // the echo role follows EX.dat once it has been read.
-  trafficLink_.SetRole(&link_);
+  // its Echo item shows the echo role as EX.dat set it once it has been read.
+  application_.Session().Link().SetRole(&link_);
   application_.FilesLoaded = [this] { link_.SettingsLoaded(); };
+}
+
+void Program::OpenCaptureFile(const std::string& path, const forms::Form& from) {
+  std::string fault;
+  forms::WindowSystem& system = application_.Main().Window().System();
+  std::unique_ptr<OpenedCapture> opened = OpenedCapture::Read(
+      system, path, application_.Placement(), application_.Regional(),
+      [this, &system](const std::string& next) {
+        // Opened from the newest window of a file: cascaded from it.
+        const forms::Form* at = system.ActiveForm();
+        OpenCaptureFile(next, at != nullptr ? *at : logWindow_.Form());
+      },
+      fault);
+  if (!fault.empty()) {
+    system.MessageBox(fault, logwindow::kLogMessageTitle, forms::MessageButtons::Ok,
+                      forms::DefaultButton::First);
+  }
+  if (!opened) return;
+  opened->ShowFrom(from);
+  opened_.push_back(std::move(opened));
 }
 
 }  // namespace app

@@ -50,6 +50,7 @@ std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
   slot.code = datagram.code;
   rate_.Record(datagram.timeNs, datagram.length);
   payloadBytes_ += bytes.size();
+  if (watcher_ != nullptr) watcher_->RowLogged(datagram);
   ++kept_;
   const std::uint64_t sequence = end_++;
   if (peers_.Size() > compactPeersAt_) CompactPeers();
@@ -167,6 +168,7 @@ void DatagramLog::Clear() {
   peers_.Clear();
   compactPeersAt_ = kFewestPeersCompacted;
   rate_.Clear();
+  if (watcher_ != nullptr) watcher_->LogCleared();
 }
 
 }  // namespace capture

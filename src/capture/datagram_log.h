@@ -25,6 +25,7 @@
 #include "capture/page_block.h"
 #include "capture/peer_table.h"
 #include "capture/rate_meter.h"
+#include "capture/row_watcher.h"
 
 namespace capture {
 
@@ -113,6 +114,9 @@ class DatagramLog {
 
   const PeerTable& Peers() const { return peers_; }
 
+  // Hears of every row as it is added, and of Clear; null for none. Not owned.
+  void SetWatcher(RowWatcher* watcher) { watcher_ = watcher; }
+
  private:
   struct Slot {
     std::int64_t timeNs;
@@ -162,6 +166,7 @@ class DatagramLog {
   std::size_t compactPeersAt_ = kFewestPeersCompacted;
   static constexpr std::size_t kFewestPeersCompacted = 4096;
   RateMeter rate_;
+  RowWatcher* watcher_ = nullptr;
 };
 
 }  // namespace capture

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 
+#include "capture/pcap_part.h"
 #include "capture/pcap_stream.h"
-#include "capture/replacement_file.h"
 #include "capture/row_text.h"
+#include "platform/files/replacement_file.h"
+#include "platform/files/save_rule.h"
 
 namespace capture {
 namespace {
@@ -26,29 +28,39 @@ void ForEachRow(const DatagramLog& log, const std::span<const std::uint64_t>* se
   }
 }
 
+// "Could Not Save PATH: No space left on device.": the save names its reason.
+WriteResult Failure(const std::string& path, const result::Failure& failure) {
+  return WriteResult::Fail("Could Not Save " + path + ": " + files::FailureReason(failure) + ".",
+                           failure.systemError, failure.kind);
+}
+
 WriteResult Failure(const std::string& path, int error) {
-  return WriteResult::Failed("Could Not Save " + path + ".", error);
+  return Failure(path, result::Failure{result::FailureKind::kSave, {}, error});
 }
 
 WriteResult WritePcap(const std::string& path, const DatagramLog& log,
                       const std::span<const std::uint64_t>* sequences) {
+  // Without libpcap nothing is written, and the operator hears what is missing.
+  std::string missing;
+  if (LoadPcap(missing) == nullptr) return WriteResult::Fail(missing, ENOENT);
+  const auto file = files::ReplacementFile::Create(path);
+  if (!file) return Failure(path, file.Error());
   int error = 0;
-  const auto file = ReplacementFile::Create(path, error);
-  if (!file) return Failure(path, error);
-  const std::unique_ptr<PcapStream> pcap = PcapStream::OnStream(file->Stream(), error);
+  const std::unique_ptr<PcapStream> pcap = PcapStream::OnStream((*file)->Stream(), error);
   if (!pcap) return Failure(path, error);
   ForEachRow(log, sequences, [&](const LoggedDatagram& row) { pcap->Write(row); });
-  // A write that failed on the way has set the stream's error, which Commit checks.
-  if (!file->Commit(error)) return Failure(path, error);
-  return WriteResult::Done();
+  // A write that failed on the way is remembered, and Commit fails with it.
+  if (const WriteResult committed = (*file)->Commit(); !committed) {
+    return Failure(path, committed.Error());
+  }
+  return WriteResult();
 }
 
 WriteResult WriteCsv(const std::string& path, const DatagramLog& log,
                      const std::span<const std::uint64_t>* sequences) {
-  int error = 0;
-  const auto file = ReplacementFile::Create(path, error);
-  if (!file) return Failure(path, error);
-  std::FILE* stream = file->Stream();
+  const auto file = files::ReplacementFile::Create(path);
+  if (!file) return Failure(path, file.Error());
+  std::FILE* stream = (*file)->Stream();
   std::string line(CsvHeader());
   line += kLineEnd;
   std::fwrite(line.data(), 1, line.size(), stream);
@@ -58,9 +70,11 @@ WriteResult WriteCsv(const std::string& path, const DatagramLog& log,
     line += kLineEnd;
     std::fwrite(line.data(), 1, line.size(), stream);
   });
-  // A write that failed on the way has set the stream's error, which Commit checks.
-  if (!file->Commit(error)) return Failure(path, error);
-  return WriteResult::Done();
+  // A write that failed on the way is remembered, and Commit fails with it.
+  if (const WriteResult committed = (*file)->Commit(); !committed) {
+    return Failure(path, committed.Error());
+  }
+  return WriteResult();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "capture/pcap_stream.h"
 
-#include <pcap/pcap.h>
-
 #include <cerrno>
+#include <string>
 
 #include "capture/packet_synthesis.h"
+#include "capture/pcap_part.h"
 
 namespace capture {
 
@@ -15,6 +15,7 @@ constexpr int kSnapLength = 65535;
 }  // namespace
 
 struct PcapStream::Handles {
+  const PcapFunctions* library = nullptr;
   pcap_t* pcap = nullptr;
   pcap_dumper_t* dumper = nullptr;
   std::FILE* stream = nullptr;
@@ -23,8 +24,8 @@ struct PcapStream::Handles {
   ~Handles() {
     // The dumper is the stream (libpcap hands the FILE back as its dumper): closing the one
     // closes the other, and a stream the caller owns is left to the caller.
-    if (dumper != nullptr && ownsStream) pcap_dump_close(dumper);
-    if (pcap != nullptr) pcap_close(pcap);
+    if (dumper != nullptr && ownsStream) library->dumpClose(dumper);
+    if (pcap != nullptr) library->close(pcap);
   }
 };
 
@@ -33,14 +34,21 @@ PcapStream::PcapStream(std::unique_ptr<Handles> handles) : handles_(std::move(ha
 PcapStream::~PcapStream() = default;
 
 std::unique_ptr<PcapStream> PcapStream::OnStream(std::FILE* stream, int& error) {
+  std::string failure;
+  const PcapFunctions* library = LoadPcap(failure);
+  if (library == nullptr) {
+    error = ENOENT;
+    return nullptr;
+  }
   auto handles = std::make_unique<Handles>();
+  handles->library = library;
   handles->stream = stream;
-  handles->pcap = pcap_open_dead(DLT_RAW, kSnapLength);
+  handles->pcap = library->openDead(DLT_RAW, kSnapLength);
   if (handles->pcap == nullptr) {
     error = ENOMEM;
     return nullptr;
   }
-  handles->dumper = pcap_dump_fopen(handles->pcap, stream);
+  handles->dumper = library->dumpOpenOnStream(handles->pcap, stream);
   if (handles->dumper == nullptr) {
     error = EIO;
     return nullptr;
@@ -77,8 +85,8 @@ void PcapStream::Write(const LoggedDatagram& row) {
   header.ts.tv_usec = static_cast<suseconds_t>(nanoseconds / 1000);
   header.caplen = static_cast<bpf_u_int32>(packet.bytes.size());
   header.len = packet.wireLength;
-  pcap_dump(reinterpret_cast<u_char*>(handles_->dumper), &header,
-            reinterpret_cast<const u_char*>(packet.bytes.data()));
+  handles_->library->dump(reinterpret_cast<u_char*>(handles_->dumper), &header,
+                          reinterpret_cast<const u_char*>(packet.bytes.data()));
 }
 
 bool PcapStream::Flush(int& error) {

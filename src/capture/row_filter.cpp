@@ -66,6 +66,14 @@ std::optional<std::string> ParseHexBytes(std::string_view hex) {
 bool RowCriteria::Matches(const LoggedDatagram& row) const {
   if (direction && row.direction != *direction) return false;
   if (peer && !SamePeer(*peer, *row.peer)) return false;
+  if (row.length < shortest || row.length > longest) return false;
+  if ((statuses & (1u << static_cast<unsigned>(row.status))) == 0) return false;
+  for (const PeerPattern& pattern : peers) {
+    if (!pattern.Matches(*row.peer)) return false;
+  }
+  for (const Bytes& more : moreBytes) {
+    if (!HoldsBytes(row.bytes, more.bytes, more.letterCase)) return false;
+  }
   return HoldsBytes(row.bytes, bytes, letterCase);
 }
 

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/datagram.h"
 #include "capture/datagram_log.h"
+#include "capture/peer_pattern.h"
 
 namespace capture {
 
@@ -26,6 +28,20 @@ struct RowCriteria {
   // The row's peer is this address; a port of 0 takes any port of it.
   std::optional<udp::NetAddress> peer;
   std::optional<Direction> direction;
+
+  // What the filter language adds, every term of it to hold as well: more bytes (each held
+  // somewhere, in its own case rule), peers by port, address or prefix, the length's range and
+  // the statuses taken.
+  struct Bytes {
+    std::string bytes;
+    LetterCase letterCase = LetterCase::kMatch;
+  };
+  std::vector<Bytes> moreBytes;
+  std::vector<PeerPattern> peers;
+  std::uint32_t shortest = 0;
+  std::uint32_t longest = UINT32_MAX;
+  // A bit per RowStatus: every status unless a status: term chose.
+  std::uint8_t statuses = 0x7;
 
   // A text search: the text's bytes, letters in either case.
   static RowCriteria Text(std::string text);

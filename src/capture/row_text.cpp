@@ -24,7 +24,10 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-std::string EscapedLine(std::string_view bytes) {
+std::string EscapedLine(std::string_view bytes) { return EscapedLine(bytes, Unseen::kAsThey); }
+
+std::string EscapedLine(std::string_view bytes, Unseen unseen) {
+  const bool escapeUnseen = unseen == Unseen::kEscaped;
   std::string line;
   line.reserve(bytes.size());
   for (const char c : bytes) {
@@ -43,7 +46,7 @@ std::string EscapedLine(std::string_view bytes) {
         line += "\\\\";
         break;
       default:
-        if (ShownAsEscape(byte)) {
+        if (ShownAsEscape(byte) || (escapeUnseen && (byte == 0xA0 || byte == 0xAD))) {
           line += "\\x";
           AppendHexByte(line, byte);
         } else {

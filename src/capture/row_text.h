@@ -17,6 +17,12 @@ namespace capture {
 // 0x8F, 0x90, 0x9D) as \xNN in lowercase hex.
 std::string EscapedLine(std::string_view bytes);
 
+// For a line on screen: EscapedLine, and with kEscaped the two bytes a font shows as nothing,
+// the no-break space (0xA0) and the soft hyphen (0xAD), as \xa0 and \xad too, so that every
+// byte of the datagram can be seen. Files, the clipboard and pellow-cli keep EscapedLine.
+enum class Unseen : std::uint8_t { kAsThey, kEscaped };
+std::string EscapedLine(std::string_view bytes, Unseen unseen);
+
 // A hex and text dump, 16 bytes a line:
 //   "0000  48 65 6c 6c 6f 00 0a ff  41 42 43 44 45 46 47 48  Hello...ABCDEFGH"
 // four hex digits of offset (more when needed), the bytes in lowercase hex with an extra blank

@@ -3,18 +3,18 @@
 
 #include <string>
 
-#include "app/clock.h"
 #include "cli/data_output.h"
 #include "cli/process_signals.h"
 #include "cli/status_output.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
+#include "session/clock.h"
 
 namespace cli {
 
 struct CliServices {
   winsock::Winsock& sockets;
-  app::Clock& clock;  // the local time of the automatic line
+  session::Clock& clock;  // the local time of the automatic line
   text::RegionalSettings regional;
   ProcessSignals& signals;
   DataOutput& out;   // stdout: data

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/listen_command.h"
 #include "cli/probe_command.h"
+#include "cli/read_command.h"
 #include "cli/run_command.h"
 #include "cli/send_command.h"
 
@@ -30,7 +31,7 @@ int UsageError(const CliServices& services, std::optional<Command> command,
 
 template <class Options, class Body>
 int Run(const Checked<Options>& options, Command command, CliServices& services, Body body) {
-  if (!options) return UsageError(services, command, options.Reason());
+  if (!options) return UsageError(services, command, options.Text());
   return ExitCode(body(*options, services));
 }
 
@@ -55,7 +56,7 @@ int RunCommandLine(std::span<const std::string> arguments, CliServices& services
     return UsageError(services, std::nullopt, "unknown command '" + first + "'");
   }
   const Checked<ParsedOptions> parsed = ParseOptions(arguments.subspan(1), OptionsOf(*command));
-  if (!parsed) return UsageError(services, command, parsed.Reason());
+  if (!parsed) return UsageError(services, command, parsed.Text());
   if (parsed->Has("help")) return Print(services.out, CommandHelp(*command));
 
   switch (*command) {
@@ -67,6 +68,8 @@ int RunCommandLine(std::span<const std::string> arguments, CliServices& services
       return Run(ReadListenOptions(*parsed), *command, services, Listen);
     case Command::kProbe:
       return Run(ReadProbeOptions(*parsed), *command, services, ProbeLink);
+    case Command::kRead:
+      return Run(ReadReadOptions(*parsed), *command, services, ReadCapture);
   }
   return ExitCode(ExitStatus::kUsage);
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "cli/metrics_option.h"
+#include "cli/probe_targets_options.h"
 #include "cli/reach_arguments.h"
 
 namespace cli {
@@ -16,6 +18,9 @@ constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
 constexpr OptionSpec kPcap{"pcap", 0, "FILE",
                            "also write every datagram read and sent to a\ncapture file"};
 
+constexpr OptionSpec kPeers{"peers", 0, "",
+                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
+
 constexpr std::array kRunOptions{
     OptionSpec{"folder", 'd', "DIR",
                "the folder of the settings files (default: the\none pellow uses)"},
@@ -23,6 +28,8 @@ constexpr std::array kRunOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
+    kMetricsOption,
     kBroadcastOption,
     kJoinOption,
     kIfaceOption,
@@ -35,10 +42,14 @@ constexpr std::array kListenOptions{
     OptionSpec{"port", 'p', "PORT", "the port to listen on (required)"},
     OptionSpec{"bind", 'b', "ADDRESS", "listen on this address only (default: all)"},
     OptionSpec{"echo", 'e', "", "send every datagram back to its sender"},
+    OptionSpec{"stamp", 0, "",
+               "answer STAMP probes (RFC 8762) as a stateful\nreflector (port 862 is STAMP's)"},
     kCount,
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
+    kMetricsOption,
     kJoinOption,
     kIfaceOption,
     kIpv6Option,
@@ -67,18 +78,35 @@ constexpr std::array kSendOptions{
 constexpr std::array kProbeOptions{
     OptionSpec{"rate", 'r', "R", "probes per second (default 10)"},
     OptionSpec{"size", 's', "BYTES", "the size of each probe (default 64)"},
-    OptionSpec{"count", 'c', "N", "send N probes (default: until interrupted)"},
+    OptionSpec{"count", 'c', "N", "send N probes (default, and 0: until\ninterrupted)"},
     OptionSpec{"timeout", 't', "DURATION", "a probe unanswered this long is lost\n(default 1s)"},
     OptionSpec{"max-loss", 0, "PCT", "exit 4 when more than PCT % are lost"},
     OptionSpec{"max-rtt", 0, "DURATION", "exit 4 when the 99th percentile round trip is\nlonger"},
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"format", 'f', "FORMAT", "how the results are printed: text (the\ndefault) or json"},
+    OptionSpec{
+        "stamp", 0, "",
+        "send STAMP probes (RFC 8762) to a STAMP or\nTWAMP-Light reflector; PORT defaults to 862"},
+    OptionSpec{"reflector", 0, "KIND",
+               "stateful (the default: loss split by direction)\nor stateless"},
+    OptionSpec{"dscp", 0, "N",
+               "mark the probes with DSCP N (0 to 63) and report\nthe DSCP that came back"},
+    OptionSpec{"duration", 0, "DURATION", "send for this long instead of --count"},
+    OptionSpec{"warmup", 0, "N", "leave the first N probes out of every figure"},
+    kTargetsOption,
+    kReportIntervalOption,
+    kMetricsOption,
     kBroadcastOption,
     kIfaceOption,
     kTtlOption,
     kNoLoopOption,
     kIpv6Option,
     kHelp};
+
+constexpr std::array kReadOptions{
+    OptionSpec{"format", 'f', "FORMAT",
+               "how datagrams are printed: text (the default),\nhex or json"},
+    kPeers, kHelp};
 
 constexpr const char* kExitStatus =
     "Exit status:\n"
@@ -107,6 +135,15 @@ constexpr const char* kHosts =
     "send to a broadcast address fails with 10013, as in Winsock. A HOST that is a\n"
     "multicast group is sent to with --ttl, --no-loop and --iface.\n";
 
+constexpr const char* kTargets =
+    "Many targets (HOST:PORT operands, [::1]:5000 for IPv6, or --targets FILE with\n"
+    "one 'host:port [name]' a line, # comments allowed) are probed at once, each at\n"
+    "the rate given with figures of its own, from one socket per address family.\n"
+    "The results come per target (JSON: one object a line, with target and name);\n"
+    "--max-loss and --max-rtt hold for every target. SIGHUP re-reads FILE. With\n"
+    "--interval a line per target gives the interval's loss and the last minute's\n"
+    "median and p99; with --metrics /metrics serves every target's figures.\n";
+
 std::string Section(const char* usage, const char* about, std::span<const OptionSpec> options,
                     const std::string& more) {
   return std::string(usage) + "\n" + about + "\nOptions:\n" + OptionList(options) + "\n" + more +
@@ -116,7 +153,8 @@ std::string Section(const char* usage, const char* about, std::span<const Option
 }  // namespace
 
 std::optional<Command> CommandNamed(std::string_view name) {
-  for (const Command command : {Command::kRun, Command::kListen, Command::kSend, Command::kProbe}) {
+  for (const Command command :
+       {Command::kRun, Command::kListen, Command::kSend, Command::kProbe, Command::kRead}) {
     if (CommandName(command) == name) return command;
   }
   return std::nullopt;
@@ -132,6 +170,8 @@ std::string_view CommandName(Command command) {
       return "send";
     case Command::kProbe:
       return "probe";
+    case Command::kRead:
+      return "read";
   }
   return {};
 }
@@ -146,6 +186,8 @@ std::span<const OptionSpec> OptionsOf(Command command) {
       return kSendOptions;
     case Command::kProbe:
       return kProbeOptions;
+    case Command::kRead:
+      return kReadOptions;
   }
   return {};
 }
@@ -162,6 +204,7 @@ std::string ProgramHelp() {
              "  listen  a server on a port, reading every datagram\n"
              "  send    send datagrams to a host, and print the replies\n"
              "  probe   a link test against an echo server: loss, reordering, round trip\n"
+             "  read    print the UDP datagrams of a capture file (.pcap, .pcapng)\n"
              "\n"
              "Options:\n"
              "  -h, --help                  print this help and exit\n"
@@ -210,14 +253,25 @@ std::string CommandHelp(Command command) {
           kSendOptions, std::string(kHosts) + "\n" + kDurations + "\n" + kFormats);
     case Command::kProbe:
       return Section(
-          "Usage: pellow-cli probe HOST PORT [OPTION]...",
+          "Usage: pellow-cli probe HOST PORT [OPTION]...\n"
+          "   or: pellow-cli probe --stamp HOST [PORT] [OPTION]...\n"
+          "   or: pellow-cli probe HOST:PORT... [--targets FILE] [OPTION]...",
           "A link test against any echo server (pellow with echo on, pellow-cli listen\n"
           "--echo, socat, ...): numbered, time-stamped probes at a steady rate, matched\n"
           "with their echoes. Prints the results on stdout: sent, received, lost with its\n"
           "share, late, duplicated and reordered probes, and the round-trip figures.\n"
           "Exits 4 when --max-loss or --max-rtt (tested against the 99th percentile)\n"
           "is missed.\n",
-          kProbeOptions, std::string(kHosts) + "\n" + kDurations);
+          kProbeOptions, std::string(kHosts) + "\n" + kTargets + "\n" + kDurations);
+    case Command::kRead:
+      return Section(
+          "Usage: pellow-cli read FILE [OPTION]...",
+          "Prints the UDP datagrams of a capture file (.pcap or .pcapng: raw IP, Ethernet,\n"
+          "Linux cooked or BSD loopback frames) as listen prints the datagrams it reads,\n"
+          "with their capture times. A raw-IP capture cannot tell the datagrams sent from\n"
+          "those received: each is printed from its source. Frames that are not UDP are\n"
+          "counted in the summary on stderr.\n",
+          kReadOptions, kFormats);
   }
   return {};
 }

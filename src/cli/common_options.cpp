@@ -19,7 +19,7 @@ Checked<OutputChoice> ReadOutputChoice(const ParsedOptions& parsed) {
   OutputChoice choice;
   if (parsed.Has("format")) {
     const Checked<OutputFormat> format = ParseOutputFormat(parsed.Value("format"));
-    if (!format) return Checked<OutputChoice>::Fail(format.Reason());
+    if (!format) return Checked<OutputChoice>::Fail(format.Text());
     choice.format = *format;
   }
   if (parsed.Has("pcap")) {

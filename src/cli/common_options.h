@@ -32,7 +32,7 @@ template <class Parse, class Target>
                                                    Target& into) {
   if (!parsed.Has(name)) return std::nullopt;
   const auto value = parse(parsed.Value(name), "--" + name);
-  if (!value) return value.Reason();
+  if (!value) return value.Text();
   into = *value;
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "capture/pcap_part.h"
 #include "capture/pcap_stream.h"
 #include "capture/row_text.h"
 #include "cli/json_text.h"
@@ -81,6 +82,10 @@ DatagramOutput::DatagramOutput(DataOutput& out, OutputFormat format)
 DatagramOutput::~DatagramOutput() { Flush(); }
 
 Checked<bool> DatagramOutput::OpenPcap(const std::string& path) {
+  std::string missing;
+  if (capture::LoadPcap(missing) == nullptr) {
+    return Checked<bool>::Fail("cannot write the capture file '" + path + "': " + missing);
+  }
   int error = 0;
   pcap_ = capture::PcapStream::Create(path, error);
   if (!pcap_) {

@@ -72,7 +72,7 @@ Checked<std::shared_ptr<DatagramSocket>> DatagramSocket::OpenToward(winsock::Win
   auto opened = Open(sockets, local, reach);
   if (!opened || !target.IsMulticast()) return opened;
   const Checked<bool> set = (*opened)->SetGroupOptions(target, reach);
-  if (!set) return Checked<std::shared_ptr<DatagramSocket>>::Fail(set.Reason());
+  if (!set) return Checked<std::shared_ptr<DatagramSocket>>::Fail(set.Text());
   return opened;
 }
 

@@ -52,7 +52,7 @@ Checked<udp::NetAddress> ResolveAddress(winsock::Winsock& sockets, std::string_v
   }
   if (!ipv6) {
     const Checked<winsock::u_long> address = ResolveHost(sockets, host, what);
-    if (!address) return Result::Fail(address.Reason());
+    if (!address) return Result::Fail(address.Text());
     return udp::NetAddress::Ipv4(*address);
   }
   const std::string name(host);

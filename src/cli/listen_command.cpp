@@ -2,25 +2,165 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "agent/metrics_endpoint.h"
+#include "agent/traffic_metrics.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/metrics_option.h"
+#include "cli/peer_output.h"
 #include "cli/reach_arguments.h"
+#include "cli/stamp_io.h"
 #include "cli/traffic_summary.h"
 #include "linktest/echo_loop_guard.h"
-#include "linkui/echo_role.h"
+#include "linktest/stamp_reflector.h"
+#include "session/echo_role.h"
+#include "session/endpoint_link.h"
+#include "session/traffic_link.h"
 
 namespace cli {
 
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli listen: ";
+
+// A STAMP session's sender: its address as 16 bytes (IPv4 as mapped) and its port.
+linktest::ReflectorPeer StampPeerOf(const udp::NetAddress& address) {
+  linktest::ReflectorPeer peer;
+  winsock::sockaddr_storage record{};
+  address.Mapped().ToRecord(record);
+  const auto& v6 = reinterpret_cast<const winsock::sockaddr_in6&>(record);
+  std::memcpy(peer.address.data(), &v6.sin6_addr, peer.address.size());
+  peer.port = address.Port();
+  return peer;
+}
+
+// The STAMP reflector's loop, until a stop, --timeout or --count (of datagrams read).
+ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& local,
+                        DatagramSocket& socket, CliServices& services) {
+  const StatusOutput& err = services.err;
+  DetailedSocketIo io(socket.Descriptor());
+  linktest::StampReflector reflector;
+  linktest::EchoLoopGuard guard;
+  std::uint64_t echoed = 0;
+  std::uint64_t selfIgnored = 0;
+  std::uint64_t sendFailures = 0;
+  err.Line("listening on " + local.Text() + ", reflecting STAMP" +
+           (options.echo ? ", echoing the rest" : ""));
+  const auto start = std::chrono::steady_clock::now();
+  const SteadyTime deadline =
+      options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
+  TrafficSummary summary(start);
+  EndReason reason = EndReason::kStopped;
+  std::string answer;
+  bool ended = false;
+  while (!ended) {
+    const WaitEnd waited = services.signals.WaitUntil(deadline, socket.Descriptor());
+    if (waited == WaitEnd::kStop) {
+      break;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      reason = EndReason::kTimeout;
+      break;
+    }
+    io.ReadWaiting([&](const DetailedDatagram& datagram) {
+      if (ended) return;
+      summary.CountReceived(datagram.bytes.size());
+      if (options.end.count && summary.Datagrams() >= *options.end.count) {
+        reason = EndReason::kCount;
+        ended = true;
+      }
+      // Never to itself: a datagram from the address the socket sends from toward its sender
+      // (asked only of a sender on the socket's own port).
+      if (datagram.from.Port() == local.Port() &&
+          capture::LocalAddressToward(services.sockets, socket.Handle(), datagram.from) ==
+              datagram.from) {
+        ++selfIgnored;
+        return;
+      }
+      const linktest::Nanos now = linktest::MonotonicNow();
+      if (!datagram.truncated && reflector.Answer(StampPeerOf(datagram.from), datagram.bytes,
+                                                  datagram.wallNs, datagram.ttl, now, answer)) {
+        if (io.SendWithTos(datagram.from, answer, datagram.tos.value_or(0)) != 0) ++sendFailures;
+        return;
+      }
+      if (options.echo &&
+          guard.AllowEcho(session::EchoPeerOf(datagram.from), datagram.bytes, now)) {
+        if (socket.SendTo(datagram.from,
+                          std::string_view(datagram.bytes.data(), datagram.bytes.size())) == 0) {
+          ++echoed;
+        } else {
+          ++sendFailures;
+        }
+      }
+    });
+  }
+  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
+  err.Line(
+      "reflected " + std::to_string(reflector.Answered()) + " STAMP probes, " +
+      std::to_string(reflector.Ignored()) + " datagrams not STAMP, " +
+      std::to_string(reflector.Refused()) + " refused (no room for a session), " +
+      std::to_string(selfIgnored) + " from this socket" +
+      (sendFailures > 0 ? ", " + std::to_string(sendFailures) + " sends failed" : std::string()));
+  if (options.echo) {
+    err.Line("echoed " + std::to_string(echoed) + ", " + std::to_string(guard.Refused()) +
+             " refused as an echo loop");
+  }
+  return StatusOfEnd(reason, options.end);
+}
+
+// The listening socket as the echo role sees it: it reads everything waiting (as capture all
+// does), and an echo leaves from where the datagram came to. The capture file holds the exchange
+// both ways: each echo as a row out after the datagram it answers.
+class ListenLink : public session::EndpointLink {
+ public:
+  ListenLink(DatagramSocket& socket, udp::NetAddress local, DatagramOutput& output,
+             capture::PeerStatistics* peers)
+      : socket_(&socket), local_(local), output_(&output), peers_(peers) {}
+
+  // The row the echo role is about to answer; none outside the answer.
+  void Answering(const capture::LoggedDatagram* row) { row_ = row; }
+
+  session::PeerChoice TestPeer() override { return {}; }
+  bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override {
+    if (socket_->SendTo(to, std::string_view(bytes.data(), bytes.size())) != 0) return false;
+    if (row_ != nullptr) {
+      capture::LoggedDatagram echo = *row_;
+      echo.timeNs = capture::WallClockNow();
+      echo.direction = capture::Direction::kOut;
+      output_->PutToCapture(echo);
+      if (peers_ != nullptr) {
+        // An echo is a datagram out to the peer: its figures count it as the log would.
+        capture::NewDatagram sent;
+        sent.timeNs = echo.timeNs;
+        sent.direction = capture::Direction::kOut;
+        sent.length = static_cast<std::uint32_t>(bytes.size());
+        sent.peer = to;
+        if (row_->local != nullptr) sent.local = *row_->local;
+        peers_->RowLogged(sent);
+      }
+    }
+    return true;
+  }
+  udp::NetAddress LocalToward(const udp::NetAddress& /*to*/) override { return local_; }
+  void ReadWaiting() override {}
+  bool CaptureAll() const override { return true; }
+  void SetCaptureAll(bool on) override { static_cast<void>(on); }
+  linktest::Nanos ReadDelay() const override { return 0; }
+
+ private:
+  DatagramSocket* socket_;
+  udp::NetAddress local_;
+  DatagramOutput* output_;
+  capture::PeerStatistics* peers_;
+  const capture::LoggedDatagram* row_ = nullptr;
+};
 
 }  // namespace
 
@@ -29,23 +169,31 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   ListenOptions options;
   if (!parsed.Has("port")) return Result::Fail("missing --port");
   const Checked<std::uint16_t> port = ParsePort(parsed.Value("port"), "--port");
-  if (!port) return Result::Fail(port.Reason());
+  if (!port) return Result::Fail(port.Text());
   options.port = *port;
   options.bind = parsed.Value("bind");
   if (parsed.Has("bind") && options.bind.empty()) return Result::Fail("--bind needs an address");
   options.echo = parsed.Has("echo");
+  options.stamp = parsed.Has("stamp");
+  if (options.stamp && !parsed.Value("format").empty()) {
+    return Result::Fail("--format prints datagrams, which a STAMP reflector answers instead");
+  }
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return Result::Fail(reach.Reason());
+  if (!reach) return Result::Fail(reach.Text());
   options.reach = *reach;
   if (!options.reach.MulticastInterface.empty() && options.reach.MulticastGroup.empty()) {
     return Result::Fail("--iface names the interface of a --join");
   }
   const Checked<EndConditions> end = ReadEndConditions(parsed);
-  if (!end) return Result::Fail(end.Reason());
+  if (!end) return Result::Fail(end.Text());
   options.end = *end;
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
-  if (!output) return Result::Fail(output.Reason());
+  if (!output) return Result::Fail(output.Text());
   options.output = *output;
+  options.peers = parsed.Has("peers");
+  const Checked<std::string> metrics = ReadMetricsAddress(parsed);
+  if (!metrics) return Result::Fail(metrics.Text());
+  options.metrics = *metrics;
   if (!parsed.Operands().empty()) {
     return Result::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
@@ -66,7 +214,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     const Checked<udp::NetAddress> resolved =
         ResolveAddress(services.sockets, options.bind, "--bind", reach.Ipv6);
     if (!resolved) {
-      err.Line(kPrefix + resolved.Reason());
+      err.Line(kPrefix + resolved.Text());
       return ExitStatus::kUsage;
     }
     local = resolved->WithPort(options.port);
@@ -76,13 +224,17 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   if (!options.output.pcapPath.empty()) {
     const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
     if (!opened) {
-      err.Line(kPrefix + opened.Reason());
+      err.Line(kPrefix + opened.Text());
       return ExitStatus::kUsage;
     }
   }
   const auto opened = DatagramSocket::Open(services.sockets, local, reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Reason());
+    err.Line(kPrefix + opened.Text());
+    if (options.port < 1024 && opened.Text().find("10013") != std::string::npos) {
+      err.Line(std::string(kPrefix) + "port " + std::to_string(options.port) +
+               " needs root or the CAP_NET_BIND_SERVICE capability");
+    }
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;
@@ -90,12 +242,16 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     // A join that fails ends the command as a bind that fails does, never silently.
     const Checked<bool> joined = socket.Join(reach);
     if (!joined) {
-      err.Line(kPrefix + joined.Reason());
+      err.Line(kPrefix + joined.Text());
       return ExitStatus::kSocketFailure;
     }
   }
 
+  if (options.stamp) return ReflectStamp(options, local, socket, services);
+
   capture::DatagramLog log;
+  capture::PeerStatistics peers;
+  if (options.peers) log.SetWatcher(&peers);
   capture::CaptureOptions captureOptions;
   captureOptions.backlogLimit = log.RowsKept();
   int error = 0;
@@ -106,6 +262,13 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("the capture reader", error));
     return ExitStatus::kSocketFailure;
   }
+  agent::TrafficMetrics metrics;
+  std::unique_ptr<agent::MetricsEndpoint> served;
+  if (!options.metrics.empty()) {
+    served = StartMetrics(options.metrics, err, kPrefix);
+    if (!served) return ExitStatus::kSocketFailure;
+    served->Serve(metrics.Registry());
+  }
   reader->SetRunning(true);
   err.Line("listening on " + local.Text() +
            (reach.MulticastGroup.empty() ? std::string() : ", joined " + reach.MulticastGroup) +
@@ -115,17 +278,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   const SteadyTime deadline =
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
-  linktest::EchoLoopGuard guard;
-  {
-    // Never an echo to this very socket, whatever address a spoofed datagram names.
-    std::vector<linktest::EchoPeer> own;
-    for (const udp::NetAddress& address : capture::HostAddresses()) {
-      own.push_back(linkui::EchoPeerOf(address));
-    }
-    guard.SetOwnEndpoint(local.Port(), std::move(own));
-  }
-  std::uint64_t echoed = 0;
-  std::uint64_t echoFailures = 0;
+  // The echo role of the program and of run, with its guard against a loop between two copies.
+  ListenLink link(socket, local, output, options.peers ? &peers : nullptr);
+  session::EchoRole echo(link);
+  echo.SetOn(options.echo);
   EndReason reason = EndReason::kStopped;
   bool ended = false;
   while (!ended) {
@@ -150,21 +306,11 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         continue;
       }
       summary.CountReceived(row.length);
-      if (options.echo && row.peer != nullptr &&
-          guard.AllowEcho(linkui::EchoPeerOf(*row.peer),
-                          std::span<const char>(row.bytes.data(), row.bytes.size()),
-                          linktest::MonotonicNow())) {
-        if (socket.SendTo(*row.peer, row.bytes) == 0) {
-          ++echoed;
-          // The capture file holds the exchange both ways: the echo leaves from where the
-          // datagram came to.
-          capture::LoggedDatagram echo = row;
-          echo.timeNs = capture::WallClockNow();
-          echo.direction = capture::Direction::kOut;
-          output.PutToCapture(echo);
-        } else {
-          ++echoFailures;
-        }
+      metrics.CountReceived(row.length);
+      if (row.peer != nullptr) {
+        link.Answering(&row);
+        echo.DatagramRead(*row.peer, row.bytes, session::MonotonicArrival(row));
+        link.Answering(nullptr);
       }
       if (options.end.count && summary.Datagrams() >= *options.end.count) {
         reason = EndReason::kCount;
@@ -172,6 +318,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         break;
       }
     }
+    // listen sends nothing but echoes.
+    metrics.SetSent(echo.Echoed());
+    metrics.SetEchoed(echo.Echoed());
+    metrics.SetEchoRefused(echo.Refused());
     if (services.out.Error() != 0) {
       reason = EndReason::kOutputClosed;
       ended = true;
@@ -179,19 +329,16 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   }
   reader->SetRunning(false);
   output.Flush();
+  if (options.peers) PrintPeers(peers, capture::WallClockNow(), options.output.format, services);
 
   if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
     log.NoteSystemDrops(*drops);
   }
   summary.SetLost(log.Counts().droppedBySystem, log.Counts().droppedByLog);
-  summary.SetEchoes(echoed, guard.Refused());
+  summary.SetEchoes(echo.Echoed(), echo.Refused());
   const auto end = std::chrono::steady_clock::now();
   for (const std::string& line : summary.Lines(end)) err.Line(line);
-  if (options.echo) {
-    err.Line("echoed " + std::to_string(echoed) + ", " + std::to_string(guard.Refused()) +
-             " refused as an echo loop" +
-             (echoFailures > 0 ? ", " + std::to_string(echoFailures) + " failed" : std::string()));
-  }
+  if (options.echo) err.Line(session::EchoSummaryText(echo));
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
   if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
   return StatusOfEnd(reason, options.end);

@@ -5,24 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "app/app_paths.h"
-#include "app/clock.h"
 #include "cli/cli_services.h"
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
+#include "session/app_paths.h"
+#include "session/clock.h"
 
 int main(int argc, char** argv) {
   cli::ProcessSignals signals;
   const cli::StatusOutput err(2);
   try {
     winsock::Winsock sockets;
-    app::SystemClock clock;
+    session::SystemClock clock;
     cli::DataOutput out(1, cli::DataOutput::FlushingFor(1),
                         [&signals] { return signals.StopRequested(); });
-    const app::SettingsFolder settings =
-        app::ChooseSettingsFolder(app::SettingsSearch::FromProcess(app::ProgramFileFolder()));
+    const session::SettingsFolder settings = session::ChooseSettingsFolder(
+        session::SettingsSearch::FromProcess(session::ProgramFileFolder()));
     cli::CliServices services{
         sockets, clock,          text::RegionalSettings::FromUserLocale(), signals, out, err,
         0,       settings.folder};

@@ -77,7 +77,7 @@ Checked<ParsedOptions> ParseOptions(std::span<const std::string> arguments,
       const std::string_view body = std::string_view(argument).substr(2);
       const std::size_t equals = body.find('=');
       const Checked<const OptionSpec*> found = FindLong(body.substr(0, equals), table);
-      if (!found) return Result::Fail(found.Reason());
+      if (!found) return Result::Fail(found.Text());
       const OptionSpec& spec = **found;
       const std::string shown = "'--" + std::string(spec.name) + "'";
       if (equals != std::string_view::npos) {

@@ -1,7 +1,9 @@
 #pragma once
 // `pellow-cli probe HOST PORT`: the link test against any echo server, through the link test's
 // own engine, from a socket of its own; the results on stdout as the program words them (text)
-// or as its JSON, and an exit status that says whether the limits given were kept.
+// or as its JSON, and an exit status that says whether the limits given were kept. With --stamp
+// the probes are STAMP's (RFC 8762) toward a STAMP or TWAMP-Light reflector (port 862 unless
+// given), with the loss split by direction.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "cli/duration.h"
 #include "cli/exit_status.h"
 #include "cli/option_parser.h"
+#include "cli/probe_targets_options.h"
 #include "linktest/probe_engine.h"
 #include "udp/reach_settings.h"
 
@@ -27,6 +30,7 @@ struct ProbeOptions {
   std::uint16_t fromPort = 0;
   bool json = false;
   udp::ReachSettings reach;  // --broadcast, --iface, --ttl, --no-loop, -6
+  AgentOptions agent;        // many targets at once, --interval, --metrics
 };
 
 Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed);

@@ -14,6 +14,7 @@ namespace {
 // What the handler may touch: a flag and a pipe, nothing that allocates or locks.
 std::atomic<int> stopSignal{0};
 std::atomic<int> stopCount{0};
+std::atomic<int> hangupCount{0};
 int wakeRead = -1;
 int wakeWrite = -1;
 
@@ -27,6 +28,13 @@ extern "C" void OnStopSignal(int signal) {
   const int savedErrno = errno;
   stopSignal.store(signal);
   stopCount.fetch_add(1);
+  Wake();
+  errno = savedErrno;
+}
+
+extern "C" void OnHangup(int) {
+  const int savedErrno = errno;
+  hangupCount.fetch_add(1);
   Wake();
   errno = savedErrno;
 }
@@ -58,6 +66,7 @@ ProcessSignals::~ProcessSignals() {
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
   sigaction(SIGPIPE, &previousPipe_, nullptr);
+  if (watchingHangup_) sigaction(SIGHUP, &previousHup_, nullptr);
   if (wakeRead >= 0) close(wakeRead);
   if (wakeWrite >= 0) close(wakeWrite);
   wakeRead = wakeWrite = -1;
@@ -72,6 +81,45 @@ int ProcessSignals::StopSignal() const { return stopSignal.load(); }
 void ProcessSignals::RequestStop() {
   stopCount.fetch_add(1);
   Wake();
+}
+
+void ProcessSignals::WatchHangup() {
+  if (watchingHangup_) return;
+  hangupCount.store(0);
+  Install(SIGHUP, OnHangup, previousHup_);
+  watchingHangup_ = true;
+}
+
+int ProcessSignals::HangupCount() const { return hangupCount.load(); }
+
+WaitEnd ProcessSignals::WaitUntil(SteadyTime deadline, std::span<const int> fds, int stopsSeen,
+                                  int hangupsSeen) const {
+  constexpr std::size_t kMostWatched = 8;
+  for (;;) {
+    if (StopCount() > stopsSeen) return WaitEnd::kStop;
+    if (HangupCount() > hangupsSeen) return WaitEnd::kDeadline;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return WaitEnd::kDeadline;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+    timespec timeout{};
+    timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+    pollfd watched[kMostWatched + 1] = {{wakeRead, POLLIN, 0}};
+    nfds_t count = 1;
+    for (const int fd : fds) {
+      if (fd >= 0 && count <= kMostWatched) watched[count++] = {fd, POLLIN, 0};
+    }
+    const int ready = ppoll(watched, count, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) return WaitEnd::kDeadline;
+    if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
+      char drained[64];
+      while (read(wakeRead, drained, sizeof drained) > 0) {
+      }
+    }
+    for (nfds_t i = 1; ready > 0 && i < count; ++i) {
+      if ((watched[i].revents & (POLLIN | POLLERR)) != 0) return WaitEnd::kReadable;
+    }
+  }
 }
 
 WaitEnd ProcessSignals::WaitUntil(SteadyTime deadline, int fd, int stopsSeen) const {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <span>
 
 namespace cli {
 
@@ -37,11 +38,22 @@ class ProcessSignals {
   // Waits until the deadline, an end is requested (more than stopsSeen times), or (fd >= 0) fd
   // has something to read.
   WaitEnd WaitUntil(SteadyTime deadline, int fd = -1, int stopsSeen = 0) const;
+  // The same for any of several descriptors (at most 8); it also ends, as kDeadline, when a
+  // SIGHUP came after WatchHangup (more than hangupsSeen times).
+  WaitEnd WaitUntil(SteadyTime deadline, std::span<const int> fds, int stopsSeen,
+                    int hangupsSeen) const;
+
+  // From now on SIGHUP asks for a re-read (counted) instead of ending the process; the previous
+  // handler comes back when this object goes.
+  void WatchHangup();
+  int HangupCount() const;
 
  private:
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
   struct sigaction previousPipe_ {};
+  struct sigaction previousHup_ {};
+  bool watchingHangup_ = false;
 };
 
 }  // namespace cli

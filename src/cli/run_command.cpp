@@ -5,18 +5,19 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <span>
 
-#include "app/app_paths.h"
-#include "app/traffic.h"
-#include "app/traffic_link.h"
-#include "app/udp_tick.h"
+#include "agent/metrics_endpoint.h"
+#include "agent/traffic_metrics.h"
+#include "capture/endpoint_details.h"
 #include "cli/datagram_socket.h"
+#include "cli/metrics_option.h"
+#include "cli/peer_output.h"
 #include "cli/periodic_ticks.h"
 #include "cli/reach_arguments.h"
+#include "cli/traffic_metrics_observer.h"
 #include "cli/traffic_summary.h"
-#include "linkui/echo_role.h"
-#include "linkui/endpoint_link.h"
+#include "session/session.h"
+#include "session/udp_tick.h"
 #include "settings/extra_settings.h"
 #include "udp/udp_endpoint.h"
 #include "udp/udp_settings.h"
@@ -61,7 +62,7 @@ class SendFailures {
 
 // Prints every datagram the traffic reads as it is read, until --count is reached; the capture
 // file gets what is sent as well.
-class RowPrinter : public app::TrafficObserver {
+class RowPrinter : public session::TrafficObserver {
  public:
   RowPrinter(DatagramOutput& output, TrafficSummary& summary, std::optional<std::uint64_t> count)
       : output_(&output), summary_(&summary), count_(count) {}
@@ -85,23 +86,6 @@ class RowPrinter : public app::TrafficObserver {
   std::optional<std::uint64_t> count_;
 };
 
-// The echo role alone, as the program has it while no link test runs: every datagram read goes
-// back to its sender, with the program's guard against a loop between two echoing copies.
-class EchoReader : public linkui::LinkReader {
- public:
-  explicit EchoReader(linkui::EndpointLink& link) : role_(link) {}
-  linkui::EchoRole& Role() { return role_; }
-
-  void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                    linktest::Nanos arrival) override {
-    role_.DatagramRead(from, bytes, arrival);
-  }
-  void EndpointStarted() override { role_.EndpointRestarted(); }
-
- private:
-  linkui::EchoRole role_;
-};
-
 }  // namespace
 
 Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
@@ -111,17 +95,21 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
     return Checked<RunOptions>::Fail("--folder needs a folder");
   }
   const Checked<EndConditions> end = ReadEndConditions(parsed);
-  if (!end) return Checked<RunOptions>::Fail(end.Reason());
+  if (!end) return Checked<RunOptions>::Fail(end.Text());
   options.end = *end;
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
-  if (!output) return Checked<RunOptions>::Fail(output.Reason());
+  if (!output) return Checked<RunOptions>::Fail(output.Text());
   options.output = *output;
+  options.peers = parsed.Has("peers");
   if (!parsed.Operands().empty()) {
     return Checked<RunOptions>::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return Checked<RunOptions>::Fail(reach.Reason());
+  if (!reach) return Checked<RunOptions>::Fail(reach.Text());
   options.reachGiven = parsed;
+  const Checked<std::string> metrics = ReadMetricsAddress(parsed);
+  if (!metrics) return Checked<RunOptions>::Fail(metrics.Text());
+  options.metrics = *metrics;
   return options;
 }
 
@@ -132,80 +120,85 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     err.Line(kPrefix + std::string("no settings folder '") + folder + "'");
     return ExitStatus::kUsage;
   }
-  const app::AppPaths paths = app::AppPaths::ForFolder(folder);
-  udp::UdpSettings settings;
-  // A missing file leaves the defaults, as at the program's start.
-  (void)udp::LoadUdpSettings(paths.SystemFilePath, settings);
+  // The endpoint and its traffic as the program has them (session::Session): SD.dat and EX.dat
+  // read, capture all, the rows kept and the echo role applied as the program applies them.
+  session::Session endpoint(services.sockets);
+  endpoint.SetFolder(folder);
+  const session::AppPaths& paths = endpoint.Paths();
+  endpoint.LoadUdpSettings();
+  const udp::UdpSettings& settings = endpoint.Settings();
 
   DatagramOutput output(services.out, options.output.format);
   if (!options.output.pcapPath.empty()) {
     const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
     if (!opened) {
-      err.Line(kPrefix + opened.Reason());
+      err.Line(kPrefix + opened.Text());
       return ExitStatus::kUsage;
     }
   }
 
-  // The endpoint and its traffic as the program has them: capture all (EX.dat's CAPTUREALL)
-  // reads every datagram waiting on a thread of its own, else the tick reads one; with ECHO,
-  // the echo role answers each datagram read. Every datagram read is printed first, so a
-  // capture file holds each before its echo. The printer outlives the traffic that tells it.
-  settings::ExtraSettings extra;
-  (void)settings::LoadExtraSettings(paths.ExtraFilePath, extra);
+  endpoint.LoadExtraSettings();
+  const settings::ExtraSettings& extra = endpoint.Extra();
   const Checked<udp::ReachSettings> reach = ReadReach(options.reachGiven, udp::ReachOf(extra));
   if (!reach) {
-    err.Line(kPrefix + reach.Reason());
+    err.Line(kPrefix + reach.Text());
     return ExitStatus::kUsage;
   }
+  // Every datagram read is printed before the echo role answers it, so a capture file holds
+  // each before its echo. The printer outlives the traffic's telling it.
   const auto start = std::chrono::steady_clock::now();
   TrafficSummary summary(start);
   RowPrinter printer(output, summary, options.end.count);
-  udp::UdpEndpoint endpoint(services.sockets);
-  app::Traffic traffic(services.sockets, endpoint);
-  traffic.SetRowsKept(static_cast<std::size_t>(std::max(extra.LogRows, 0)));
-  traffic.SetCaptureAll(extra.CaptureAll);
-  traffic.AddObserver(&printer);
-  app::TrafficLink link(traffic, endpoint);
-  EchoReader echo(link);
-  echo.Role().SetOn(extra.Echo);
-  link.SetRole(&echo);
+  session::Traffic& traffic = endpoint.Traffic();
+  traffic.AddFirstObserver(&printer);
 
-  const udp::UdpStarted started = endpoint.UdpStart(settings, *reach);
-  traffic.EndpointStarted(started);
-  err.SystemText(app::ParameterText(settings, endpoint.ThisIp(), app::PanelReach::Of(endpoint)));
-  err.SystemText(app::StartStatusText(started.status));
+  const session::StartResult started = endpoint.Start(*reach);
+  err.SystemText(session::ParameterText(settings, endpoint.Endpoint().ThisIp(),
+                                        session::PanelReach::Of(endpoint.Endpoint())));
+  err.SystemText(session::StartStatusText(started.started.status));
   // Winsock goes last: the traffic's reader before the socket it reads.
   const auto stop = [&] {
-    traffic.EndpointStopping();
-    endpoint.WSACleanup();
+    endpoint.Stop();
     traffic.RemoveObserver(&printer);
   };
-  if (!started.status.empty()) {
-    stop();
-    return ExitStatus::kSocketFailure;
-  }
-  if (settings.UdpEnabled == 0) {
-    stop();
-    err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
-             ": there is nothing to run");
-    return ExitStatus::kUsage;
-  }
-  if (started.interval <= 0) {
-    stop();
-    err.Line(kPrefix + std::string("no TXINTERVAL above 0 in ") + paths.SystemFilePath +
-             ": the endpoint would never read or send");
-    return ExitStatus::kUsage;
-  }
-  if (extra.CaptureAll && !traffic.CaptureReaderRunning()) {
-    stop();
-    err.Line(kPrefix + SocketFailureText("the capture reader", traffic.CaptureStartError()));
-    return ExitStatus::kSocketFailure;
+  switch (started.state) {
+    case session::StartState::kFailed:
+      stop();
+      return ExitStatus::kSocketFailure;
+    case session::StartState::kDisabled:
+      stop();
+      err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
+               ": there is nothing to run");
+      return ExitStatus::kUsage;
+    case session::StartState::kNoTimer:
+      stop();
+      err.Line(kPrefix + std::string("no TXINTERVAL above 0 in ") + paths.SystemFilePath +
+               ": the endpoint would never read or send");
+      return ExitStatus::kUsage;
+    case session::StartState::kCaptureFailed:
+      stop();
+      err.Line(kPrefix + SocketFailureText("the capture reader", started.captureError));
+      return ExitStatus::kSocketFailure;
+    case session::StartState::kRunning:
+      break;
   }
   if (extra.Echo) err.Line("echoing every datagram read to its sender (ECHO in EX.dat)");
+  agent::TrafficMetrics metrics;
+  TrafficMetricsObserver counting(metrics);
+  std::unique_ptr<agent::MetricsEndpoint> served;
+  if (!options.metrics.empty()) {
+    served = StartMetrics(options.metrics, err, kPrefix);
+    if (!served) {
+      stop();
+      return ExitStatus::kSocketFailure;
+    }
+    served->Serve(metrics.Registry());
+    traffic.AddObserver(&counting);
+  }
 
   const SteadyTime deadline =
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
-  PeriodicTicks ticks(std::chrono::milliseconds(started.interval), start);
+  PeriodicTicks ticks(std::chrono::milliseconds(started.started.interval), start);
   SendFailures sendFailures(err);
   std::uint64_t received = 0;
   std::uint64_t linesSent = 0;
@@ -226,15 +219,16 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     } else {
       // The main window's tick: what the traffic reads (each row printed as it comes), then the
       // automatic line.
-      received += traffic.Receive().received;
-      if (const std::optional<std::string> line =
-              app::AutoLineForTick(settings, services.clock, services.regional)) {
-        traffic.Send(*line);
-        sendFailures.Sent(endpoint.LastResult());
-        if (!udp::IsWinsockError(endpoint.LastResult())) ++linesSent;
+      const session::TickResult tick = endpoint.Tick(services.clock, services.regional);
+      received += tick.reading.received;
+      if (tick.line) {
+        sendFailures.Sent(tick.sendResult);
+        if (!udp::IsWinsockError(tick.sendResult)) ++linesSent;
       }
       ticks.Advance(now);
     }
+    metrics.SetEchoed(endpoint.Echo().Echoed());
+    metrics.SetEchoRefused(endpoint.Echo().Refused());
     if (printer.CountReached()) {
       reason = EndReason::kCount;
       break;
@@ -248,25 +242,26 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   received += traffic.Receive().received;
   traffic.ReadSystemDrops();
   summary.SetLost(traffic.Log().Counts().droppedBySystem, traffic.Log().Counts().droppedByLog);
+  traffic.RemoveObserver(&counting);
   stop();
   output.Flush();
+  if (options.peers) {
+    PrintPeers(traffic.Figures().peers, capture::WallClockNow(), options.output.format, services);
+  }
 
   // Read, but let go before a row was made of it: the output fell behind a flood.
   if (!printer.CountReached() && received > summary.Datagrams()) {
     summary.CountUnprinted(received - summary.Datagrams());
   }
   const auto end = std::chrono::steady_clock::now();
-  if (extra.Echo) summary.SetEchoes(echo.Role().Echoed(), echo.Role().Refused());
+  summary.SetEchoes(endpoint.Echo().Echoed(), endpoint.Echo().Refused());
   for (const std::string& line : summary.Lines(end)) err.Line(line);
   if (settings.TxAutoMsg != 0) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
              (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " not sent"
                                         : std::string()));
   }
-  if (extra.Echo) {
-    err.Line("echoed " + std::to_string(echo.Role().Echoed()) + ", " +
-             std::to_string(echo.Role().Refused()) + " refused as an echo loop");
-  }
+  if (extra.Echo) err.Line(session::EchoSummaryText(endpoint.Echo()));
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
   if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
   return StatusOfEnd(reason, options.end);

@@ -26,7 +26,7 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
   if (operands.size() < 2) return Result::Fail("missing HOST and PORT");
   options.host = operands[0];
   const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
-  if (!port) return Result::Fail(port.Reason());
+  if (!port) return Result::Fail(port.Text());
   options.port = *port;
 
   const int sources =
@@ -60,10 +60,10 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
     return Result::Fail(*fault);
   }
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
-  if (!output) return Result::Fail(output.Reason());
+  if (!output) return Result::Fail(output.Text());
   options.output = *output;
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
-  if (!reach) return Result::Fail(reach.Reason());
+  if (!reach) return Result::Fail(reach.Text());
   options.reach = *reach;
   return options;
 }
@@ -78,7 +78,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   const Checked<udp::NetAddress> address =
       ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
   if (!address) {
-    err.Line(kPrefix + address.Reason());
+    err.Line(kPrefix + address.Text());
     return ExitStatus::kUsage;
   }
   const udp::NetAddress targetPeer = address->WithPort(options.port);
@@ -89,7 +89,7 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   }
   const Checked<std::string> payload = ReadPayload(options.payload, services.stdinFd);
   if (!payload) {
-    err.Line(kPrefix + payload.Reason());
+    err.Line(kPrefix + payload.Text());
     return ExitStatus::kUsage;
   }
   if (options.payload.kind == PayloadSource::Kind::kText &&
@@ -104,14 +104,14 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   if (!options.output.pcapPath.empty()) {
     const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
     if (!opened) {
-      err.Line(kPrefix + opened.Reason());
+      err.Line(kPrefix + opened.Text());
       return ExitStatus::kUsage;
     }
   }
   const auto opened =
       DatagramSocket::OpenToward(services.sockets, targetPeer, options.fromPort, options.reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Reason());
+    err.Line(kPrefix + opened.Text());
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;

@@ -2,11 +2,12 @@
 
 namespace linkui {
 
-LinkRole::LinkRole(forms::WindowSystem& system, forms::Form& mainWindow, EndpointLink& link,
-                   LinkWindowHost host, linktest::EngineOptions engine)
+LinkRole::LinkRole(forms::WindowSystem& system, forms::Form& mainWindow,
+                   session::EndpointLink& link, session::EchoRole& echo, LinkWindowHost host,
+                   linktest::EngineOptions engine)
     : link_(&link),
       host_(host),
-      echo_(link),
+      echo_(&echo),
       tester_(link, std::move(engine)),
       window_(system, tester_, std::move(host)),
       menu_(&mainWindow.AddMenu("MenuLink", kLinkMenuCaption)),
@@ -19,17 +20,17 @@ LinkRole::LinkRole(forms::WindowSystem& system, forms::Form& mainWindow, Endpoin
     if (!tester_.Busy()) link_->ReadWaiting();
   };
   testItem_->Click = [this](int) { window_.Open(); };
-  echoItem_->Click = [this](int) { SetEcho(!echo_.On()); };
+  echoItem_->Click = [this](int) { SetEcho(!echo_->On()); };
   SettingsLoaded();
 }
 
 void LinkRole::ShowEcho(bool on) {
-  echo_.SetOn(on);
+  echo_->SetOn(on);
   echoItem_->SetChecked(on);
   echoTimer_->SetEnabled(on);
 }
 
-void LinkRole::SettingsLoaded() { ShowEcho(host_.extra != nullptr && host_.extra->Echo); }
+void LinkRole::SettingsLoaded() { ShowEcho(echo_->On()); }
 
 void LinkRole::SetEcho(bool on) {
   ShowEcho(on);
@@ -45,11 +46,11 @@ void LinkRole::DatagramRead(const udp::NetAddress& from, std::span<const char> b
     tester_.Receive(bytes, arrival);
     return;
   }
-  echo_.DatagramRead(from, bytes, arrival);
+  echo_->DatagramRead(from, bytes, arrival);
 }
 
 void LinkRole::EndpointStopping() { window_.EndpointStopping(); }
 
-void LinkRole::EndpointStarted() { echo_.EndpointRestarted(); }
+void LinkRole::EndpointStarted() { echo_->EndpointRestarted(); }
 
 }  // namespace linkui

@@ -8,10 +8,10 @@
 #include <functional>
 #include <span>
 
-#include "linkui/echo_role.h"
-#include "linkui/endpoint_link.h"
 #include "linkui/link_test_window.h"
 #include "linkui/link_tester.h"
+#include "session/echo_role.h"
+#include "session/endpoint_link.h"
 
 namespace linkui {
 
@@ -19,11 +19,12 @@ inline constexpr const char* kLinkMenuCaption = "Lin&k";
 inline constexpr const char* kTestItemCaption = "&Test\x85";
 inline constexpr const char* kEchoItemCaption = "&Echo";
 
-class LinkRole : public LinkReader {
+class LinkRole : public session::LinkReader {
  public:
-  // Adds the menu to mainWindow; the echo role starts as EX.dat says (host.extra).
-  LinkRole(forms::WindowSystem& system, forms::Form& mainWindow, EndpointLink& link,
-           LinkWindowHost host, linktest::EngineOptions engine = {});
+  // Adds the menu to mainWindow. The echo role is the endpoint's (session::Session owns it and
+  // sets it as EX.dat says); the menu shows it as it is.
+  LinkRole(forms::WindowSystem& system, forms::Form& mainWindow, session::EndpointLink& link,
+           session::EchoRole& echo, LinkWindowHost host, linktest::EngineOptions engine = {});
   LinkRole(const LinkRole&) = delete;
   LinkRole& operator=(const LinkRole&) = delete;
 
@@ -39,10 +40,10 @@ class LinkRole : public LinkReader {
 
   // Link > Echo: the role switched and EX.dat written.
   void SetEcho(bool on);
-  // EX.dat was read (again): the echo role as it says, nothing written.
+  // EX.dat was read (again) and the echo role set as it says: the menu shows it, nothing written.
   void SettingsLoaded();
 
-  EchoRole& Echo() { return echo_; }
+  session::EchoRole& Echo() { return *echo_; }
   LinkTester& Tester() { return tester_; }
   LinkTestWindow& Window() { return window_; }
   forms::MenuItem& LinkMenu() const { return *menu_; }
@@ -55,9 +56,9 @@ class LinkRole : public LinkReader {
  private:
   void ShowEcho(bool on);
 
-  EndpointLink* link_;
+  session::EndpointLink* link_;
   LinkWindowHost host_;
-  EchoRole echo_;
+  session::EchoRole* echo_;
   LinkTester tester_;
   LinkTestWindow window_;
   forms::MenuItem* menu_;

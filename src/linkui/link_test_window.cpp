@@ -1,11 +1,12 @@
 #include "linkui/link_test_window.h"
 
 #include <algorithm>
-#include <fstream>
 #include <utility>
 
 #include "linktest/results_format.h"
 #include "linkui/results_view.h"
+#include "platform/files/replacement_file.h"
+#include "platform/files/save_rule.h"
 #include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
 #include "settings/window_placement.h"
@@ -37,10 +38,11 @@ struct BoxDesign {
   int maxLength;
 };
 constexpr BoxDesign kBoxes[] = {
-    {"Probes per second:", "LTrate", 12},
-    {"Probe size (bytes):", "LTsize", 4},
-    {"Count (0 = until stopped):", "LTcount", 16},
-    {"Timeout (ms):", "LTtimeout", 5},
+    // Access keys clear of the buttons' (Start S, Stop T, Copy C, Save V).
+    {"&Probes per second:", "LTrate", 12},
+    {"Probe si&ze (bytes):", "LTsize", 4},
+    {"Cou&nt (0 = until stopped):", "LTcount", 16},
+    {"T&imeout (ms):", "LTtimeout", 5},
 };
 
 }  // namespace
@@ -62,6 +64,7 @@ void LinkTestWindow::Build() {
     forms::Label& label = form.AddLabel(std::string(kBoxes[i].name) + "Lbl");
     label.Move(left, top + 30, 3180, 255);
     label.SetCaption(kBoxes[i].label);
+    label.SetUseMnemonic(true);
     forms::TextBox& box = form.AddTextBox(std::string(kBoxes[i].name) + "TB");
     box.Move(left + 3240, top, 1440, kBoxHeight);
     box.SetMaxLength(kBoxes[i].maxLength);
@@ -154,6 +157,9 @@ void LinkTestWindow::Open() {
   } else {
     form_->Show();
   }
+  // The keyboard starts on Start, not on whatever had it when the window was left: keys typed
+  // at once then go to no box by mistake (the boxes have their access keys).
+  start_->SetFocus();
 }
 
 ProbeTexts LinkTestWindow::BoxTexts() const {
@@ -182,7 +188,7 @@ void LinkTestWindow::StartClick() {
     Remember(probes, *host_.extra);
     if (host_.saveExtra) {
       const settings::FileResult saved = host_.saveExtra();
-      if (!saved.Succeeded()) status += " " + saved.FailureText();
+      if (!saved.Ok()) status += " " + saved.Text();
     }
   }
   Say(status);
@@ -206,6 +212,7 @@ void LinkTestWindow::PollTick() {
     Say("Finished: probes to " + tester_->PeerText() + ".");
     ShowResults();
     ShowState();
+    start_->SetFocus();  // ready for the next test
     return;
   }
   if (!tester_->Busy()) {
@@ -229,6 +236,7 @@ void LinkTestWindow::EndpointStopping() {
   Say("Stopped: the endpoint stopped or started again.");
   ShowResults();
   ShowState();
+  start_->SetFocus();
 }
 
 void LinkTestWindow::ProgramEnding() {
@@ -297,10 +305,11 @@ void LinkTestWindow::SaveClick() {
                                     std::string("pellow-linktest-") + runId + ".json",
                                     {{"JSON files", "json"}}});
   if (!path) return;
-  std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-  file << linktest::ResultsJson(results, series) << '\n';
-  file.close();
-  Say(file ? "Saved to " + *path + "." : settings::FileResult::CouldNotSave(*path).FailureText());
+  // Whole or not at all, through the one atomic replace; a failure names its reason.
+  const result::Result<> saved =
+      files::ReplaceFile(*path, linktest::ResultsJson(results, series) + '\n');
+  Say(saved ? "Saved to " + *path + "."
+            : "Could Not Save " + *path + ": " + files::FailureReason(saved.Error()) + ".");
 }
 
 void LinkTestWindow::KeyPress(forms::Control& control, int& keyAscii) {

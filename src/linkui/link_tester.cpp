@@ -6,7 +6,7 @@
 
 namespace linkui {
 
-LinkTester::LinkTester(EndpointLink& link, linktest::EngineOptions options)
+LinkTester::LinkTester(session::EndpointLink& link, linktest::EngineOptions options)
     : link_(&link), engine_([this, &options] {
         options.send = [this](std::span<const char> probe) {
           return peer_ && link_->SendTo(*peer_, probe);
@@ -17,7 +17,7 @@ LinkTester::LinkTester(EndpointLink& link, linktest::EngineOptions options)
 std::string LinkTester::Start(const linktest::ProbeSettings& settings) {
   if (busy_) return "A link test is running.";
   if (const auto fault = linktest::CheckSettings(settings)) return linktest::FaultText(*fault);
-  PeerChoice choice = link_->TestPeer();
+  session::PeerChoice choice = link_->TestPeer();
   if (!choice.peer) {
     return choice.refusal.empty() ? std::string(kNoTestPeerText) : choice.refusal;
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "linktest/probe_engine.h"
-#include "linkui/endpoint_link.h"
+#include "session/endpoint_link.h"
 
 namespace linkui {
 
@@ -19,7 +19,7 @@ inline constexpr const char* kNoTestPeerText = "There is no peer to test toward.
 
 class LinkTester {
  public:
-  explicit LinkTester(EndpointLink& link, linktest::EngineOptions options = {});
+  explicit LinkTester(session::EndpointLink& link, linktest::EngineOptions options = {});
   LinkTester(const LinkTester&) = delete;
   LinkTester& operator=(const LinkTester&) = delete;
 
@@ -54,7 +54,7 @@ class LinkTester {
   // The local address once the socket has one (a client's after its first probe).
   void LearnLocal();
 
-  EndpointLink* link_;
+  session::EndpointLink* link_;
   linktest::ProbeEngine engine_;
   std::optional<udp::NetAddress> peer_;
   linktest::RunLabels labels_;

@@ -8,14 +8,26 @@ namespace {
 constexpr forms::Twips kMargin = 120;
 constexpr forms::Twips kLineHeight = 300;
 constexpr forms::Twips kLabelDrop = 45;
-constexpr forms::Twips kDumpHeight = 2040;  // eight lines of the dump
-constexpr forms::Twips kStatusHeight = 255;
+constexpr forms::Twips kDumpHeight = 2040;   // eight lines of the dump
+constexpr forms::Twips kStatusHeight = 255;  // one line
 constexpr forms::Twips kSmallestTable = 600;
+// What a cell leaves beside its text: the view's margins on both sides and the grid line.
+constexpr forms::Twips kCellRoom = 180;
+constexpr forms::Twips kStatusColumn = 1920;
+// The widest status a row shows.
+constexpr const char* kWidestStatus = "too long, dropped";
 
-std::vector<forms::TableColumn> Columns() {
-  return {{"Time", 1920},  {"Dir", 480},     {"Peer", 2400},
-          {"Length", 840}, {"Status", 1920}, {"Data", 4800}};
+// The status column is wide enough for its widest text in the window's font, whatever font
+// stands for it on this machine.
+std::vector<forms::TableColumn> Columns(const forms::Form& form) {
+  const forms::Twips status = std::max(kStatusColumn, form.TextWidth(kWidestStatus) + kCellRoom);
+  return {{"Time", 1920},  {"Dir", 480},       {"Peer", 2400},
+          {"Length", 840}, {"Status", status}, {"Data", 4800}};
 }
+
+// The status line takes two lines of the font: at the window's first width its longest text
+// (paused, large counts and rates, a group joined) wraps once.
+forms::Twips StatusHeight(const forms::Form& form) { return form.TextHeight("Hj\rHj"); }
 
 }  // namespace
 
@@ -41,10 +53,13 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::CheckBox& outChk = form.AddCheckBox("OutChk");
   outChk.SetCaption("Out");
   outChk.SetValue(forms::CheckValue::Checked);
+  forms::Label& findProblemLbl = form.AddLabel("FindProblemLbl");
+  findProblemLbl.SetForeColor(forms::Color::Rgb(192, 0, 0));
+  findProblemLbl.SetVisible(false);
   // The table and the dump need no caption on screen (the column heads and the dump itself say
   // what they hold); their names are given for assistive technology.
   forms::Table& rowsTbl = form.AddTable("RowsTbl");
-  rowsTbl.SetColumns(Columns());
+  rowsTbl.SetColumns(Columns(form));
   rowsTbl.SetAccessibleName("Datagrams");
   forms::TextBox& dumpTB = form.AddTextBox("DumpTB", true);
   dumpTB.SetLocked(true);
@@ -52,6 +67,8 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::Label& statusLbl = form.AddLabel("StatusLbl");
 
   forms::MenuItem& menuFile = form.AddMenu("menuFile", "&File");
+  forms::MenuItem& menuOpen = form.AddMenuItem(menuFile, "menuOpen", "&Open\x85");
+  menuOpen.SetShortcut('O');
   forms::MenuItem& menuSaveAs = form.AddMenuItem(menuFile, "menuSaveAs", "Save &As\x85");
   menuSaveAs.SetShortcut('S');
   forms::MenuItem& menuClose = form.AddMenuItem(menuFile, "menuClose", "&Close");
@@ -71,6 +88,11 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::MenuItem& menuFollow = form.AddMenuItem(menuCapture, "menuFollow", "&Follow Newest");
   menuFollow.SetCheckable(true);
   menuFollow.SetChecked(true);
+  forms::MenuItem& menuView = form.AddMenu("menuView", "&View");
+  forms::MenuItem& menuPeers = form.AddMenuItem(menuView, "menuPeers", "&Peers");
+  menuPeers.SetShortcut('P');
+  forms::MenuItem& menuRates = form.AddMenuItem(menuView, "menuRates", "&Rates");
+  menuRates.SetShortcut('R');
 
   forms::Timer& refresh = form.AddTimer("RefreshTimer");
   refresh.SetInterval(kRefreshMs);
@@ -79,10 +101,12 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   form.Move(2400, 2400, form.Width(), form.Height());
   form.SetClientSize(11400, 6600);
 
-  LogDesign design{form,        findLbl,        findTB,       hexChk,         peerLbl,    peerTB,
-                   inChk,       outChk,         rowsTbl,      dumpTB,         statusLbl,  menuFile,
-                   menuSaveAs,  menuClose,      menuEdit,     menuCopy,       menuFind,   menuClear,
-                   menuCapture, menuCaptureAll, menuRowsKept, menuMemoryKept, menuFollow, refresh};
+  LogDesign design{form,        findLbl,        findTB,       hexChk,         peerLbl,
+                   peerTB,      inChk,          outChk,       findProblemLbl, rowsTbl,
+                   dumpTB,      statusLbl,      menuFile,     menuOpen,       menuSaveAs,
+                   menuClose,   menuEdit,       menuCopy,     menuFind,       menuClear,
+                   menuCapture, menuCaptureAll, menuRowsKept, menuMemoryKept, menuFollow,
+                   menuView,    menuPeers,      menuRates,    refresh};
   ArrangeLog(design);
   return design;
 }
@@ -110,9 +134,16 @@ void ArrangeLog(const LogDesign& design) {
   place(design.InChk, 600);
   place(design.OutChk, 720);
 
-  const forms::Twips statusTop = std::max<forms::Twips>(height - kMargin - kStatusHeight, 0);
-  design.StatusLbl.Move(kMargin, statusTop, inner, kStatusHeight);
-  const forms::Twips tableTop = top + kLineHeight + kMargin;
+  const forms::Twips statusHeight = StatusHeight(design.form);
+  const forms::Twips statusTop = std::max<forms::Twips>(height - kMargin - statusHeight, 0);
+  design.StatusLbl.Move(kMargin, statusTop, inner, statusHeight);
+  forms::Twips tableTop = top + kLineHeight + kMargin;
+  if (design.FindProblemLbl.Visible()) {
+    // Under the find box, across the top line; the table gives up a line for it.
+    design.FindProblemLbl.Move(design.FindTB.Left(), tableTop - kMargin / 2,
+                               inner - design.FindTB.Left(), kStatusHeight);
+    tableTop += kStatusHeight;
+  }
   const forms::Twips tableHeight = std::max<forms::Twips>(
       statusTop - kMargin - kDumpHeight - kMargin - tableTop, kSmallestTable);
   design.RowsTbl.Move(kMargin, tableTop, inner, tableHeight);

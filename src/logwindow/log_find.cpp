@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "capture/filter_terms.h"
+
 namespace logwindow {
 namespace {
 
@@ -50,10 +52,23 @@ std::optional<udp::NetAddress> ParsePeer(std::string_view text) {
 FindChoice ChooseRows(const FindInput& input) {
   FindChoice choice;
   const bool bothWays = input.in && input.out;
-  choice.filtering = !input.bytes.empty() || !Trimmed(input.peer).empty() || !bothWays;
+  const std::string_view peerText = Trimmed(input.peer);
+  choice.filtering = !input.bytes.empty() || !peerText.empty() || !bothWays;
   if (!choice.filtering) return choice;
   capture::RowCriteria criteria;
-  if (input.hex) {
+  // Hex digits with blanks between them are one run of bytes, as before the filter language.
+  const bool oneHexRun = input.hex && capture::ParseHexBytes(input.bytes).has_value();
+  if (input.terms && !oneHexRun) {
+    capture::FilterParse parse = capture::ParseFilterTerms(
+        input.bytes, input.hex ? capture::BareWords::kHex : capture::BareWords::kText);
+    if (!parse.criteria) {
+      choice.problem = "Find: " + parse.problem;
+      return choice;
+    }
+    criteria = std::move(*parse.criteria);
+    choice.filtering = !parse.empty || !peerText.empty() || !bothWays;
+    if (!choice.filtering) return choice;
+  } else if (input.hex) {
     auto hex = capture::RowCriteria::Hex(input.bytes);
     if (!hex) {
       choice.problem = "Find: hex digits in pairs";
@@ -63,18 +78,29 @@ FindChoice ChooseRows(const FindInput& input) {
   } else {
     criteria = capture::RowCriteria::Text(input.bytes);
   }
-  if (!Trimmed(input.peer).empty()) {
-    criteria.peer = ParsePeer(input.peer);
-    if (!criteria.peer) {
-      choice.problem = "Peer: not an address";
+  if (!peerText.empty()) {
+    // A port alone first: digits alone would read as an IPv4 address, as inet_addr reads them.
+    capture::PeerPatternParse pattern = capture::ParsePeerPattern(peerText);
+    if (!pattern.pattern) {
+      choice.problem = "Peer: " + pattern.problem;
       return choice;
     }
+    if (!pattern.pattern->anyAddress) criteria.peer = ParsePeer(peerText);
+    if (!criteria.peer) criteria.peers.push_back(*pattern.pattern);
   }
   if (!input.in && !input.out) {
     choice.problem = "Neither in nor out";
     return choice;
   }
-  if (!bothWays) criteria.direction = input.in ? capture::Direction::kIn : capture::Direction::kOut;
+  if (!bothWays) {
+    const capture::Direction asked = input.in ? capture::Direction::kIn : capture::Direction::kOut;
+    if (criteria.direction && *criteria.direction != asked) {
+      choice.problem = input.in ? "Find asks for out, only In is ticked"
+                                : "Find asks for in, only Out is ticked";
+      return choice;
+    }
+    criteria.direction = asked;
+  }
   choice.criteria = std::move(criteria);
   return choice;
 }

@@ -12,11 +12,16 @@
 namespace logwindow {
 
 struct FindInput {
-  std::string bytes;  // text, or hex digits when hex is set
+  // text, or hex digits when hex is set; with terms, the filter language's terms (see
+  // capture/filter_terms.h), whose bare words are text or hex digits as hex says
+  std::string bytes;
   bool hex = false;
   std::string peer;  // "a.b.c.d", "a.b.c.d:port", "::1", "[::1]:port"; empty: any peer
   bool in = true;
   bool out = true;
+  // The find box holds terms of the filter language (the log window's box); otherwise one
+  // text or hex string.
+  bool terms = false;
 };
 
 struct FindChoice {
@@ -29,7 +34,8 @@ struct FindChoice {
 
 FindChoice ChooseRows(const FindInput& input);
 
-// A peer as the find box takes it: an address, with or without its port (0: any port).
+// A peer as the find box takes it: an address, with or without its port (0: any port). The
+// Peer box also takes a port alone and a prefix (capture::ParsePeerPattern).
 std::optional<udp::NetAddress> ParsePeer(std::string_view text);
 
 }  // namespace logwindow

@@ -20,8 +20,12 @@ std::string CellText(const capture::LoggedDatagram& row, LogColumn column) {
     case LogColumn::kStatus:
       return capture::StatusText(row.status, row.code);
     case LogColumn::kData:
-      if (row.bytes.size() <= kShownRowBytes) return capture::EscapedLine(row.bytes);
-      return capture::EscapedLine(row.bytes.substr(0, kShownRowBytes)) + "\x85";
+      // On screen every byte is seen: those a font shows as nothing are escaped too.
+      if (row.bytes.size() <= kShownRowBytes) {
+        return capture::EscapedLine(row.bytes, capture::Unseen::kEscaped);
+      }
+      return capture::EscapedLine(row.bytes.substr(0, kShownRowBytes), capture::Unseen::kEscaped) +
+             "\x85";
   }
   return {};
 }

@@ -116,8 +116,8 @@ void SetPicker::PickerExit() {
   if (table_->SetsDirty()) {
     const settings::FileResult saved =
         SaveSets(host_.SetsFilePath ? host_.SetsFilePath() : "", *table_);
-    if (!saved.Succeeded()) {
-      system_->MessageBox(saved.FailureText(), kSaveSetsTitle, forms::MessageButtons::Ok,
+    if (!saved.Ok()) {
+      system_->MessageBox(saved.Text(), kSaveSetsTitle, forms::MessageButtons::Ok,
                           forms::DefaultButton::First);
     }
   }

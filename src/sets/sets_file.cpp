@@ -10,7 +10,7 @@ namespace sets {
 settings::FileResult LoadSets(const std::string& path, SetTable& table) {
   table.Reset();
   auto reader = settings::SettingsFileReader::Open(path);
-  if (!reader) return settings::FileResult::CouldNotOpen(path);
+  if (!reader) return settings::CouldNotOpen(path);
   int32_t lastLabelRow = -1;
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();

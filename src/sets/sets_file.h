@@ -14,11 +14,11 @@ namespace sets {
 // of the settings line grammar) opens a row with its value unchanged, an empty value making a free
 // row; a DATA line sets the data of the row the last LABEL line opened, by ValLong. Other lines,
 // and DATA lines before the first LABEL line, are skipped. The dirty flag is left alone. Returns
-// FileResult::CouldNotOpen(path) when the file cannot be read; the table is then empty.
+// CouldNotOpen(path) when the file cannot be read; the table is then empty.
 settings::FileResult LoadSets(const std::string& path, SetTable& table);
 
 // Replaces the file at path with every row in use that has a label, in one step: either the old
-// file or the whole new one is there afterwards. Fails with FileResult::CouldNotSave(path) when the
+// file or the whole new one is there afterwards. Fails with CouldNotSave(path) when the
 // file cannot be written. The table is not changed either way.
 settings::FileResult SaveSets(const std::string& path, const SetTable& table);
 

@@ -148,7 +148,7 @@ bool Exists(const std::string& path) {
 FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record) {
   record = ExtraSettings{};
   auto reader = SettingsFileReader::Open(path);
-  if (!reader) return Exists(path) ? FileResult::CouldNotOpen(path) : FileResult();
+  if (!reader) return Exists(path) ? CouldNotOpen(path) : FileResult();
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
     if (line.empty()) continue;

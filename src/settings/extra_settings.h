@@ -50,15 +50,15 @@ struct ExtraSettings {
 // its member; a decimal one by ValDouble; a text with the blanks and TABs around it removed, as
 // the endpoint reads SD.dat's addresses; the last line of a key wins; keys in any case); any other
 // line that is not empty goes to OtherLines. No file there: the defaults. Fails with
-// FileResult::CouldNotOpen(path) only for a file that is there but cannot be read (the record then
-// holds the defaults; saving over that file would lose it).
+// CouldNotOpen(path) only for a file that is there but cannot be read (the record then holds the
+// defaults; saving over that file would lose it).
 FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
 
 // Replaces the file with the record: in table order each setting away from its default (a flag
 // that is true, a number that differs, a text that is not empty), then OtherLines, each ended by
 // CR LF. A decimal number is written as NumberText gives it, with the usual trailing blank. Saving
 // what a load gave gives the same bytes again. When the file cannot be written the previous one
-// stays whole and the result is FileResult::CouldNotSave(path).
+// stays whole and the result is CouldNotSave(path).
 FileResult SaveExtraSettings(const std::string& path, const ExtraSettings& record);
 
 }  // namespace settings

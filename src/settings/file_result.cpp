@@ -1,25 +1,13 @@
 #include "settings/file_result.h"
 
-#include <ostream>
-
 namespace settings {
 
-FileResult FileResult::CouldNotOpen(const std::string& path) {
-  return FileResult("Could Not Open " + path + ".");
+FileResult CouldNotOpen(const std::string& path, int systemError) {
+  return FileResult::Fail("Could Not Open " + path + ".", systemError, result::FailureKind::kOpen);
 }
 
-FileResult FileResult::CouldNotSave(const std::string& path) {
-  return FileResult("Could Not Save " + path + ".");
-}
-
-const std::string& FileResult::FailureText() const {
-  static const std::string kNone;
-  return failure_ ? *failure_ : kNone;
-}
-
-std::ostream& operator<<(std::ostream& out, const FileResult& result) {
-  if (result.Succeeded()) return out << "success";
-  return out << '"' << result.FailureText() << '"';
+FileResult CouldNotSave(const std::string& path, int systemError) {
+  return FileResult::Fail("Could Not Save " + path + ".", systemError, result::FailureKind::kSave);
 }
 
 }  // namespace settings

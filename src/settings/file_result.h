@@ -1,35 +1,18 @@
 #pragma once
 // Whether a settings file could be read or written and, when it could not, what the operator is
-// told. A result must be looked at: a caller that lets a failure go says so with a cast to void.
+// told: the tree's one result type (result::Result) with the settings files' own texts.
 
-#include <iosfwd>
-#include <optional>
 #include <string>
+
+#include "platform/result/result.h"
 
 namespace settings {
 
-class [[nodiscard]] FileResult {
- public:
-  // Success.
-  FileResult() = default;
+using FileResult = result::Result<>;
 
-  // "Could Not Open " + path + "." and "Could Not Save " + path + ".".
-  static FileResult CouldNotOpen(const std::string& path);
-  static FileResult CouldNotSave(const std::string& path);
-
-  bool Succeeded() const { return !failure_.has_value(); }
-  // The text for the operator; the empty text for a success.
-  const std::string& FailureText() const;
-
-  bool operator==(const FileResult&) const = default;
-
- private:
-  explicit FileResult(std::string failure) : failure_(std::move(failure)) {}
-
-  std::optional<std::string> failure_;
-};
-
-// "success", or the failure's text in quotes.
-std::ostream& operator<<(std::ostream& out, const FileResult& result);
+// "Could Not Open " + path + "." and "Could Not Save " + path + "."; systemError: the errno value
+// of the step that failed, when known (the texts stay as they are whatever it was).
+FileResult CouldNotOpen(const std::string& path, int systemError = 0);
+FileResult CouldNotSave(const std::string& path, int systemError = 0);
 
 }  // namespace settings

@@ -32,12 +32,15 @@ class SettingsFileWriter {
   // The bytes written so far.
   const std::string& Content() const { return content_; }
 
-  // Replaces the file at path with the content: writes a new file beside it in the same folder,
-  // flushes it to the disk and renames it over the old one (over the file a symbolic link points
-  // to, when path is one). An existing file keeps its permissions; a read-only one is not
-  // replaced. When any step fails the result is FileResult::CouldNotSave(path); then the old
-  // file is untouched and nothing of the new one remains. Each save first clears away the new
-  // files that earlier saves, killed before their rename, left beside the file.
+  // Replaces the file at path with the content through the one atomic replace
+  // (files::ReplaceFile): a new file beside it, flushed to the disk and renamed over the old one
+  // (over the file a symbolic link points to, when path is one in a folder only this user may
+  // write). An existing file keeps its permissions; a read-only one is not replaced. When any
+  // step fails the result is CouldNotSave(path); then the old file is untouched and nothing of
+  // the new one remains. A link in a folder others may write is refused with "Could Not Save
+  // PATH: a symbolic link in a folder others may write." and neither it nor what it points at
+  // is touched. Each save first clears away the new files that earlier saves, killed before
+  // their rename, left beside the file.
   FileResult Commit(const std::string& path) const;
 
  private:

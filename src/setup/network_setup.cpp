@@ -73,8 +73,8 @@ void NetworkSetup::ApplyNetworkSetup() {
     *extra_ = ReadNetworkSetup();
     const settings::FileResult saved = host_.SaveExtra ? host_.SaveExtra() : settings::FileResult();
     // The settings are in memory all the same, for the next UDP start of this run.
-    if (!saved.Succeeded()) {
-      engine_->KDZ_Edit().System().MessageBox(saved.FailureText(), kNetworkSaveFailureTitle,
+    if (!saved.Ok()) {
+      engine_->KDZ_Edit().System().MessageBox(saved.Text(), kNetworkSaveFailureTitle,
                                               forms::MessageButtons::Ok,
                                               forms::DefaultButton::First);
     }

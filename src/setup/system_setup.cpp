@@ -90,10 +90,9 @@ void SystemSetup::ApplySystemSetup() {
     // The operator sees on the main window whether the new settings took, or why not.
     if (host_.RestartEndpoint) host_.RestartEndpoint();
     // The new settings are in use all the same, but the next start would not have them.
-    if (!saved.Succeeded()) {
-      engine_->KDZ_Edit().System().MessageBox(saved.FailureText(), kSaveFailureTitle,
-                                              forms::MessageButtons::Ok,
-                                              forms::DefaultButton::First);
+    if (!saved.Ok()) {
+      engine_->KDZ_Edit().System().MessageBox(
+          saved.Text(), kSaveFailureTitle, forms::MessageButtons::Ok, forms::DefaultButton::First);
     }
   }
   CloseEditor();

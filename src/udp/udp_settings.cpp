@@ -12,7 +12,7 @@ settings::FileResult LoadUdpSettings(const std::string& path, UdpSettings& recor
   record.UdpServer = 0;
   record.TxAutoMsg = 0;
   auto reader = settings::SettingsFileReader::Open(path);
-  if (!reader) return settings::FileResult::CouldNotOpen(path);
+  if (!reader) return settings::CouldNotOpen(path);
   while (!reader->EndOfFile()) {
     const std::string line = reader->ReadSettingsLine();
     const std::string key = settings::LineKey(line);

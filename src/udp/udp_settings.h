@@ -25,13 +25,13 @@ struct UdpSettings {
 // Reads the file at path into record. The three flags become false first and are set by the
 // presence of their keys alone; the texts and numbers keep their values unless the file has a
 // line for them (the last one wins). Keys are compared in capitals; other lines are ignored.
-// Fails with FileResult::CouldNotOpen(path) when the file cannot be opened.
+// Fails with CouldNotOpen(path) when the file cannot be opened.
 settings::FileResult LoadUdpSettings(const std::string& path, UdpSettings& record);
 
 // Replaces the file at path with record: the flags that are true, the texts that are not empty
 // and the numbers that are not 0, in member order. When the file cannot be written (a read-only
 // folder, a full disk) the previous file stays whole and the result is
-// FileResult::CouldNotSave(path), for a caller that wants the operator to know.
+// CouldNotSave(path), for a caller that wants the operator to know.
 settings::FileResult SaveUdpSettings(const std::string& path, const UdpSettings& record);
 
 }  // namespace udp

@@ -15,7 +15,9 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from pellow_session import Checks, Copies, crlf_lines, free_port, receive_all, udp_socket  # noqa: E402
+from pellow_session import (Checks, Copies, crlf_lines, free_port, receive_all,  # noqa: E402
+                            udp_socket)
+from pellow_session import listing as folder_listing  # noqa: E402
 
 INTERVAL_MS = 50
 LINE = re.compile(rb"^UDP:(\d\d):(\d\d):(\d\d) (\d\d)/(\d\d)/(\d{4}) ([ \d]{4}\d\.\d\d)$")
@@ -96,7 +98,7 @@ def main():
         check(seen["server"] > 0, "the server sends its lines to the peer that relays the client")
         check(seen["client answering"] > 0, "the client answers the host it heard from")
         check(server.poll() is None and client.poll() is None, "both copies are still running")
-        listing = sorted(os.listdir(copies.folder("server")))
+        listing = folder_listing(copies.folder("server"))
         check(listing == ["SD.dat", "pellow"], f"the server wrote no file while running: {listing}")
     return check.verdict()
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/program.h"
-#include "app/traffic_link.h"
+#include "session/traffic_link.h"
 #include "setup/system_setup_rows.h"
 #include "support/app_copy.h"
 #include "support/loopback_peer.h"
@@ -49,7 +49,7 @@ struct ProgramCopy : testing_support::FolderServices {
   linkui::LinkRole& Link() { return program.Link(); }
   linkui::LinkTestWindow& Window() { return Link().Window(); }
   MainWindow& Main() { return program.App().Main(); }
-  Traffic& Log() { return program.App().EndpointTraffic(); }
+  session::Traffic& Log() { return program.App().EndpointTraffic(); }
   std::string Status() { return Window().StatusLabel().Caption(); }
   std::string ExFile() { return TempFolder::ReadBytes(folder.Path("EX.dat")); }
 
@@ -85,7 +85,7 @@ bool RunFor(std::initializer_list<ProgramCopy*> copies, std::chrono::millisecond
   return RunCopies(copies, [&] { return std::chrono::steady_clock::now() < end; });
 }
 
-std::size_t SentRows(Traffic& traffic) {
+std::size_t SentRows(session::Traffic& traffic) {
   const capture::DatagramLog& log = traffic.Log();
   std::size_t sent = 0;
   for (std::uint64_t s = log.FirstSequence(); s < log.FirstSequence() + log.Kept(); ++s) {
@@ -273,7 +273,7 @@ TEST(LinkProgramTest, AServerThatHasHeardFromNoOneDoesNotStartThenTestsTheLastSe
   ASSERT_TRUE(server.started);
   server.StartTest("500", "100");
   EXPECT_FALSE(server.Link().Tester().Busy());
-  EXPECT_EQ(server.Status(), kNoSenderText);
+  EXPECT_EQ(server.Status(), session::kNoSenderText);
   EXPECT_TRUE(server.Log().CaptureAll());
 
   EchoPeerThread peer;
@@ -301,11 +301,11 @@ TEST(LinkProgramTest, NoTestWithoutARunningEndpointOrItsPollTimer) {
   ProgramCopy disabled("");
   ASSERT_TRUE(disabled.started);
   disabled.StartTest("10", "1");
-  EXPECT_EQ(disabled.Status(), kNotRunningText);
+  EXPECT_EQ(disabled.Status(), session::kNotRunningText);
   ProgramCopy noTimer(testing_support::ClientFile(9, 0));
   ASSERT_TRUE(noTimer.started);
   noTimer.StartTest("10", "1");
-  EXPECT_EQ(noTimer.Status(), kNoTimerText);
+  EXPECT_EQ(noTimer.Status(), session::kNoTimerText);
   EXPECT_FALSE(noTimer.Link().Tester().Busy());
 }
 

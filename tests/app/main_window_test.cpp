@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "app/auto_message.h"
-#include "app/receive_count.h"
+#include "session/auto_message.h"
+#include "session/receive_count.h"
 #include "settings/number_text.h"
 #include "support/app_copy.h"
 #include "support/param_name.h"
@@ -161,7 +161,7 @@ TEST(MainWindowTest, SendWithUdpDisabledShowsTheCode) {
 }
 
 struct AutoLineCase {
-  LocalDateTime when;
+  session::LocalDateTime when;
   text::RegionalSettings regional;
   const char* line;
 };
@@ -171,7 +171,7 @@ void PrintTo(const AutoLineCase& c, std::ostream* os) { *os << c.line; }
 class AutoLineTest : public ::testing::TestWithParam<AutoLineCase> {};
 
 TEST_P(AutoLineTest, DateTimeAndSecondsSinceMidnight) {
-  EXPECT_EQ(AutoMessage(GetParam().when, GetParam().regional), GetParam().line);
+  EXPECT_EQ(session::AutoMessage(GetParam().when, GetParam().regional), GetParam().line);
 }
 
 text::RegionalSettings German() { return {",", ".", ".", ":"}; }
@@ -188,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::PrintedName());
 
 TEST(ReceiveCountTest, StopsAtTheLargestCount) {
-  EXPECT_EQ(NextRxCount(0), 1);
+  EXPECT_EQ(session::NextRxCount(0), 1);
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-  EXPECT_EQ(NextRxCount(kMax - 1), kMax);
-  EXPECT_EQ(NextRxCount(kMax), kMax);
+  EXPECT_EQ(session::NextRxCount(kMax - 1), kMax);
+  EXPECT_EQ(session::NextRxCount(kMax), kMax);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_paths.h"
+#include "session/app_paths.h"
 #include "setup/system_setup_rows.h"
 #include "support/program_copy.h"
 
@@ -23,13 +23,13 @@ using testing_support::ProgramRun;
 using testing_support::TempFolder;
 namespace fs = std::filesystem;
 
-const char* PlaceName(SettingsPlace place) {
+const char* PlaceName(session::SettingsPlace place) {
   switch (place) {
-    case SettingsPlace::Portable:
+    case session::SettingsPlace::Portable:
       return "portable";
-    case SettingsPlace::Installed:
+    case session::SettingsPlace::Installed:
       return "installed";
-    case SettingsPlace::Forced:
+    case session::SettingsPlace::Forced:
       return "forced";
   }
   return "?";
@@ -49,34 +49,34 @@ class SettingsFolderTest : public testing::Test {
 
   std::string Bin() const { return root_.Path("bin"); }
   std::string Home() const { return root_.Path("home"); }
-  SettingsSearch Search() const { return {Bin(), {"/usr/bin"}, "", "", Home()}; }
+  session::SettingsSearch Search() const { return {Bin(), {"/usr/bin"}, "", "", Home()}; }
   void Put(const std::string& name) { TempFolder::WriteBytes(Bin() + "/" + name, "x"); }
 
   TempFolder root_;
 };
 
 TEST_F(SettingsFolderTest, AWritableFolderOfItsOwnIsPortable) {
-  const SettingsFolder chosen = ChooseSettingsFolder(Search());
+  const session::SettingsFolder chosen = session::ChooseSettingsFolder(Search());
   EXPECT_STREQ(PlaceName(chosen.place), "portable");
   EXPECT_EQ(chosen.folder, Bin());
 }
 
 TEST_F(SettingsFolderTest, TheInstallFolderIsNotPortableThoughWritable) {
-  SettingsSearch search = Search();
+  session::SettingsSearch search = Search();
   search.installBinFolders = {"/usr/local/bin", Bin() + "/"};
-  const SettingsFolder chosen = ChooseSettingsFolder(search);
+  const session::SettingsFolder chosen = session::ChooseSettingsFolder(search);
   EXPECT_STREQ(PlaceName(chosen.place), "installed");
   EXPECT_EQ(chosen.folder, Home() + "/.config/pellow");
 }
 
 TEST_F(SettingsFolderTest, TheInstallFolderIsRecognisedThroughALink) {
   fs::create_directory_symlink(Bin(), root_.Path("usr-bin"));
-  SettingsSearch search = Search();
+  session::SettingsSearch search = Search();
   search.installBinFolders = {root_.Path("usr-bin")};
-  EXPECT_STREQ(PlaceName(ChooseSettingsFolder(search).place), "installed");
+  EXPECT_STREQ(PlaceName(session::ChooseSettingsFolder(search).place), "installed");
   search.programFolder = root_.Path("usr-bin");
   search.installBinFolders = {Bin()};
-  EXPECT_STREQ(PlaceName(ChooseSettingsFolder(search).place), "installed");
+  EXPECT_STREQ(PlaceName(session::ChooseSettingsFolder(search).place), "installed");
 }
 
 class FileInInstallFolderTest : public SettingsFolderTest,
@@ -84,14 +84,15 @@ class FileInInstallFolderTest : public SettingsFolderTest,
 
 TEST_P(FileInInstallFolderTest, KeepsTheCopyPortable) {
   Put(GetParam());
-  SettingsSearch search = Search();
+  session::SettingsSearch search = Search();
   search.installBinFolders = {Bin()};
-  const SettingsFolder chosen = ChooseSettingsFolder(search);
+  const session::SettingsFolder chosen = session::ChooseSettingsFolder(search);
   EXPECT_STREQ(PlaceName(chosen.place), "portable");
   EXPECT_EQ(chosen.folder, Bin());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFile, FileInInstallFolderTest, testing::ValuesIn(kSettingsFileNames),
+INSTANTIATE_TEST_SUITE_P(EveryFile, FileInInstallFolderTest,
+                         testing::ValuesIn(session::kSettingsFileNames),
                          [](const testing::TestParamInfo<const char*>& param) {
                            std::string name = param.param;
                            return name.substr(0, name.find('.'));
@@ -100,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFile, FileInInstallFolderTest, testing::ValuesIn(k
 TEST_F(SettingsFolderTest, AnotherFileInTheInstallFolderDoesNotCount) {
   Put("sd.dat");  // names are exact, in letter case too
   Put("pellow");
-  SettingsSearch search = Search();
+  session::SettingsSearch search = Search();
   search.installBinFolders = {Bin()};
-  EXPECT_STREQ(PlaceName(ChooseSettingsFolder(search).place), "installed");
+  EXPECT_STREQ(PlaceName(session::ChooseSettingsFolder(search).place), "installed");
 }
 
 struct BaseCase {
@@ -115,12 +116,12 @@ class ConfigBaseTest : public SettingsFolderTest, public testing::WithParamInter
 
 TEST_P(ConfigBaseTest, InstalledFilesGoBelowTheConfigurationBase) {
   const BaseCase& c = GetParam();
-  SettingsSearch search = Search();
+  session::SettingsSearch search = Search();
   search.installBinFolders = {Bin()};
   search.xdgConfigHome =
       c.xdgConfigHome == std::string("HOME") ? Home() + "/cfg//" : c.xdgConfigHome;
   if (std::string(c.name) == "NoHome") search.home.clear();
-  const SettingsFolder chosen = ChooseSettingsFolder(search);
+  const session::SettingsFolder chosen = session::ChooseSettingsFolder(search);
   EXPECT_EQ(chosen.folder, *c.expected == '\0' ? Bin() : Home() + c.expected);
 }
 
@@ -135,16 +136,16 @@ INSTANTIATE_TEST_SUITE_P(Bases, ConfigBaseTest,
 
 TEST_F(SettingsFolderTest, AForcedFolderWinsOverEveryRule) {
   Put("SD.dat");
-  SettingsSearch search = Search();
+  session::SettingsSearch search = Search();
   search.forcedFolder = root_.Path("elsewhere/");
-  const SettingsFolder chosen = ChooseSettingsFolder(search);
+  const session::SettingsFolder chosen = session::ChooseSettingsFolder(search);
   EXPECT_STREQ(PlaceName(chosen.place), "forced");
   EXPECT_EQ(chosen.folder, root_.Path("elsewhere"));
 }
 
 // The choice as a user who may not write to the program's folder makes it: root may write
 // anywhere, so a root test asks as the unprivileged user "nobody".
-std::string ChosenWithoutWriteAccess(const SettingsSearch& search) {
+std::string ChosenWithoutWriteAccess(const session::SettingsSearch& search) {
   int out[2];
   if (pipe(out) != 0) return "no pipe";
   const pid_t child = fork();
@@ -153,7 +154,7 @@ std::string ChosenWithoutWriteAccess(const SettingsSearch& search) {
     alarm(20);
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(2);
-    const SettingsFolder chosen = ChooseSettingsFolder(search);
+    const session::SettingsFolder chosen = session::ChooseSettingsFolder(search);
     const std::string line = std::string(PlaceName(chosen.place)) + " " + chosen.folder;
     const bool written = write(out[1], line.data(), line.size()) == ssize_t(line.size());
     _exit(written ? 0 : 3);
@@ -186,19 +187,20 @@ TEST_F(SettingsFolderTest, AFolderTheUserCannotWriteIsNotPortable) {
 TEST(MakeSettingsFolderTest, MakesTheMissingFoldersForTheUserAlone) {
   TempFolder root;
   const std::string folder = root.Path("config/pellow");
-  ASSERT_TRUE(MakeSettingsFolder(AppPaths::ForFolder(folder)));
+  ASSERT_TRUE(session::MakeSettingsFolder(session::AppPaths::ForFolder(folder)));
   struct stat made {};
   ASSERT_EQ(stat(folder.c_str(), &made), 0);
   EXPECT_TRUE(S_ISDIR(made.st_mode));
   EXPECT_EQ(made.st_mode & 0777, 0700u);
-  EXPECT_TRUE(MakeSettingsFolder(AppPaths::ForFolder(folder)));  // already there
+  EXPECT_TRUE(session::MakeSettingsFolder(session::AppPaths::ForFolder(folder)));  // already there
   EXPECT_EQ(root.Listing(), "config;");
 }
 
 TEST(MakeSettingsFolderTest, AFileInTheWayIsAFailure) {
   TempFolder root;
   TempFolder::WriteBytes(root.Path("config"), "");
-  EXPECT_FALSE(MakeSettingsFolder(AppPaths::ForFolder(root.Path("config/pellow"))));
+  EXPECT_FALSE(
+      session::MakeSettingsFolder(session::AppPaths::ForFolder(root.Path("config/pellow"))));
 }
 
 // --- A whole run with its settings in a folder that does not exist yet -----------------------
@@ -266,7 +268,7 @@ TEST(InstalledRunTest, TheExtraSettingsSaveIntoTheMadeFolder) {
   ASSERT_TRUE(run.program.Start());
   EXPECT_FALSE(fs::exists(home.Path(".config")));
   run.program.App().Extra().CaptureAll = true;
-  ASSERT_TRUE(run.program.App().SaveExtraSettings().Succeeded());
+  ASSERT_TRUE(run.program.App().SaveExtraSettings().Ok());
   EXPECT_EQ(TempFolder::ReadBytes(folder + "/EX.dat"), "CAPTUREALL\r\n");
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 }

@@ -15,6 +15,7 @@ sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pellow_session import (Checks, Copies, XServer, crlf_lines, exit_confirm,  # noqa: E402
                             free_port, wait_for_exit, wait_for_window, windows_named)
+from pellow_session import listing as folder_listing  # noqa: E402
 
 check = Checks()
 
@@ -30,7 +31,7 @@ def main():
         check(code == 0, f"the second copy ends at once by itself (exit code {code})")
         check(len(windows_named("Pellow")) == 1 and not windows_named("Pellow", second),
               "only the first copy's window is shown")
-        listing = sorted(os.listdir(copies.folder("second")))
+        listing = folder_listing(copies.folder("second"))
         check(listing == ["pellow"], f"the second copy wrote no file: {listing}")
         check(first.poll() is None, "the first copy keeps running")
 

@@ -2,7 +2,7 @@
 // every datagram read and sent is a row from start-up on, one read per tick against capture all,
 // the replies of capture all, failed sends and datagrams too long, and the hook an echo uses.
 
-#include "app/traffic.h"
+#include "session/traffic.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -58,7 +58,7 @@ class ServerTraffic {
     started = copy.app.Start() && copy.Main().Window().Caption() == "Pellow Server";
   }
 
-  Traffic& Log() { return copy.app.EndpointTraffic(); }
+  session::Traffic& Log() { return copy.app.EndpointTraffic(); }
   const capture::DatagramLog& Rows() { return Log().Log(); }
   MainWindow& Main() { return copy.Main(); }
   void Tick() { copy.driver.Advance(kInterval); }
@@ -282,9 +282,9 @@ TEST(TrafficReadingTest, AutomaticLinesAreRowsEveryTick) {
 }
 
 // What an echo does with the hook: every datagram read goes straight back to its sender.
-class Echo : public TrafficObserver {
+class Echo : public session::TrafficObserver {
  public:
-  explicit Echo(Traffic& traffic) : traffic_(traffic) { traffic_.AddObserver(this); }
+  explicit Echo(session::Traffic& traffic) : traffic_(traffic) { traffic_.AddObserver(this); }
   ~Echo() override { traffic_.RemoveObserver(this); }
   void DatagramRead(const capture::LoggedDatagram& row) override {
     if (row.status == RowStatus::kOk) traffic_.SendTo(*row.peer, row.bytes);
@@ -293,7 +293,7 @@ class Echo : public TrafficObserver {
   int sent = 0;
 
  private:
-  Traffic& traffic_;
+  session::Traffic& traffic_;
 };
 
 TEST(TrafficHookTest, AnObserverHearsEveryDatagramAndMaySendAtOnce) {
@@ -347,7 +347,7 @@ TEST(TrafficSettingsTest, AnUnreadableExDatIsNotWrittenOver) {
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   ASSERT_TRUE(copy.app.Start());
   copy.app.Extra().LogRows = 2000;
-  EXPECT_FALSE(copy.app.SaveExtraSettings().Succeeded());
+  EXPECT_FALSE(copy.app.SaveExtraSettings().Ok());
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(TempFolder::ReadBytes(path), "CAPTUREALL\r\nFUTURE\tkey\r\n");
 }

@@ -279,6 +279,8 @@ struct FailureCase {
   Format format;
   // Makes what stands in the save's way and returns the path to save at.
   std::string (*prepare)(const TempFolder& folder);
+  // What the failure names, as the system says it.
+  std::string reason;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -311,7 +313,7 @@ TEST_P(FailedSaveTest, SaysSoAndChangesNothing) {
       GetParam().format == Format::kPcap ? SavePcap(path, log) : SaveCsv(path, log);
   EXPECT_FALSE(result.Ok());
   EXPECT_FALSE(static_cast<bool>(result));
-  EXPECT_EQ(result.Text(), "Could Not Save " + path + ".");
+  EXPECT_EQ(result.Text(), "Could Not Save " + path + ": " + GetParam().reason + ".");
   EXPECT_NE(result.SystemError(), 0);
   EXPECT_EQ(folder.Listing(), listing);
   EXPECT_EQ(contents(), before);
@@ -319,18 +321,17 @@ TEST_P(FailedSaveTest, SaysSoAndChangesNothing) {
   EXPECT_EQ(log.Row(0).bytes, "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FailedSaveTest,
-                         testing::ValuesIn(std::vector<FailureCase>{
-                             {"PcapMissingFolder", Format::kPcap, MissingFolder},
-                             {"PcapFolderInTheWay", Format::kPcap, AFolderInTheWay},
-                             {"PcapReadOnlyFile", Format::kPcap, ReadOnlyFile},
-                             {"CsvMissingFolder", Format::kCsv, MissingFolder},
-                             {"CsvFolderInTheWay", Format::kCsv, AFolderInTheWay},
-                             {"CsvReadOnlyFile", Format::kCsv, ReadOnlyFile},
-                         }),
-                         [](const testing::TestParamInfo<FailureCase>& row) {
-                           return row.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedSaveTest,
+    testing::ValuesIn(std::vector<FailureCase>{
+        {"PcapMissingFolder", Format::kPcap, MissingFolder, "No such file or directory"},
+        {"PcapFolderInTheWay", Format::kPcap, AFolderInTheWay, "Is a directory"},
+        {"PcapReadOnlyFile", Format::kPcap, ReadOnlyFile, "Permission denied"},
+        {"CsvMissingFolder", Format::kCsv, MissingFolder, "No such file or directory"},
+        {"CsvFolderInTheWay", Format::kCsv, AFolderInTheWay, "Is a directory"},
+        {"CsvReadOnlyFile", Format::kCsv, ReadOnlyFile, "Permission denied"},
+    }),
+    [](const testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace capture

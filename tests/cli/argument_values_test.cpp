@@ -32,12 +32,12 @@ TEST_P(DurationTest, ReadsNumberAndUnit) {
   const auto parsed = ParseDuration(GetParam().text, "--wait");
   if (GetParam().nanoseconds < 0) {
     ASSERT_FALSE(parsed);
-    EXPECT_EQ(parsed.Reason(), "invalid duration '" + std::string(GetParam().text) +
-                                   "' for --wait (a number and a unit: 500ms, 3s, 2m; a bare "
-                                   "number is seconds)");
+    EXPECT_EQ(parsed.Text(), "invalid duration '" + std::string(GetParam().text) +
+                                 "' for --wait (a number and a unit: 500ms, 3s, 2m; a bare "
+                                 "number is seconds)");
     return;
   }
-  ASSERT_TRUE(parsed) << parsed.Reason();
+  ASSERT_TRUE(parsed) << parsed.Text();
   EXPECT_EQ(parsed->count(), GetParam().nanoseconds);
 }
 
@@ -73,7 +73,7 @@ TEST(PortTest, TakesOneTo65535) {
   for (const char* bad : {"0", "65536", "70000", "-1", "+5", " 5", "5x", "", "0x10"}) {
     const auto parsed = ParsePort(bad, "PORT");
     ASSERT_FALSE(parsed) << bad;
-    EXPECT_EQ(parsed.Reason(),
+    EXPECT_EQ(parsed.Text(),
               "invalid port '" + std::string(bad) + "' for PORT (ports are 1 to 65535)");
   }
 }
@@ -84,7 +84,7 @@ TEST(CountTest, TakesWholeNumbersFromOne) {
   for (const char* bad : {"0", "-3", "1.5", "9223372036854775808", "abc", ""}) {
     const auto parsed = ParseCount(bad, "--count");
     ASSERT_FALSE(parsed) << bad;
-    EXPECT_EQ(parsed.Reason(),
+    EXPECT_EQ(parsed.Text(),
               "invalid number '" + std::string(bad) + "' for --count (a whole number from 1)");
   }
 }
@@ -112,10 +112,10 @@ TEST_P(HexTest, ReadsTwoDigitsAByte) {
   const auto parsed = ParseHex(GetParam().text, "--hex");
   if (GetParam().reason != nullptr) {
     ASSERT_FALSE(parsed);
-    EXPECT_EQ(parsed.Reason(), GetParam().reason);
+    EXPECT_EQ(parsed.Text(), GetParam().reason);
     return;
   }
-  ASSERT_TRUE(parsed) << parsed.Reason();
+  ASSERT_TRUE(parsed) << parsed.Text();
   EXPECT_EQ(*parsed, GetParam().bytes);
 }
 

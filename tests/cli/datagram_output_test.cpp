@@ -95,7 +95,7 @@ TEST(OutputFormatTest, ReadsTheThreeNames) {
   EXPECT_EQ(*ParseOutputFormat("text"), OutputFormat::kText);
   EXPECT_EQ(*ParseOutputFormat("hex"), OutputFormat::kHex);
   EXPECT_EQ(*ParseOutputFormat("json"), OutputFormat::kJson);
-  EXPECT_EQ(ParseOutputFormat("JSON").Reason(),
+  EXPECT_EQ(ParseOutputFormat("JSON").Text(),
             "invalid format 'JSON' for --format (text, hex or json)");
 }
 

@@ -2,7 +2,8 @@
 """pellow-cli listen through the real executable on 127.0.0.1: every datagram from any sender,
 in each format, live through a pipe; --echo with its loop guard against a second echoer;
 --bind; --count and --timeout with their statuses; SIGTERM with the summary; a capture file read
-back; a port in use. Every wait is bounded.
+back; a copy without the capture-file part beside it, which says so for --pcap and works without
+it; a port in use. Every wait is bounded.
 
 Usage: listen_check.py <path of pellow-cli>
 """
@@ -10,6 +11,7 @@ Usage: listen_check.py <path of pellow-cli>
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import struct
@@ -112,6 +114,36 @@ def check_json_and_count():
     cli, _ = listening("--timeout", "300ms")
     with cli:
         check(cli.finish() == 0, "--timeout without --count: exit 0")
+
+
+def check_without_the_pcap_part():
+    """libpcap comes with a part loaded when --pcap first needs it: a copy of the program with
+    no part beside it (nor a package's library folder above it) says what is missing, writes
+    nothing, and runs as ever without --pcap."""
+    folder = tempfile.mkdtemp(prefix="pellow-cli-parts-")
+    try:
+        copy = os.path.join(folder, "pellow-cli")
+        shutil.copy2(CLI, copy)
+        pcap = os.path.join(folder, "none.pcap")
+        port = free_port()
+        cli = CliProcess(copy, "listen", "--port", str(port), "--pcap", pcap)
+        with cli:
+            code = cli.finish()
+            expected = (f"pellow-cli listen: cannot write the capture file '{pcap}': The capture file "
+                        f"needs pellow-pcap.so, which is not in {folder} or ").encode()
+            check(code == 2 and len(cli.err) == 1 and cli.err[0].startswith(expected),
+                  f"--pcap without its part: exit 2 and one line ({code}, {cli.err})")
+            check(not os.path.exists(pcap), "no capture file is made")
+        port = free_port()
+        cli = CliProcess(copy, "listen", "--port", str(port), "--count", "1")
+        with cli:
+            check(cli.wait_for_err(rb"^listening on ") is not None, f"it listens ({cli.err})")
+            udp_socket().sendto(b"still here", ("127.0.0.1", port))
+            code = cli.finish()
+            check(code == 0 and len(cli.out) == 1 and cli.out[0].endswith(b"still here"),
+                  f"without --pcap it works as ever ({code}, {cli.out})")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def check_echo_and_guard():
@@ -236,6 +268,7 @@ def main():
     check_echo_and_guard()
     check_spoofed_loops_end()
     check_json_summary()
+    check_without_the_pcap_part()
     check_bind_and_port_in_use()
     return check.verdict()
 

@@ -37,7 +37,7 @@ class AcceptedTest : public ::testing::TestWithParam<Accepted> {};
 TEST_P(AcceptedTest, ReadsOptionsAndOperands) {
   const Accepted& row = GetParam();
   const auto parsed = Parse(row.arguments);
-  ASSERT_TRUE(parsed) << parsed.Reason();
+  ASSERT_TRUE(parsed) << parsed.Text();
   EXPECT_EQ(parsed->Value("port"), row.port);
   EXPECT_EQ(parsed->Has("echo"), row.echo);
   EXPECT_EQ(parsed->Operands(), row.operands);
@@ -79,7 +79,7 @@ class RefusedTest : public ::testing::TestWithParam<Refused> {};
 TEST_P(RefusedTest, GivesGetoptsReason) {
   const auto parsed = Parse(GetParam().arguments);
   ASSERT_FALSE(parsed);
-  EXPECT_EQ(parsed.Reason(), GetParam().reason);
+  EXPECT_EQ(parsed.Text(), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -84,20 +84,20 @@ TEST(PayloadTest, TextHexAndFiles) {
   EXPECT_EQ(*ReadPayload({PayloadSource::Kind::kText, "caf\xc3\xa9", TextEncoding::kRaw}, -1),
             "caf\xc3\xa9");
   EXPECT_EQ(*ReadPayload({PayloadSource::Kind::kHex, "00ff"}, -1), std::string("\x00\xff", 2));
-  EXPECT_EQ(ReadPayload({PayloadSource::Kind::kHex, "0"}, -1).Reason(),
+  EXPECT_EQ(ReadPayload({PayloadSource::Kind::kHex, "0"}, -1).Text(),
             "bad hex '0' for --hex: every byte takes two digits");
 
   testing_support::TempFolder folder;
   const std::string path = folder.Path("payload");
   testing_support::TempFolder::WriteBytes(path, std::string("a\0b", 3));
   EXPECT_EQ(*ReadPayload({PayloadSource::Kind::kFile, path}, -1), std::string("a\0b", 3));
-  EXPECT_EQ(ReadPayload({PayloadSource::Kind::kFile, folder.Path("none")}, -1).Reason(),
+  EXPECT_EQ(ReadPayload({PayloadSource::Kind::kFile, folder.Path("none")}, -1).Text(),
             "cannot open '" + folder.Path("none") + "': No such file or directory");
 
   testing_support::TempFolder::WriteBytes(path, std::string(kLargestDatagram, 'x'));
   EXPECT_EQ(ReadPayload({PayloadSource::Kind::kFile, path}, -1)->size(), kLargestDatagram);
   testing_support::TempFolder::WriteBytes(path, std::string(kLargestDatagram + 1, 'x'));
-  EXPECT_EQ(ReadPayload({PayloadSource::Kind::kFile, path}, -1).Reason(),
+  EXPECT_EQ(ReadPayload({PayloadSource::Kind::kFile, path}, -1).Text(),
             "'" + path + "' holds more than the 65507 bytes one datagram carries");
 }
 

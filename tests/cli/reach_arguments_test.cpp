@@ -17,7 +17,7 @@ constexpr std::array kTable{kBroadcastOption, kJoinOption,   kIfaceOption,
 
 Checked<udp::ReachSettings> Read(std::vector<std::string> arguments, udp::ReachSettings base = {}) {
   const auto parsed = ParseOptions(arguments, kTable);
-  EXPECT_TRUE(parsed) << parsed.Reason();
+  EXPECT_TRUE(parsed) << parsed.Text();
   return ReadReach(*parsed, std::move(base));
 }
 
@@ -39,7 +39,7 @@ TEST(ReachArguments, GivenOnesStandInForTheBases) {
   base.MulticastTtl = 5;
   const auto reach =
       Read({"--broadcast", "-j", "ff12::1", "--iface=2", "--ttl", "0", "--no-loop"}, base);
-  ASSERT_TRUE(reach) << reach.Reason();
+  ASSERT_TRUE(reach) << reach.Text();
   EXPECT_TRUE(reach->Broadcast);
   EXPECT_EQ(reach->MulticastGroup, "ff12::1");
   EXPECT_TRUE(reach->Ipv6) << "an IPv6 group needs the IPv6 socket";
@@ -63,7 +63,7 @@ TEST(ReachArguments, ValuesThatAreNoneAreRefusedWithTheirReason) {
            {{"--iface="}, "--iface needs an interface"}}) {
     const auto reach = Read(row.arguments);
     ASSERT_FALSE(reach) << row.arguments[0];
-    EXPECT_EQ(reach.Reason(), row.reason);
+    EXPECT_EQ(reach.Text(), row.reason);
   }
 }
 

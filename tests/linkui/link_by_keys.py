@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The link test and the echo role of the real program on virtual X servers of the script's own
 (each part its own server), driven by keystrokes as an operator gives them: Alt+K then T opens
-"Pellow Link Test" from the main window, Ctrl+A and typing fill its boxes, Alt+S starts, Ctrl+C
+"Pellow Link Test" from the main window with the keyboard on Start, the boxes' access keys (Alt+P,
+Alt+Z, Alt+N, Alt+I) with Ctrl+A and typing fill its boxes, Alt+S starts, Ctrl+C
 copies the results, Alt+V saves them through the file box, Esc closes the window; Alt+K then E
 switches the echo role. The peers are a plain echo server of the script's and a second copy of
 the program in echo role; the results are read from the saved JSON and the clipboard, the
-settings from EX.dat and KDZui.dat. Every wait is bounded; the copies are ended at the end.
+settings from EX.dat and KDZui.dat. Space starts a test when the window opens, opens again and
+when a test has ended: the keyboard is on Start each time. Every wait is bounded; the copies are
+ended at the end.
 
 Usage: link_by_keys.py [--wm openbox|none] <path of the program file>
 """
@@ -36,6 +39,7 @@ class EchoServer:
         self.sock.settimeout(0.2)
         self.port = self.sock.getsockname()[1]
         self.heard = 0
+        self.sizes = set()
         self.running = True
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
@@ -47,6 +51,7 @@ class EchoServer:
             except socket.timeout:
                 continue
             self.heard += 1
+            self.sizes.add(len(data))
             self.sock.sendto(data, sender)
 
     def close(self):
@@ -82,12 +87,15 @@ def open_link_test(main_window, process):
     return window
 
 
+# The access keys of the four boxes, in their order.
+BOX_KEYS = ("alt+p", "alt+z", "alt+n", "alt+i")
+
+
 def fill_boxes(window, *values):
-    """The four boxes from the first, which has the keyboard when the window opens."""
+    """The four boxes, each reached by its access key."""
     focus(window)
-    for i, value in enumerate(values):
-        if i > 0:
-            keys("Tab")
+    for key, value in zip(BOX_KEYS, values):
+        keys(key)
         keys("ctrl+a")
         type_text(value)
 
@@ -164,6 +172,62 @@ def test_against_an_echo_server(program, wm):
         echo.close()
 
 
+def test_keyboard_on_start(program, wm):
+    """Space presses the focused button: a test starts on it when the window opens, after a test
+    has ended and when the window opens again. The boxes' access keys reach them in any order."""
+    echo = EchoServer()
+    try:
+        with XServer(wm=wm), Copies(program, "pellow-link-keys-") as copies:
+            ex = b"LTRATE\t 2000 \r\nLTSIZE\t 48 \r\nLTCOUNT\t 100 \r\nLTTIMEOUT\t 200 \r\n"
+            process = copies.start(files={"SD.dat": client_sd(echo.port), "EX.dat": ex})
+            main_window = wait_for_window("Pellow Client", process)
+            if not check(main_window is not None, "the client starts"):
+                return
+            window = open_link_test(main_window, process)
+            if window is None:
+                return
+            focus(window)
+            keys("space")
+            check(wait_until(lambda: echo.heard >= 100, 10),
+                  f"Space on the opened window starts a test: {echo.heard} probes")
+            time.sleep(1.0)  # the test ends: its timeout after the last probe
+            keys("space")
+            check(wait_until(lambda: echo.heard >= 200, 10),
+                  f"Space after a test starts the next one: {echo.heard} probes")
+            time.sleep(1.0)
+            keys("Escape")
+            check(wait_until_gone("Pellow Link Test", process), "Esc closes the window")
+            window = open_link_test(main_window, process)
+            if window is None:
+                return
+            focus(window)
+            keys("space")
+            check(wait_until(lambda: echo.heard >= 300, 10),
+                  f"Space on the window opened again starts a test: {echo.heard} probes")
+            time.sleep(1.0)
+
+            # Out of order, each box by its key; Enter in a box starts.
+            focus(window)
+            for key, value in (("alt+i", "300"), ("alt+n", "50"), ("alt+z", "72"),
+                               ("alt+p", "1000")):
+                keys(key)
+                keys("ctrl+a")
+                type_text(value)
+            keys("Return")
+            check(wait_until(lambda: echo.heard >= 350, 10) and echo.sizes == {48, 72},
+                  f"the boxes took what was typed into them: {echo.heard} probes of "
+                  f"{sorted(echo.sizes)} bytes")
+            time.sleep(1.0)
+            check(echo.heard == 350, f"the count typed holds: {echo.heard} probes")
+            exit_confirm(main_window)
+            check(wait_for_exit(process, 10) is not None, "Exit > Confirm ends the program")
+            ex = read(os.path.join(copies.folder(), "EX.dat"))
+            check(ex == b"LTRATE\t 1000 \r\nLTSIZE\t 72 \r\nLTCOUNT\t 50 \r\nLTTIMEOUT\t 300 \r\n",
+                  f"each box kept what its access key led to: {ex!r}")
+    finally:
+        echo.close()
+
+
 def test_against_a_copy_in_echo_role(program, wm):
     port = free_port()
     with XServer(wm=wm), Copies(program, "pellow-link-echo-") as copies:
@@ -215,6 +279,7 @@ def main():
         args = args[2:]
     program = args[0]
     test_against_an_echo_server(program, wm)
+    test_keyboard_on_start(program, wm)
     test_against_a_copy_in_echo_role(program, wm)
     return check.verdict()
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "linktest/probe_format.h"
@@ -12,6 +13,8 @@
 #include "linkui/link_role.h"
 #include "linkui/loopback_link.h"
 #include "linkui/results_view.h"
+#include "platform/forms/accelerator.h"
+#include "platform/forms/accessible_name.h"
 #include "platform/forms/headless_driver.h"
 #include "support/temp_folder.h"
 
@@ -30,10 +33,12 @@ struct LinkCopy {
   forms::HeadlessDriver driver;
   forms::Form& main = driver.System().CreateForm("MainUI");
   LoopbackLink link;
+  // The echo role is the endpoint's (the session owns it in the program).
+  session::EchoRole echo{link};
   settings::ExtraSettings extra;
   settings::Placement placement;
   int saves = 0;
-  LinkRole role{driver.System(), main, link,
+  LinkRole role{driver.System(), main, link, echo,
                 LinkWindowHost{&extra,
                                [this] {
                                  ++saves;
@@ -88,7 +93,8 @@ TEST_F(LinkWindowTest, AWholeTestAgainstAnEchoPeerThatDropsEveryTenthProbe) {
   copy.OpenByKeys();
   ASSERT_TRUE(window.Window().Visible());
   EXPECT_EQ(window.Window().Caption(), "Pellow Link Test");
-  EXPECT_EQ(copy.driver.System().FocusedControl(), &window.Box(ProbeBox::kRate));
+  EXPECT_EQ(copy.driver.System().FocusedControl(), &window.StartButton())
+      << "the keyboard starts on Start";
   copy.SetBoxes("1000", "100", "200", "300");
   copy.driver.Alt('s');
   ASSERT_TRUE(copy.role.Tester().Busy()) << window.StatusLabel().Caption();
@@ -143,6 +149,39 @@ TEST_F(LinkWindowTest, AWholeTestAgainstAnEchoPeerThatDropsEveryTenthProbe) {
   const std::string json = TempFolder::ReadBytes(folder.Path("run.json"));
   EXPECT_EQ(json, linktest::ResultsJson(r, copy.role.Tester().Series()) + "\n");
   EXPECT_EQ(window.StatusLabel().Caption(), "Saved to " + folder.Path("run.json") + ".");
+}
+
+TEST_F(LinkWindowTest, EachBoxHasAnAccessKeyOfItsOwnAndTheWindowOpensOnStart) {
+  copy.OpenByKeys();
+  ASSERT_TRUE(window.Window().Visible());
+  const std::pair<char, ProbeBox> keys[] = {{'i', ProbeBox::kTimeout},
+                                            {'p', ProbeBox::kRate},
+                                            {'n', ProbeBox::kCount},
+                                            {'z', ProbeBox::kSize}};
+  for (const auto& [key, box] : keys) {
+    copy.driver.Alt(key);
+    EXPECT_EQ(copy.driver.System().FocusedControl(), &window.Box(box)) << "Alt+" << key;
+  }
+  // No box's key is a button's, and the labels show their captions without the marks.
+  const std::set<char> buttons{'S', 'T', 'C', 'V'};
+  std::set<char> boxes;
+  for (const auto& [key, box] : keys) {
+    const forms::Control* label = window.Box(box).LabelledBy();
+    ASSERT_NE(label, nullptr);
+    const auto& caption = static_cast<const forms::Label*>(label)->Caption();
+    boxes.insert(forms::AcceleratorOf(caption));
+    EXPECT_EQ(forms::AccessibleNameOf(window.Box(box)).find('&'), std::string::npos) << caption;
+  }
+  EXPECT_EQ(boxes.size(), 4u);
+  for (char key : boxes) EXPECT_EQ(buttons.count(key), 0u) << key;
+  EXPECT_EQ(boxes, (std::set<char>{'P', 'Z', 'N', 'I'}));
+
+  // Left with the keyboard in a box, the window opens again on Start.
+  window.Window().RequestClose();
+  ASSERT_FALSE(window.Window().Visible());
+  window.Open();
+  ASSERT_TRUE(window.Window().Visible());
+  EXPECT_EQ(copy.driver.System().FocusedControl(), &window.StartButton());
 }
 
 TEST_F(LinkWindowTest, AStartThatCannotGoSaysWhyAndChangesNothing) {

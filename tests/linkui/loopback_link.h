@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "linktest/loopback_socket.h"
-#include "linkui/endpoint_link.h"
 #include "linkui/link_role.h"
+#include "session/endpoint_link.h"
 
 namespace testing_support {
 
@@ -22,7 +22,7 @@ inline udp::NetAddress LoopbackAt(std::uint16_t port) {
   return udp::NetAddress::Ipv4(htonl(INADDR_LOOPBACK), port);
 }
 
-class LoopbackLink : public linkui::EndpointLink {
+class LoopbackLink : public session::EndpointLink {
  public:
   linkui::LinkRole* role = nullptr;  // where reads go
   std::optional<udp::NetAddress> peer;
@@ -36,8 +36,8 @@ class LoopbackLink : public linkui::EndpointLink {
   std::uint16_t Port() const { return socket_.Port(); }
   LoopbackSocket& Socket() { return socket_; }
 
-  linkui::PeerChoice TestPeer() override {
-    return peer ? linkui::PeerChoice{peer, {}} : linkui::PeerChoice{std::nullopt, refusal};
+  session::PeerChoice TestPeer() override {
+    return peer ? session::PeerChoice{peer, {}} : session::PeerChoice{std::nullopt, refusal};
   }
   bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override {
     sent.emplace_back(bytes.begin(), bytes.end());

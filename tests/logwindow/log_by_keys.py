@@ -5,7 +5,8 @@ main window, which stays usable beside it (Alt+S opens the setup editor while th
 closes the editor and leaves the log); Ctrl+F and typing filter the rows; Ctrl+S asks for a file
 in the file dialog, where a typed name ending in .csv saves the rows shown as CSV; Alt+C then A
 switches capture all on and EX.dat says so; Esc and the close box close the log; the exit writes
-the log's place after the other lines of KDZui.dat. Every wait is bounded; the program is ended at
+the log's place after the other lines of KDZui.dat. Esc in an open menu closes it and leaves
+the menu bar, so the keys after it go to the window. Every wait is bounded; the program is ended at
 the end.
 
 Usage: log_by_keys.py <path of the program file>
@@ -87,6 +88,29 @@ def main():
                   f"it holds the eleven rows found: {len(lines) - 2} rows")
             check(all(b",in,127.0.0.1:%d," % peer.getsockname()[1] in line
                       for line in lines[1:-1]), "every row is in, from the peer")
+
+        # Esc in an open menu closes it and leaves the bar: the arrow keys and Enter that follow
+        # go to the window's controls, not down the Edit menu to Clear.
+        focus(log)
+        keys("alt+e")
+        time.sleep(0.3)
+        keys("Escape")
+        time.sleep(0.3)
+        keys("Down", "Down", "Down", "Return")
+        time.sleep(0.5)
+        keys("ctrl+s")
+        dialog = wait_for_window("Save Log", process)
+        if check(dialog is not None, "Ctrl+S asks for a file after the menu was left"):
+            focus(dialog)
+            saved = os.path.join(copies.folder(), "after-menu.csv")
+            keys("ctrl+a")
+            type_text(saved)
+            keys("Return")
+            check(wait_until_gone("Save Log", process), "Enter in the dialog saves")
+            data = wait_for_file(saved)
+            lines = data.split(b"\r\n") if data else []
+            check(len(lines) == 1 + 11 + 1,
+                  f"Esc left the menu bar: the rows are all there ({len(lines) - 2} rows)")
 
         # Capture all, remembered in EX.dat.
         focus(log)

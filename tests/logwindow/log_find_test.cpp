@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/log_fixture.h"
+#include "capture/row_text.h"
 #include "logwindow/log_rows.h"
 #include "logwindow/log_status.h"
 
@@ -68,6 +69,48 @@ TEST(ChooseRowsTest, TextHexPeerAndDirectionMakeOneFilter) {
   EXPECT_EQ(ChooseRows(input).criteria->bytes, "de ad");
 }
 
+// The Peer box's forms: a port alone, an address, a prefix, a bracketed IPv6 address with its
+// port; and the find box's terms beside the boxes.
+struct PeerBoxCase {
+  const char* name;
+  FindInput input;
+  std::vector<std::uint64_t> rows;
+};
+
+class PeerBoxTest : public ::testing::TestWithParam<PeerBoxCase> {};
+
+TEST_P(PeerBoxTest, ShowsTheRowsOfThePeersAskedFor) {
+  capture::DatagramLog log;
+  const std::pair<const char*, std::uint16_t> peers[] = {
+      {"127.0.0.1", 40004}, {"127.0.0.1", 40005}, {"::1", 40004}, {"10.1.2.3", 40004}};
+  for (const auto& [host, port] : peers) {
+    capture::NewDatagram row = Incoming(1, "datagram");
+    row.peer = *udp::NetAddress::ParseHost(host, port);
+    log.Append(row);
+  }
+  const FindChoice choice = ChooseRows(GetParam().input);
+  ASSERT_TRUE(choice.criteria) << choice.problem;
+  std::vector<std::uint64_t> found;
+  for (std::uint64_t s = 0; s < log.EndSequence(); ++s) {
+    if (choice.criteria->Matches(log.Row(s))) found.push_back(s);
+  }
+  EXPECT_EQ(found, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PeerBoxTest,
+    ::testing::Values(PeerBoxCase{"PortAlone", {"", false, "40004"}, {0, 2, 3}},
+                      PeerBoxCase{"ColonPort", {"", false, ":40004"}, {0, 2, 3}},
+                      PeerBoxCase{"Address", {"", false, "127.0.0.1"}, {0, 1}},
+                      PeerBoxCase{"AddressAndPort", {"", false, "127.0.0.1:40005"}, {1}},
+                      PeerBoxCase{"Prefix", {"", false, "127.0.0.0/8"}, {0, 1}},
+                      PeerBoxCase{"Ipv6Prefix", {"", false, "::1/128"}, {2}},
+                      PeerBoxCase{"BracketedWithPort", {"", false, "[::1]:40004"}, {2}},
+                      PeerBoxCase{"TermsAndBox",
+                                  {"peer:10.0.0.0/8 len=8", false, "40004", true, true, true},
+                                  {3}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 struct ProblemCase {
   const char* name;
   FindInput input;
@@ -88,7 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProblemCase{"OddHexDigits", {"abc", true, "", true, true}, "Find: hex digits in pairs"},
         ProblemCase{"NotHex", {"zz", true, "", true, true}, "Find: hex digits in pairs"},
-        ProblemCase{"BadPeer", {"", false, "somewhere", true, true}, "Peer: not an address"},
+        ProblemCase{"BadPeer",
+                    {"", false, "somewhere", true, true},
+                    "Peer: 'somewhere' is not an address, a port or a prefix"},
+        ProblemCase{
+            "PeerPortTooLarge", {"", false, "70000", true, true}, "Peer: port 70000 is over 65535"},
+        ProblemCase{
+            "MisspeltTerm", {"lenn>5", false, "", true, true, true}, "Find: unknown term 'lenn>5'"},
+        ProblemCase{"TermsAgainstTheBoxes",
+                    {"out", false, "", true, false, true},
+                    "Find asks for out, only In is ticked"},
         ProblemCase{"NoDirection", {"", false, "", false, false}, "Neither in nor out"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -179,6 +231,17 @@ TEST_F(LogRowsTest, CellTextsOfARow) {
   EXPECT_EQ(cells[5], "a\\x00\\r");
   EXPECT_EQ(cells[0].size(), 15u);  // hh:mm:ss.uuuuuu, local
   EXPECT_EQ(cells[0].substr(8), ".662123");
+}
+
+TEST_F(LogRowsTest, TheDataColumnEscapesTheBytesThatShowAsNothing) {
+  // The five bytes Windows-1252 leaves undefined, the no-break space and the soft hyphen; only
+  // the screen escapes the last two, the texts of files and of pellow-cli keep them.
+  const std::string bytes("a\x81\x8d\x8f\x90\x9d\xa0\xad\xe9");
+  Add(1, bytes);
+  rows.Sync(SIZE_MAX);
+  EXPECT_EQ(rows.CellText(0, static_cast<int>(LogColumn::kData)),
+            "a\\x81\\x8d\\x8f\\x90\\x9d\\xa0\\xad\xe9");
+  EXPECT_EQ(capture::EscapedLine(bytes), "a\\x81\\x8d\\x8f\\x90\\x9d\xa0\xad\xe9");
 }
 
 TEST_F(LogRowsTest, ALongRowShowsItsFirstBytesAndAnEllipsis) {

@@ -63,6 +63,8 @@ def check_control(package):
     names = {d.split()[0] for d in depends if d}
     check({"libc6", "libqt6core6", "libqt6widgets6", "libx11-6"} <= names,
           f"it depends on the libraries the program links: {depends}")
+    check({"libqt6charts6", "libpcap0.8"} <= set(d.split()[0] for d in depends if d),
+          f"and on the libraries of the parts it loads when first needed: {depends}")
     check(any(d.startswith("libc6 (>=") for d in depends),
           f"the versions come from the libraries' symbols: {depends}")
     # No maintainer scripts: installing, upgrading or purging the package runs nothing that
@@ -78,7 +80,11 @@ def check_contents(package):
     files = sorted(line.split()[-1] for line in listing if not line.startswith("d"))
     icons = [f"./usr/share/icons/hicolor/{size}x{size}/apps/{app_id}.png"
              for size in (16, 24, 32, 48, 64, 128, 256)]
-    expected = sorted(["./usr/bin/pellow", "./usr/bin/pellow-cli",
+    # The parts, in the package's library folder (lib/pellow, or lib/<multiarch>/pellow).
+    parts = sorted(f for f in files if f.startswith("./usr/lib/") and "/pellow/" in f)
+    check([os.path.basename(f) for f in parts] == ["pellow-pcap.so", "pellow-plot.so"] and
+          len({os.path.dirname(f) for f in parts}) == 1, f"the parts are in one folder: {parts}")
+    expected = sorted(["./usr/bin/pellow", "./usr/bin/pellow-cli", *parts,
                        f"./usr/share/applications/{app_id}.desktop",
                        f"./usr/share/metainfo/{app_id}.metainfo.xml",
                        f"./usr/share/icons/hicolor/scalable/apps/{app_id}.svg",

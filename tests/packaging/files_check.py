@@ -8,9 +8,11 @@ Usage: files_check.py <build folder> <menu entry> <metainfo> <version> <window c
 """
 
 import configparser
+import glob
 import gzip
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -85,6 +87,20 @@ def main():
         code, out = run(os.path.join(prefix, "bin/pellow-cli"), "--version")
         check(code == 0 and out.strip() == f"pellow-cli {version}",
               f"the installed pellow-cli runs: {out}")
+        parts = glob.glob(os.path.join(prefix, "lib*", "**", "pellow", "pellow-*.so"),
+                          recursive=True)
+        check(sorted(os.path.basename(p) for p in parts) == ["pellow-pcap.so", "pellow-plot.so"],
+              f"the install holds the parts in the package's library folder: {parts}")
+        # The installed program finds its part there: a capture file is written.
+        capture = os.path.join(root, "installed.pcap")
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        code, out = run(os.path.join(prefix, "bin/pellow-cli"), "listen", "--port", str(port),
+                        "--bind", "127.0.0.1", "--pcap", capture, "--timeout", "100ms")
+        written = os.path.getsize(capture) if os.path.exists(capture) else None
+        check(code == 0 and written == 24,
+              f"the installed pellow-cli writes a capture file through its part ({written}): {out}")
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return check.verdict()

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetsFileTest, AMissingFileLeavesAnEmptyTableAndSaysWhichFile) {
   table_.AddSet("old");
   table_.MarkSetsDirty();
-  EXPECT_EQ(LoadSets(path_, table_).FailureText(), "Could Not Open " + path_ + ".");
+  EXPECT_EQ(LoadSets(path_, table_).Text(), "Could Not Open " + path_ + ".");
   EXPECT_EQ(table_.SetCount(), 0);
   EXPECT_EQ(table_.UpperIndex(), 100);
   EXPECT_EQ(table_[0], SetEntry{});
@@ -154,8 +154,7 @@ TEST_F(SetsFileTest, AMissingFileLeavesAnEmptyTableAndSaysWhichFile) {
 }
 
 TEST_F(SetsFileTest, AFolderInPlaceOfTheFileCannotBeOpened) {
-  EXPECT_EQ(LoadSets(folder_.Path(), table_).FailureText(),
-            "Could Not Open " + folder_.Path() + ".");
+  EXPECT_EQ(LoadSets(folder_.Path(), table_).Text(), "Could Not Open " + folder_.Path() + ".");
 }
 
 TEST_F(SetsFileTest, AFailedSaveSaysWhichFileAndChangesNothing) {
@@ -164,14 +163,14 @@ TEST_F(SetsFileTest, AFailedSaveSaysWhichFileAndChangesNothing) {
   table_.AddSet("a");
   table_[0].Data = 1;
   table_.MarkSetsDirty();
-  EXPECT_EQ(SaveSets(path_, table_).FailureText(), "Could Not Save " + path_ + ".");
+  EXPECT_EQ(SaveSets(path_, table_).Text(), "Could Not Save " + path_ + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path_), kExampleBytes);
   EXPECT_EQ(RowsInUse(table_), (std::vector<SetEntry>{{"A", 1}}));
   EXPECT_TRUE(table_.SetsDirty());
   EXPECT_EQ(folder_.Listing(), "DS.dat;");
 
   const std::string inFile = path_ + "/DS.dat";  // DS.dat is a file, not a folder
-  EXPECT_EQ(SaveSets(inFile, table_).FailureText(), "Could Not Save " + inFile + ".");
+  EXPECT_EQ(SaveSets(inFile, table_).Text(), "Could Not Save " + inFile + ".");
 }
 
 // Bytes of every kind, weighted towards the ones the line grammar cares about.

@@ -196,7 +196,7 @@ TEST(ExtraSettingsFileTest, AFileThatCannotBeReadSaysSo) {
   mkdir(path.c_str(), 0755);
   ExtraSettings record;
   record.CaptureAll = true;
-  EXPECT_EQ(LoadExtraSettings(path, record), FileResult::CouldNotOpen(path));
+  EXPECT_EQ(LoadExtraSettings(path, record), CouldNotOpen(path));
   EXPECT_EQ(record, ExtraSettings{});
 }
 
@@ -207,7 +207,7 @@ TEST(ExtraSettingsFileTest, AFailedSaveSaysSoAndKeepsTheFile) {
   chmod(path.c_str(), 0444);
   ExtraSettings record;
   record.CaptureAll = true;
-  EXPECT_EQ(SaveExtraSettings(path, record), FileResult::CouldNotSave(path));
+  EXPECT_EQ(SaveExtraSettings(path, record), CouldNotSave(path));
   EXPECT_EQ(TempFolder::ReadBytes(path), "BCAST\r\n");
   EXPECT_EQ(folder.Listing(), "EX.dat;");
 }

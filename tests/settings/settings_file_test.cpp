@@ -275,7 +275,7 @@ TEST_F(CommitTest, WritesThroughASymbolicLink) {
 
 TEST_F(CommitTest, AMissingFolderFailsAndCreatesNothing) {
   const std::string path = folder_.Path("absent/file.dat");
-  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).Text(), "Could Not Save " + path + ".");
   EXPECT_EQ(folder_.Listing(), "");
 }
 
@@ -283,7 +283,7 @@ TEST_F(CommitTest, AFolderUnderTheNameIsLeftAsItIs) {
   const std::string path = folder_.Path("taken.dat");
   std::filesystem::create_directory(path);
   TempFolder::WriteBytes(path + "/inside", "keep");
-  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).Text(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path + "/inside"), "keep");
   EXPECT_EQ(folder_.Listing(), "taken.dat;");
 }
@@ -292,7 +292,7 @@ TEST_F(CommitTest, AReadOnlyFileIsNotReplaced) {
   const std::string path = folder_.Path("locked.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).Text(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "locked.dat;");
 }
@@ -311,7 +311,7 @@ TEST_F(CommitTest, AWriteCutShortKeepsTheOldFile) {
   const FileResult result = writer.Commit(path);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, handler);
-  EXPECT_EQ(result.FailureText(), "Could Not Save " + path + ".");
+  EXPECT_EQ(result.Text(), "Could Not Save " + path + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "full.dat;");
 }
@@ -321,7 +321,7 @@ TEST_F(CommitTest, AReadOnlyFolderKeepsTheOldFile) {
   const std::string path = folder_.Path("kept.dat");
   TempFolder::WriteBytes(path, "OLD\r\n");
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0555), 0);
-  EXPECT_EQ(Writer("x").Commit(path).FailureText(), "Could Not Save " + path + ".");
+  EXPECT_EQ(Writer("x").Commit(path).Text(), "Could Not Save " + path + ".");
   chmod(folder_.Path().c_str(), 0755);
   EXPECT_EQ(TempFolder::ReadBytes(path), "OLD\r\n");
   EXPECT_EQ(folder_.Listing(), "kept.dat;");

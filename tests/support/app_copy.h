@@ -14,10 +14,10 @@
 
 namespace testing_support {
 
-class FixedClock : public app::Clock {
+class FixedClock : public session::Clock {
  public:
-  app::LocalDateTime now;
-  app::LocalDateTime Now() override { return now; }
+  session::LocalDateTime now;
+  session::LocalDateTime Now() override { return now; }
 };
 
 // The services a copy of the program runs on: the headless driver, a real Winsock, a fake

@@ -45,6 +45,23 @@ def crlf_lines(lines):
     return b"".join(line + b"\r\n" for line in lines)
 
 
+def copy_parts(from_folder, to_folder):
+    """The parts the programs load when a feature first needs them (pellow-*.so), copied from
+    the programs' folder to another."""
+    for name in os.listdir(from_folder):
+        if is_part(name):
+            shutil.copy2(os.path.join(from_folder, name), os.path.join(to_folder, name))
+
+
+def is_part(name):
+    return name.startswith("pellow-") and name.endswith(".so")
+
+
+def listing(folder):
+    """The names in a copy's folder, sorted, without the parts copied beside the program."""
+    return sorted(name for name in os.listdir(folder) if not is_part(name))
+
+
 class Copies:
     """Copies of the program file started in folders under one temporary folder; leaving the
     with block ends every copy still running and removes the folder."""
@@ -57,14 +74,17 @@ class Copies:
     def folder(self, name=None):
         return self.work if name is None else os.path.join(self.work, name)
 
-    def start(self, name=None, files=None, display=True, cwd=None):
+    def start(self, name=None, files=None, display=True, cwd=None, parts=True):
         """Copies the program file into the folder with the files (name -> bytes) beside it and
         starts the copy there. display: on the X display of the environment; otherwise on Qt's
-        offscreen platform. cwd: where it starts, its own folder unless told."""
+        offscreen platform. cwd: where it starts, its own folder unless told. parts: the parts
+        the program loads when first needed (pellow-*.so beside it) go with the copy."""
         folder = self.folder(name)
         os.makedirs(folder, exist_ok=True)
         copy = os.path.join(folder, "pellow")
         shutil.copy2(self.program, copy)
+        if parts:
+            copy_parts(os.path.dirname(self.program), folder)
         for file_name, data in (files or {}).items():
             with open(os.path.join(folder, file_name), "wb") as f:
                 f.write(data)

@@ -129,11 +129,11 @@ TEST(LoadUdpSettings, AMissingFileClearsTheFlagsAndSaysSo) {
   ASSERT_TRUE(folder.Created());
   const std::string path = folder.Path("SD.dat");
   UdpSettings record = Before();
-  EXPECT_EQ(LoadUdpSettings(path, record).FailureText(), "Could Not Open " + path + ".");
+  EXPECT_EQ(LoadUdpSettings(path, record).Text(), "Could Not Open " + path + ".");
   EXPECT_EQ(record, FlagsCleared());
 
   UdpSettings fresh;
-  EXPECT_EQ(LoadUdpSettings(path, fresh).FailureText(), "Could Not Open " + path + ".");
+  EXPECT_EQ(LoadUdpSettings(path, fresh).Text(), "Could Not Open " + path + ".");
   EXPECT_EQ(fresh, UdpSettings{});  // disabled, client, empty texts, numbers 0
 }
 

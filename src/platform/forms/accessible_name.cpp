@@ -13,8 +13,10 @@ namespace {
 // boxes, lists and scroll bars.
 std::optional<std::string> CaptionName(const Control& control) {
   switch (control.Kind()) {
-    case ControlKind::Label:
-      return static_cast<const Label&>(control).Caption();
+    case ControlKind::Label: {
+      const auto& label = static_cast<const Label&>(control);
+      return label.UseMnemonic() ? CaptionAsShown(label.Caption()) : label.Caption();
+    }
     case ControlKind::CheckBox:
       return CaptionAsShown(static_cast<const CheckBox&>(control).Caption());
     case ControlKind::CommandButton:
@@ -51,6 +53,13 @@ std::string CaptionAsShown(std::string_view caption) {
     }
   }
   return shown;
+}
+
+Control* LabelledControl(const Control& label) {
+  for (const auto& control : label.Owner().Controls()) {
+    if (control->LabelledBy() == &label) return control.get();
+  }
+  return nullptr;
 }
 
 std::string AccessibleNameOf(const Control& control) {

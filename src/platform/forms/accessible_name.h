@@ -12,8 +12,12 @@ namespace forms {
 // underlines: "&&" gives one "&", any other "&" is dropped ("Se&ts" gives "Sets").
 std::string CaptionAsShown(std::string_view caption);
 
+// The control that `label` names (the first of its form LabelledBy it), or nothing.
+Control* LabelledControl(const Control& label);
+
 // The name the control has been given (Control::AccessibleName), when it has one. Otherwise a
-// label: its caption as it stands (labels show "&" as it is); a check box or button: its
+// label: its caption as it stands (labels show "&" as it is), as shown when it takes its access
+// key (Label::UseMnemonic); a check box or button: its
 // caption as shown; a text box, list box, table or scroll bar: the caption name of the label, check
 // box or button that labels it (LabelledBy), or, when none does, the caption of its window, so that
 // it is never nameless. Blanks at either end, which only pad a caption, are left out.

@@ -15,6 +15,10 @@ void Label::SetCaption(const std::string& v) {
   if (SetIfDifferent(caption_, v)) Changed(Property::Caption);
 }
 
+void Label::SetUseMnemonic(bool v) {
+  if (SetIfDifferent(useMnemonic_, v)) Changed(Property::Caption);
+}
+
 void Label::SetAlignment(Alignment v) {
   if (SetIfDifferent(alignment_, v)) Changed(Property::Alignment);
 }

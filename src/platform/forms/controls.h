@@ -20,11 +20,17 @@ class Label : public Control {
   void SetAlignment(Alignment v);
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool v);
+  // A label that takes its access key: a lone "&" in its caption marks the letter, which shows
+  // underlined, and Alt with that letter moves the focus to the control the label names (the
+  // one LabelledBy it). Off by default: other labels show their text as it is, "&" included.
+  bool UseMnemonic() const { return useMnemonic_; }
+  void SetUseMnemonic(bool v);
 
  private:
   std::string caption_;
   Alignment alignment_ = Alignment::Left;
   bool transparent_ = false;
+  bool useMnemonic_ = false;
 };
 
 class TextBox : public Control {

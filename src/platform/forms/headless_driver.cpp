@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/forms/accelerator.h"
+#include "platform/forms/accessible_name.h"
 
 namespace forms {
 
@@ -78,6 +79,20 @@ std::optional<std::string> HeadlessDriver::SaveFileName(const SaveFileRequest& r
   }
   auto answer = std::move(saveAnswers_.front());
   saveAnswers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> HeadlessDriver::OpenFileName(const SaveFileRequest& request) {
+  Shown shown{true, request.suggestedPath, request.title, MessageButtons::Ok, DefaultButton::First,
+              {}};
+  shown.isOpenFile = true;
+  shown_.push_back(shown);
+  if (openAnswers_.empty()) {
+    ++unexpected_;
+    return std::nullopt;
+  }
+  auto answer = std::move(openAnswers_.front());
+  openAnswers_.pop_front();
   return answer;
 }
 
@@ -166,6 +181,15 @@ bool HeadlessDriver::PressAccessKey(Form& form, char key) {
       caption = &static_cast<CommandButton&>(*control).Caption();
     } else if (control->Kind() == ControlKind::CheckBox) {
       caption = &static_cast<CheckBox&>(*control).Caption();
+    } else if (control->Kind() == ControlKind::Label) {
+      const auto& label = static_cast<const Label&>(*control);
+      if (!label.UseMnemonic() || AcceleratorOf(label.Caption()) != key) continue;
+      // A label's key goes to the control it names, which takes the focus only.
+      if (Control* named = LabelledControl(label); named != nullptr && named->AcceptsInput()) {
+        named->SetFocus();
+        return true;
+      }
+      continue;
     }
     if (caption == nullptr || AcceleratorOf(*caption) != key || !control->AcceptsInput()) continue;
     // As on screen: the access key focuses the control and presses it.
@@ -226,6 +250,11 @@ void HeadlessDriver::ScrollTable(Table& table, int topRow) { table.ScrollFromVie
 void HeadlessDriver::ClickTableRow(Table& table, int row, bool extend) {
   openMenu_ = nullptr;
   table.ClickRow(row, extend);
+}
+
+void HeadlessDriver::ClickTableHeader(Table& table, int column) {
+  openMenu_ = nullptr;
+  table.ClickHeader(column);
 }
 
 // --- Pointer -----------------------------------------------------------------------------------

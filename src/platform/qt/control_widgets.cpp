@@ -7,12 +7,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QTextCursor>
 #include <algorithm>
 
+#include "platform/forms/accelerator.h"
+#include "platform/forms/accessible_name.h"
 #include "platform/qt/font_fit.h"
 #include "platform/qt/list_widget.h"
 #include "platform/qt/palette_colors.h"
@@ -307,11 +310,51 @@ void ApplyColors(forms::Control& control, QWidget& widget) {
   widget.setPalette(palette);
 }
 
+// A label that takes its access key shows its caption without the "&" marks, the key's letter
+// underlined, and holds the shortcut that moves the focus to the control it names.
+void ApplyLabelCaption(forms::Label& label, WrappingLabel& widget) {
+  auto* shortcut = widget.findChild<QShortcut*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!label.UseMnemonic()) {
+    widget.setText(LabelText(label.Caption()));
+    widget.SetUnderlined(-1);
+    delete shortcut;
+    return;
+  }
+  const std::string& caption = label.Caption();
+  int underlined = -1;
+  int shown = 0;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') {
+      ++shown;
+    } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
+      ++shown;
+      ++i;
+    } else if (underlined < 0 && i + 1 < caption.size()) {
+      underlined = shown;
+    }
+  }
+  widget.setText(LabelText(forms::CaptionAsShown(caption)));
+  widget.SetUnderlined(underlined);
+  const char key = forms::AcceleratorOf(caption);
+  if (key == 0) {
+    delete shortcut;
+    return;
+  }
+  if (shortcut == nullptr) {
+    shortcut = new QShortcut(&widget);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &widget, [&label] {
+      forms::Control* named = forms::LabelledControl(label);
+      if (named != nullptr && named->AcceptsInput()) named->SetFocus();
+    });
+  }
+  shortcut->setKey(QKeySequence(Qt::ALT | static_cast<Qt::Key>(key)));
+}
+
 void ApplyCaption(forms::Control& control, QWidget& widget) {
   switch (control.Kind()) {
     case ControlKind::Label:
-      static_cast<QLabel&>(widget).setText(
-          LabelText(static_cast<forms::Label&>(control).Caption()));
+      ApplyLabelCaption(static_cast<forms::Label&>(control), static_cast<WrappingLabel&>(widget));
       break;
     case ControlKind::CheckBox:
       static_cast<QCheckBox&>(widget).setText(

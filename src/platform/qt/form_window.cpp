@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
@@ -35,10 +37,6 @@ FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdg
     : form_(&form), metrics_(metrics), client_(new QWidget(this)), frame_(expectedFrame) {
   setCentralWidget(client_);
   client_->setFocusPolicy(Qt::NoFocus);
-  // The real window exists from now on: its handle is known before it first shows, and its
-  // exposure tells when the manager has framed it.
-  winId();
-  windowHandle()->installEventFilter(this);
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });
@@ -46,6 +44,16 @@ FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdg
                  forms::Property::Enabled, forms::Property::Geometry}) {
     ApplyFormProperty(p);
   }
+}
+
+WId FormWindow::RealWindow() {
+  const WId id = winId();
+  // Its exposure tells when the manager has framed it.
+  if (!watchingHandle_ && windowHandle() != nullptr) {
+    windowHandle()->installEventFilter(this);
+    watchingHandle_ = true;
+  }
+  return id;
 }
 
 void FormWindow::ApplyFormProperty(forms::Property property) {
@@ -162,6 +170,7 @@ void FormWindow::ApplyVisible() {
     hide();
     return;
   }
+  RealWindow();  // before it shows, so that its first exposure is seen
   {
     ReentryScope scope(applying_);
     show();
@@ -196,6 +205,15 @@ bool FormWindow::event(QEvent* event) {
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose) ScreenGeometryChanged();
+  // Esc in a menu of the bar closes it and leaves the bar, as the desktop's own menus do: Qt
+  // would keep the bar armed, and the next arrow key would open a menu again instead of reaching
+  // the control that has the focus. The bar leaves on an Esc of its own, once the menu is shut.
+  if (event->type() == QEvent::KeyPress && qobject_cast<QMenu*>(watched) != nullptr &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    QCoreApplication::postEvent(menuBar(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -247,7 +265,10 @@ QAction* FormWindow::CommandAction(forms::MenuItem& item) {
 
 QMenu* FormWindow::MenuOf(forms::MenuItem& entry) {
   auto& menu = menus_[&entry];
-  if (menu == nullptr) menu = new QMenu(this);
+  if (menu == nullptr) {
+    menu = new QMenu(this);
+    menu->installEventFilter(this);
+  }
   return menu;
 }
 

@@ -44,9 +44,22 @@ int WrappingLabel::heightForWidth(int width) const {
          margins.top() + margins.bottom();
 }
 
+void WrappingLabel::SetUnderlined(int position) {
+  if (underlined_ == position) return;
+  underlined_ = position;
+  update();
+}
+
 void WrappingLabel::paintEvent(QPaintEvent*) {
   const QRect area = contentsRect();
   QTextLayout layout;
+  if (underlined_ >= 0 && underlined_ < text().size()) {
+    QTextLayout::FormatRange range;
+    range.start = underlined_;
+    range.length = 1;
+    range.format.setFontUnderline(true);
+    layout.setFormats({range});
+  }
   LayOut(layout, text(), font(), alignment(), area.width());
   QPainter painter(this);
   painter.setClipRect(area);

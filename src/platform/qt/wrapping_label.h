@@ -13,8 +13,14 @@ class WrappingLabel : public QLabel {
 
   int heightForWidth(int width) const override;
 
+  // The character of the text underlined as its access key; -1 for none.
+  void SetUnderlined(int position);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int underlined_ = -1;
 };
 
 }  // namespace qtview

@@ -21,19 +21,22 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
 #include <string>
 
-#include "app/clock.h"
 #include "app/program.h"
+#include "logwindow/log_design.h"
+#include "logwindow/log_status.h"
 #include "platform/desktop/fake_desktop.h"
 #include "platform/forms/menu.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_view.h"
 #include "platform/qt/screen_scaling.h"
 #include "platform/winsock/winsock.h"
+#include "session/clock.h"
 
 namespace {
 
@@ -161,6 +164,36 @@ class Probe {
     return true;
   }
 
+  // The log's longest texts at its first width: the status line of a paused log with large
+  // counts and rates and a group joined, and the widest status in its column.
+  void ReportLogTexts(const logwindow::LogDesign& design, qtview::QtView& view) {
+    logwindow::StatusFacts facts;
+    facts.counts = {10'000'000, 999'999'999'999, 1'000'000'000'000};
+    facts.rowsKept = 10'000'000;
+    facts.rate = {1'000'000, 1'500'000'000};
+    facts.following = false;
+    facts.reach = "Broadcast  Group: 239.255.255.250";
+    design.StatusLbl.SetCaption(logwindow::StatusText(facts, text::RegionalSettings::UsEnglish()));
+    auto* label = qobject_cast<QLabel*>(view.WidgetOf(design.StatusLbl));
+    auto* table = qobject_cast<QTableView*>(view.WidgetOf(design.RowsTbl));
+    if (label == nullptr || table == nullptr) return;
+    const double ratio = label->devicePixelRatioF();
+    QJsonObject status{{"name", "status line"}};
+    LabelFit(*label, ratio, status);
+    // A cell's text keeps the focus frame's margin and one pixel on each side.
+    const int margin =
+        table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const int statusColumn = 4;
+    const QJsonObject column{
+        {"name", "status column"},
+        {"needs",
+         DeviceSize(
+             QSize(table->fontMetrics().horizontalAdvance("too long, dropped") + 2 * margin, 0),
+             ratio)},
+        {"room", DeviceSize(QSize(table->columnWidth(statusColumn), 0), ratio)}};
+    windows_["log_texts"] = QJsonArray{status, column};
+  }
+
   void Print() const {
     std::fputs(QJsonDocument(windows_).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputs("\n", stdout);
@@ -198,7 +231,7 @@ int main(int argc, char** argv) {
   winsock::Winsock sockets;
   desktop::FakeDesktop desk;
   desktop::RecordingProcessControl process;
-  app::SystemClock clock;
+  session::SystemClock clock;
   app::Program program(app::ApplicationServices{view.System(), sockets, desk, process, clock,
                                                 text::RegionalSettings::UsEnglish(), argv[1]});
   if (!program.Start()) return 3;
@@ -220,6 +253,7 @@ int main(int argc, char** argv) {
 
   program.LogWindow().Open();
   if (!probe.Report(program.LogWindow().Form(), "log")) return 9;
+  probe.ReportLogTexts(program.LogWindow().Design(), view);
   probe.Print();
   return 0;
 }

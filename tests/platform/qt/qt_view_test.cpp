@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
@@ -37,6 +38,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/tick_timer.h"
+#include "support/temp_folder.h"
 
 namespace qtview {
 namespace {
@@ -476,9 +478,12 @@ TEST_F(QtViewTest, APlotDrawsItsSeriesOnTheirAxesAndKeepsThemWhenOnlyPointsChang
                                          {{0, 0}, {1, 10}}}};
   plot.SetSeries(series);
   ShowAndWait(form);
-  auto* widget = Widget<PlotWidget>(plot);
-  ASSERT_NE(widget, nullptr);
-  EXPECT_EQ(widget->accessibleName(), "Round trip and loss");
+  auto* holder = Widget<PlotWidget>(plot);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->accessibleName(), "Round trip and loss");
+  // Drawn by the plot part, loaded as the plot first showed.
+  auto* widget = qobject_cast<QChartView*>(holder->Drawing());
+  ASSERT_NE(widget, nullptr) << holder->Failure().toStdString();
   QChart* chart = widget->chart();
   ASSERT_EQ(chart->series().size(), 2);
   auto* mean = qobject_cast<QLineSeries*>(chart->series()[0]);
@@ -507,6 +512,38 @@ TEST_F(QtViewTest, APlotDrawsItsSeriesOnTheirAxesAndKeepsThemWhenOnlyPointsChang
   EXPECT_EQ(left->tickInterval(), 1.0);
   EXPECT_EQ(right->tickInterval(), 20.0);
   widget->grab();  // draws it
+}
+
+TEST_F(QtViewTest, APlotWhosePartIsMissingSaysSoInItsPlaceAndTheWindowWorks) {
+  forms::Form& form = ShownForm("F");
+  forms::TextBox& box = form.AddTextBox("Box");
+  box.Move(120, 120, 2000, 300);
+  forms::Plot& plot = form.AddPlot("Plot");
+  plot.Move(120, 600, 5000, 3000);
+  plot.SetSeries({{"Mean",
+                   forms::PlotAxis::Left,
+                   forms::PlotStyle::Line,
+                   forms::Color::Rgb(0, 0, 192),
+                   {{0, 0.4}, {1, 0.6}}}});
+  ShowAndWait(form);
+  testing_support::TempFolder empty;
+  parts::PartLoader nowhere({empty.Path()});
+  PlotWidget missing(plot, Widget<QWidget>(plot)->parentWidget(), &nowhere);
+  missing.show();
+  EXPECT_EQ(missing.Drawing(), nullptr);
+  EXPECT_EQ(missing.Failure().toStdString(),
+            "The plot needs pellow-plot.so, which is not in " + empty.Path() + ".");
+  auto* message = missing.findChild<QLabel*>();
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), missing.Failure());
+  EXPECT_TRUE(message->isVisible());
+  plot.SetSeries({});  // a refresh without a drawing is nothing
+  missing.ShowData();
+  // The rest of the window takes input as ever.
+  auto* edit = Widget<QLineEdit>(box);
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "still");
+  EXPECT_EQ(box.Text(), "still");
 }
 
 TEST(PlotAxis, TopsAreOneTwoOrFiveTimesAPowerOfTenAboveTheLargestValue) {

@@ -12,7 +12,9 @@ each off the screen and reports every control's rectangle in device pixels. Agai
 - at every scale each caption fits the room its control's style leaves it (labels, buttons,
   check boxes), a single-line box holds a line of its font, and the menu bar holds its entries;
 - in the screenshot every box, list and button within the client area shows its frame on all
-  four sides.
+  four sides;
+- the log window at its first width shows its longest texts whole: the status line of a paused
+  log with large counts and a group joined, and "too long, dropped" in its Status column.
 
 With --fonts SET the probe sees only the fonts of that pinned set (tests/support/font_sets.py),
 and the controls show the set's fixed-pitch family; without it, the fonts of the machine.
@@ -203,6 +205,10 @@ def main():
             for window in WINDOWS:
                 if check(window in report, f"{name}: the {window} window was reported"):
                     check_window(name, scale, report[window], base[window], fixed)
+            for text in report.get("log_texts", []):
+                check(fits(text), f"{name}: the log's {text['name']} holds its longest text "
+                                  f"(needs {text['needs']}, has {text['room']})")
+            check(len(report.get("log_texts", [])) == 2, f"{name}: the log's texts were reported")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return check.verdict()
