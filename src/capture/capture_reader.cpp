@@ -87,6 +87,7 @@ struct CaptureReader::Shared {
   std::uint64_t letGoWhole = 0;
   std::uint64_t letGoTooLong = 0;
   std::uint64_t droppedByLog = 0;  // of letGoWhole + letGoTooLong: never handed on
+  bool overBound = false;          // dropping until the next Drain
   // The newest datagram received whole of those let go older than what waits, and of those
   // dropped by the log, newer than what waits: a tick shows the newest of all.
   NewestOf agedOutNewest;
@@ -160,20 +161,24 @@ void CaptureReader::Shared::Publish(std::unique_ptr<CaptureBatch> batch) {
     const std::size_t room = last->bytes.capacity();
     mergedGrowth = needed > room ? std::max(needed, 2 * room) - room : 0;
   }
-  if (mergeable && waitingBytes + mergedGrowth <= mostWaitingBytes) {
+  if (full.empty()) overBound = false;
+  if (!overBound && mergeable && waitingBytes + mergedGrowth <= mostWaitingBytes) {
     waiting += batch->datagrams.size();
     waitingBytes -= HeldBytes(*last);
     MergeInto(*last, *batch);
     waitingBytes += HeldBytes(*last);
     batch->Clear();
     if (spare.size() < kSpareBatches) spare.push_back(std::move(batch));
-  } else if (last == nullptr || waitingBytes + HeldBytes(*batch) <= mostWaitingBytes) {
+  } else if (last == nullptr ||
+             (!overBound && waitingBytes + HeldBytes(*batch) <= mostWaitingBytes)) {
     waiting += batch->datagrams.size();
     waitingBytes += HeldBytes(*batch);
     full.push_back(std::move(batch));
   } else {
     // Over the bound: counted as dropped by the log, never held (the oldest waiting stay: they
-    // are the ones the log is waiting for).
+    // are the ones the log is waiting for), and so is all that comes until the next Drain, so
+    // what waits has no holes.
+    overBound = true;
     LetGo(*batch, droppedNewest);
     droppedByLog += batch->whole + batch->tooLong;
     batch->Clear();
@@ -317,6 +322,7 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
     batches.swap(s.full);
     s.waiting = 0;
     s.waitingBytes = 0;
+    s.overBound = false;
     report.received = s.letGoWhole;
     report.tooLong = s.letGoTooLong;
     report.droppedByLog = s.droppedByLog;
