@@ -111,11 +111,6 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
           {options.host, options.port, agent::HostPortText(options.host, options.port)});
     }
   }
-  // Many targets share the capture reader, which reads no DSCP; one target does it all.
-  if (options.agent.many && (stamp || parsed.Has("dscp"))) {
-    return Result::Fail(std::string(stamp ? "--stamp" : "--dscp") +
-                        " probes one target: give HOST [PORT] alone, without --metrics");
-  }
   if (stamp) options.settings.kind = linktest::ProbeKind::kStamp;
   if (parsed.Has("reflector")) {
     const std::string kind = parsed.Value("reflector");
