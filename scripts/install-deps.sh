@@ -17,6 +17,7 @@ PACKAGES="
   libpcap-dev tshark socat
   iperf3 sockperf packetsender
   prometheus-cpp-dev prometheus nftables systemd
+  iperf3 tcpreplay
 "
 
 missing=""
