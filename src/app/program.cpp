@@ -47,8 +47,17 @@ Program::Program(const ApplicationServices& services)
               [this] { return application_.Paths().AppDir; },
               [this] {
                 return session::ReachStatusText(session::PanelReach::Of(application_.Endpoint()));
-              }}),
+              },
+              [this] { peersWindow_.Open(); },
+              {},
+              [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
+      peersWindow_(services.system, application_.EndpointTraffic().Figures().peers,
+                   application_.Placement(), settings::ToolWindow::Peers, services.regional,
+                   peerswindow::PeersHost{
+                       [] { return capture::WallClockNow(); },
+                       [this] { return application_.Paths().AppDir; },
+                       [this](const std::string& peer) { logWindow_.FilterToPeer(peer); }}),
       networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       link_(services.system, application_.Main().Window(), application_.Session().Link(),
             application_.Session().Echo(),
@@ -71,6 +80,7 @@ Program::Program(const ApplicationServices& services)
   });
   application_.SaveUi = [this] {
     logWindow_.RememberPlace();
+    peersWindow_.RememberPlace();
     link_.Window().RememberPlace();
     application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
@@ -86,6 +96,26 @@ Program::Program(const ApplicationServices& services)
   // its Echo item shows the echo role as EX.dat set it once it has been read.
   application_.Session().Link().SetRole(&link_);
   application_.FilesLoaded = [this] { link_.SettingsLoaded(); };
+}
+
+void Program::OpenCaptureFile(const std::string& path, const forms::Form& from) {
+  std::string fault;
+  forms::WindowSystem& system = application_.Main().Window().System();
+  std::unique_ptr<OpenedCapture> opened = OpenedCapture::Read(
+      system, path, application_.Placement(), application_.Regional(),
+      [this, &system](const std::string& next) {
+        // Opened from the newest window of a file: cascaded from it.
+        const forms::Form* at = system.ActiveForm();
+        OpenCaptureFile(next, at != nullptr ? *at : logWindow_.Form());
+      },
+      fault);
+  if (!fault.empty()) {
+    system.MessageBox(fault, logwindow::kLogMessageTitle, forms::MessageButtons::Ok,
+                      forms::DefaultButton::First);
+  }
+  if (!opened) return;
+  opened->ShowFrom(from);
+  opened_.push_back(std::move(opened));
 }
 
 }  // namespace app

@@ -5,10 +5,15 @@
 // traffic log's window, and the link test with the echo role. main() makes one; a test makes a
 // fresh one per case.
 
+#include <memory>
+#include <vector>
+
 #include "app/application.h"
+#include "app/opened_capture.h"
 #include "editor/editor_engine.h"
 #include "linkui/link_role.h"
 #include "logwindow/log_window.h"
+#include "peerswindow/peers_window.h"
 #include "sets/set_picker.h"
 #include "sets/set_table.h"
 #include "settings/placement.h"
@@ -36,6 +41,12 @@ class Program {
   sets::SetTable& Sets() { return sets_; }
   sets::SetPicker& SetPicker() { return setPicker_; }
   logwindow::LogWindow& LogWindow() { return logWindow_; }
+  peerswindow::PeersWindow& PeersWindow() { return peersWindow_; }
+  // Reads a capture file into log and peers windows of its own, shown cascaded from `from`; the
+  // reason, shown to the operator too, when it cannot be read.
+  void OpenCaptureFile(const std::string& path, const forms::Form& from);
+  // The capture files opened so far, in the order opened.
+  const std::vector<std::unique_ptr<OpenedCapture>>& OpenedCaptures() const { return opened_; }
   forms::MenuItem& SetsEntry() { return setsEntry_; }
   forms::MenuItem& LogEntry() { return logEntry_; }
   forms::MenuItem& NetworkEntry() { return networkEntry_; }
@@ -54,6 +65,8 @@ class Program {
   forms::MenuItem& setsEntry_;
   logwindow::LogWindow logWindow_;
   forms::MenuItem& logEntry_;
+  peerswindow::PeersWindow peersWindow_;
+  std::vector<std::unique_ptr<OpenedCapture>> opened_;
   forms::MenuItem& networkEntry_;
   linkui::LinkRole link_;
 };

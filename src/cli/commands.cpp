@@ -18,6 +18,9 @@ constexpr OptionSpec kFormat{"format", 'f', "FORMAT",
 constexpr OptionSpec kPcap{"pcap", 0, "FILE",
                            "also write every datagram read and sent to a\ncapture file"};
 
+constexpr OptionSpec kPeers{"peers", 0, "",
+                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
+
 constexpr std::array kRunOptions{
     OptionSpec{"folder", 'd', "DIR",
                "the folder of the settings files (default: the\none pellow uses)"},
@@ -25,6 +28,7 @@ constexpr std::array kRunOptions{
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
     kMetricsOption,
     kBroadcastOption,
     kJoinOption,
@@ -38,10 +42,13 @@ constexpr std::array kListenOptions{
     OptionSpec{"port", 'p', "PORT", "the port to listen on (required)"},
     OptionSpec{"bind", 'b', "ADDRESS", "listen on this address only (default: all)"},
     OptionSpec{"echo", 'e', "", "send every datagram back to its sender"},
+    OptionSpec{"stamp", 0, "",
+               "answer STAMP probes (RFC 8762) as a stateful\nreflector (port 862 is STAMP's)"},
     kCount,
     kTimeout,
     kFormat,
     kPcap,
+    kPeers,
     kMetricsOption,
     kJoinOption,
     kIfaceOption,
@@ -77,6 +84,15 @@ constexpr std::array kProbeOptions{
     OptionSpec{"max-rtt", 0, "DURATION", "exit 4 when the 99th percentile round trip is\nlonger"},
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"format", 'f', "FORMAT", "how the results are printed: text (the\ndefault) or json"},
+    OptionSpec{
+        "stamp", 0, "",
+        "send STAMP probes (RFC 8762) to a STAMP or\nTWAMP-Light reflector; PORT defaults to 862"},
+    OptionSpec{"reflector", 0, "KIND",
+               "stateful (the default: loss split by direction)\nor stateless"},
+    OptionSpec{"dscp", 0, "N",
+               "mark the probes with DSCP N (0 to 63) and report\nthe DSCP that came back"},
+    OptionSpec{"duration", 0, "DURATION", "send for this long instead of --count"},
+    OptionSpec{"warmup", 0, "N", "leave the first N probes out of every figure"},
     kTargetsOption,
     kReportIntervalOption,
     kMetricsOption,
@@ -86,9 +102,6 @@ constexpr std::array kProbeOptions{
     kNoLoopOption,
     kIpv6Option,
     kHelp};
-
-constexpr OptionSpec kPeers{"peers", 0, "",
-                            "at the end, the per-peer table: on stderr, or\nwith json on stdout"};
 
 constexpr std::array kReadOptions{
     OptionSpec{"format", 'f', "FORMAT",
@@ -241,6 +254,7 @@ std::string CommandHelp(Command command) {
     case Command::kProbe:
       return Section(
           "Usage: pellow-cli probe HOST PORT [OPTION]...\n"
+          "   or: pellow-cli probe --stamp HOST [PORT] [OPTION]...\n"
           "   or: pellow-cli probe HOST:PORT... [--targets FILE] [OPTION]...",
           "A link test against any echo server (pellow with echo on, pellow-cli listen\n"
           "--echo, socat, ...): numbered, time-stamped probes at a steady rate, matched\n"

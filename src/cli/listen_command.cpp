@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "agent/metrics_endpoint.h"
 #include "agent/traffic_metrics.h"
@@ -12,8 +13,12 @@
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/metrics_option.h"
+#include "cli/peer_output.h"
 #include "cli/reach_arguments.h"
+#include "cli/stamp_io.h"
 #include "cli/traffic_summary.h"
+#include "linktest/echo_loop_guard.h"
+#include "linktest/stamp_reflector.h"
 #include "session/echo_role.h"
 #include "session/endpoint_link.h"
 #include "session/traffic_link.h"
@@ -24,12 +29,97 @@ namespace {
 
 constexpr const char* kPrefix = "pellow-cli listen: ";
 
+// A STAMP session's sender: its address as 16 bytes (IPv4 as mapped) and its port.
+linktest::ReflectorPeer StampPeerOf(const udp::NetAddress& address) {
+  linktest::ReflectorPeer peer;
+  winsock::sockaddr_storage record{};
+  address.Mapped().ToRecord(record);
+  const auto& v6 = reinterpret_cast<const winsock::sockaddr_in6&>(record);
+  std::memcpy(peer.address.data(), &v6.sin6_addr, peer.address.size());
+  peer.port = address.Port();
+  return peer;
+}
+
+// The STAMP reflector's loop, until a stop, --timeout or --count (of datagrams read).
+ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& local,
+                        DatagramSocket& socket, CliServices& services) {
+  const StatusOutput& err = services.err;
+  DetailedSocketIo io(socket.Descriptor());
+  linktest::StampReflector reflector;
+  linktest::EchoLoopGuard guard;
+  std::uint64_t echoed = 0;
+  std::uint64_t selfIgnored = 0;
+  std::uint64_t sendFailures = 0;
+  err.Line("listening on " + local.Text() + ", reflecting STAMP" +
+           (options.echo ? ", echoing the rest" : ""));
+  const auto start = std::chrono::steady_clock::now();
+  const SteadyTime deadline =
+      options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
+  TrafficSummary summary(start);
+  EndReason reason = EndReason::kStopped;
+  std::string answer;
+  bool ended = false;
+  while (!ended) {
+    const WaitEnd waited = services.signals.WaitUntil(deadline, socket.Descriptor());
+    if (waited == WaitEnd::kStop) {
+      break;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      reason = EndReason::kTimeout;
+      break;
+    }
+    io.ReadWaiting([&](const DetailedDatagram& datagram) {
+      if (ended) return;
+      summary.CountReceived(datagram.bytes.size());
+      if (options.end.count && summary.Datagrams() >= *options.end.count) {
+        reason = EndReason::kCount;
+        ended = true;
+      }
+      // Never to itself: a datagram from the address the socket sends from toward its sender
+      // (asked only of a sender on the socket's own port).
+      if (datagram.from.Port() == local.Port() &&
+          capture::LocalAddressToward(services.sockets, socket.Handle(), datagram.from) ==
+              datagram.from) {
+        ++selfIgnored;
+        return;
+      }
+      const linktest::Nanos now = linktest::MonotonicNow();
+      if (!datagram.truncated && reflector.Answer(StampPeerOf(datagram.from), datagram.bytes,
+                                                  datagram.wallNs, datagram.ttl, now, answer)) {
+        if (io.SendWithTos(datagram.from, answer, datagram.tos.value_or(0)) != 0) ++sendFailures;
+        return;
+      }
+      if (options.echo &&
+          guard.AllowEcho(session::EchoPeerOf(datagram.from), datagram.bytes, now)) {
+        if (socket.SendTo(datagram.from,
+                          std::string_view(datagram.bytes.data(), datagram.bytes.size())) == 0) {
+          ++echoed;
+        } else {
+          ++sendFailures;
+        }
+      }
+    });
+  }
+  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
+  err.Line(
+      "reflected " + std::to_string(reflector.Answered()) + " STAMP probes, " +
+      std::to_string(reflector.Ignored()) + " datagrams not STAMP, " +
+      std::to_string(reflector.Refused()) + " refused (no room for a session), " +
+      std::to_string(selfIgnored) + " from this socket" +
+      (sendFailures > 0 ? ", " + std::to_string(sendFailures) + " sends failed" : std::string()));
+  if (options.echo) {
+    err.Line("echoed " + std::to_string(echoed) + ", " + std::to_string(guard.Refused()) +
+             " refused as an echo loop");
+  }
+  return StatusOfEnd(reason, options.end);
+}
+
 // The listening socket as the echo role sees it: it reads everything waiting (as capture all
 // does), and an echo leaves from where the datagram came to. The capture file holds the exchange
 // both ways: each echo as a row out after the datagram it answers.
 class ListenLink : public session::EndpointLink {
  public:
-  ListenLink(DatagramSocket& socket, DatagramOutput& output) : socket_(&socket), output_(&output) {}
+  ListenLink(DatagramSocket& socket, DatagramOutput& output, capture::PeerStatistics* peers)
+      : socket_(&socket), output_(&output), peers_(peers) {}
 
   // The row the echo role is about to answer; none outside the answer.
   void Answering(const capture::LoggedDatagram* row) { row_ = row; }
@@ -42,6 +132,16 @@ class ListenLink : public session::EndpointLink {
       echo.timeNs = capture::WallClockNow();
       echo.direction = capture::Direction::kOut;
       output_->PutToCapture(echo);
+      if (peers_ != nullptr) {
+        // An echo is a datagram out to the peer: its figures count it as the log would.
+        capture::NewDatagram sent;
+        sent.timeNs = echo.timeNs;
+        sent.direction = capture::Direction::kOut;
+        sent.length = static_cast<std::uint32_t>(bytes.size());
+        sent.peer = to;
+        if (row_->local != nullptr) sent.local = *row_->local;
+        peers_->RowLogged(sent);
+      }
     }
     return true;
   }
@@ -53,6 +153,7 @@ class ListenLink : public session::EndpointLink {
  private:
   DatagramSocket* socket_;
   DatagramOutput* output_;
+  capture::PeerStatistics* peers_;
   const capture::LoggedDatagram* row_ = nullptr;
 };
 
@@ -68,6 +169,10 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   options.bind = parsed.Value("bind");
   if (parsed.Has("bind") && options.bind.empty()) return Result::Fail("--bind needs an address");
   options.echo = parsed.Has("echo");
+  options.stamp = parsed.Has("stamp");
+  if (options.stamp && !parsed.Value("format").empty()) {
+    return Result::Fail("--format prints datagrams, which a STAMP reflector answers instead");
+  }
   const Checked<udp::ReachSettings> reach = ReadReach(parsed);
   if (!reach) return Result::Fail(reach.Text());
   options.reach = *reach;
@@ -80,6 +185,7 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Result::Fail(output.Text());
   options.output = *output;
+  options.peers = parsed.Has("peers");
   const Checked<std::string> metrics = ReadMetricsAddress(parsed);
   if (!metrics) return Result::Fail(metrics.Text());
   options.metrics = *metrics;
@@ -120,6 +226,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   const auto opened = DatagramSocket::Open(services.sockets, local, reach);
   if (!opened) {
     err.Line(kPrefix + opened.Text());
+    if (options.port < 1024 && opened.Text().find("10013") != std::string::npos) {
+      err.Line(std::string(kPrefix) + "port " + std::to_string(options.port) +
+               " needs root or the CAP_NET_BIND_SERVICE capability");
+    }
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;
@@ -132,7 +242,11 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     }
   }
 
+  if (options.stamp) return ReflectStamp(options, local, socket, services);
+
   capture::DatagramLog log;
+  capture::PeerStatistics peers;
+  if (options.peers) log.SetWatcher(&peers);
   capture::CaptureOptions captureOptions;
   captureOptions.backlogLimit = log.RowsKept();
   int error = 0;
@@ -160,7 +274,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
   // The echo role of the program and of run, with its guard against a loop between two copies.
-  ListenLink link(socket, output);
+  ListenLink link(socket, output, options.peers ? &peers : nullptr);
   session::EchoRole echo(link);
   echo.SetOn(options.echo);
   EndReason reason = EndReason::kStopped;
@@ -210,6 +324,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   }
   reader->SetRunning(false);
   output.Flush();
+  if (options.peers) PrintPeers(peers, capture::WallClockNow(), options.output.format, services);
 
   for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
   if (options.echo) err.Line(session::EchoSummaryText(echo));

@@ -69,4 +69,17 @@ std::string PeersJsonLines(const capture::PeerStatistics& peers, std::int64_t no
   return out;
 }
 
+void PrintPeers(const capture::PeerStatistics& peers, std::int64_t nowNs, OutputFormat format,
+                CliServices& services) {
+  if (format == OutputFormat::kJson) {
+    services.out.Write(PeersJsonLines(peers, nowNs));
+    services.out.EndRecord();
+    services.out.Flush();
+    return;
+  }
+  std::string table = PeersTableText(peers, nowNs);
+  if (!table.empty() && table.back() == '\n') table.pop_back();
+  services.err.Line(table);
+}
+
 }  // namespace cli

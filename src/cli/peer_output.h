@@ -11,6 +11,8 @@
 #include <string>
 
 #include "capture/peer_statistics.h"
+#include "cli/cli_services.h"
+#include "cli/datagram_output.h"
 
 namespace cli {
 
@@ -19,5 +21,9 @@ std::string PeersTableText(const capture::PeerStatistics& peers, std::int64_t no
 
 // The objects, a line each, ended by "\n".
 std::string PeersJsonLines(const capture::PeerStatistics& peers, std::int64_t nowNs);
+
+// The table where the format puts it: JSON objects on stdout, else the table on stderr.
+void PrintPeers(const capture::PeerStatistics& peers, std::int64_t nowNs, OutputFormat format,
+                CliServices& services);
 
 }  // namespace cli

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
@@ -15,6 +17,7 @@
 #include "cli/host_address.h"
 #include "cli/probe_targets_command.h"
 #include "cli/reach_arguments.h"
+#include "cli/stamp_io.h"
 #include "linktest/results_format.h"
 #include "session/traffic_link.h"
 
@@ -45,14 +48,36 @@ std::string FaultText(linktest::SettingsFault fault, const linktest::ProbeSettin
              Number(linktest::kMaxProbesPerSecond) + " probes/s)";
     case linktest::SettingsFault::kSize:
       return "--size " + std::to_string(settings.size) + " is out of range (" +
-             std::to_string(linktest::kProbeHeaderSize) + " to " +
+             std::to_string(linktest::MinProbeSize(settings.kind)) + " to " +
              std::to_string(linktest::kMaxProbeSize) + " bytes)";
     case linktest::SettingsFault::kCount:
       return "--count " + std::to_string(settings.count) + " is more probes than a run numbers";
     case linktest::SettingsFault::kTimeout:
       return "--timeout is out of range (1ms to 60s)";
+    case linktest::SettingsFault::kDuration:
+      return "--duration is out of range (up to 31 days)";
+    case linktest::SettingsFault::kWarmup:
+      return "--warmup " + std::to_string(settings.warmup) + " leaves no probe of --count " +
+             std::to_string(settings.count) + " to measure";
+    case linktest::SettingsFault::kDscp:
+      return "--dscp " + std::to_string(settings.dscp) + " is out of range (0 to 63)";
   }
   return "the settings are out of range";
+}
+
+// "[  1.0-  2.0 s] sent 1000 lost 0 (0.00 %) median 0.052 ms p99 0.210 ms"
+std::string IntervalLine(const linktest::IntervalFigures& f) {
+  char span[48];
+  std::snprintf(span, sizeof span, "[%5.1f-%5.1f s]", static_cast<double>(f.startNs) / 1e9,
+                static_cast<double>(f.endNs) / 1e9);
+  const std::uint64_t decided = f.received + f.lost;
+  const double loss =
+      decided > 0 ? 100.0 * static_cast<double>(f.lost) / static_cast<double>(decided) : 0;
+  std::string line = std::string(span) + " sent " + std::to_string(f.sent) + " lost " +
+                     std::to_string(f.lost) + " (" + Figure(loss, 2) + " %)";
+  if (f.rtt.count == 0) return line + " no echo";
+  return line + " median " + linktest::MillisecondsText(static_cast<double>(f.rtt.medianNs)) +
+         " ms p99 " + linktest::MillisecondsText(static_cast<double>(f.rtt.p99Ns)) + " ms";
 }
 
 }  // namespace
@@ -61,24 +86,60 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
   using Result = Checked<ProbeOptions>;
   ProbeOptions options;
   const auto& operands = parsed.Operands();
+  const bool stamp = parsed.Has("stamp");
   bool hostAndPort = false;
   const Checked<AgentOptions> agent = ReadAgentOptions(parsed, hostAndPort);
   if (!hostAndPort) {
     if (!agent) return Result::Fail(agent.Text());
     options.agent = *agent;
   } else {
-    if (operands.size() < 2) return Result::Fail("missing HOST and PORT");
+    if (operands.empty()) return Result::Fail(stamp ? "missing HOST" : "missing HOST and PORT");
+    if (operands.size() < 2 && !stamp) return Result::Fail("missing PORT");
     if (operands.size() > 2) return Result::Fail("unexpected argument '" + operands[2] + "'");
     options.host = operands[0];
-    const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
-    if (!port) return Result::Fail(port.Text());
-    options.port = *port;
+    if (operands.size() == 2) {
+      const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
+      if (!port) return Result::Fail(port.Text());
+      options.port = *port;
+    } else {
+      options.port = linktest::kStampPort;  // STAMP's own
+    }
     if (!agent) return Result::Fail(agent.Text());
     options.agent = *agent;
     if (options.agent.many) {
       options.agent.targets.push_back(
           {options.host, options.port, agent::HostPortText(options.host, options.port)});
     }
+  }
+  // Many targets share the capture reader, which reads no DSCP; one target does it all.
+  if (options.agent.many && (stamp || parsed.Has("dscp"))) {
+    return Result::Fail(std::string(stamp ? "--stamp" : "--dscp") +
+                        " probes one target: give HOST [PORT] alone, without --metrics");
+  }
+  if (stamp) options.settings.kind = linktest::ProbeKind::kStamp;
+  if (parsed.Has("reflector")) {
+    const std::string kind = parsed.Value("reflector");
+    if (kind != "stateful" && kind != "stateless") {
+      return Result::Fail("invalid reflector '" + kind +
+                          "' for --reflector (stateful or stateless)");
+    }
+    if (!stamp) return Result::Fail("--reflector is for STAMP probes: give --stamp too");
+    options.settings.reflector = kind == "stateless" ? linktest::ReflectorKind::kStateless
+                                                     : linktest::ReflectorKind::kStateful;
+  }
+  if (parsed.Has("dscp")) {
+    const Checked<std::uint64_t> dscp = ParseCount(parsed.Value("dscp"), "--dscp");
+    if (!dscp) return Result::Fail(dscp.Text());
+    options.settings.dscp = static_cast<int>(std::min<std::uint64_t>(*dscp, 1000));
+  }
+  if (auto fault = ReadGiven(parsed, "warmup", ParseCount, options.settings.warmup)) {
+    return Result::Fail(*fault);
+  }
+  if (parsed.Has("duration")) {
+    const Checked<Duration> duration = ParseDuration(parsed.Value("duration"), "--duration");
+    if (!duration) return Result::Fail(duration.Text());
+    if (duration->count() <= 0) return Result::Fail("--duration must be longer than 0");
+    options.settings.duration = duration->count();
   }
 
   if (auto fault = ReadGiven(parsed, "rate", ParseDecimal, options.settings.probesPerSecond)) {
@@ -184,28 +245,61 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   }});
   // The echoes are read as the program's link test reads them: by the capture reader, each with
   // the kernel's receive time, so a round trip leaves out how long this process took to wake.
+  // STAMP and a DSCP of the probes' own need more of each answer (its DSCP), which a reader of
+  // the socket's own gives, with the same receive times.
+  const bool detailed =
+      options.settings.kind == linktest::ProbeKind::kStamp || options.settings.dscp != 0;
   capture::DatagramLog log;
-  capture::CaptureOptions captureOptions;
-  captureOptions.backlogLimit = log.RowsKept();
-  int readerError = 0;
-  const std::unique_ptr<capture::CaptureReader> reader =
-      capture::CaptureReader::Start(services.sockets, socket.Handle(), captureOptions, readerError);
-  if (!reader) {
-    err.Line(kPrefix + SocketFailureText("the capture reader", readerError));
-    return ExitStatus::kSocketFailure;
+  std::unique_ptr<capture::CaptureReader> reader;
+  std::optional<DetailedSocketIo> io;
+  if (detailed) {
+    io.emplace(socket.Descriptor());
+    if (options.settings.dscp != 0) {
+      if (const int code = io->SetDscp(options.settings.dscp); code != 0) {
+        err.Line(std::string(kPrefix) + "cannot mark the probes with DSCP " +
+                 std::to_string(options.settings.dscp) + ": " + std::strerror(code));
+        return ExitStatus::kSocketFailure;
+      }
+    }
+  } else {
+    capture::CaptureOptions captureOptions;
+    captureOptions.backlogLimit = log.RowsKept();
+    int readerError = 0;
+    reader = capture::CaptureReader::Start(services.sockets, socket.Handle(), captureOptions,
+                                           readerError);
+    if (!reader) {
+      err.Line(kPrefix + SocketFailureText("the capture reader", readerError));
+      return ExitStatus::kSocketFailure;
+    }
+    reader->SetRunning(true);
   }
-  reader->SetRunning(true);
+  const int readyDescriptor = detailed ? socket.Descriptor() : reader->ReadyDescriptor();
   linktest::RunLabels labels{
       .peer = targetText, .local = {}, .started = capture::IsoLocalTime(linktest::WallNow())};
   if (!engine.Start(options.settings, labels)) {
     err.Line(kPrefix + std::string("the settings are out of range"));
     return ExitStatus::kUsage;
   }
+  const bool stamp = options.settings.kind == linktest::ProbeKind::kStamp;
+  const std::string length =
+      options.settings.duration > 0
+          ? " for " + Number(static_cast<double>(options.settings.duration) / 1e9) + " s"
+      : options.settings.count > 0 ? ", " + std::to_string(options.settings.count) + " probes"
+                                   : std::string(", until interrupted");
   err.Line("probing " + targetText + ReachNote(options.reach, target) + ": " +
-           Number(options.settings.probesPerSecond) + " probes/s of " +
-           std::to_string(options.settings.size) + " bytes" +
-           (options.settings.count > 0 ? ", " + std::to_string(options.settings.count) + " probes"
-                                       : std::string(", until interrupted")));
+           Number(options.settings.probesPerSecond) + (stamp ? " STAMP" : "") + " probes/s of " +
+           std::to_string(options.settings.size) + " bytes" + length);
+  // Interval reports go where they do not break the JSON on stdout.
+  const auto report = [&](const linktest::IntervalFigures& figures) {
+    if (options.json) {
+      err.Line(IntervalLine(figures));
+    } else {
+      services.out.Write(IntervalLine(figures) + "\n");
+      services.out.EndRecord();
+    }
+  };
+  const linktest::Nanos reportEvery = options.agent.interval ? options.agent.interval->count() : 0;
+  linktest::Nanos nextReport = linktest::MonotonicNow() + reportEvery;
 
   int stopsSeen = 0;
   int localAsks = 0;
@@ -231,10 +325,14 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
       err.Line(kPrefix + SocketFailureText("send to " + targetText, lastSendError));
       return ExitStatus::kSocketFailure;
     }
-    const std::optional<linktest::Nanos> wake = engine.NextWake();
+    if (reportEvery > 0 && linktest::MonotonicNow() >= nextReport) {
+      report(engine.TakeInterval());
+      nextReport += reportEvery;
+    }
+    std::optional<linktest::Nanos> wake = engine.NextWake();
     if (!wake) break;
-    const WaitEnd end =
-        services.signals.WaitUntil(toSteady(*wake), reader->ReadyDescriptor(), stopsSeen);
+    if (reportEvery > 0) wake = std::min(*wake, nextReport);
+    const WaitEnd end = services.signals.WaitUntil(toSteady(*wake), readyDescriptor, stopsSeen);
     if (end == WaitEnd::kStop) {
       stopsSeen = services.signals.StopCount();
       // The first request waits for the echoes on their way; a second one ends it now.
@@ -245,6 +343,13 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
         break;
       }
     }
+    if (io) {
+      io->ReadWaiting([&](const DetailedDatagram& datagram) {
+        if (datagram.truncated) return;
+        engine.Receive(datagram.bytes, linktest::MonotonicOfWall(datagram.wallNs), datagram.tos);
+      });
+      continue;
+    }
     const capture::TickReport read = reader->Drain(log);
     for (std::uint64_t s = std::max(read.firstSequence, log.FirstSequence()); s < read.endSequence;
          ++s) {
@@ -253,6 +358,10 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
       engine.Receive(std::span<const char>(row.bytes.data(), row.bytes.size()),
                      session::MonotonicArrival(row));
     }
+  }
+  if (reportEvery > 0) {
+    const linktest::IntervalFigures last = engine.TakeInterval();
+    if (last.endNs > last.startNs) report(last);
   }
   const linktest::LinkResults results = engine.Snapshot();
   if (options.json) {

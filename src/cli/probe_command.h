@@ -1,7 +1,9 @@
 #pragma once
 // `pellow-cli probe HOST PORT`: the link test against any echo server, through the link test's
 // own engine, from a socket of its own; the results on stdout as the program words them (text)
-// or as its JSON, and an exit status that says whether the limits given were kept.
+// or as its JSON, and an exit status that says whether the limits given were kept. With --stamp
+// the probes are STAMP's (RFC 8762) toward a STAMP or TWAMP-Light reflector (port 862 unless
+// given), with the loss split by direction.
 
 #include <cstdint>
 #include <optional>

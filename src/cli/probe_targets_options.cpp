@@ -47,7 +47,9 @@ Checked<AgentOptions> ReadAgentOptions(const ParsedOptions& parsed, bool& hostAn
       return Result::Fail("missing HOST and PORT");
     }
   }
-  options.many = !hostAndPort || options.interval || !options.metrics.empty();
+  // One HOST PORT with --interval stays the single link test, which prints its own interval
+  // lines (without a target's name before them).
+  options.many = !hostAndPort || !options.metrics.empty();
   return options;
 }
 

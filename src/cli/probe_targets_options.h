@@ -1,7 +1,7 @@
 #pragma once
 // What `probe` takes to probe many targets at once: `HOST:PORT` operands, a targets file
 // (re-read on SIGHUP), a report interval and the metrics address. A plain `probe HOST PORT`
-// without --interval or --metrics stays the single link test it always was.
+// without --metrics stays the single link test it always was (with --interval, its own lines).
 
 #include <optional>
 #include <string>
@@ -22,8 +22,7 @@ inline constexpr OptionSpec kReportIntervalOption{
     "interval", 'i', "DURATION", "a line per target this often, with the\nlast minute's figures"};
 
 struct AgentOptions {
-  // Probing through the many-target runner: HOST:PORT operands, --targets, --interval or
-  // --metrics given.
+  // Probing through the many-target runner: HOST:PORT operands, --targets or --metrics given.
   bool many = false;
   std::vector<agent::TargetSpec> targets;  // the operands, as targets
   std::string targetsFile;

@@ -54,17 +54,8 @@ ExitStatus ReadCapture(const ReadOptions& options, CliServices& services) {
     services.out.EndRecord();
     if (services.out.Error() != 0) break;
   }
-  if (options.peers) {
-    // The rates now are those of the capture's own last second.
-    if (options.format == OutputFormat::kJson) {
-      services.out.Write(PeersJsonLines(peers, peers.NewestNs()));
-      services.out.EndRecord();
-    } else {
-      std::string table = PeersTableText(peers, peers.NewestNs());
-      if (!table.empty() && table.back() == '\n') table.pop_back();
-      services.err.Line(table);
-    }
-  }
+  // The rates now are those of the capture's own last second.
+  if (options.peers) PrintPeers(peers, peers.NewestNs(), options.format, services);
   services.out.Flush();
   const capture::FileCounts& counts = reader->Counts();
   std::string summary = "Read " + std::to_string(counts.datagrams) + " UDP datagram" +

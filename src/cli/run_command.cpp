@@ -8,8 +8,10 @@
 
 #include "agent/metrics_endpoint.h"
 #include "agent/traffic_metrics.h"
+#include "capture/endpoint_details.h"
 #include "cli/datagram_socket.h"
 #include "cli/metrics_option.h"
+#include "cli/peer_output.h"
 #include "cli/periodic_ticks.h"
 #include "cli/reach_arguments.h"
 #include "cli/traffic_metrics_observer.h"
@@ -98,6 +100,7 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
   const Checked<OutputChoice> output = ReadOutputChoice(parsed);
   if (!output) return Checked<RunOptions>::Fail(output.Text());
   options.output = *output;
+  options.peers = parsed.Has("peers");
   if (!parsed.Operands().empty()) {
     return Checked<RunOptions>::Fail("unexpected argument '" + parsed.Operands().front() + "'");
   }
@@ -240,6 +243,9 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   traffic.RemoveObserver(&counting);
   stop();
   output.Flush();
+  if (options.peers) {
+    PrintPeers(traffic.Figures().peers, capture::WallClockNow(), options.output.format, services);
+  }
 
   // Read, but let go before a row was made of it: the output fell behind a flood.
   if (!printer.CountReached() && received > summary.Datagrams()) {

@@ -18,6 +18,7 @@ struct RunOptions {
   std::string folder;  // empty: the program's own settings folder
   EndConditions end;
   OutputChoice output;
+  bool peers = false;  // the per-peer table at the end
   // The reach options given, read over EX.dat's reach settings when the run starts.
   ParsedOptions reachGiven;
   std::string metrics;  // --metrics ADDRESS:PORT; empty for none

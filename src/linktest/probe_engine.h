@@ -39,10 +39,12 @@
 #include <vector>
 
 #include "linktest/clock.h"
+#include "linktest/clock_sync.h"
 #include "linktest/probe_ledger.h"
 #include "linktest/probe_schedule.h"
 #include "linktest/probe_settings.h"
 #include "linktest/rtt_statistics.h"
+#include "linktest/stamp_packet.h"
 #include "linktest/time_series.h"
 
 namespace linktest {
@@ -87,10 +89,38 @@ struct LinkResults {
 
   RttFigures rtt{};
 
+  // STAMP toward a stateful reflector: of the probes lost (the late ones left out), those that
+  // never reached the reflector and those whose answer was lost on the way back, from the
+  // reflector's own sequence numbers. Nothing for Pellow's probes or a stateless reflector. The
+  // direction of a probe lost before the first answer is a guess (it counts as the way back).
+  std::optional<std::uint64_t> lostForward;
+  std::optional<std::uint64_t> lostBackward;
+  // STAMP: one-way delays, measured only while both ends' S bits said their clocks are
+  // synchronised (forward: probe sent to reflector's receive time; backward: reflector's transmit
+  // time to arrival). count 0 when they never did.
+  RttFigures forward{};
+  RttFigures backward{};
+  bool localSynchronised = false;  // the S bit this end sent
+
+  // DSCPs the answers came back with: bit d set when one came with DSCP d (those read with
+  // their traffic class known).
+  std::uint64_t dscpBackSeen = 0;
+
   double probesOutPerSecond = 0;
   double echoesBackPerSecond = 0;  // every echo of this run, late ones and duplicates included
   double bytesOutPerSecond = 0;    // UDP payload
   double bytesBackPerSecond = 0;
+};
+
+// What happened between two calls of ProbeEngine::TakeInterval: the probes sent, the echoes in
+// time and the losses decided then, and the round trips of those echoes.
+struct IntervalFigures {
+  Nanos startNs = 0;  // since the run's start
+  Nanos endNs = 0;
+  std::uint64_t sent = 0;
+  std::uint64_t received = 0;
+  std::uint64_t lost = 0;
+  RttFigures rtt{};
 };
 
 struct EngineOptions {
@@ -100,6 +130,10 @@ struct EngineOptions {
   std::function<Nanos()> clock{};
   // Gives run ids; a new run never reuses the id of the run before. Random unless set.
   std::function<std::uint32_t()> runIds{};
+  // STAMP: the wall clock of the timestamps (WallNow unless set) and whether this host's clock is
+  // synchronised (SystemClockState unless set), asked at each start.
+  std::function<std::int64_t()> wallClock{};
+  std::function<ClockState()> clockState{};
   ScheduleLimits scheduleLimits{};
   Nanos seriesInterval = 100 * kMillisecond;  // the plot's first resolution, at least one probe
   std::size_t seriesPoints = 600;
@@ -127,8 +161,13 @@ class ProbeEngine {
 
   // Sends the probes due, decides the losses due and ends the wait after the last probe.
   void Poll();
-  // A datagram read at arrival (on the engine's clock) while the test runs; anything may come.
-  void Receive(std::span<const char> bytes, Nanos arrival);
+  // A datagram read at arrival (on the engine's clock) while the test runs, with its IP TOS or
+  // traffic class byte when known; anything may come.
+  void Receive(std::span<const char> bytes, Nanos arrival,
+               std::optional<std::uint8_t> tos = std::nullopt);
+
+  // The figures since the last call (or the start), and a new interval from now.
+  IntervalFigures TakeInterval();
 
   // When Poll next has something to do: a probe due, a loss to decide or the wait to end.
   // nullopt when idle or finished.
@@ -142,7 +181,16 @@ class ProbeEngine {
   void SendDue();
   void BeginDrain(Nanos sendingEnd);
   void Finish(Nanos now);
-  void CountLost(Nanos sendTime);
+  void CountLost(std::uint64_t sequence, Nanos sendTime);
+  // The probe an answer is of, with the reflector's details for STAMP; nullopt when foreign.
+  struct Answer {
+    std::uint64_t sequence = 0;
+    Nanos sendTime = 0;
+    std::optional<StampReflectorPacket> stamp;
+  };
+  std::optional<Answer> Identify(std::span<const char> bytes) const;
+  void CountAnswered(const Answer& answer, Nanos arrival);
+  void WriteHeader(std::uint32_t runId, std::uint64_t sequence, Nanos sendTime);
 
   EngineOptions options_;
   std::mutex sendMutex_;      // one Poll or Start at a time; taken before mutex_
@@ -162,6 +210,20 @@ class ProbeEngine {
   RttStatistics rtt_;
   TimeSeries series_;
   std::string probe_;  // the probe being sent: header rewritten for each, padding kept; sendMutex_
+  Nanos wallOffset_ = 0;  // monotonic minus wall, for the STAMP timestamps of this run
+  ErrorEstimate error_{};
+
+  RttStatistics forward_;
+  RttStatistics backward_;
+  std::uint64_t answeredProbes_ = 0;  // probes answered at all, late ones included (STAMP)
+  bool anyReflectorSequence_ = false;
+  std::uint64_t reflectorBase_ = 0;   // the reflector's number of this run's first probe
+  std::uint64_t reflectorHigh_ = 0;   // the highest number it gave
+  std::uint64_t lowestAnswered_ = 0;  // the lowest probe answered
+  std::uint64_t dscpBackSeen_ = 0;
+
+  IntervalFigures interval_;
+  RttStatistics intervalRtt_;
 
   std::uint64_t sent_ = 0;
   std::uint64_t received_ = 0;

@@ -18,6 +18,12 @@ Nanos ProbeLedger::OldestWaitingSendTime() const {
   return decided_ < next_ ? sendTime_[decided_ & mask_] : 0;
 }
 
+std::optional<Nanos> ProbeLedger::SendTimeOf(std::uint64_t sequence) const {
+  if (sequence >= next_ || next_ - sequence > capacity()) return std::nullopt;
+  if (state_[sequence & mask_] == kUnsent) return std::nullopt;
+  return sendTime_[sequence & mask_];
+}
+
 void ProbeLedger::Withdraw(std::uint64_t sequence) {
   if (sequence >= next_ || next_ - sequence > capacity()) return;
   std::uint8_t& state = state_[sequence & mask_];

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "linktest/clock.h"
@@ -41,7 +42,8 @@ class ProbeLedger {
   Nanos OldestWaitingSendTime() const;
 
   // Records probe NextSequence() as sent at sendTime (never earlier than the one before). When
-  // its slot still held a waiting probe, that probe is decided lost and onLost(sendTime) is called.
+  // its slot still held a waiting probe, that probe is decided lost and onLost(sequence, sendTime)
+  // is called.
   template <class OnLost>
   void Sent(Nanos sendTime, OnLost&& onLost) {
     if (next_ - decided_ == capacity()) ExpireOldest(onLost);
@@ -53,7 +55,7 @@ class ProbeLedger {
   }
 
   // Decides lost every probe that has waited longer than timeout at now, oldest first, calling
-  // onLost(sendTime) for each.
+  // onLost(sequence, sendTime) for each.
   template <class OnLost>
   void Expire(Nanos now, Nanos timeout, OnLost&& onLost) {
     while (decided_ < next_ && now - sendTime_[decided_ & mask_] > timeout) ExpireOldest(onLost);
@@ -69,6 +71,9 @@ class ProbeLedger {
   // waiting and is never judged.
   void Withdraw(std::uint64_t sequence);
 
+  // The send time of probe `sequence`, while the ledger remembers it and it went out.
+  std::optional<Nanos> SendTimeOf(std::uint64_t sequence) const;
+
   // An echo of probe `sequence` that carried sendTime and arrived at arrival.
   EchoMatch Match(std::uint64_t sequence, Nanos sendTime, Nanos arrival, Nanos timeout);
 
@@ -83,7 +88,7 @@ class ProbeLedger {
     if (state_[slot] == kWaiting) {
       state_[slot] = kLost;
       --waiting_;
-      onLost(sendTime_[slot]);
+      onLost(decided_, sendTime_[slot]);
     }
     ++decided_;
     SkipAnswered();

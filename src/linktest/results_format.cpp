@@ -62,7 +62,108 @@ std::string StringOrNull(const std::string& text) {
   return json + "\"";
 }
 
+std::string RttLine(const RttFigures& rtt) {
+  return "min " + MillisecondsText(static_cast<double>(rtt.minNs)) + ", mean " +
+         MillisecondsText(rtt.meanNs) + ", median " +
+         MillisecondsText(static_cast<double>(rtt.medianNs)) + ", p99 " +
+         MillisecondsText(static_cast<double>(rtt.p99Ns)) + ", max " +
+         MillisecondsText(static_cast<double>(rtt.maxNs));
+}
+
+std::string RttJson(const RttFigures& rtt, bool full) {
+  const auto ms = [](double ns) { return FixedText(ns / 1e6, 6); };
+  std::string json =
+      "{\"count\":" + std::to_string(rtt.count) + ",\"min\":" + ms(static_cast<double>(rtt.minNs)) +
+      ",\"mean\":" + ms(rtt.meanNs) + ",\"median\":" + ms(static_cast<double>(rtt.medianNs));
+  if (full) json += ",\"p90\":" + ms(static_cast<double>(rtt.p90Ns));
+  json += ",\"p99\":" + ms(static_cast<double>(rtt.p99Ns));
+  if (full) {
+    json += ",\"p99_9\":" + ms(static_cast<double>(rtt.p99_9Ns)) +
+            ",\"p99_99\":" + ms(static_cast<double>(rtt.p99_99Ns));
+  }
+  json += ",\"max\":" + ms(static_cast<double>(rtt.maxNs));
+  if (full) json += ",\"stddev\":" + ms(rtt.stddevNs) + ",\"jitter\":" + ms(rtt.jitterNs);
+  return json + "}";
+}
+
+std::string OptionalCount(const std::optional<std::uint64_t>& count) {
+  return count ? std::to_string(*count) : "null";
+}
+
 }  // namespace
+
+const char* DscpName(int dscp) {
+  switch (dscp) {
+    case 0:
+      return "CS0";
+    case 1:
+      return "LE";
+    case 8:
+      return "CS1";
+    case 10:
+      return "AF11";
+    case 12:
+      return "AF12";
+    case 14:
+      return "AF13";
+    case 16:
+      return "CS2";
+    case 18:
+      return "AF21";
+    case 20:
+      return "AF22";
+    case 22:
+      return "AF23";
+    case 24:
+      return "CS3";
+    case 26:
+      return "AF31";
+    case 28:
+      return "AF32";
+    case 30:
+      return "AF33";
+    case 32:
+      return "CS4";
+    case 34:
+      return "AF41";
+    case 36:
+      return "AF42";
+    case 38:
+      return "AF43";
+    case 40:
+      return "CS5";
+    case 44:
+      return "VA";
+    case 46:
+      return "EF";
+    case 48:
+      return "CS6";
+    case 56:
+      return "CS7";
+    default:
+      return "";
+  }
+}
+
+std::string DscpText(int dscp) {
+  const std::string name = DscpName(dscp);
+  if (name.empty()) return std::to_string(dscp);
+  return dscp == 0 ? "0 (CS0)" : name + " (" + std::to_string(dscp) + ")";
+}
+
+std::string DscpReport(int sent, std::uint64_t seenBack) {
+  std::string text = "sent " + DscpText(sent);
+  if (seenBack == 0) return text + ", no answer read with its DSCP";
+  if (seenBack == std::uint64_t{1} << sent) return text + ", came back unchanged";
+  text += ", came back with ";
+  bool first = true;
+  for (int d = 0; d <= 63; ++d) {
+    if ((seenBack >> d & 1) == 0) continue;
+    text += (first ? "" : ", ") + DscpText(d);
+    first = false;
+  }
+  return text;
+}
 
 std::string ResultsText(const LinkResults& r) {
   std::string text;
@@ -90,6 +191,10 @@ std::string ResultsText(const LinkResults& r) {
           " %), " + std::to_string(r.late) + " late, " +
           Plural(r.duplicates, "duplicate", "duplicates") + ", " + std::to_string(r.reordered) +
           " reordered, " + std::to_string(r.inFlight) + " in flight\n";
+  if (r.lostForward && r.lostBackward) {
+    text += "Lost on the way there: " + std::to_string(*r.lostForward) +
+            "; lost on the way back: " + std::to_string(*r.lostBackward) + "\n";
+  }
   if (r.rtt.count == 0) {
     // Once the run is over no echo is still to come.
     text += r.state == RunState::kFinished ? "Round trip (ms): no echoes\n"
@@ -101,6 +206,19 @@ std::string ResultsText(const LinkResults& r) {
             MillisecondsText(static_cast<double>(r.rtt.p99Ns)) + ", max " +
             MillisecondsText(static_cast<double>(r.rtt.maxNs)) + ", jitter " +
             MillisecondsText(r.rtt.jitterNs) + "\n";
+    if (r.rtt.count > 0) {
+      text += "Percentiles (ms): p90 " + MillisecondsText(static_cast<double>(r.rtt.p90Ns)) +
+              ", p99.9 " + MillisecondsText(static_cast<double>(r.rtt.p99_9Ns)) + ", p99.99 " +
+              MillisecondsText(static_cast<double>(r.rtt.p99_99Ns)) + ", stddev " +
+              MillisecondsText(r.rtt.stddevNs) + "\n";
+    }
+  }
+  if (r.forward.count > 0) {
+    text += "One way there (ms, both clocks synchronised): " + RttLine(r.forward) + "\n";
+    text += "One way back (ms, both clocks synchronised): " + RttLine(r.backward) + "\n";
+  }
+  if (r.settings.dscp != 0 || (r.dscpBackSeen & ~std::uint64_t{1}) != 0) {
+    text += "DSCP: " + DscpReport(r.settings.dscp, r.dscpBackSeen) + "\n";
   }
   text += "Out: " + FixedText(r.probesOutPerSecond, 1) + " probes/s, " +
           BitRateText(r.bytesOutPerSecond) + "; back: " + FixedText(r.echoesBackPerSecond, 1) +
@@ -135,6 +253,15 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
   json += ",\"settings\":{\"probes_per_second\":" + Rate(r.settings.probesPerSecond) +
           ",\"size\":" + count(r.settings.size) + ",\"count\":" + count(r.settings.count) +
           ",\"timeout_ms\":" + ms(static_cast<double>(r.settings.timeout)) + "}";
+  json.pop_back();  // the settings' closing brace: the probes' kind and the rest go inside
+  json += ",\"probe\":\"" + std::string(r.settings.kind == ProbeKind::kStamp ? "stamp" : "pellow") +
+          "\",\"reflector\":" +
+          (r.settings.kind != ProbeKind::kStamp               ? std::string("null")
+           : r.settings.reflector == ReflectorKind::kStateful ? std::string("\"stateful\"")
+                                                              : std::string("\"stateless\"")) +
+          ",\"duration_s\":" + seconds(r.settings.duration) +
+          ",\"warmup\":" + count(r.settings.warmup) +
+          ",\"dscp\":" + std::to_string(r.settings.dscp) + "}";
   json += ",\"peer\":" + StringOrNull(r.labels.peer) +
           ",\"local\":" + StringOrNull(r.labels.local) +
           ",\"started\":" + StringOrNull(r.labels.started);
@@ -144,7 +271,8 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
           ",\"late\":" + count(r.late) + ",\"duplicates\":" + count(r.duplicates) +
           ",\"reordered\":" + count(r.reordered) + ",\"in_flight\":" + count(r.inFlight) +
           ",\"ignored\":" + count(r.ignored) + ",\"send_failures\":" + count(r.sendFailures) +
-          ",\"skipped\":" + count(r.skipped);
+          ",\"skipped\":" + count(r.skipped) + ",\"lost_forward\":" + OptionalCount(r.lostForward) +
+          ",\"lost_backward\":" + OptionalCount(r.lostBackward);
   if (r.rtt.count == 0) {
     json += ",\"rtt_ms\":null";
   } else {
@@ -159,6 +287,20 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
             ",\"stddev\":" + ms(r.rtt.stddevNs) + ",\"jitter\":" + ms(r.rtt.jitterNs) + "}";
   }
   json += ",\"rtt_histogram\":" + RttHistogramJson(r.rtt.buckets);
+  if (r.forward.count == 0) {
+    json += ",\"one_way_ms\":null";
+  } else {
+    json += ",\"one_way_ms\":{\"synchronised\":true,\"forward\":" + RttJson(r.forward, false) +
+            ",\"backward\":" + RttJson(r.backward, false) + "}";
+  }
+  json += ",\"dscp_back\":[";
+  bool firstDscp = true;
+  for (int d = 0; d <= 63; ++d) {
+    if ((r.dscpBackSeen >> d & 1) == 0) continue;
+    json += (firstDscp ? "" : ",") + std::to_string(d);
+    firstDscp = false;
+  }
+  json += "]";
   json += ",\"probes_out_per_second\":" + FixedText(r.probesOutPerSecond, 3) +
           ",\"echoes_back_per_second\":" + FixedText(r.echoesBackPerSecond, 3) +
           ",\"bytes_out_per_second\":" + FixedText(r.bytesOutPerSecond, 3) +

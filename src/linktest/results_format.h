@@ -2,6 +2,7 @@
 // A link test's results as the operator takes them away: plain text for the clipboard and for
 // pellow-cli's summary, and JSON for a file or a script. Numbers use '.' whatever the locale.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -20,7 +21,8 @@ namespace linktest {
 //   Not counted: 0 ignored datagrams, 0 send failures, 0 skipped slots
 std::string ResultsText(const LinkResults& results);
 
-// One JSON object: the settings, "peer", "local" and "started" (null when not known), the counts,
+// One JSON object: the settings (with the probes' kind, "pellow" or "stamp", the reflector's,
+// the duration, warm-up and DSCP), "peer", "local" and "started" (null when not known), the counts,
 // "rtt_ms" (null before the first echo), "rtt_histogram", the rates, and "series", the plot's
 // points.
 std::string ResultsJson(const LinkResults& results, std::span<const SeriesPoint> series);
@@ -28,6 +30,14 @@ std::string ResultsJson(const LinkResults& results, std::span<const SeriesPoint>
 // The fixed-bound histogram: {"le_ms":[0.05,...,5000],"cumulative":[...]}, the cumulative
 // counts one longer than the bounds, the last one every round trip.
 std::string RttHistogramJson(const RttBuckets& buckets);
+
+// A DSCP's name ("EF", "AF41", "CS0", "LE", "VA"); empty for one that has none.
+const char* DscpName(int dscp);
+// As the results show a DSCP: "EF (46)", "0 (CS0)", "13".
+std::string DscpText(int dscp);
+// What became of the probes' marking: "sent EF (46), came back with 0 (CS0)", "sent EF (46),
+// came back unchanged", from the set of DSCPs the answers came with (bit d for DSCP d).
+std::string DscpReport(int sent, std::uint64_t seenBack);
 
 // A number with `decimals` places after a '.', whatever the locale: the figures' one text form.
 std::string FixedText(double value, int decimals);

@@ -51,6 +51,10 @@ ProbeBox BoxOf(linktest::SettingsFault fault) {
     case linktest::SettingsFault::kCount:
       return ProbeBox::kCount;
     case linktest::SettingsFault::kTimeout:
+    // The window sets none of these out of their limits.
+    case linktest::SettingsFault::kDuration:
+    case linktest::SettingsFault::kWarmup:
+    case linktest::SettingsFault::kDscp:
       break;
   }
   return ProbeBox::kTimeout;

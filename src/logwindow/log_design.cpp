@@ -67,6 +67,8 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::Label& statusLbl = form.AddLabel("StatusLbl");
 
   forms::MenuItem& menuFile = form.AddMenu("menuFile", "&File");
+  forms::MenuItem& menuOpen = form.AddMenuItem(menuFile, "menuOpen", "&Open\x85");
+  menuOpen.SetShortcut('O');
   forms::MenuItem& menuSaveAs = form.AddMenuItem(menuFile, "menuSaveAs", "Save &As\x85");
   menuSaveAs.SetShortcut('S');
   forms::MenuItem& menuClose = form.AddMenuItem(menuFile, "menuClose", "&Close");
@@ -84,6 +86,11 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::MenuItem& menuFollow = form.AddMenuItem(menuCapture, "menuFollow", "&Follow Newest");
   menuFollow.SetCheckable(true);
   menuFollow.SetChecked(true);
+  forms::MenuItem& menuView = form.AddMenu("menuView", "&View");
+  forms::MenuItem& menuPeers = form.AddMenuItem(menuView, "menuPeers", "&Peers");
+  menuPeers.SetShortcut('P');
+  forms::MenuItem& menuRates = form.AddMenuItem(menuView, "menuRates", "&Rates");
+  menuRates.SetShortcut('R');
 
   forms::Timer& refresh = form.AddTimer("RefreshTimer");
   refresh.SetInterval(kRefreshMs);
@@ -92,10 +99,11 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   form.Move(2400, 2400, form.Width(), form.Height());
   form.SetClientSize(11400, 6600);
 
-  LogDesign design{form,      findLbl,     findTB,         hexChk,       peerLbl,    peerTB,
-                   inChk,     outChk,      findProblemLbl, rowsTbl,      dumpTB,     statusLbl,
-                   menuFile,  menuSaveAs,  menuClose,      menuEdit,     menuCopy,   menuFind,
-                   menuClear, menuCapture, menuCaptureAll, menuRowsKept, menuFollow, refresh};
+  LogDesign design{form,     findLbl,   findTB,         hexChk,         peerLbl,      peerTB,
+                   inChk,    outChk,    findProblemLbl, rowsTbl,        dumpTB,       statusLbl,
+                   menuFile, menuOpen,  menuSaveAs,     menuClose,      menuEdit,     menuCopy,
+                   menuFind, menuClear, menuCapture,    menuCaptureAll, menuRowsKept, menuFollow,
+                   menuView, menuPeers, menuRates,      refresh};
   ArrangeLog(design);
   return design;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The traffic log's window "Pellow Log" as designed: the find boxes along the top, the table of
-// rows, the selected datagram's hex and text dump, and the status line; the menus File (Save As,
-// Close), Edit (Copy, Find, Clear) and Capture (Capture All, Rows Kept, Follow Newest); and the
+// rows, the selected datagram's hex and text dump, and the status line; the menus File (Open,
+// Save As, Close), Edit (Copy, Find, Clear), Capture (Capture All, Rows Kept, Follow Newest) and
+// View (Peers, Rates); and the
 // timer that brings the rows up to date while the window shows. The window wires the handlers.
 
 #include "platform/forms/window_system.h"
@@ -25,6 +26,7 @@ struct LogDesign {
   forms::TextBox& DumpTB;
   forms::Label& StatusLbl;
   forms::MenuItem& menuFile;
+  forms::MenuItem& menuOpen;
   forms::MenuItem& menuSaveAs;
   forms::MenuItem& menuClose;
   forms::MenuItem& menuEdit;
@@ -35,6 +37,9 @@ struct LogDesign {
   forms::MenuItem& menuCaptureAll;
   forms::MenuItem& menuRowsKept;
   forms::MenuItem& menuFollow;
+  forms::MenuItem& menuView;
+  forms::MenuItem& menuPeers;
+  forms::MenuItem& menuRates;
   forms::Timer& RefreshTimer;
 };
 

@@ -58,16 +58,31 @@ std::string Joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 LogWindow::LogWindow(forms::WindowSystem& system, capture::DatagramLog& log,
-                     settings::Placement& placement, text::RegionalSettings regional, LogHost host)
+                     settings::Placement& placement, text::RegionalSettings regional, LogHost host,
+                     LogWindowOptions options)
     : system_(&system),
       log_(&log),
       placement_(&placement),
       regional_(std::move(regional)),
       host_(std::move(host)),
+      options_(std::move(options)),
       design_(CreateLogDesign(system)),
       rows_(log) {
   Rows().SetSource(&rows_);
   Wire();
+  const LogDesign& d = design_;
+  if (!options_.caption.empty()) d.form.SetCaption(options_.caption);
+  // What a host does not offer is not on the menus.
+  d.menuOpen.SetVisible(static_cast<bool>(host_.OpenCapture));
+  d.menuPeers.SetVisible(static_cast<bool>(host_.OpenPeers));
+  d.menuRates.SetVisible(static_cast<bool>(host_.OpenRates));
+  d.menuView.SetVisible(host_.OpenPeers || host_.OpenRates);
+  if (options_.readOnly) {
+    // A file's rows are what the file holds: nothing to clear, nothing to capture.
+    d.menuClear.SetVisible(false);
+    d.menuCaptureAll.SetVisible(false);
+    d.menuRowsKept.SetVisible(false);
+  }
 }
 
 void LogWindow::Wire() {
@@ -115,6 +130,13 @@ void LogWindow::Wire() {
     if (Rows().CurrentRow() != Rows().RowCount() - 1) SetFollowing(false);
   };
 
+  d.menuOpen.Click = [this](int) { OpenCapture(); };
+  d.menuPeers.Click = [this](int) {
+    if (host_.OpenPeers) host_.OpenPeers();
+  };
+  d.menuRates.Click = [this](int) {
+    if (host_.OpenRates) host_.OpenRates();
+  };
   d.menuSaveAs.Click = [this](int) { SaveAs(); };
   d.menuClose.Click = [this](int) { Close(); };
   d.menuCopy.Click = [this](int) { CopySelectedRows(); };
@@ -142,7 +164,11 @@ void LogWindow::Open() {
     Form().Show();
     return;
   }
-  settings::ToolWindowOpen(*placement_, settings::ToolWindow::Log, Form());
+  if (options_.remembered) {
+    settings::ToolWindowOpen(*placement_, settings::ToolWindow::Log, Form());
+  } else {
+    Form().Show();
+  }
   // A place applied before the form was loaded raises no resize: fit the controls to it.
   ArrangeLog(design_);
   design_.RefreshTimer.SetEnabled(true);
@@ -152,11 +178,15 @@ void LogWindow::Open() {
 void LogWindow::Close() {
   if (!Form().Visible()) return;
   design_.RefreshTimer.SetEnabled(false);
-  settings::ToolWindowClose(*placement_, settings::ToolWindow::Log, Form());
+  if (options_.remembered) {
+    settings::ToolWindowClose(*placement_, settings::ToolWindow::Log, Form());
+  } else {
+    Form().Hide();
+  }
 }
 
 void LogWindow::RememberPlace() {
-  if (Form().Visible())
+  if (Form().Visible() && options_.remembered)
     settings::RememberToolWindow(*placement_, settings::ToolWindow::Log, Form());
 }
 
@@ -272,6 +302,7 @@ void LogWindow::CopySelectedRows() {
 }
 
 void LogWindow::ClearLog() {
+  if (options_.readOnly) return;
   log_->Clear();
   rows_.Reset();
   Rows().ResetRows(0);
@@ -310,14 +341,31 @@ void LogWindow::SaveAs() {
   if (!result.Ok()) Tell(result.Text());
 }
 
+void LogWindow::OpenCapture() {
+  if (!host_.OpenCapture) return;
+  forms::SaveFileRequest request;
+  request.title = kOpenTitle;
+  request.suggestedPath = host_.SaveFolder ? host_.SaveFolder() : std::string();
+  request.types = {{"Capture files", "pcap pcapng"}};
+  const std::optional<std::string> path = system_->OpenFileName(request);
+  if (path) host_.OpenCapture(*path);
+}
+
+void LogWindow::FilterToPeer(const std::string& peer) {
+  Open();
+  design_.PeerTB.SetText(peer);  // its change filters
+  Rows().SetFocus();
+}
+
 void LogWindow::ToggleCaptureAll() {
-  if (!host_.CaptureAll || !host_.SetCaptureAll) return;
+  if (options_.readOnly || !host_.CaptureAll || !host_.SetCaptureAll) return;
   const settings::FileResult saved = host_.SetCaptureAll(!host_.CaptureAll());
   design_.menuCaptureAll.SetChecked(host_.CaptureAll());
   if (!saved.Ok()) Tell(saved.Text());
 }
 
 void LogWindow::AskRowsKept() {
+  if (options_.readOnly) return;
   const std::optional<std::string> answer =
       system_->InputBox(kRowsKeptPrompt, kRowsKeptTitle, Grouped(log_->RowsKept(), regional_));
   if (!answer) return;

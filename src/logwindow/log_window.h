@@ -45,7 +45,23 @@ struct LogHost {
   // What the endpoint reaches beyond unicast, for the status line ("Broadcast  Group:
   // 239.1.2.3"); empty, or no function, for none.
   std::function<std::string()> Reach;
+  // View > Peers and View > Rates open the log's Peers and Rates windows; File > Open reads a
+  // capture file (the path chosen) into a log window of its own. Without one, its item is not
+  // there.
+  std::function<void()> OpenPeers = {};
+  std::function<void()> OpenRates = {};
+  std::function<void(const std::string& path)> OpenCapture = {};
 };
+
+// A log window of a capture file read from disk, beside the endpoint's own: its own caption,
+// nothing to clear or capture, and a place its opener gives it instead of a remembered one.
+struct LogWindowOptions {
+  std::string caption;  // empty: "Pellow Log"
+  bool readOnly = false;
+  bool remembered = true;  // the place kept in KDZui.dat under LOG
+};
+
+inline constexpr const char* kOpenTitle = "Open Capture";
 
 inline constexpr const char* kLogMenuCaption = "&Log";
 inline constexpr const char* kLogMessageTitle = "Pellow Log";
@@ -63,7 +79,7 @@ inline constexpr std::size_t kFilterBudget = 200'000;
 class LogWindow {
  public:
   LogWindow(forms::WindowSystem& system, capture::DatagramLog& log, settings::Placement& placement,
-            text::RegionalSettings regional, LogHost host);
+            text::RegionalSettings regional, LogHost host, LogWindowOptions options = {});
   LogWindow(const LogWindow&) = delete;
   LogWindow& operator=(const LogWindow&) = delete;
 
@@ -95,6 +111,9 @@ class LogWindow {
   void ClearLog();
   void ToggleCaptureAll();
   void AskRowsKept();
+  void OpenCapture();
+  // Shows the rows of one peer only ("10.0.0.1:5000"), the window opened and brought forward.
+  void FilterToPeer(const std::string& peer);
 
   // The sequences of the rows selected, in order; those gone from the log are left out.
   std::vector<std::uint64_t> SelectedSequences() const;
@@ -114,6 +133,7 @@ class LogWindow {
   settings::Placement* placement_;
   text::RegionalSettings regional_;
   LogHost host_;
+  LogWindowOptions options_;
   LogDesign design_;
   LogRows rows_;
   bool following_ = true;

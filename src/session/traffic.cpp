@@ -32,7 +32,9 @@ void AddReading(TickReading& into, TickReading&& more) {
 }  // namespace
 
 Traffic::Traffic(winsock::Winsock& sockets, udp::UdpEndpoint& endpoint)
-    : sockets_(&sockets), endpoint_(&endpoint) {}
+    : sockets_(&sockets), endpoint_(&endpoint) {
+  log_.SetWatcher(&figures_);
+}
 
 Traffic::~Traffic() = default;
 

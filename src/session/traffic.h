@@ -28,6 +28,7 @@
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
+#include "capture/traffic_figures.h"
 #include "platform/winsock/winsock.h"
 #include "udp/net_address.h"
 #include "udp/udp_endpoint.h"
@@ -65,6 +66,9 @@ class Traffic {
 
   capture::DatagramLog& Log() { return log_; }
   const capture::DatagramLog& Log() const { return log_; }
+  // What is counted of every row as it is logged, from start-up (or the log's last Clear):
+  // the per-peer figures and the rates over time, beyond what the ring keeps.
+  const capture::TrafficFigures& Figures() const { return figures_; }
 
   // --- The endpoint's life ---------------------------------------------------------------------
   // After every UdpStart: rows get their arrival details from this socket on; with capture all,
@@ -134,6 +138,7 @@ class Traffic {
 
   winsock::Winsock* sockets_;
   udp::UdpEndpoint* endpoint_;
+  capture::TrafficFigures figures_;  // before the log, which tells it of every row
   capture::DatagramLog log_;
   bool captureAll_ = false;
   bool socketOpen_ = false;  // a start created the socket, and nothing has released it since

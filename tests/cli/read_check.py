@@ -139,6 +139,44 @@ def check_peers(read, pcap):
               f"tshark counts the same packets per sender: {theirs} {expected}")
 
 
+def check_listen_and_run_peers(folder):
+    """listen --peers and run --peers: the table of what they saw at their end."""
+    port = free_port()
+    with CliProcess(CLI, "listen", "-p", str(port), "--echo", "--peers", "-c", "3") as cli:
+        check(cli.wait_for_err(rb"^listening on") is not None, f"listen listens ({cli.err})")
+        one, two = udp_socket(), udp_socket()
+        for sender, payload in ((one, b"aa"), (one, b"bbbb"), (two, b"c")):
+            sender.sendto(payload, ("127.0.0.1", port))
+        check(cli.finish() == 0, f"listen --peers ends at its count ({cli.err})")
+        table = [line.decode() for line in cli.err if line.split()[:1] == [b"peer"] or
+                 line.startswith(b"127.0.0.1:")]
+        check(len(table) == 3 and table[0].split() == COLUMNS, f"a head and a line a peer: {table}")
+        rows = {line.split()[0]: line.split() for line in table[1:]}
+        mine = f"127.0.0.1:{one.getsockname()[1]}"
+        # in: 2 datagrams, 6 bytes; out: the echoes of both.
+        check(mine in rows and rows[mine][1:5] == ["2", "6", "2", "6"],
+              f"the echoes count as out: {rows}")
+
+    port = free_port()
+    run_folder = os.path.join(folder, "run")
+    os.makedirs(run_folder)
+    with open(os.path.join(run_folder, "SD.dat"), "wb") as file:
+        file.write(b"UDPENABLED\r\nUDPSERVER\r\nPORT\t " + str(port).encode() +
+                   b" \r\nTXINTERVAL\t 20 \r\n")
+    with CliProcess(CLI, "run", "--folder", run_folder, "--peers", "-f", "json", "-c", "2") as cli:
+        check(cli.wait_for_err(rb"^Ready$") is not None, f"run starts ({cli.err})")
+        sender = udp_socket()
+        sender.sendto(b"x", ("127.0.0.1", port))
+        sender.sendto(b"yz", ("127.0.0.1", port))
+        check(cli.finish() == 0, f"run --peers ends at its count ({cli.err})")
+        objects = [json.loads(line) for line in cli.out]
+        peers = [o for o in objects if o.get("kind") == "peer"]
+        check(len(objects) == 3 and len(peers) == 1 and objects[-1] is peers[0],
+              f"run prints its peer after the datagrams: {objects}")
+        check(peers and peers[0]["in_datagrams"] == 2 and peers[0]["in_bytes"] == 3,
+              f"with its counts: {peers}")
+
+
 def check_what_cannot_be_read(folder):
     code, _, err = run(CLI, "read", os.path.join(folder, "missing.pcap"))
     check(code == 2 and len(err) == 1 and b"Cannot read " in err[0],
@@ -157,6 +195,7 @@ def main():
     try:
         read, pcap = check_read_gives_back_what_listen_printed(folder)
         check_peers(read, pcap)
+        check_listen_and_run_peers(folder)
         check_what_cannot_be_read(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -450,3 +450,94 @@ TEST_F(LogWindowTest, WithoutReachSettingsTheStatusLineEndsAsItAlwaysDid) {
 
 }  // namespace
 }  // namespace logwindow
+
+namespace logwindow {
+namespace {
+
+// The log's View > Peers, Enter there filtering the log, and File > Open of a capture file into
+// a read-only log window of its own with its own Peers window.
+class LogViewsTest : public LogWindowTest {};
+
+TEST_F(LogViewsTest, PeersByCtrlPShowsEverySenderAndEnterFiltersTheLogToIt) {
+  LoopbackPeer other;
+  Receive({"one", "two"});
+  ASSERT_TRUE(other.SendTo(static_cast<winsock::u_short>(port), "three"));
+  ASSERT_TRUE(testing_support::PollUntil([&] {
+    Tick();
+    return Traffic().Kept() >= 3;
+  }));
+  OpenByKeys();
+  run.driver.Ctrl('p');
+  peerswindow::PeersWindow& peers = run.program.PeersWindow();
+  ASSERT_TRUE(peers.Form().Visible());
+  ASSERT_EQ(peers.Table().RowCount(), 2);
+  const std::string busiest = "127.0.0.1:" + std::to_string(peer.Port());
+  EXPECT_EQ(peers.Table().Source()->CellText(0, 0), busiest);
+  EXPECT_EQ(peers.Table().Source()->CellText(0, 1), "2");
+  EXPECT_EQ(peers.Table().Source()->CellText(0, 2), "6");
+  run.driver.TableKey(TableKey::Home);
+  run.driver.Enter();
+  EXPECT_EQ(Design().PeerTB.Text(), busiest);
+  EXPECT_EQ(Rows().RowCount(), 2);
+  EXPECT_TRUE(Log().Form().Visible());
+
+  // Its place is kept in KDZui.dat once shown, under PEERS.
+  peers.Open();
+  peers.Form().Move(1800, 1500, 9000, 4200);
+  run.driver.Esc();
+  ASSERT_TRUE(run.program.App().Main().Window().Visible());
+  run.program.App().SaveUi();
+  EXPECT_NE(TempFolder::ReadBytes(folder.Path("KDZui.dat")).find("PEERSL\t 1800 \r\n"),
+            std::string::npos);
+}
+
+TEST_F(LogViewsTest, OpenReadsACaptureIntoAReadOnlyLogWindowOfItsOwn) {
+  Receive({"first", "second"});
+  OpenByKeys();
+  const std::string pcap = folder.Path("taken.pcap");
+  run.driver.AnswerSaveFile(pcap);
+  run.driver.Ctrl('s');
+  Log().Form().Move(1200, 900, Log().Form().Width(), Log().Form().Height());
+
+  run.driver.AnswerOpenFile(pcap);
+  run.driver.Ctrl('o');
+  ASSERT_EQ(run.program.OpenedCaptures().size(), 1u);
+  app::OpenedCapture& opened = *run.program.OpenedCaptures().front();
+  LogWindow& file = opened.LogWindow();
+  EXPECT_TRUE(file.Form().Visible());
+  EXPECT_EQ(file.Form().Caption(), "Pellow Log - taken.pcap");
+  // Cascaded from the log, its size.
+  EXPECT_GT(file.Form().Left(), Log().Form().Left());
+  EXPECT_GT(file.Form().Top(), Log().Form().Top());
+  EXPECT_EQ(file.Form().Width(), Log().Form().Width());
+  ASSERT_EQ(file.Rows().RowCount(), 2);
+  EXPECT_EQ(file.Rows().Source()->CellText(1, static_cast<int>(LogColumn::kData)), "second");
+  EXPECT_EQ(file.Rows().Source()->CellText(0, static_cast<int>(LogColumn::kPeer)),
+            "127.0.0.1:" + std::to_string(peer.Port()));
+  // Read only: nothing to clear, nothing to capture.
+  EXPECT_FALSE(file.Design().menuClear.Visible());
+  EXPECT_FALSE(file.Design().menuCaptureAll.Visible());
+  run.driver.Ctrl('l');
+  EXPECT_EQ(file.Rows().RowCount(), 2);
+  // The same filter box, and its own peers.
+  file.Design().FindTB.SetText("len>5");
+  EXPECT_EQ(file.Rows().RowCount(), 1);
+  run.driver.Ctrl('p');
+  EXPECT_TRUE(opened.PeersWindow().Form().Visible());
+  EXPECT_EQ(opened.PeersWindow().Table().Source()->CellText(0, 1), "2");
+  // Not remembered: KDZui.dat knows only the endpoint's log.
+  file.Close();
+  EXPECT_EQ(run.program.Placement().Of(settings::ToolWindow::Log).Left, std::nullopt);
+
+  // A file that is no capture says why, and opens nothing.
+  const std::string text = folder.Path("notes.pcap");
+  TempFolder::WriteBytes(text, "not a capture\n");
+  run.driver.AnswerOpenFile(text);
+  Log().OpenCapture();
+  EXPECT_EQ(run.program.OpenedCaptures().size(), 1u);
+  ASSERT_FALSE(run.driver.DialogsShown().empty());
+  EXPECT_NE(run.driver.DialogsShown().back().text.find("Cannot read "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace logwindow

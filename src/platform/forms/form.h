@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/control_array.h"
@@ -105,8 +106,16 @@ class Form {
   Twips TextHeight(std::string_view text) const;
 
   // An opaque handle of the real top-level window, set by whatever realises it; 0 without one.
-  std::uintptr_t NativeHandle() const { return nativeHandle_; }
+  // A view that makes its real windows only when they first show sets a source instead, which
+  // makes the window when the handle is first asked for.
+  std::uintptr_t NativeHandle() const {
+    if (nativeHandle_ == 0 && nativeHandleSource_) nativeHandle_ = nativeHandleSource_();
+    return nativeHandle_;
+  }
   void SetNativeHandle(std::uintptr_t h) { nativeHandle_ = h; }
+  void SetNativeHandleSource(std::function<std::uintptr_t()> source) {
+    nativeHandleSource_ = std::move(source);
+  }
 
   // --- Contents -----------------------------------------------------------------------------
   Label& AddLabel(const std::string& name);
@@ -176,7 +185,8 @@ class Form {
   Twips left_ = 0, top_ = 0, clientWidth_ = 0, clientHeight_ = 0;
   Twips maximizedWidth_ = 0, maximizedHeight_ = 0;  // 0: not known, the normal area counts
   FrameMeasures frame_;
-  std::uintptr_t nativeHandle_ = 0;
+  mutable std::uintptr_t nativeHandle_ = 0;
+  std::function<std::uintptr_t()> nativeHandleSource_;
   int nextTabIndex_ = 0;
   Control* activeControl_ = nullptr;
 

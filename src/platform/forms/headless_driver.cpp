@@ -82,6 +82,20 @@ std::optional<std::string> HeadlessDriver::SaveFileName(const SaveFileRequest& r
   return answer;
 }
 
+std::optional<std::string> HeadlessDriver::OpenFileName(const SaveFileRequest& request) {
+  Shown shown{true, request.suggestedPath, request.title, MessageButtons::Ok, DefaultButton::First,
+              {}};
+  shown.isOpenFile = true;
+  shown_.push_back(shown);
+  if (openAnswers_.empty()) {
+    ++unexpected_;
+    return std::nullopt;
+  }
+  auto answer = std::move(openAnswers_.front());
+  openAnswers_.pop_front();
+  return answer;
+}
+
 // --- Clock -------------------------------------------------------------------------------------
 
 void HeadlessDriver::TimerChanged(Timer& timer) {
@@ -236,6 +250,11 @@ void HeadlessDriver::ScrollTable(Table& table, int topRow) { table.ScrollFromVie
 void HeadlessDriver::ClickTableRow(Table& table, int row, bool extend) {
   openMenu_ = nullptr;
   table.ClickRow(row, extend);
+}
+
+void HeadlessDriver::ClickTableHeader(Table& table, int column) {
+  openMenu_ = nullptr;
+  table.ClickHeader(column);
 }
 
 // --- Pointer -----------------------------------------------------------------------------------

@@ -54,6 +54,7 @@ class HeadlessDriver : public TextMetrics,
     DefaultButton defaultButton = DefaultButton::First;
     std::string defaultText;
     bool isSaveFile = false;  // a save-file box: text is the suggested path
+    bool isOpenFile = false;  // an open-file box: text is the suggested path
   };
   void AnswerMessage(MessageResult answer) { messageAnswers_.push_back(answer); }
   void AnswerInput(std::optional<std::string> answer) {
@@ -68,6 +69,10 @@ class HeadlessDriver : public TextMetrics,
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   std::optional<std::string> SaveFileName(const SaveFileRequest& request) override;
+  // The path an open-file box answers; nothing cancels it. Shown as a save-file box is, with
+  // isOpenFile.
+  void AnswerOpenFile(std::optional<std::string> path) { openAnswers_.push_back(std::move(path)); }
+  std::optional<std::string> OpenFileName(const SaveFileRequest& request) override;
   // The last save-file box's request.
   const SaveFileRequest& LastSaveRequest() const { return lastSaveRequest_; }
 
@@ -119,6 +124,7 @@ class HeadlessDriver : public TextMetrics,
   // The operator scrolls the table with the wheel or its scroll bar.
   void ScrollTable(Table& table, int topRow);
   void ClickTableRow(Table& table, int row, bool extend = false);
+  void ClickTableHeader(Table& table, int column);
   // Pointer input; a click on a focusable control focuses it first. Nothing happens on a control
   // or form that does not accept input.
   void Click(Control& control);
@@ -139,6 +145,7 @@ class HeadlessDriver : public TextMetrics,
   std::deque<MessageResult> messageAnswers_;
   std::deque<std::optional<std::string>> inputAnswers_;
   std::deque<std::optional<std::string>> saveAnswers_;
+  std::deque<std::optional<std::string>> openAnswers_;
   SaveFileRequest lastSaveRequest_;
   std::string clipboard_;
   std::vector<Shown> shown_;

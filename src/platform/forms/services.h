@@ -54,6 +54,12 @@ class Dialogs {
     static_cast<void>(request);
     return std::nullopt;
   }
+  // The existing file the operator chose to open (request's types filter the names shown), or
+  // nothing when the operator cancelled.
+  virtual std::optional<std::string> OpenFileName(const SaveFileRequest& request) {
+    static_cast<void>(request);
+    return std::nullopt;
+  }
 };
 
 class Clipboard {

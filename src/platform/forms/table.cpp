@@ -125,6 +125,11 @@ void Table::ClickRow(int row, bool extend) {
   RaiseClick();
 }
 
+void Table::ClickHeader(int column) {
+  if (!AcceptsInput() || column < 0 || column >= static_cast<int>(columns_.size())) return;
+  if (HeaderClick) HeaderClick(Index(), column);
+}
+
 void Table::ScrollFromView(int topRow) {
   if (!AcceptsInput()) return;
   SetTopRow(topRow);

@@ -94,6 +94,9 @@ class Table : public Control {
   Handler Scroll;
   // Raised after a navigation key moved the current row (or found no row to move to).
   KeyHandler Navigated;
+  // Raised when the operator clicks a column's head, with the column; a table without the
+  // handler has heads that take no click.
+  std::function<void(int index, int column)> HeaderClick;
 
   // --- Input, as the operator gives it ----------------------------------------------------------
   void Navigate(TableKey key, bool extend = false);
@@ -101,6 +104,8 @@ class Table : public Control {
   void ClickRow(int row, bool extend = false);
   // The view scrolled on the operator's behalf.
   void ScrollFromView(int topRow);
+  // A click on the head of a column.
+  void ClickHeader(int column);
 
  private:
   int LastTop() const;

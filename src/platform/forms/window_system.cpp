@@ -41,6 +41,10 @@ std::optional<std::string> WindowSystem::SaveFileName(const SaveFileRequest& req
   return dialogs_->SaveFileName(request);
 }
 
+std::optional<std::string> WindowSystem::OpenFileName(const SaveFileRequest& request) {
+  return dialogs_->OpenFileName(request);
+}
+
 void WindowSystem::SetClipboardText(const std::string& text) {
   if (clipboard_ != nullptr) clipboard_->SetClipboardText(text);
 }

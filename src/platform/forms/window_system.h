@@ -50,6 +50,7 @@ class WindowSystem {
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText);
   std::optional<std::string> SaveFileName(const SaveFileRequest& request);
+  std::optional<std::string> OpenFileName(const SaveFileRequest& request);
 
   // The clipboard the texts go to; without one they go nowhere.
   void SetClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }

@@ -37,10 +37,6 @@ FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdg
     : form_(&form), metrics_(metrics), client_(new QWidget(this)), frame_(expectedFrame) {
   setCentralWidget(client_);
   client_->setFocusPolicy(Qt::NoFocus);
-  // The real window exists from now on: its handle is known before it first shows, and its
-  // exposure tells when the manager has framed it.
-  winId();
-  windowHandle()->installEventFilter(this);
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });
@@ -48,6 +44,16 @@ FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdg
                  forms::Property::Enabled, forms::Property::Geometry}) {
     ApplyFormProperty(p);
   }
+}
+
+WId FormWindow::RealWindow() {
+  const WId id = winId();
+  // Its exposure tells when the manager has framed it.
+  if (!watchingHandle_ && windowHandle() != nullptr) {
+    windowHandle()->installEventFilter(this);
+    watchingHandle_ = true;
+  }
+  return id;
 }
 
 void FormWindow::ApplyFormProperty(forms::Property property) {
@@ -164,6 +170,7 @@ void FormWindow::ApplyVisible() {
     hide();
     return;
   }
+  RealWindow();  // before it shows, so that its first exposure is seen
   {
     ReentryScope scope(applying_);
     show();

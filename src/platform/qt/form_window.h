@@ -23,6 +23,12 @@ class FormWindow : public QMainWindow {
   FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdges& expectedFrame);
 
   forms::Form& Model() const { return *form_; }
+  // The real window, made now if it was not yet: a window is made only when it first shows or
+  // its handle is first asked for, so that a form never shown costs no window of the system.
+  WId RealWindow();
+  // Whether the form has shown once: the view makes the widgets of its controls from then on.
+  bool Realized() const { return realized_; }
+  void SetRealized() { realized_ = true; }
   // The client area: the parent of the controls' widgets.
   QWidget* Client() const { return client_; }
 
@@ -59,6 +65,8 @@ class FormWindow : public QMainWindow {
   QMenu* MenuOf(forms::MenuItem& entry);
 
   forms::Form* form_;
+  bool realized_ = false;
+  bool watchingHandle_ = false;
   const Metrics& metrics_;
   QWidget* client_;
   int applying_ = 0;  // the model's geometry is being applied: size and place reports are ours

@@ -105,4 +105,29 @@ std::optional<std::string> QtDialogs::SaveFileName(const forms::SaveFileRequest&
   return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
+std::optional<std::string> QtDialogs::OpenFileName(const forms::SaveFileRequest& request) {
+  QFileDialog dialog(owner_ ? owner_() : nullptr, ToQt(request.title));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  QStringList filters;
+  for (const auto& type : request.types) {
+    QString patterns;
+    // One type may name several extensions, blank-separated ("pcap pcapng").
+    for (const QString& suffix :
+         QString::fromUtf8(type.extension).split(u' ', Qt::SkipEmptyParts)) {
+      if (!patterns.isEmpty()) patterns += u' ';
+      patterns += QStringLiteral("*.") + suffix;
+    }
+    filters << ToQt(type.description) + QStringLiteral(" (") + patterns + QStringLiteral(")");
+  }
+  filters << QStringLiteral("All files (*)");
+  dialog.setNameFilters(filters);
+  if (!request.suggestedPath.empty()) {
+    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(request.suggestedPath)));
+  }
+  ModalScope scope(modal_);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+}
+
 }  // namespace qtview

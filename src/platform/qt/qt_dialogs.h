@@ -26,6 +26,7 @@ class QtDialogs : public forms::Dialogs {
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
+  std::optional<std::string> OpenFileName(const forms::SaveFileRequest& request) override;
 
  private:
   std::function<void(bool)> modal_;

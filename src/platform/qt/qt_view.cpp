@@ -103,6 +103,7 @@ QtView::~QtView() {
   for (auto& [control, widget] : widgets_) {
     if (widget) widget->removeEventFilter(router_);
   }
+  for (auto& [form, window] : windows_) const_cast<forms::Form*>(form)->SetNativeHandleSource({});
   windows_.clear();
   owner_.reset();
 }
@@ -136,6 +137,12 @@ QWidget* QtView::DialogOwner() const {
 }
 
 QWidget* QtView::WidgetOf(const forms::Control& control) const {
+  // Asked for by a test, the widget exists whether or not its form has shown yet.
+  if (FormWindow* window = WindowOf(control.Owner())) Realize(*window);
+  return ExistingWidget(control);
+}
+
+QWidget* QtView::ExistingWidget(const forms::Control& control) const {
   auto it = widgets_.find(&control);
   return it == widgets_.end() ? nullptr : it->second.data();
 }
@@ -170,6 +177,10 @@ std::optional<std::string> QtView::SaveFileName(const forms::SaveFileRequest& re
   return dialogs_.SaveFileName(request);
 }
 
+std::optional<std::string> QtView::OpenFileName(const forms::SaveFileRequest& request) {
+  return dialogs_.OpenFileName(request);
+}
+
 void QtView::SetClipboardText(const std::string& text) {
   QGuiApplication::clipboard()->setText(ToQt(text));
 }
@@ -180,36 +191,60 @@ void QtView::SetClipboardText(const std::string& text) {
 void QtView::FormCreated(forms::Form& form) {
   ++mirrored_;
   auto window = std::make_unique<FormWindow>(form, metrics_, expectedFrame_);
-  form.SetNativeHandle(static_cast<std::uintptr_t>(window->winId()));
+  form.SetNativeHandleSource(
+      [shown = window.get()] { return static_cast<std::uintptr_t>(shown->RealWindow()); });
   windows_[&form] = std::move(window);
+}
+
+// A form's controls get their widgets when it first shows (or a test asks for one): the windows
+// that wait for a command (the editor, the picker, the log, the link test) cost nothing at
+// start-up. The widgets are made in the controls' order, as they would have been one by one, and
+// each shows its control as it is now.
+void QtView::Realize(FormWindow& window) const {
+  if (window.Realized()) return;
+  window.SetRealized();
+  auto& self = const_cast<QtView&>(*this);
+  for (const auto& control : window.Model().Controls()) self.MakeWidget(*control, window);
+  if (forms::Control* focused = system_.FocusedControl();
+      focused != nullptr && &focused->Owner() == &window.Model()) {
+    self.FocusChanged(focused);
+  }
+}
+
+void QtView::MakeWidget(forms::Control& control, FormWindow& window) {
+  QWidget* widget = CreateControlWidget(control, window.Client(), metrics_);
+  router_->Attach(control, *widget);
+  widgets_[&control] = widget;
+  ShowAccessibleName(control, *widget);
 }
 
 void QtView::FormChanged(forms::Form& form, forms::Property property) {
   ++mirrored_;
-  if (FormWindow* window = WindowOf(form)) window->ApplyFormProperty(property);
+  FormWindow* window = WindowOf(form);
+  if (window != nullptr && property == forms::Property::Visible && form.Visible()) {
+    Realize(*window);
+  }
+  if (window != nullptr) window->ApplyFormProperty(property);
   if (property == forms::Property::Caption) ShowAccessibleNames(form, nullptr);
 }
 
 void QtView::ShowAccessibleNames(const forms::Form& form, const forms::Control* namer) {
   for (const auto& control : form.Controls()) {
     if (namer != nullptr && control.get() != namer && control->LabelledBy() != namer) continue;
-    if (QWidget* widget = WidgetOf(*control)) ShowAccessibleName(*control, *widget);
+    if (QWidget* widget = ExistingWidget(*control)) ShowAccessibleName(*control, *widget);
   }
 }
 
 void QtView::ControlCreated(forms::Control& control) {
   ++mirrored_;
   FormWindow* window = WindowOf(control.Owner());
-  if (window == nullptr) return;
-  QWidget* widget = CreateControlWidget(control, window->Client(), metrics_);
-  router_->Attach(control, *widget);
-  widgets_[&control] = widget;
-  ShowAccessibleName(control, *widget);
+  if (window == nullptr || !window->Realized()) return;
+  MakeWidget(control, *window);
 }
 
 void QtView::ControlChanged(forms::Control& control, forms::Property property) {
   ++mirrored_;
-  if (QWidget* widget = WidgetOf(control))
+  if (QWidget* widget = ExistingWidget(control))
     ApplyControlProperty(control, *widget, property, metrics_);
   // A caption names its own control and the boxes that it labels.
   if (property == forms::Property::Caption || property == forms::Property::AccessibleName ||
@@ -253,7 +288,7 @@ void QtView::TimerChanged(forms::Timer& timer) {
 void QtView::FocusChanged(forms::Control* control) {
   ++mirrored_;
   if (control == nullptr) return;
-  QWidget* widget = WidgetOf(*control);
+  QWidget* widget = ExistingWidget(*control);
   if (widget == nullptr) return;
   if (!widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
   // Styles draw a control's focus cue only once the keyboard has moved the focus in its window;

@@ -53,6 +53,7 @@ class QtView : public forms::TextMetrics,
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override;
   std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
+  std::optional<std::string> OpenFileName(const forms::SaveFileRequest& request) override;
   void SetClipboardText(const std::string& text) override;
   // The available geometry of every screen Qt knows now.
   std::vector<forms::ScreenArea> WorkAreas() override;
@@ -69,6 +70,11 @@ class QtView : public forms::TextMetrics,
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
   FormWindow* WindowOf(const forms::Form& form) const;
+  // Makes the widgets of the window's controls, once.
+  void Realize(FormWindow& window) const;
+  void MakeWidget(forms::Control& control, FormWindow& window);
+  // The control's widget if its form has shown; null otherwise.
+  QWidget* ExistingWidget(const forms::Control& control) const;
   // A box opens over the model's active form: Qt's own active window may be none at that moment
   // (just after another box closed) or a window the model does not know.
   QWidget* DialogOwner() const;

@@ -126,7 +126,10 @@ TableWidget::TableWidget(forms::Table& table, const Metrics& metrics, QWidget* p
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
   horizontalHeader()->setStretchLastSection(true);
-  horizontalHeader()->setSectionsClickable(false);
+  // The heads take clicks only where the model listens for them (a table sorted by its columns).
+  horizontalHeader()->setSectionsClickable(static_cast<bool>(table.HeaderClick));
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int section) { table_->ClickHeader(section); });
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setFocusPolicy(Qt::NoFocus);
   // Only the operator's own use of the scroll bar (drag, arrows, wheel) scrolls the model;

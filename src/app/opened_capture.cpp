@@ -1,0 +1,65 @@
+#include "app/opened_capture.h"
+
+namespace app {
+namespace {
+
+// How far each window of a file opens right of and below the one it was opened from.
+constexpr forms::Twips kCascade = 360;
+
+}  // namespace
+
+std::string CaptureFileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::unique_ptr<OpenedCapture> OpenedCapture::Read(
+    forms::WindowSystem& system, const std::string& path, settings::Placement& placement,
+    const text::RegionalSettings& regional, std::function<void(const std::string&)> openCapture,
+    std::string& fault) {
+  std::unique_ptr<OpenedCapture> opened(new OpenedCapture());
+  OpenedCapture& o = *opened;
+  o.log_.SetWatcher(&o.figures_);
+  const capture::FileReadResult read = capture::ReadCaptureFile(path, o.log_);
+  fault = read.fault;
+  o.counts_ = read.counts;
+  if (!read.ok && read.counts.frames == 0) return nullptr;
+  // "Now" of a file is its last datagram: its rates are those of its own last second.
+  const auto now = [&o] { return o.figures_.peers.NewestNs(); };
+  logwindow::LogWindow* log = nullptr;
+  o.logWindow_ = std::make_unique<logwindow::LogWindow>(
+      system, o.log_, placement, regional,
+      logwindow::LogHost{{},
+                         {},
+                         {},
+                         now,
+                         [] { return std::string(); },
+                         {},
+                         [&o] {
+                           o.peersWindow_->Form().Move(o.logWindow_->Form().Left() + kCascade,
+                                                       o.logWindow_->Form().Top() + kCascade,
+                                                       o.peersWindow_->Form().Width(),
+                                                       o.peersWindow_->Form().Height());
+                           o.peersWindow_->Open();
+                         },
+                         {},
+                         std::move(openCapture)},
+      logwindow::LogWindowOptions{"Pellow Log - " + CaptureFileName(path), true, false});
+  log = o.logWindow_.get();
+  o.peersWindow_ = std::make_unique<peerswindow::PeersWindow>(
+      system, o.figures_.peers, placement, std::nullopt, regional,
+      peerswindow::PeersHost{now, [] { return std::string(); },
+                             [log](const std::string& peer) { log->FilterToPeer(peer); }});
+  return opened;
+}
+
+void OpenedCapture::ShowFrom(const forms::Form& from) {
+  forms::Form& form = logWindow_->Form();
+  form.Move(from.Left() + kCascade, from.Top() + kCascade, from.Width(), from.Height());
+  logWindow_->Open();
+  // A file's rows are all there at once: the list starts at the first of them.
+  logWindow_->SetFollowing(false);
+  if (logWindow_->Rows().RowCount() > 0) logWindow_->Rows().SetCurrentRow(0);
+}
+
+}  // namespace app

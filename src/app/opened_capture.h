@@ -1,0 +1,54 @@
+#pragma once
+// A capture file opened from a log window (File > Open): its datagrams read into a log of their
+// own, counted per peer and over time as the endpoint's are, and shown in a log window of their
+// own, read only, titled "Pellow Log - NAME", with its own Peers window. Its windows are placed
+// by the window it was opened from and are not remembered.
+
+#include <memory>
+#include <string>
+
+#include "capture/capture_file_reader.h"
+#include "capture/datagram_log.h"
+#include "capture/traffic_figures.h"
+#include "logwindow/log_window.h"
+#include "peerswindow/peers_window.h"
+#include "platform/forms/window_system.h"
+#include "platform/text/regional.h"
+#include "settings/placement.h"
+
+namespace app {
+
+class OpenedCapture {
+ public:
+  // Reads the file; nothing, with the reason in fault, when it cannot be read at all. A file
+  // cut off part way is shown as far as it could be read, and fault says why it ends there.
+  // openCapture: what the new window's File > Open does.
+  static std::unique_ptr<OpenedCapture> Read(forms::WindowSystem& system, const std::string& path,
+                                             settings::Placement& placement,
+                                             const text::RegionalSettings& regional,
+                                             std::function<void(const std::string&)> openCapture,
+                                             std::string& fault);
+  OpenedCapture(const OpenedCapture&) = delete;
+  OpenedCapture& operator=(const OpenedCapture&) = delete;
+
+  logwindow::LogWindow& LogWindow() { return *logWindow_; }
+  peerswindow::PeersWindow& PeersWindow() { return *peersWindow_; }
+  const capture::FileCounts& Counts() const { return counts_; }
+
+  // Shows the log window cascaded from `from` (a little right of and below it, its size).
+  void ShowFrom(const forms::Form& from);
+
+ private:
+  OpenedCapture() = default;
+
+  capture::TrafficFigures figures_;
+  capture::DatagramLog log_;
+  capture::FileCounts counts_;
+  std::unique_ptr<logwindow::LogWindow> logWindow_;
+  std::unique_ptr<peerswindow::PeersWindow> peersWindow_;
+};
+
+// The file's name without its folder: what the title shows.
+std::string CaptureFileName(const std::string& path);
+
+}  // namespace app
