@@ -7,8 +7,8 @@ namespace forms {
 namespace {
 
 Twips Overlap(Twips from, Twips length, Twips areaFrom, Twips areaLength) {
-  return std::max<Twips>(
-      0, std::min(from + length, areaFrom + areaLength) - std::max(from, areaFrom));
+  return std::max<Twips>(0,
+                         std::min(from + length, areaFrom + areaLength) - std::max(from, areaFrom));
 }
 
 Twips DistanceTo(const ScreenArea& area, Twips x, Twips y) {

@@ -11,7 +11,7 @@
 namespace forms {
 
 enum class FitPlace {
-  kKeep,    // a place the operator chose: only an axis whose size is cut moves
+  kKeep,     // a place the operator chose: only an axis whose size is cut moves
   kMoveOnto  // a place of the design: moved, as little as may be, to lie wholly on the area
 };
 
