@@ -56,7 +56,8 @@ Nanos ThreadCpu() {
 // The far end: echoes (Pellow's probes) or answers as a STAMP reflector.
 class Peer {
  public:
-  explicit Peer(bool stamp) : stamp_(stamp), fd_(LoopbackSocket(&port_)), thread_([this] { Serve(); }) {}
+  explicit Peer(bool stamp)
+      : stamp_(stamp), fd_(LoopbackSocket(&port_)), thread_([this] { Serve(); }) {}
   ~Peer() {
     stop_ = true;
     thread_.join();
@@ -85,7 +86,8 @@ class Peer {
       linktest::ReflectorPeer peer;
       std::memcpy(peer.address.data(), &from.sin_addr, 4);
       peer.port = ntohs(from.sin_port);
-      if (reflector.Answer(peer, bytes, linktest::WallNow(), 64, linktest::MonotonicNow(), answer)) {
+      if (reflector.Answer(peer, bytes, linktest::WallNow(), 64, linktest::MonotonicNow(),
+                           answer)) {
         sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
       }
     }
@@ -115,8 +117,8 @@ Figures Round(bool stamp, double rate, double seconds) {
   to.sin_port = htons(peer.Port());
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   linktest::ProbeEngine engine({.send = [&](std::span<const char> probe) {
-    return sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                  sizeof to) >= 0;
+    return sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >=
+           0;
   }});
   std::atomic<bool> reading{true};
   std::atomic<Nanos> readerCpu{0};
@@ -157,8 +159,8 @@ Figures Round(bool stamp, double rate, double seconds) {
   Figures figures;
   figures.sent = r.sent;
   figures.received = r.received;
-  figures.cpuNsPerProbe =
-      static_cast<double>(senderCpu + readerCpu.load()) / static_cast<double>(std::max<std::uint64_t>(r.sent, 1));
+  figures.cpuNsPerProbe = static_cast<double>(senderCpu + readerCpu.load()) /
+                          static_cast<double>(std::max<std::uint64_t>(r.sent, 1));
   figures.medianUs = static_cast<double>(r.rtt.medianNs) / 1e3;
   figures.p99Us = static_cast<double>(r.rtt.p99Ns) / 1e3;
   return figures;
