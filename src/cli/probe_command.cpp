@@ -366,6 +366,20 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     services.out.Write(linktest::ResultsText(results));
   }
   services.out.Flush();
+  if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
+    log.NoteSystemDrops(*drops);
+  }
+  const capture::LogCounts lost = log.Counts();
+  if (lost.droppedBySystem > 0 || lost.droppedByLog > 0) {
+    std::string line = "read " + std::to_string(lost.seen) + " datagrams";
+    if (lost.droppedBySystem > 0) {
+      line += ", " + std::to_string(lost.droppedBySystem) + " dropped by the system";
+    }
+    if (lost.droppedByLog > 0) {
+      line += ", " + std::to_string(lost.droppedByLog) + " dropped by the log";
+    }
+    err.Line(line);
+  }
   if (lastSendError != 0) {
     err.Line("last send failure: " + SocketFailureText("send to " + targetText, lastSendError));
   }
