@@ -1,6 +1,7 @@
-// The set picker with 100,000 sets: opening it from the main window (the list filled with one
-// row per set and shown), and one New command up to the set editor and back, which looks the
-// label up, finds a row for it and puts its list row in place.
+// The set picker with 100,000 and 1,000,000 sets: opening it from the main window (the list
+// filled with one row per set and shown), and one New command up to the set editor and back,
+// which looks the label up, finds a row for it and puts its list row in place; and a table of
+// 1,000,000 sets built through AddSet, as New builds it.
 
 #include <benchmark/benchmark.h>
 
@@ -21,13 +22,13 @@ namespace {
 constexpr int32_t kSets = 100000;
 
 struct PickerBench {
-  PickerBench() {
-    std::vector<int32_t> numbers(kSets);
-    for (int32_t index = 0; index < kSets; ++index) numbers[index] = index;
+  explicit PickerBench(int32_t sets = kSets) {
+    std::vector<int32_t> numbers(static_cast<std::size_t>(sets));
+    for (int32_t index = 0; index < sets; ++index) numbers[static_cast<std::size_t>(index)] = index;
     std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
     for (const int32_t number : numbers) {
       const int32_t index = table.AddSet("SET " + std::to_string(number));
-      table[index].Data = number % 2 == 0 ? 0 : number * 7 - 300000;
+      table.SetData(index, number % 2 == 0 ? 0 : number * 7 - 300000);
     }
     mainWindow.Show();
   }
@@ -47,14 +48,25 @@ struct PickerBench {
 
 // The entry step and Esc; nothing changed, so nothing is written.
 void OpenPicker(benchmark::State& state) {
-  PickerBench bench;
+  PickerBench bench(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     bench.picker.OpenSetPicker();
     bench.driver.Esc();
   }
   state.counters["rows"] = bench.picker.LB().ListCount();
 }
-BENCHMARK(OpenPicker)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPicker)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A table of a million sets built through AddSet, each new label in the first free row.
+void BuildTableThroughAddSet(benchmark::State& state) {
+  const auto sets = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    sets::SetTable table;
+    for (int32_t number = 0; number < sets; ++number) table.AddSet("SET " + std::to_string(number));
+    benchmark::DoNotOptimize(table.SetCount());
+  }
+}
+BENCHMARK(BuildTableThroughAddSet)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // New with a label that sorts in the middle of the list, the editor shown, then Quit.
 void NewSetCommand(benchmark::State& state) {

@@ -20,7 +20,7 @@ struct ShownPicker {
   explicit ShownPicker(std::size_t labelBytes) {
     table.AppendRow("ALPHA");
     table.AppendRow("LONG " + std::string(labelBytes, 'x'));
-    table[table.AppendRow("OMEGA")].Data = 7;
+    table.SetData(table.AppendRow("OMEGA"), 7);
     mainWindow.SetClientSize(6000, 3000);
     mainWindow.Show();
     QApplication::processEvents();

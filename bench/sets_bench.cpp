@@ -28,7 +28,7 @@ sets::SetTable ShuffledTable() {
   sets::SetTable table;
   for (const int32_t number : numbers) {
     const int32_t index = table.AddSet("SET " + std::to_string(number));
-    table[index].Data = number % 2 == 0 ? 0 : number * 7 - 300000;
+    table.SetData(index, number % 2 == 0 ? 0 : number * 7 - 300000);
   }
   return table;
 }
@@ -72,7 +72,7 @@ void AddSet(benchmark::State& state) {
   for (auto _ : state) {
     const int32_t index = table.AddSet("new");
     state.PauseTiming();
-    table[index].Label.clear();  // free again: the next search ends at the same row
+    table.SetLabel(index, "");  // free again: the next search ends at the same row
     state.ResumeTiming();
   }
 }

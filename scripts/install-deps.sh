@@ -16,6 +16,7 @@ PACKAGES="
   iproute2
   libpcap-dev tshark socat
   prometheus-cpp-dev prometheus nftables systemd
+  iperf3 tcpreplay
 "
 
 missing=""

@@ -6,6 +6,7 @@
 #include "sets/sets_menu_entry.h"
 #include "settings/placement_file.h"
 #include "settings/window_placement.h"
+#include "setup/network_in_effect.h"
 
 namespace app {
 
@@ -23,10 +24,14 @@ Program::Program(const ApplicationServices& services)
                            },
                            [this] { application_.WSACleanup(); },
                            [this] { application_.ShowRestartStatus(application_.UdpStart()); }}),
-      networkSetup_(application_.Extra(), editor_, application_.Placement(),
-                    setup::NetworkSetupHost{[this] { application_.MainDisable(); },
-                                            [this] { application_.MainEnable(); },
-                                            [this] { return application_.SaveExtraSettings(); }}),
+      networkSetup_(
+          application_.Extra(), editor_, application_.Placement(),
+          setup::NetworkSetupHost{
+              [this] { application_.MainDisable(); }, [this] { application_.MainEnable(); },
+              [this] { return application_.SaveExtraSettings(); },
+              [this] {
+                return setup::InEffectText(setup::ReachInEffect::Of(application_.Endpoint()));
+              }}),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
                  sets::PickerHost{[this] { application_.MainDisable(); },

@@ -76,7 +76,7 @@ std::unique_ptr<CaptureFileReader> CaptureFileReader::Open(const std::string& pa
   return std::unique_ptr<CaptureFileReader>(new CaptureFileReader(std::move(handle), *link, path));
 }
 
-std::optional<NewDatagram> CaptureFileReader::Next() {
+std::optional<CaptureFileReader::Frame> CaptureFileReader::NextFrame() {
   if (!handle_) return std::nullopt;
   for (;;) {
     pcap_pkthdr* header = nullptr;
@@ -95,20 +95,27 @@ std::optional<NewDatagram> CaptureFileReader::Next() {
       continue;
     }
     ++counts_.datagrams;
-    const UdpInFrame& frame = *reading.datagram;
-    NewDatagram row;
     // The file's own precision was asked for in nanoseconds: libpcap scales microseconds up.
-    row.timeNs = static_cast<std::int64_t>(header->ts.tv_sec) * 1'000'000'000 +
-                 static_cast<std::int64_t>(header->ts.tv_usec);
-    row.direction = frame.outgoing ? Direction::kOut : Direction::kIn;
-    row.peer = FromRaw(frame.outgoing ? frame.destination : frame.source);
-    row.local = FromRaw(frame.outgoing ? frame.source : frame.destination);
-    row.length = frame.length;
-    row.status =
-        frame.length > kLargestReceived && !frame.outgoing ? RowStatus::kTooLong : RowStatus::kOk;
-    row.bytes = frame.bytes.substr(0, kLargestReceived);
-    return row;
+    return Frame{static_cast<std::int64_t>(header->ts.tv_sec) * 1'000'000'000 +
+                     static_cast<std::int64_t>(header->ts.tv_usec),
+                 *reading.datagram};
   }
+}
+
+std::optional<NewDatagram> CaptureFileReader::Next() {
+  const std::optional<Frame> read = NextFrame();
+  if (!read) return std::nullopt;
+  const UdpInFrame& frame = read->datagram;
+  NewDatagram row;
+  row.timeNs = read->timeNs;
+  row.direction = frame.outgoing ? Direction::kOut : Direction::kIn;
+  row.peer = FromRaw(frame.outgoing ? frame.destination : frame.source);
+  row.local = FromRaw(frame.outgoing ? frame.source : frame.destination);
+  row.length = frame.length;
+  row.status =
+      frame.length > kLargestReceived && !frame.outgoing ? RowStatus::kTooLong : RowStatus::kOk;
+  row.bytes = frame.bytes.substr(0, kLargestReceived);
+  return row;
 }
 
 FileReadResult ReadCaptureFile(const std::string& path, DatagramLog& log) {

@@ -40,6 +40,14 @@ class CaptureFileReader {
   // The next datagram's row, its bytes valid until the next call; nothing at the end, or when
   // the file cannot be read on (Fault() says why; empty at the end).
   std::optional<NewDatagram> Next();
+
+  // The next datagram as its frame holds it, every byte the capture kept (a replay sends them
+  // all, where a row keeps at most kLargestReceived), with its capture time; as Next otherwise.
+  struct Frame {
+    std::int64_t timeNs = 0;
+    UdpInFrame datagram;
+  };
+  std::optional<Frame> NextFrame();
   const std::string& Fault() const { return fault_; }
   const FileCounts& Counts() const { return counts_; }
 

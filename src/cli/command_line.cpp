@@ -5,6 +5,7 @@
 #include "cli/listen_command.h"
 #include "cli/probe_command.h"
 #include "cli/read_command.h"
+#include "cli/replay_command.h"
 #include "cli/run_command.h"
 #include "cli/send_command.h"
 
@@ -70,6 +71,8 @@ int RunCommandLine(std::span<const std::string> arguments, CliServices& services
       return Run(ReadProbeOptions(*parsed), *command, services, ProbeLink);
     case Command::kRead:
       return Run(ReadReadOptions(*parsed), *command, services, ReadCapture);
+    case Command::kReplay:
+      return Run(ReadReplayOptions(*parsed), *command, services, ReplayCapture);
   }
   return ExitCode(ExitStatus::kUsage);
 }

@@ -59,8 +59,16 @@ constexpr std::array kSendOptions{
     OptionSpec{"hex", 'x', "HEX", "send these bytes, given in hex, instead of TEXT"},
     OptionSpec{"file", 0, "FILE", "send the bytes of FILE (- for stdin) instead of\nTEXT"},
     OptionSpec{"raw", 0, "", "send TEXT's bytes as given, not converted to\nWindows-1252"},
-    OptionSpec{"repeat", 'n', "N", "send it N times (default 1)"},
+    OptionSpec{"packet", 0, "NAME", "send the saved packet NAME of PK.dat instead of\nTEXT"},
+    OptionSpec{"folder", 'd', "DIR",
+               "where --packet's PK.dat is (default: the folder\npellow uses)"},
+    OptionSpec{"repeat", 'n', "N",
+               "send it N times (default 1; with a rate 0, until\ninterrupted)"},
     OptionSpec{"interval", 'i', "DURATION", "the time between repeats (default 1s)"},
+    OptionSpec{"rate", 0, "R", "send R datagrams per second (not with --interval)"},
+    OptionSpec{"bitrate", 0, "B",
+               "send B bits of payload per second: 2.5M, 800k, 1G\n(not with --interval)"},
+    OptionSpec{"duration", 0, "DURATION", "send for this long"},
     OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
     OptionSpec{"wait", 'w', "DURATION",
                "after the last send, wait this long for replies\nand print them"},
@@ -107,6 +115,16 @@ constexpr std::array kReadOptions{
     OptionSpec{"format", 'f', "FORMAT",
                "how datagrams are printed: text (the default),\nhex or json"},
     kPeers, kHelp};
+constexpr std::array kReplayOptions{
+    OptionSpec{"speed", 0, "X",
+               "at the original gaps divided by X (default 1: as\ncaptured; 2 is twice as fast)"},
+    OptionSpec{"rate", 0, "R", "at R datagrams per second instead"},
+    OptionSpec{"src-port", 0, "PORT", "only the datagrams from this port"},
+    OptionSpec{"dst-port", 0, "PORT", "only the datagrams to this port"},
+    OptionSpec{"loop", 0, "N", "replay the file N times (default 1; 0: until\ninterrupted)"},
+    OptionSpec{"from-port", 0, "PORT", "send from this local port (default: any)"},
+    kIpv6Option,
+    kHelp};
 
 constexpr const char* kExitStatus =
     "Exit status:\n"
@@ -153,8 +171,8 @@ std::string Section(const char* usage, const char* about, std::span<const Option
 }  // namespace
 
 std::optional<Command> CommandNamed(std::string_view name) {
-  for (const Command command :
-       {Command::kRun, Command::kListen, Command::kSend, Command::kProbe, Command::kRead}) {
+  for (const Command command : {Command::kRun, Command::kListen, Command::kSend, Command::kProbe,
+                                Command::kRead, Command::kReplay}) {
     if (CommandName(command) == name) return command;
   }
   return std::nullopt;
@@ -172,6 +190,8 @@ std::string_view CommandName(Command command) {
       return "probe";
     case Command::kRead:
       return "read";
+    case Command::kReplay:
+      return "replay";
   }
   return {};
 }
@@ -188,6 +208,8 @@ std::span<const OptionSpec> OptionsOf(Command command) {
       return kProbeOptions;
     case Command::kRead:
       return kReadOptions;
+    case Command::kReplay:
+      return kReplayOptions;
   }
   return {};
 }
@@ -205,6 +227,7 @@ std::string ProgramHelp() {
              "  send    send datagrams to a host, and print the replies\n"
              "  probe   a link test against an echo server: loss, reordering, round trip\n"
              "  read    print the UDP datagrams of a capture file (.pcap, .pcapng)\n"
+             "  replay  send the UDP datagrams of a capture file to a host\n"
              "\n"
              "Options:\n"
              "  -h, --help                  print this help and exit\n"
@@ -246,10 +269,18 @@ std::string CommandHelp(Command command) {
     case Command::kSend:
       return Section(
           "Usage: pellow-cli send HOST PORT TEXT [OPTION]...\n"
-          "   or: pellow-cli send HOST PORT (--hex HEX | --file FILE) [OPTION]...",
+          "   or: pellow-cli send HOST PORT (--hex HEX | --file FILE) [OPTION]...\n"
+          "   or: pellow-cli send --packet NAME [HOST PORT] [OPTION]...",
           "Sends TEXT (converted to Windows-1252, as pellow sends what is typed) as one\n"
           "datagram to HOST's PORT, optionally again and again, and with --wait prints the\n"
-          "replies that come back. A TEXT that begins with '-' follows '--'.\n",
+          "replies that come back. A TEXT that begins with '-' follows '--'.\n"
+          "With --rate or --bitrate the datagrams go at that pace (batched at high rates)\n"
+          "until --repeat or --duration is reached or the command is interrupted; a full\n"
+          "send queue is waited out and counted, other failures are counted by code.\n"
+          "--packet sends a saved packet of pellow's Packets window (its REPEAT and COUNT\n"
+          "apply unless --interval, --repeat, --rate or --duration are given; HOST PORT\n"
+          "override its To). ICMP answers such as a closed port's are told at the end,\n"
+          "once each with their count, and make the exit status 3.\n",
           kSendOptions, std::string(kHosts) + "\n" + kDurations + "\n" + kFormats);
     case Command::kProbe:
       return Section(
@@ -272,6 +303,15 @@ std::string CommandHelp(Command command) {
           "those received: each is printed from its source. Frames that are not UDP are\n"
           "counted in the summary on stderr.\n",
           kReadOptions, kFormats);
+    case Command::kReplay:
+      return Section(
+          "Usage: pellow-cli replay FILE HOST PORT [OPTION]...",
+          "Sends the UDP payloads of a .pcap or .pcapng capture to HOST's PORT from a\n"
+          "socket of its own, at their original gaps (scaled by --speed) or at --rate.\n"
+          "Reads Ethernet (with VLAN tags), Linux cooked v1 and v2, raw IP and loopback\n"
+          "captures of IPv4 and IPv6. Frames that hold no whole UDP datagram (not IP, not\n"
+          "UDP, fragments, truncated) are counted by reason in the summary.\n",
+          kReplayOptions, std::string(kHosts));
   }
   return {};
 }

@@ -10,7 +10,7 @@
 
 namespace cli {
 
-enum class Command { kRun, kListen, kSend, kProbe, kRead };
+enum class Command { kRun, kListen, kSend, kProbe, kRead, kReplay };
 
 // The command of that name; nothing for another word.
 std::optional<Command> CommandNamed(std::string_view name);

@@ -1,13 +1,19 @@
 #include "cli/send_command.h"
 
 #include <chrono>
+#include <map>
 
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
 #include "cli/datagram_socket.h"
+#include "cli/error_answers.h"
 #include "cli/host_address.h"
+#include "cli/paced_sending.h"
 #include "cli/reach_arguments.h"
+#include "cli/saved_packet_source.h"
 #include "cli/traffic_summary.h"
+#include "packets/rate_sender.h"
+#include "packets/rate_text.h"
 
 namespace cli {
 
@@ -23,33 +29,86 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
   using Result = Checked<SendOptions>;
   SendOptions options;
   const auto& operands = parsed.Operands();
-  if (operands.size() < 2) return Result::Fail("missing HOST and PORT");
-  options.host = operands[0];
-  const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
-  if (!port) return Result::Fail(port.Text());
-  options.port = *port;
-
-  const int sources =
-      static_cast<int>(operands.size() > 2) + parsed.Count("hex") + parsed.Count("file");
-  if (sources == 0) return Result::Fail("missing TEXT (or --hex, --file)");
-  if (sources > 1 || operands.size() > 3) {
-    return Result::Fail("one datagram at a time: TEXT, --hex or --file, once");
+  options.packetName = parsed.Value("packet");
+  const bool saved = parsed.Has("packet");
+  if (saved && options.packetName.empty()) return Result::Fail("--packet needs a NAME");
+  if (saved) {
+    if (operands.size() == 1 || operands.size() > 2) {
+      return Result::Fail("--packet takes HOST and PORT or neither");
+    }
+    if (parsed.Has("hex") || parsed.Has("file")) {
+      return Result::Fail("--packet sends the saved packet's data: no --hex or --file");
+    }
+    options.hostGiven = !operands.empty();
+  } else if (parsed.Has("folder")) {
+    return Result::Fail("--folder is where --packet's PK.dat is");
   }
-  if (operands.size() > 2) {
-    options.payload = {PayloadSource::Kind::kText, operands[2],
-                       parsed.Has("raw") ? TextEncoding::kRaw : TextEncoding::kWindows1252};
-  } else if (parsed.Has("hex")) {
-    options.payload = {PayloadSource::Kind::kHex, parsed.Value("hex")};
-  } else {
-    options.payload = {PayloadSource::Kind::kFile, parsed.Value("file")};
+  if (operands.size() < 2 && !saved) return Result::Fail("missing HOST and PORT");
+  if (options.hostGiven) {
+    options.host = operands[0];
+    const Checked<std::uint16_t> port = ParsePort(operands[1], "PORT");
+    if (!port) return Result::Fail(port.Text());
+    options.port = *port;
+  }
+  options.folder = parsed.Value("folder");
+  if (parsed.Has("folder") && options.folder.empty())
+    return Result::Fail("--folder needs a folder");
+
+  if (!saved) {
+    const int sources =
+        static_cast<int>(operands.size() > 2) + parsed.Count("hex") + parsed.Count("file");
+    if (sources == 0) return Result::Fail("missing TEXT (or --hex, --file)");
+    if (sources > 1 || operands.size() > 3) {
+      return Result::Fail("one datagram at a time: TEXT, --hex or --file, once");
+    }
+    if (operands.size() > 2) {
+      options.payload = {PayloadSource::Kind::kText, operands[2],
+                         parsed.Has("raw") ? TextEncoding::kRaw : TextEncoding::kWindows1252};
+    } else if (parsed.Has("hex")) {
+      options.payload = {PayloadSource::Kind::kHex, parsed.Value("hex")};
+    } else {
+      options.payload = {PayloadSource::Kind::kFile, parsed.Value("file")};
+    }
   }
 
-  if (auto fault = ReadGiven(parsed, "repeat", ParseCount, options.repeat)) {
-    return Result::Fail(*fault);
+  if (parsed.Has("rate") && parsed.Has("bitrate")) {
+    return Result::Fail("--rate or --bitrate, not both");
+  }
+  if ((parsed.Has("rate") || parsed.Has("bitrate")) && parsed.Has("interval")) {
+    return Result::Fail("--rate and --bitrate set the pace themselves: no --interval with them");
+  }
+  if (parsed.Has("rate")) {
+    options.rate = packets::ParseRate(parsed.Value("rate"));
+    if (!options.rate) {
+      return Result::Fail("--rate '" + parsed.Value("rate") +
+                          "' is not a number of datagrams per second above 0");
+    }
+  }
+  if (parsed.Has("bitrate")) {
+    options.bitRate = packets::ParseBitRate(parsed.Value("bitrate"));
+    if (!options.bitRate) {
+      return Result::Fail("--bitrate '" + parsed.Value("bitrate") +
+                          "' is not bits per second above 0 (2.5M, 800k, 1G)");
+    }
+  }
+  // With a rate (or a duration) the datagrams go until the end is reached or interrupted.
+  if (options.rate || options.bitRate || parsed.Has("duration")) options.repeat = 0;
+  if (parsed.Has("repeat")) {
+    // 0 is a count here: until interrupted.
+    if (parsed.Value("repeat") == "0") {
+      options.repeat = 0;
+    } else if (auto fault = ReadGiven(parsed, "repeat", ParseCount, options.repeat)) {
+      return Result::Fail(*fault);
+    }
   }
   if (auto fault = ReadGiven(parsed, "interval", ParseDuration, options.interval)) {
     return Result::Fail(*fault);
   }
+  if (auto fault = ReadGiven(parsed, "duration", ParseDuration, options.duration)) {
+    return Result::Fail(*fault);
+  }
+  options.scheduleGiven = parsed.Has("interval") || parsed.Has("repeat") || parsed.Has("rate") ||
+                          parsed.Has("bitrate") || parsed.Has("duration");
   if (auto fault = ReadGiven(parsed, "from-port", ParsePort, options.fromPort)) {
     return Result::Fail(*fault);
   }
@@ -68,12 +127,52 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
   return options;
 }
 
-ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
+ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
+  SendOptions options = given;
   const StatusOutput& err = services.err;
   WinsockSession session(services.sockets);
   if (session.StartupError() != 0) {
     err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
     return ExitStatus::kSocketFailure;
+  }
+  std::optional<packets::PayloadTemplate> savedPayload;
+  if (!options.packetName.empty()) {
+    const std::string folder = options.folder.empty() ? services.settingsFolder : options.folder;
+    const Checked<packets::SavedPacket> packet = LoadSavedPacket(folder, options.packetName);
+    if (!packet) {
+      err.Line(kPrefix + packet.Text());
+      return ExitStatus::kUsage;
+    }
+    if (!options.hostGiven) {
+      if (packet->To.empty()) {
+        err.Line(std::string(kPrefix) + "the packet '" + packet->Name +
+                 "' goes to the endpoint's peer: give HOST and PORT");
+        return ExitStatus::kUsage;
+      }
+      const Checked<HostAndPort> to = SplitHostAndPort(packet->To);
+      if (!to) {
+        err.Line(kPrefix + to.Text());
+        return ExitStatus::kUsage;
+      }
+      options.host = to->host;
+      options.port = to->port;
+    }
+    // Its own schedule, unless the command line gave one: REPEAT ms apart, COUNT of them (until
+    // interrupted when it repeats without a count).
+    if (!options.scheduleGiven) {
+      if (packet->RepeatMs > 0) {
+        options.interval = std::chrono::milliseconds(packet->RepeatMs);
+        options.repeat = packet->Count > 0 ? static_cast<std::uint64_t>(packet->Count) : 0;
+      } else if (packet->Count > 0) {
+        options.repeat = static_cast<std::uint64_t>(packet->Count);
+      }
+    }
+    const Checked<packets::PayloadTemplate> made = PacketPayload(*packet);
+    if (!made) {
+      err.Line(kPrefix + made.Text());
+      return ExitStatus::kUsage;
+    }
+    savedPayload = *made;
   }
   const Checked<udp::NetAddress> address =
       ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
@@ -87,17 +186,34 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
     err.Line(kPrefix + misused);
     return ExitStatus::kUsage;
   }
-  const Checked<std::string> payload = ReadPayload(options.payload, services.stdinFd);
-  if (!payload) {
-    err.Line(kPrefix + payload.Text());
-    return ExitStatus::kUsage;
+  packets::PayloadTemplate payloadTemplate = packets::PayloadTemplate::Fixed({});
+  if (savedPayload) {
+    payloadTemplate = *savedPayload;
+  } else {
+    const Checked<std::string> payload = ReadPayload(options.payload, services.stdinFd);
+    if (!payload) {
+      err.Line(kPrefix + payload.Text());
+      return ExitStatus::kUsage;
+    }
+    if (options.payload.kind == PayloadSource::Kind::kText &&
+        options.payload.encoding == TextEncoding::kWindows1252) {
+      const std::size_t replaced = CharactersReplaced(options.payload.value, *payload);
+      if (replaced > 0) {
+        err.Line(kPrefix + std::to_string(replaced) +
+                 (replaced == 1 ? " character" : " characters") +
+                 " that Windows-1252 lacks went as '?' (--raw sends the bytes as given)");
+      }
+    }
+    payloadTemplate = packets::PayloadTemplate::Fixed(*payload);
   }
-  if (options.payload.kind == PayloadSource::Kind::kText &&
-      options.payload.encoding == TextEncoding::kWindows1252) {
-    const std::size_t replaced = CharactersReplaced(options.payload.value, *payload);
-    if (replaced > 0) {
-      err.Line(kPrefix + std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
-               " that Windows-1252 lacks went as '?' (--raw sends the bytes as given)");
+  const std::size_t payloadSize = payloadTemplate.FirstSize();
+  std::optional<double> rate = options.rate;
+  if (options.bitRate) {
+    rate = packets::RateOfBitRate(*options.bitRate, payloadSize);
+    if (!rate) {
+      err.Line(std::string(kPrefix) +
+               "an empty datagram carries no bits: --bitrate needs a payload");
+      return ExitStatus::kUsage;
     }
   }
   DatagramOutput output(services.out, options.output.format);
@@ -115,6 +231,9 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
     return ExitStatus::kSocketFailure;
   }
   DatagramSocket& socket = **opened;
+  // The ICMP answers (a closed port's "port unreachable") come to the error queue, to be told.
+  ErrorAnswers answers;
+  (void)packets::native::EnableErrorQueue(socket.Descriptor());
 
   const auto start = Clock::now();
   TrafficSummary replies(start);
@@ -124,10 +243,19 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   udp::NetAddress local;
   // Reads the replies waiting; true once --count of them came.
   const auto readReplies = [&] {
+    bool drained = false;
     for (;;) {
       int code = 0;
       const std::optional<ReceivedDatagram> reply = socket.Receive(code);
-      if (!reply) return countReached;
+      if (!reply) {
+        // An ICMP answer fails a read as it fails a send: take it off the queue and read on.
+        if (code != 0 && !drained) {
+          drained = true;
+          DrainAnswers(socket.Descriptor(), answers);
+          continue;
+        }
+        return countReached;
+      }
       const udp::NetAddress& peer = reply->from;
       // Replies nearly always come from the one target: its local address is looked up once.
       if (!(peer == localPeer)) {
@@ -159,48 +287,104 @@ ExitStatus SendDatagrams(const SendOptions& options, CliServices& services) {
   };
 
   bool stopped = false;
-  SteadyTime next = start;
-  udp::NetAddress sentFrom;
-  for (std::uint64_t i = 0; i < options.repeat && !stopped; ++i) {
-    if (i > 0) {
-      next += options.interval;
-      if (!waitUntil(next)) {
-        stopped = true;
-        break;
+  bool failed = false;
+  std::string summary;
+  if (rate) {
+    // At a rate: the packets engine paces and batches; failures are counted, not fatal.
+    const std::int64_t startNs = SteadyNs();
+    packets::SendLimit limit;
+    if (options.repeat > 0) limit.count = options.repeat;
+    if (options.duration) {
+      limit.durationNs =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(*options.duration).count();
+    }
+    packets::native::SocketPort port(
+        socket.Descriptor(), DestinationOf(socket.DualStack() ? targetPeer.Mapped() : targetPeer),
+        [&answers](const packets::native::ErrorReport& report) { answers.Add(report); });
+    packets::RateSender sender(payloadTemplate, *rate, limit, port, startNs);
+    std::map<int, bool> told;
+    sender.onFailure = [&](int code, std::uint64_t) {
+      // Each kind of failure is told once as it happens; the summary counts them all.
+      if (!told[code]) err.Line(kPrefix + SocketFailureText("send to " + targetPeer.Text(), code));
+      told[code] = true;
+    };
+    PacedLoop loop;
+    loop.sendDue = [&](std::int64_t nowNs) {
+      sender.SendDue(nowNs, capture::WallClockNow());
+      return !sender.Finished() && !countReached;
+    };
+    loop.nextDueNs = [&] { return sender.NextDueNs(); };
+    loop.progress = [&](std::int64_t nowNs) { return sender.Tally().LiveText(nowNs); };
+    if (options.WaitsForReplies()) loop.readReplies = [&] { readReplies(); };
+    stopped = !RunPaced(loop, socket, services, answers);
+    sent = sender.Tally().Sent();
+    failed = sender.Tally().Failed() > 0;
+    summary = sender.Tally().SummaryText(SteadyNs()) + " to " + targetPeer.Text() +
+              ReachNote(options.reach, targetPeer);
+  } else {
+    SteadyTime next = start;
+    const SteadyTime endAt = options.duration ? start + *options.duration : SteadyTime::max();
+    udp::NetAddress sentFrom;
+    std::string bytes;
+    for (std::uint64_t i = 0; (options.repeat == 0 || i < options.repeat) && !stopped; ++i) {
+      if (i > 0) {
+        next += options.interval;
+        if (next >= endAt) break;
+        if (!waitUntil(next)) {
+          stopped = true;
+          break;
+        }
       }
+      const std::int64_t wallNs = capture::WallClockNow();
+      bytes = payloadTemplate.Render(i + 1, wallNs);
+      // The answers to earlier datagrams first: one left pending would fail this send.
+      DrainAnswers(socket.Descriptor(), answers);
+      int code = socket.SendTo(targetPeer, bytes);
+      if (code == winsock::WSAECONNREFUSED || code == winsock::WSAECONNRESET) {
+        DrainAnswers(socket.Descriptor(), answers);
+        code = socket.SendTo(targetPeer, bytes);
+      }
+      if (code == 0 && !options.output.pcapPath.empty()) {
+        // The capture file holds the exchange both ways; the socket's port is known once it sent.
+        if (sent == 0)
+          sentFrom = capture::LocalAddressToward(services.sockets, socket.Handle(), targetPeer);
+        capture::LoggedDatagram row;
+        row.timeNs = wallNs;
+        row.direction = capture::Direction::kOut;
+        row.length = static_cast<std::uint32_t>(bytes.size());
+        row.peer = &targetPeer;
+        row.local = &sentFrom;
+        row.bytes = bytes;
+        output.PutToCapture(row);
+      }
+      if (code != 0) {
+        output.Flush();
+        err.Line(kPrefix + SocketFailureText("send to " + targetPeer.Text(), code));
+        for (const std::string& line : answers.Lines()) err.Line(line);
+        return ExitStatus::kSocketFailure;
+      }
+      ++sent;
     }
-    const int code = socket.SendTo(targetPeer, *payload);
-    if (code == 0 && !options.output.pcapPath.empty()) {
-      // The capture file holds the exchange both ways; the socket's port is known once it sent.
-      if (i == 0)
-        sentFrom = capture::LocalAddressToward(services.sockets, socket.Handle(), targetPeer);
-      capture::LoggedDatagram row;
-      row.timeNs = capture::WallClockNow();
-      row.direction = capture::Direction::kOut;
-      row.length = static_cast<std::uint32_t>(payload->size());
-      row.peer = &targetPeer;
-      row.local = &sentFrom;
-      row.bytes = *payload;
-      output.PutToCapture(row);
-    }
-    if (code != 0) {
-      output.Flush();
-      err.Line(kPrefix + SocketFailureText("send to " + targetPeer.Text(), code));
-      return ExitStatus::kSocketFailure;
-    }
-    ++sent;
+    DrainAnswers(socket.Descriptor(), answers);
+    summary = "sent " + std::to_string(sent) + (sent == 1 ? " datagram of " : " datagrams of ") +
+              std::to_string(sent == 0 ? payloadSize : bytes.size()) +
+              ((sent == 0 ? payloadSize : bytes.size()) == 1 ? " byte to " : " bytes to ") +
+              targetPeer.Text() + ReachNote(options.reach, targetPeer);
   }
-  if (!stopped && options.WaitsForReplies()) {
+  if (!stopped && options.WaitsForReplies() && !countReached) {
     const SteadyTime until = options.wait ? Clock::now() + *options.wait : SteadyTime::max();
     waitUntil(until);
   }
+  DrainAnswers(socket.Descriptor(), answers);
   output.Flush();
 
-  err.Line("sent " + std::to_string(sent) + (sent == 1 ? " datagram of " : " datagrams of ") +
-           std::to_string(payload->size()) + (payload->size() == 1 ? " byte to " : " bytes to ") +
-           targetPeer.Text() + ReachNote(options.reach, targetPeer));
+  err.Line(summary);
+  for (const std::string& line : answers.Lines()) err.Line(line);
+  if (options.WaitsForReplies()) err.Line(replies.Text(Clock::now()));
+  // A port that answered "unreachable" (or a send that failed) is a socket failure, whatever
+  // came back otherwise.
+  if (answers.Any() || failed) return ExitStatus::kSocketFailure;
   if (!options.WaitsForReplies()) return ExitStatus::kDone;
-  err.Line(replies.Text(Clock::now()));
   if (services.signals.StopRequested() || services.out.Error() != 0) return ExitStatus::kDone;
   if (replies.Datagrams() == 0 || (options.count && !countReached)) return ExitStatus::kNothingCame;
   return ExitStatus::kDone;

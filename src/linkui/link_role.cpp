@@ -13,8 +13,12 @@ LinkRole::LinkRole(forms::WindowSystem& system, forms::Form& mainWindow,
       menu_(&mainWindow.AddMenu("MenuLink", kLinkMenuCaption)),
       testItem_(&mainWindow.AddMenuItem(*menu_, "MenuLinkTest", kTestItemCaption)),
       echoItem_(&mainWindow.AddMenuItem(*menu_, "MenuLinkEcho", kEchoItemCaption)),
-      echoTimer_(&window_.Window().AddTimer("EchoTimer")) {
+      reflectItem_(&mainWindow.AddMenuItem(*menu_, "MenuLinkReflect", kReflectItemCaption)),
+      echoTimer_(&window_.Window().AddTimer("EchoTimer")),
+      stamp_(link) {
   echoItem_->SetCheckable(true);
+  reflectItem_->SetCheckable(true);
+  reflectItem_->Click = [this](int) { SetReflect(!stamp_.On()); };
   echoTimer_->SetInterval(1);
   echoTimer_->OnTimer = [this] {
     if (!tester_.Busy()) link_->ReadWaiting();
@@ -27,10 +31,28 @@ LinkRole::LinkRole(forms::WindowSystem& system, forms::Form& mainWindow,
 void LinkRole::ShowEcho(bool on) {
   echo_->SetOn(on);
   echoItem_->SetChecked(on);
-  echoTimer_->SetEnabled(on);
+  FollowRoles();
 }
 
-void LinkRole::SettingsLoaded() { ShowEcho(echo_->On()); }
+void LinkRole::ShowReflect(bool on) {
+  stamp_.SetOn(on);
+  reflectItem_->SetChecked(on);
+  FollowRoles();
+}
+
+void LinkRole::FollowRoles() { echoTimer_->SetEnabled(echo_->On() || stamp_.On()); }
+
+void LinkRole::SettingsLoaded() {
+  ShowEcho(echo_->On());
+  ShowReflect(host_.extra != nullptr && host_.extra->StampReflect);
+}
+
+void LinkRole::SetReflect(bool on) {
+  ShowReflect(on);
+  if (host_.extra == nullptr || host_.extra->StampReflect == on) return;
+  host_.extra->StampReflect = on;
+  if (host_.saveExtra) static_cast<void>(host_.saveExtra());
+}
 
 void LinkRole::SetEcho(bool on) {
   ShowEcho(on);
@@ -46,6 +68,7 @@ void LinkRole::DatagramRead(const udp::NetAddress& from, std::span<const char> b
     tester_.Receive(bytes, arrival);
     return;
   }
+  if (stamp_.DatagramRead(from, bytes, arrival)) return;
   echo_->DatagramRead(from, bytes, arrival);
 }
 

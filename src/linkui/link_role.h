@@ -1,6 +1,7 @@
 #pragma once
 // The link subsystem of the running program: the echo role, the link test and its window, and
-// the main window's "Lin&k" menu with "&Test..." (the window) and "&Echo" (a check item kept in
+// the main window's "Lin&k" menu with "&Test..." (the window), "&Echo" and "&Reflect STAMP" (the
+// STAMP reflector role; both check items kept in
 // EX.dat). Every datagram the endpoint reads comes here: to the link test while it runs (no
 // echo then, so the test's own echoes are never sent back), to the echo role otherwise. With
 // the echo role on and capture all, what the reader reads is taken every millisecond.
@@ -10,6 +11,7 @@
 
 #include "linkui/link_test_window.h"
 #include "linkui/link_tester.h"
+#include "linkui/stamp_role.h"
 #include "session/echo_role.h"
 #include "session/endpoint_link.h"
 
@@ -18,6 +20,7 @@ namespace linkui {
 inline constexpr const char* kLinkMenuCaption = "Lin&k";
 inline constexpr const char* kTestItemCaption = "&Test\x85";
 inline constexpr const char* kEchoItemCaption = "&Echo";
+inline constexpr const char* kReflectItemCaption = "&Reflect STAMP";
 
 class LinkRole : public session::LinkReader {
  public:
@@ -40,6 +43,8 @@ class LinkRole : public session::LinkReader {
 
   // Link > Echo: the role switched and EX.dat written.
   void SetEcho(bool on);
+  // Link > Reflect STAMP: the STAMP reflector switched and EX.dat written (STAMPREFLECT).
+  void SetReflect(bool on);
   // EX.dat was read (again) and the echo role set as it says: the menu shows it, nothing written.
   void SettingsLoaded();
 
@@ -49,12 +54,16 @@ class LinkRole : public session::LinkReader {
   forms::MenuItem& LinkMenu() const { return *menu_; }
   forms::MenuItem& TestItem() const { return *testItem_; }
   forms::MenuItem& EchoItem() const { return *echoItem_; }
-  // Runs while the echo role is on: what capture all reads is echoed within a millisecond, not
-  // at the endpoint's next tick.
+  forms::MenuItem& ReflectItem() const { return *reflectItem_; }
+  StampRole& Reflector() { return stamp_; }
+  // Runs while the echo or the reflector role is on: what capture all reads is answered within
+  // a millisecond, not at the endpoint's next tick.
   forms::Timer& EchoTimer() const { return *echoTimer_; }
 
  private:
   void ShowEcho(bool on);
+  void ShowReflect(bool on);
+  void FollowRoles();
 
   session::EndpointLink* link_;
   LinkWindowHost host_;
@@ -64,7 +73,9 @@ class LinkRole : public session::LinkReader {
   forms::MenuItem* menu_;
   forms::MenuItem* testItem_;
   forms::MenuItem* echoItem_;
+  forms::MenuItem* reflectItem_;
   forms::Timer* echoTimer_;
+  StampRole stamp_;
 };
 
 }  // namespace linkui

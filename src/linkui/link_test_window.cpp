@@ -9,6 +9,7 @@
 #include "platform/files/save_rule.h"
 #include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
+#include "settings/strict_value.h"
 #include "settings/window_placement.h"
 
 namespace linkui {
@@ -20,11 +21,12 @@ constexpr forms::Twips kClientWidth = 10080;
 constexpr forms::Twips kClientHeight = 8400;
 constexpr forms::Twips kRowHeight = 420;
 constexpr forms::Twips kBoxHeight = 315;
-constexpr forms::Twips kButtonTop = 1020;
+constexpr forms::Twips kCheckTop = kMargin + 2 * kRowHeight;
+constexpr forms::Twips kButtonTop = 1440;
 constexpr forms::Twips kButtonWidth = 1335;
 constexpr forms::Twips kButtonHeight = 375;
-constexpr forms::Twips kStatusTop = 1530;
-constexpr forms::Twips kResultsTop = 2100;
+constexpr forms::Twips kStatusTop = 1950;
+constexpr forms::Twips kResultsTop = 2520;
 constexpr forms::Twips kResultsWidth = 3240;
 constexpr forms::Twips kPlotMinimumWidth = 2400;
 constexpr forms::Twips kPlotMinimumHeight = 1200;
@@ -72,6 +74,13 @@ void LinkTestWindow::Build() {
     boxes_[i] = &box;
   }
 
+  stamp_ = &form.AddCheckBox("LTstampChk");
+  stamp_->Move(kMargin, kCheckTop, 4680, 285);
+  stamp_->SetCaption("STA&MP probes (RFC 8762)");
+  stateless_ = &form.AddCheckBox("LTstatelessChk");
+  stateless_->Move(5040, kCheckTop, 4680, 285);
+  stateless_->SetCaption("State&less reflector");
+
   const auto button = [&](const char* name, const char* caption, int place) {
     forms::CommandButton& b = form.AddButton(name);
     b.Move(kMargin + static_cast<forms::Twips>(place) * (kButtonWidth + 120), kButtonTop,
@@ -105,6 +114,7 @@ void LinkTestWindow::Build() {
   form.SetClientSize(kClientWidth, kClientHeight);
   Arrange();
 
+  stamp_->Click = [this](int) { ShowState(); };
   start_->Click = [this](int) { StartClick(); };
   stop_->Click = [this](int) { StopClick(); };
   copy_->Click = [this](int) { CopyClick(); };
@@ -128,10 +138,10 @@ void LinkTestWindow::Build() {
   Say("Ready: probes go from the endpoint's own socket to its peer.");
 }
 
-// The figures as tall as their seven lines in the window's font; the plot takes what the window
+// The figures as tall as their ten lines in the window's font; the plot takes what the window
 // has below them.
 void LinkTestWindow::Arrange() {
-  const forms::Twips figures = form_->TextHeight("0\r0\r0\r0\r0\r0\r0");
+  const forms::Twips figures = form_->TextHeight("0\r0\r0\r0\r0\r0\r0\r0\r0\r0");
   for (std::size_t i = 0; i < results_.size(); ++i) {
     results_[i]->Move(kMargin + static_cast<forms::Twips>(i) * (kResultsWidth + 120), kResultsTop,
                       kResultsWidth, figures);
@@ -146,7 +156,12 @@ void LinkTestWindow::Open() {
   if (!filled_ && host_.extra != nullptr) {
     const ProbeTexts texts = TextsOf(*host_.extra, host_.regional);
     for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->SetText(texts[i]);
+    stamp_->SetValue(StampProbes(*host_.extra) ? forms::CheckValue::Checked
+                                               : forms::CheckValue::Unchecked);
+    stateless_->SetValue(host_.extra->LinkStateless ? forms::CheckValue::Checked
+                                                    : forms::CheckValue::Unchecked);
     filled_ = true;
+    ShowState();
   }
   if (form_->Visible()) {
     form_->Show();  // to the front
@@ -170,20 +185,37 @@ ProbeTexts LinkTestWindow::BoxTexts() const {
 
 void LinkTestWindow::StartClick() {
   if (tester_->Busy()) return;
-  auto read = ReadBoxes(BoxTexts(), host_.regional);
+  const bool stamp = stamp_->Value() == forms::CheckValue::Checked;
+  // A STAMP probe is 44 bytes at least: a smaller size is raised to it, and the status says so.
+  std::string raised;
+  if (stamp) {
+    const std::optional<double> size =
+        settings::StrictValue(Box(ProbeBox::kSize).Text(), host_.regional);
+    if (size && *size >= 0 && *size < static_cast<double>(linktest::kStampPacketSize)) {
+      Box(ProbeBox::kSize).SetText(std::to_string(linktest::kStampPacketSize));
+      raised = " Probe size raised to " + std::to_string(linktest::kStampPacketSize) +
+               " bytes, the smallest STAMP probe.";
+    }
+  }
+  auto read = ReadBoxes(BoxTexts(), host_.regional,
+                        stamp ? linktest::ProbeKind::kStamp : linktest::ProbeKind::kPellow);
   if (auto* fault = std::get_if<BoxFault>(&read)) {
     Say(fault->text);
     Box(fault->box).SetFocus();
     return;
   }
-  const auto& probes = std::get<linktest::ProbeSettings>(read);
+  auto probes = std::get<linktest::ProbeSettings>(read);
+  if (stamp && stateless_->Value() == forms::CheckValue::Checked) {
+    probes.reflector = linktest::ReflectorKind::kStateless;
+  }
   const std::string refusal = tester_->Start(probes);
   if (!refusal.empty()) {
     Say(refusal);
     ShowState();
     return;
   }
-  std::string status = "Running: probes to " + tester_->PeerText() + ".";
+  std::string status = "Running: " + std::string(stamp ? "STAMP probes" : "probes") + " to " +
+                       tester_->PeerText() + "." + raised;
   if (host_.extra != nullptr) {
     Remember(probes, *host_.extra);
     if (host_.saveExtra) {
@@ -269,6 +301,8 @@ void LinkTestWindow::ShowState() {
   const bool hadFocus = form_->System().FocusedControl() != nullptr &&
                         &form_->System().FocusedControl()->Owner() == form_;
   for (forms::TextBox* box : boxes_) box->SetEnabled(!busy);
+  stamp_->SetEnabled(!busy);
+  stateless_->SetEnabled(!busy && stamp_->Value() == forms::CheckValue::Checked);
   start_->SetEnabled(!busy);
   stop_->SetEnabled(running);
   copy_->SetEnabled(state != linktest::RunState::kIdle);

@@ -1,5 +1,6 @@
 #pragma once
-// "Pellow Link Test", the link test's window: the probe settings in four boxes, Start and Stop,
+// "Pellow Link Test", the link test's window: the probe settings in four boxes, STAMP probes
+// (RFC 8762) or Pellow's own and whether the reflector is stateless, Start and Stop,
 // the results while the test runs (refreshed a few times a second, never per datagram), a plot
 // of round trip and loss over the run, Copy (also Ctrl+C) as text and Save as JSON. Its place
 // and the probe settings of the last start are remembered (KDZui.dat, EX.dat).
@@ -59,6 +60,8 @@ class LinkTestWindow {
 
   // --- Controls, for tests ------------------------------------------------------------------
   forms::TextBox& Box(ProbeBox box) const { return *boxes_[static_cast<std::size_t>(box)]; }
+  forms::CheckBox& StampCheck() const { return *stamp_; }
+  forms::CheckBox& StatelessCheck() const { return *stateless_; }
   forms::CommandButton& StartButton() const { return *start_; }
   forms::CommandButton& StopButton() const { return *stop_; }
   forms::CommandButton& CopyButton() const { return *copy_; }
@@ -93,6 +96,8 @@ class LinkTestWindow {
   bool focusParked_ = false;  // the keyboard was moved to Copy while the test went on
 
   std::array<forms::TextBox*, 4> boxes_{};
+  forms::CheckBox* stamp_ = nullptr;
+  forms::CheckBox* stateless_ = nullptr;
   forms::CommandButton* start_ = nullptr;
   forms::CommandButton* stop_ = nullptr;
   forms::CommandButton* copy_ = nullptr;

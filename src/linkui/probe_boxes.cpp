@@ -1,5 +1,6 @@
 #include "linkui/probe_boxes.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -60,7 +61,9 @@ ProbeBox BoxOf(linktest::SettingsFault fault) {
   return ProbeBox::kTimeout;
 }
 
-BoxFault Fault(ProbeBox box) { return {box, linktest::FaultText(FaultOf(box))}; }
+BoxFault Fault(ProbeBox box, linktest::ProbeKind kind = linktest::ProbeKind::kPellow) {
+  return {box, linktest::FaultText(FaultOf(box), kind)};
+}
 
 }  // namespace
 
@@ -70,25 +73,33 @@ ProbeTexts TextsOf(const settings::ExtraSettings& extra, const text::RegionalSet
 }
 
 std::variant<linktest::ProbeSettings, BoxFault> ReadBoxes(const ProbeTexts& texts,
-                                                          const text::RegionalSettings& regional) {
+                                                          const text::RegionalSettings& regional,
+                                                          linktest::ProbeKind kind) {
   const auto at = [&](ProbeBox box) -> const std::string& {
     return texts[static_cast<std::size_t>(box)];
   };
   const std::optional<double> rate = settings::StrictValue(at(ProbeBox::kRate), regional);
   if (!rate) return Fault(ProbeBox::kRate);
   const std::optional<double> size = Whole(at(ProbeBox::kSize), regional);
-  if (!size || *size < 0 || *size > 1e6) return Fault(ProbeBox::kSize);
+  if (!size || *size < 0 || *size > 1e6) return Fault(ProbeBox::kSize, kind);
   const std::optional<double> count = Whole(at(ProbeBox::kCount), regional);
   if (!count || *count < 0 || *count > 1e15) return Fault(ProbeBox::kCount);
   const std::optional<double> timeout = Whole(at(ProbeBox::kTimeout), regional);
   if (!timeout || *timeout < 0 || *timeout > 1e9) return Fault(ProbeBox::kTimeout);
   linktest::ProbeSettings probes;
+  probes.kind = kind;
   probes.probesPerSecond = *rate;
   probes.size = static_cast<std::size_t>(*size);
   probes.count = static_cast<std::uint64_t>(*count);
   probes.timeout = static_cast<linktest::Nanos>(*timeout) * linktest::kMillisecond;
-  if (const auto fault = linktest::CheckSettings(probes)) return Fault(BoxOf(*fault));
+  if (const auto fault = linktest::CheckSettings(probes)) return Fault(BoxOf(*fault), kind);
   return probes;
+}
+
+bool StampProbes(const settings::ExtraSettings& extra) {
+  std::string word = extra.LinkProbe;
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word == "STAMP";
 }
 
 void Remember(const linktest::ProbeSettings& probes, settings::ExtraSettings& extra) {
@@ -96,6 +107,9 @@ void Remember(const linktest::ProbeSettings& probes, settings::ExtraSettings& ex
   extra.LinkSize = static_cast<std::int32_t>(probes.size);
   extra.LinkCount = static_cast<double>(probes.count);
   extra.LinkTimeoutMs = static_cast<std::int32_t>(probes.timeout / linktest::kMillisecond);
+  const bool stamp = probes.kind == linktest::ProbeKind::kStamp;
+  extra.LinkProbe = stamp ? "STAMP" : "";
+  extra.LinkStateless = stamp && probes.reflector == linktest::ReflectorKind::kStateless;
 }
 
 }  // namespace linkui

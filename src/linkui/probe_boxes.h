@@ -27,10 +27,16 @@ ProbeTexts TextsOf(const settings::ExtraSettings& extra, const text::RegionalSet
 
 // The boxes read: every box one number in the regional format (groups allowed), the size, count
 // and timeout whole; the settings within the engine's limits. Otherwise the first box at fault.
-std::variant<linktest::ProbeSettings, BoxFault> ReadBoxes(const ProbeTexts& texts,
-                                                          const text::RegionalSettings& regional);
+// kind: the probes the settings are for (the smallest size is the kind's).
+std::variant<linktest::ProbeSettings, BoxFault> ReadBoxes(
+    const ProbeTexts& texts, const text::RegionalSettings& regional,
+    linktest::ProbeKind kind = linktest::ProbeKind::kPellow);
 
-// The settings of a test that started, into EX.dat's record.
+// Whether EX.dat asks for STAMP probes (LTPROBE STAMP, in any case).
+bool StampProbes(const settings::ExtraSettings& extra);
+
+// The settings of a test that started, into EX.dat's record (LTPROBE and LTSTATELESS only for
+// STAMP probes: Pellow's own leave them out).
 void Remember(const linktest::ProbeSettings& probes, settings::ExtraSettings& extra);
 
 }  // namespace linkui

@@ -37,6 +37,10 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
       .Line("Duplicates", count(r.duplicates))
       .Line("Reordered", count(r.reordered))
       .Line("In flight", count(r.inFlight));
+  // STAMP toward a stateful reflector splits the loss by direction.
+  if (r.lostForward && r.lostBackward) {
+    counts.Line("Lost there", count(*r.lostForward)).Line("Lost back", count(*r.lostBackward));
+  }
 
   Column rtt(16);
   const bool any = r.rtt.count > 0;
@@ -46,8 +50,12 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
   rtt.Line("Round trip min", ms(static_cast<double>(r.rtt.minNs)))
       .Line("Round trip mean", ms(r.rtt.meanNs))
       .Line("Median", ms(static_cast<double>(r.rtt.medianNs)))
+      .Line("90th percentile", ms(static_cast<double>(r.rtt.p90Ns)))
       .Line("99th percentile", ms(static_cast<double>(r.rtt.p99Ns)))
+      .Line("99.9th", ms(static_cast<double>(r.rtt.p99_9Ns)))
+      .Line("99.99th", ms(static_cast<double>(r.rtt.p99_99Ns)))
       .Line("Round trip max", ms(static_cast<double>(r.rtt.maxNs)))
+      .Line("Std deviation", ms(r.rtt.stddevNs))
       .Line("Jitter", ms(r.rtt.jitterNs));
 
   Column rates(14);

@@ -48,7 +48,7 @@ void SetPicker::SetCommand(const std::string& word) {
     const int32_t added = PromptNewSet();
     if (added < 0) return;
     currentSet_ = added;
-    (*table_)[currentSet_].Data = (*table_)[source].Data;
+    table_->SetData(currentSet_, (*table_)[source].Data);
     SyncPickerRow(currentSet_);
   } else if (command == "find") {
     const int32_t found = PromptFindSet();

@@ -57,9 +57,8 @@ bool SetPicker::EditingASet() const { return currentSet_ >= 0 && currentSet_ < t
 
 void SetPicker::SaveSet() {
   if (!EditingASet()) return;
-  SetEntry& stored = (*table_)[currentSet_];
-  if (SetChanged(stored)) {
-    stored = ReadSet();
+  if (SetChanged((*table_)[currentSet_])) {
+    table_->Store(currentSet_, ReadSet());
     table_->MarkSetsDirty();
     SyncPickerRow(currentSet_);
   }
@@ -74,7 +73,7 @@ void SetPicker::QuitSet() {
 void SetPicker::DeleteSet() {
   if (!EditingASet() || !ConfirmDeleteSet(currentSet_)) return;
   // The row stays in use as a free row, its data kept, until AddSet reuses it.
-  (*table_)[currentSet_].Label.clear();
+  table_->SetLabel(currentSet_, std::string());
   table_->MarkSetsDirty();
   SyncPickerRow(currentSet_);
   CloseSetEditor();

@@ -88,13 +88,18 @@ void SetPicker::FillList() {
   // Added all at once, the list sorts the rows in one pass and the view refills its list once
   // rather than once per set.
   // The rows are made once and handed over: millions of sets have no second copy of their rows.
-  std::vector<forms::ListBox::Item> rows;
+  // They are written into the storage of the rows the list had, which it hands back emptied.
+  std::vector<forms::ListBox::Item> rows = LB().TakeItems();
   rows.reserve(static_cast<size_t>(table_->SetCount()));
+  std::size_t used = 0;
   for (int32_t index = 0; index < table_->SetCount(); ++index) {
-    std::string text = SetRowText(*table_, index);
-    if (!text.empty()) rows.push_back({std::move(text), index});
+    if ((*table_)[index].Label.empty()) continue;  // a free row has no list row
+    if (used == rows.size()) rows.emplace_back();
+    forms::ListBox::Item& row = rows[used++];
+    WriteSetRowText(*table_, index, row.text);
+    row.data = index;
   }
-  LB().Clear();
+  rows.resize(used);
   LB().AddItems(std::move(rows));
 }
 

@@ -13,5 +13,7 @@ namespace sets {
 // sorted list puts the rows in the order of their labels. Empty for a free row and for an index
 // outside the rows in use; never empty for a set with a label.
 std::string SetRowText(const SetTable& table, int32_t index);
+// The same text written into `text`, whose storage is reused.
+void WriteSetRowText(const SetTable& table, int32_t index, std::string& text);
 
 }  // namespace sets

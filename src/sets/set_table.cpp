@@ -12,12 +12,33 @@ SetTable::SetTable() { Reset(); }
 void SetTable::Reset() {
   rows_.assign(static_cast<size_t>(kInitialUpperIndex) + 1, SetEntry{});
   setCount_ = 0;
+  freeRows_.clear();
+}
+
+void SetTable::Relabel(int32_t index, std::string label) {
+  std::string& stored = Row(index).Label;
+  if (index < setCount_) {
+    if (label.empty()) {
+      freeRows_.insert(index);
+    } else if (stored.empty()) {
+      freeRows_.erase(index);
+    }
+  }
+  stored = std::move(label);
+}
+
+void SetTable::SetLabel(int32_t index, std::string label) { Relabel(index, std::move(label)); }
+
+void SetTable::Store(int32_t index, SetEntry entry) {
+  Relabel(index, std::move(entry.Label));
+  Row(index).Data = entry.Data;
 }
 
 int32_t SetTable::AppendRow(std::string label) {
   const int32_t index = setCount_;
-  rows_[static_cast<size_t>(index)] = SetEntry{std::move(label), 0};
-  ++setCount_;
+  rows_[static_cast<size_t>(index)] = SetEntry{std::string(), 0};
+  ++setCount_;  // in use from now on, so that an empty label makes it a free row
+  Relabel(index, std::move(label));
   // Doubling the upper index keeps a row beyond the last one in use.
   if (setCount_ > UpperIndex()) rows_.resize(static_cast<size_t>(UpperIndex()) * 2 + 1);
   return index;
@@ -35,14 +56,10 @@ int32_t SetTable::FindSet(std::string_view label) const {
 }
 
 int32_t SetTable::AddSet(std::string_view label) {
-  for (int32_t index = 0; index < setCount_; ++index) {
-    SetEntry& row = rows_[static_cast<size_t>(index)];
-    if (row.Label.empty()) {
-      row = SetEntry{LabelKey(label), 0};
-      return index;
-    }
-  }
-  return AppendRow(LabelKey(label));
+  if (freeRows_.empty()) return AppendRow(LabelKey(label));
+  const int32_t index = *freeRows_.begin();
+  Store(index, SetEntry{LabelKey(label), 0});
+  return index;
 }
 
 }  // namespace sets

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,16 +41,17 @@ class SetTable {
   bool SetsDirty() const { return setsDirty_; }
   void MarkSetsDirty() { setsDirty_ = true; }
 
-  // The row at index, 0 to UpperIndex(). Callers change Label and Data in place (a deleted set
-  // has its label emptied); the set of rows in use changes only through AppendRow and AddSet.
-  SetEntry& operator[](int32_t index) {
-    assert(index >= 0 && index <= UpperIndex());
-    return rows_[static_cast<size_t>(index)];
-  }
+  // The row at index, 0 to UpperIndex(). It changes only through the table (SetLabel, SetData,
+  // Store, AppendRow, AddSet), which so keeps its free rows in mind; the set of rows in use
+  // changes only through AppendRow and AddSet.
   const SetEntry& operator[](int32_t index) const {
     assert(index >= 0 && index <= UpperIndex());
     return rows_[static_cast<size_t>(index)];
   }
+  // A deleted set has its label emptied and keeps its data.
+  void SetLabel(int32_t index, std::string label);
+  void SetData(int32_t index, int32_t data) { Row(index).Data = data; }
+  void Store(int32_t index, SetEntry entry);
 
   // Puts the label, exactly as given, with Data 0 into row SetCount(), which comes into use, and
   // returns its index. The file loader keeps its labels this way.
@@ -61,11 +63,21 @@ class SetTable {
 
   // Stores LabelKey of label with Data 0 in the first free row, else in a new row, and returns
   // that row's index. Neither checks for an existing set of that label nor marks the table dirty:
-  // the New Set prompt does both.
+  // the New Set prompt does both. The first free row is kept at hand, not searched for: a table
+  // of millions of sets is built through AddSet as fast as it is appended to.
   int32_t AddSet(std::string_view label);
 
  private:
+  SetEntry& Row(int32_t index) {
+    assert(index >= 0 && index <= UpperIndex());
+    return rows_[static_cast<size_t>(index)];
+  }
+  // Gives the row its label, and the row's place among the free rows that the label gives it.
+  void Relabel(int32_t index, std::string label);
+
   std::vector<SetEntry> rows_;
+  // The rows in use whose label is empty, in order: the first is the one AddSet reuses.
+  std::set<int32_t> freeRows_;
   int32_t setCount_ = 0;
   bool setsDirty_ = false;
 };

@@ -18,7 +18,7 @@ settings::FileResult LoadSets(const std::string& path, SetTable& table) {
     if (key == "LABEL") {
       lastLabelRow = table.AppendRow(settings::LineValue(line));
     } else if (key == "DATA" && lastLabelRow >= 0) {
-      table[lastLabelRow].Data = settings::ValLong(settings::LineValue(line));
+      table.SetData(lastLabelRow, settings::ValLong(settings::LineValue(line)));
     }
   }
   return {};

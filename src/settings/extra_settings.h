@@ -25,6 +25,10 @@ struct ExtraSettings {
   std::int32_t LinkSize = 64;
   double LinkCount = 0;
   std::int32_t LinkTimeoutMs = 1000;
+  // LTPROBE: "STAMP" for STAMP probes (RFC 8762); empty (nothing written) for Pellow's own.
+  std::string LinkProbe;
+  bool LinkStateless = false;  // LTSTATELESS: the STAMP reflector copies the sender's numbers
+  bool StampReflect = false;   // STAMPREFLECT: this copy answers STAMP probes
 
   // The endpoint's reach beyond IPv4 unicast (udp/reach_settings.h), taken at its next start.
   bool Broadcast = false;          // BROADCAST: sends to a broadcast address allowed

@@ -1,5 +1,7 @@
 #include "setup/network_setup.h"
 
+#include <algorithm>
+
 #include "editor/editor_engine.h"
 #include "editor/editor_form_builder.h"
 #include "platform/forms/form.h"
@@ -24,6 +26,19 @@ std::string LineText(const forms::TextBox& box) {
   return text.substr(0, text.find('\r'));
 }
 
+// The width the rows' captions take, with the page's margin after the widest.
+forms::Twips RowsWidth(const editor::EditorEngine& engine) {
+  constexpr forms::Twips kPageMargin = 120;
+  forms::Twips widest = 0;
+  for (int i = 0; i < engine.FieldCount(); ++i) {
+    const editor::FieldEntry& f = engine.FieldTable()[static_cast<std::size_t>(i)];
+    const forms::Twips right =
+        f.Kind == editor::KindCheck ? f.BoxLeft + f.FieldWidth : f.LabelLeft + f.LabelWidth;
+    widest = std::max(widest, right);
+  }
+  return widest + kPageMargin;
+}
+
 }  // namespace
 
 NetworkSetup::NetworkSetup(settings::ExtraSettings& extra, editor::EditorEngine& engine,
@@ -38,7 +53,16 @@ void NetworkSetup::OpenNetworkSetup() {
 }
 
 void NetworkSetup::BuildNetworkSetupForm() {
-  editor::BuildEditorForm(*engine_, NetworkFields(), {});
+  const std::string inEffect = host_.InEffect ? host_.InEffect() : std::string();
+  editor::BuildEditorForm(*engine_, NetworkFields(inEffect), {});
+  // The editor form is shared with the other kinds, which leave it at their size: without a
+  // size of its own remembered, the network setup shows all its rows and its widest line.
+  const settings::PlacementEntry& entry = placement_->Current();
+  forms::Form& form = engine_->KDZ_Edit();
+  const forms::Twips width =
+      entry.EditorWidth > 0 ? form.ScaleWidth() : std::max(form.ScaleWidth(), RowsWidth(*engine_));
+  const forms::Twips height = entry.EditorHeight > 0 ? form.ScaleHeight() : engine_->PageHeight();
+  if (width != form.ScaleWidth() || height != form.ScaleHeight()) form.SetClientSize(width, height);
 }
 
 void NetworkSetup::ShowNetworkSetup(const settings::ExtraSettings& reach) {

@@ -36,6 +36,8 @@ struct NetworkSetupHost {
   std::function<void()> MainEnable;  // enables and shows the main window again
   // Writes the program's EX.dat record to its file.
   std::function<settings::FileResult()> SaveExtra;
+  // What the running endpoint has in effect, as the form's last line says it (InEffectText).
+  std::function<std::string()> InEffect;
 };
 
 class NetworkSetup {
@@ -50,7 +52,7 @@ class NetworkSetup {
 
   // Makes the network setup the active editor kind, disables the main window, builds the form
   // and shows the program's settings in it, at the form's remembered place, its first box
-  // focused.
+  // focused. Without a remembered size the form opens large enough to show all its rows.
   void OpenNetworkSetup();
 
   // The record with the reach settings as the form shows them now: a box counts as on only when

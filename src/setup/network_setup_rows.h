@@ -3,6 +3,7 @@
 // fields by these row numbers.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editor/editor_form_builder.h"
@@ -15,10 +16,12 @@ inline constexpr int16_t kRowInterface = 3;
 inline constexpr int16_t kRowTtl = 4;
 inline constexpr int16_t kRowNoLoop = 5;
 inline constexpr int16_t kRowIpv6 = 7;
+inline constexpr int16_t kRowInEffect = 10;
 
 // The form's field table. The blanks in the text captions give their labels one width, so that
-// their boxes line up; the last row says when the settings are taken.
-inline std::vector<editor::FieldSpec> NetworkFields() {
+// their boxes line up; the last rows say when the settings are taken and what is in effect now
+// (`inEffect`).
+inline std::vector<editor::FieldSpec> NetworkFields(const std::string& inEffect) {
   const auto field = [](int16_t kind, const char* caption) {
     editor::FieldSpec spec;
     spec.kind = kind;
@@ -39,7 +42,9 @@ inline std::vector<editor::FieldSpec> NetworkFields() {
           field(editor::KindCheck, "No Multicast Loop"),
           blank,
           field(editor::KindCheck, "IPv6 (Dual Stack)"),
-          field(editor::KindCaption, "Taken at the next UDP start.")};
+          field(editor::KindCaption, "Taken at the next UDP start."),
+          blank,
+          field(editor::KindCaption, inEffect.c_str())};
 }
 
 }  // namespace setup

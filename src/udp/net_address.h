@@ -37,6 +37,8 @@ class NetAddress {
   Family family() const { return family_; }
   std::uint16_t Port() const { return port_; }
   std::uint32_t ScopeId() const { return scopeId_; }
+  // The address's bytes in network order: IPv4 in the first four.
+  const winsock::Ipv6Bytes& Bytes() const { return bytes_; }
   NetAddress WithPort(std::uint16_t port) const;
 
   bool IsV4Mapped() const;

@@ -82,6 +82,7 @@ int UdpEndpoint::RecordLength() const {
 UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& reach) {
   DiscardLookup();
   LeaveGroup();
+  failedJoin_.reset();
   broadcasting_ = false;
   dualStack_ = false;
   keepPeer_ = false;
@@ -152,8 +153,12 @@ std::optional<UdpStarted> UdpEndpoint::StartServer(const ReachSettings& reach) {
   }
   if (reach.MulticastGroup.empty()) return std::nullopt;
   const JoinOutcome join = JoinGroup(*sockets_, udpSocket_, family_, reach);
-  if (!join.membership) return FailWith("Join " + reach.MulticastGroup, join.error);
+  if (!join.membership) {
+    failedJoin_ = JoinFailure{reach.MulticastGroup, join.error};
+    return FailWith("Join " + reach.MulticastGroup, join.error);
+  }
   joined_ = join.membership;
+  joinedInterface_ = reach.MulticastInterface;
   return std::nullopt;
 }
 

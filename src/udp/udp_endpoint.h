@@ -118,6 +118,16 @@ class UdpEndpoint {
   std::optional<NetAddress> JoinedGroup() const;
   // Whether the last successful start opened the dual-stack IPv6 socket.
   bool DualStack() const { return dualStack_; }
+  // The interface the joined group was asked for, as MCASTIF gave it (empty: the system's
+  // choice).
+  const std::string& JoinedInterface() const { return joinedInterface_; }
+  // The group the last start failed to join and the Winsock code why; nothing when the last
+  // start joined no group or did not get that far.
+  struct JoinFailure {
+    std::string group;
+    int code = 0;
+  };
+  const std::optional<JoinFailure>& FailedJoin() const { return failedJoin_; }
 
  private:
   UdpStarted Fail(std::string message);
@@ -142,6 +152,8 @@ class UdpEndpoint {
   winsock::sockaddr_storage peerRecord_{};
   std::optional<NetAddress> lastSender_;
   std::optional<Membership> joined_;
+  std::string joinedInterface_;
+  std::optional<JoinFailure> failedJoin_;
   bool broadcasting_ = false;
   bool dualStack_ = false;
   // A client that broadcasts or sends to a group keeps its peer when replies come.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
@@ -99,6 +101,25 @@ TEST(TargetsTextTest, AnEmptyFileHasNoTargets) {
   const auto parsed = ParseTargetsText("# nothing yet\n\n");
   ASSERT_TRUE(std::holds_alternative<std::vector<TargetSpec>>(parsed));
   EXPECT_TRUE(std::get<std::vector<TargetSpec>>(parsed).empty());
+}
+
+}  // namespace
+}  // namespace agent
+
+namespace agent {
+namespace {
+
+TEST(TargetsTextTest, ThePackagesExampleFileReads) {
+  std::ifstream file(PELLOW_EXAMPLE_TARGETS, std::ios::binary);
+  ASSERT_TRUE(file) << PELLOW_EXAMPLE_TARGETS;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto parsed = ParseTargetsText(text);
+  ASSERT_TRUE(std::holds_alternative<std::vector<TargetSpec>>(parsed))
+      << std::get<std::string>(parsed);
+  const auto& targets = std::get<std::vector<TargetSpec>>(parsed);
+  ASSERT_EQ(targets.size(), 4u);
+  EXPECT_EQ(targets[2], (TargetSpec{"2001:db8::1", 5000, "branch-office"}));
+  EXPECT_EQ(targets[3].name, "edge.example.org:5000");
 }
 
 }  // namespace

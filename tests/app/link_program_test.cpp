@@ -212,6 +212,36 @@ TEST(LinkProgramTest, ASaveInTheSetupEndsATestAndTheNextGoesToTheNewPeer) {
   EXPECT_EQ(second.Heard() - heardBefore, 50u) << "every probe to the new peer";
 }
 
+TEST(LinkProgramTest, AClientsStampTestAgainstAnotherCopyReflectingStamp) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy reflector(testing_support::ServerFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ASSERT_TRUE(reflector.started);
+  // Link > Reflect STAMP, kept in EX.dat; the echo role stays on for what is not STAMP.
+  reflector.driver.System().Activate(reflector.Main().Window());
+  reflector.driver.Alt('k');
+  reflector.driver.MenuKey('r');
+  EXPECT_TRUE(reflector.Link().ReflectItem().Checked());
+  EXPECT_EQ(reflector.ExFile(), "CAPTUREALL\r\nECHO\r\nSTAMPREFLECT\r\n");
+  ProgramCopy client(testing_support::ClientFile(port, kInterval));
+  ASSERT_TRUE(client.started);
+  client.driver.System().Activate(client.Main().Window());
+  client.driver.Alt('k');
+  client.driver.MenuKey('t');
+  client.Window().StampCheck().SetValue(forms::CheckValue::Checked);
+  client.StartTest("2000", "500", "1000");
+  ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+  ASSERT_TRUE(RunCopies({&client, &reflector}, [&] { return client.Link().Tester().Busy(); }));
+  const linktest::LinkResults r = client.Link().Tester().Snapshot();
+  EXPECT_EQ(r.sent, 500u);
+  EXPECT_EQ(r.received, 500u);
+  ASSERT_TRUE(r.lostForward && r.lostBackward);
+  EXPECT_EQ(*r.lostForward + *r.lostBackward, 0u);
+  EXPECT_EQ(reflector.Link().Reflector().Answered(), 500u);
+  EXPECT_EQ(reflector.Link().Echo().Echoed(), 0u) << "STAMP probes are the reflector's";
+  EXPECT_EQ(client.ExFile(), "LTRATE\t 2000 \r\nLTCOUNT\t 500 \r\nLTPROBE\tSTAMP\r\n");
+}
+
 TEST(LinkProgramTest, AClientTestsAPlainEchoPeerWithCaptureAllOnlyWhileItRuns) {
   EchoPeerThread peer;
   ProgramCopy client(testing_support::ClientFile(peer.Port(), kInterval));

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <thread>
 
 #include "linktest/probe_format.h"
 #include "linktest/results_format.h"
+#include "linktest/stamp_packet.h"
+#include "linktest/stamp_reflector.h"
 #include "linkui/link_role.h"
 #include "linkui/loopback_link.h"
 #include "linkui/results_view.h"
@@ -321,6 +324,106 @@ TEST_F(LinkWindowTest, TheBoxesStartWithEXdatsSettings) {
   EXPECT_EQ(window.Box(ProbeBox::kSize).Text(), "1200");
   EXPECT_EQ(window.Box(ProbeBox::kCount).Text(), "5000000000");
   EXPECT_EQ(window.Box(ProbeBox::kTimeout).Text(), "250");
+}
+
+// A stateful STAMP reflector on 127.0.0.1, on a thread of its own, that drops every
+// dropForward-th probe it is sent (counted from 1) before numbering it.
+class StampReflectorThread {
+ public:
+  explicit StampReflectorThread(std::uint64_t dropForward = 0)
+      : dropForward_(dropForward), thread_([this] { Serve(); }) {}
+  ~StampReflectorThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  StampReflectorThread(const StampReflectorThread&) = delete;
+  StampReflectorThread& operator=(const StampReflectorThread&) = delete;
+  std::uint16_t Port() const { return socket_.Port(); }
+
+ private:
+  void Serve() {
+    linktest::StampReflector reflector;
+    std::string answer;
+    std::uint64_t heard = 0;
+    while (!stop_) {
+      socket_.WaitUntil(linktest::MonotonicNow() + 5 * linktest::kMillisecond);
+      socket_.ReceiveAll(
+          [&](std::span<const char> bytes, const sockaddr_in& from, linktest::Nanos now) {
+            if (dropForward_ != 0 && ++heard % dropForward_ == 0) return;
+            linktest::ReflectorPeer peer;
+            std::memcpy(peer.address.data(), &from.sin_addr, 4);
+            peer.port = ntohs(from.sin_port);
+            if (reflector.Answer(peer, bytes, linktest::WallNow(), 64, now, answer)) {
+              socket_.SendTo(from, answer);
+            }
+          });
+    }
+  }
+
+  std::uint64_t dropForward_;
+  std::atomic<bool> stop_{false};
+  LoopbackSocket socket_;
+  std::thread thread_;
+};
+
+TEST_F(LinkWindowTest, StampProbesToAReflectorSplitTheLossAndAreRemembered) {
+  StampReflectorThread reflector(5);
+  copy.link.peer = LoopbackAt(reflector.Port());
+  copy.OpenByKeys();
+  EXPECT_FALSE(window.StatelessCheck().Enabled()) << "only for STAMP probes";
+  copy.driver.Alt('m');
+  ASSERT_EQ(window.StampCheck().Value(), forms::CheckValue::Checked);
+  EXPECT_TRUE(window.StatelessCheck().Enabled());
+  copy.SetBoxes("1000", "40", "100", "300");
+  copy.driver.Alt('s');
+  ASSERT_TRUE(copy.role.Tester().Busy()) << window.StatusLabel().Caption();
+  EXPECT_EQ(window.StatusLabel().Caption(),
+            "Running: STAMP probes to 127.0.0.1:" + std::to_string(reflector.Port()) +
+                ". Probe size raised to 44 bytes, the smallest STAMP probe.");
+  EXPECT_EQ(window.Box(ProbeBox::kSize).Text(), "44");
+  EXPECT_FALSE(window.StampCheck().Enabled()) << "not while the test runs";
+  ASSERT_TRUE(copy.RunUntilIdle());
+  const linktest::LinkResults r = copy.Results();
+  EXPECT_EQ(r.sent, 100u);
+  EXPECT_EQ(r.received, 80u);
+  ASSERT_TRUE(r.lostForward && r.lostBackward);
+  EXPECT_EQ(*r.lostForward, 20u) << "every 5th probe never reached the reflector";
+  EXPECT_EQ(*r.lostBackward, 0u);
+  EXPECT_NE(window.ResultsLabel(0).Caption().find("\rLost there  20\rLost back   0"),
+            std::string::npos)
+      << window.ResultsLabel(0).Caption();
+  for (const std::string& probe : copy.link.sent) {
+    ASSERT_EQ(probe.size(), 44u);
+    ASSERT_TRUE(linktest::ParseStampSender(probe)) << "every probe STAMP's";
+  }
+  EXPECT_EQ(copy.extra.LinkProbe, "STAMP");
+  EXPECT_FALSE(copy.extra.LinkStateless);
+  EXPECT_EQ(copy.extra.LinkSize, 44);
+
+  // Stateless said: no direction; and Pellow's probes again leave LTPROBE out.
+  copy.driver.Alt('l');
+  copy.driver.Alt('s');
+  ASSERT_TRUE(copy.RunUntilIdle());
+  EXPECT_FALSE(copy.Results().lostForward);
+  EXPECT_TRUE(copy.extra.LinkStateless);
+  copy.driver.Alt('m');
+  EXPECT_FALSE(window.StatelessCheck().Enabled());
+  copy.SetBoxes("1000", "64", "10", "300");
+  EchoPeerThread echo;
+  copy.link.peer = LoopbackAt(echo.Port());
+  copy.driver.Alt('s');
+  ASSERT_TRUE(copy.RunUntilIdle());
+  EXPECT_EQ(copy.Results().received, 10u);
+  EXPECT_EQ(copy.extra.LinkProbe, "");
+  EXPECT_FALSE(copy.extra.LinkStateless);
+}
+
+TEST_F(LinkWindowTest, TheStampCheckBoxStartsAsEXdatSays) {
+  copy.extra.LinkProbe = "stamp";
+  copy.extra.LinkStateless = true;
+  copy.OpenByKeys();
+  EXPECT_EQ(window.StampCheck().Value(), forms::CheckValue::Checked);
+  EXPECT_EQ(window.StatelessCheck().Value(), forms::CheckValue::Checked);
 }
 
 // --- The echo role -------------------------------------------------------------------------------

@@ -21,8 +21,12 @@ TEST(ResultColumns, LineUpNamesAndValuesInThreeColumns) {
   r.rtt.minNs = 31'000;
   r.rtt.meanNs = 45'600;
   r.rtt.medianNs = 43'000;
+  r.rtt.p90Ns = 61'000;
   r.rtt.p99Ns = 90'000;
+  r.rtt.p99_9Ns = 150'000;
+  r.rtt.p99_99Ns = 200'000;
   r.rtt.maxNs = 210'000;
+  r.rtt.stddevNs = 12'400;
   r.rtt.jitterNs = 5'250;
   r.probesOutPerSecond = 1000;
   r.bytesOutPerSecond = 64'000;
@@ -35,7 +39,15 @@ TEST(ResultColumns, LineUpNamesAndValuesInThreeColumns) {
             "Duplicates  1\rReordered   3\rIn flight   0");
   EXPECT_EQ(columns[1],
             "Round trip min  0.031 ms\rRound trip mean 0.046 ms\rMedian          0.043 ms\r"
-            "99th percentile 0.090 ms\rRound trip max  0.210 ms\rJitter          0.005 ms");
+            "90th percentile 0.061 ms\r99th percentile 0.090 ms\r99.9th          0.150 ms\r"
+            "99.99th         0.200 ms\rRound trip max  0.210 ms\rStd deviation   0.012 ms\r"
+            "Jitter          0.005 ms");
+  // STAMP toward a stateful reflector: the loss each way below the counts.
+  r.lostForward = 6;
+  r.lostBackward = 4;
+  EXPECT_EQ(ResultColumns(r)[0],
+            "Sent        1000\rReceived    990\rLost        10 (1.00 %)\rLate        2\r"
+            "Duplicates  1\rReordered   3\rIn flight   0\rLost there  6\rLost back   4");
   EXPECT_EQ(columns[2],
             "Probes out    1000.0 /s\rOut           512.0 kbit/s\rEchoes back   993.0 /s\r"
             "Back          508.4 kbit/s\rIgnored       0\rSend failures 0\rElapsed       2.5 s");

@@ -89,6 +89,8 @@ def check_contents(package):
                        f"./usr/share/metainfo/{app_id}.metainfo.xml",
                        f"./usr/share/icons/hicolor/scalable/apps/{app_id}.svg",
                        "./usr/share/man/man1/pellow.1.gz", "./usr/share/man/man1/pellow-cli.1.gz",
+                       "./usr/lib/systemd/system/pellow-probe@.service",
+                       "./usr/share/doc/pellow/examples/example.targets",
                        *icons])
     check(files == expected, f"the package holds exactly the installed files: {files}")
 

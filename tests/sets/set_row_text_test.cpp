@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/forms/headless_driver.h"
+#include "settings/number_text.h"
+#include "settings/value_conversions.h"
 
 namespace sets {
 namespace {
@@ -14,7 +16,7 @@ SetTable TableOf(const std::vector<SetEntry>& rows) {
   SetTable table;
   for (const SetEntry& row : rows) {
     const int32_t index = table.AppendRow(row.Label);
-    table[index].Data = row.Data;
+    table.SetData(index, row.Data);
   }
   return table;
 }
@@ -28,6 +30,16 @@ TEST(SetRowText, TheLabelAndTheDataWhenItIsNotZero) {
   EXPECT_EQ(SetRowText(table, 3), "");     // a free row has no list row
   EXPECT_EQ(SetRowText(table, 4), "   ");  // a label of blanks still has one
   EXPECT_EQ(SetRowText(table, 5), " Mixed  = -2147483648");
+}
+
+TEST(SetRowText, ShowsTheDataAsTheEditorsDataBoxDoes) {
+  // The Data box shows NonZeroText of NumberText; the row shows the same figure.
+  for (const int32_t data :
+       {1, -1, 9, 10, -10, 99999, 100000, -123456789, INT32_MAX, INT32_MIN, INT32_MIN + 1}) {
+    const SetTable table = TableOf({{"S", data}});
+    EXPECT_EQ(SetRowText(table, 0), "S = " + settings::NonZeroText(settings::NumberText(data)))
+        << data;
+  }
 }
 
 TEST(SetRowText, EmptyOutsideTheRowsInUse) {

@@ -38,7 +38,7 @@ TEST(SetTable, GrowsByDoublingAndEveryRowKeepsItsPlace) {
   SetTable table;
   for (int32_t index = 0; index < 100; ++index) {
     ASSERT_EQ(table.AddSet(Numbered(index)), index);
-    table[index].Data = index * 3;
+    table.SetData(index, index * 3);
   }
   EXPECT_EQ(table.UpperIndex(), 100);
   EXPECT_EQ(table.AddSet("S100"), 100);
@@ -55,10 +55,10 @@ TEST(SetTable, GrowsByDoublingAndEveryRowKeepsItsPlace) {
 TEST(SetTable, AddSetReusesTheFirstFreeRowInPlace) {
   SetTable table;
   for (const char* label : {"A", "B", "C", "D", "E"}) table.AddSet(label);
-  table[3].Data = 9;
-  table[3].Label.clear();  // deleted sets keep their data until reused
-  table[1].Data = 4;
-  table[1].Label.clear();
+  table.SetData(3, 9);
+  table.SetLabel(3, "");  // deleted sets keep their data until reused
+  table.SetData(1, 4);
+  table.SetLabel(1, "");
 
   EXPECT_EQ(table.AddSet("new"), 1);
   EXPECT_EQ(table[1], (SetEntry{"NEW", 0}));
@@ -66,6 +66,53 @@ TEST(SetTable, AddSetReusesTheFirstFreeRowInPlace) {
   EXPECT_EQ(table[3], (SetEntry{"OTHER", 0}));
   EXPECT_EQ(table.AddSet("last"), 5);
   EXPECT_EQ(table.SetCount(), 6);
+}
+
+// The first free row, found the slow and obvious way: the first row in use with an empty label.
+int32_t FirstFreeRow(const SetTable& table) {
+  for (int32_t index = 0; index < table.SetCount(); ++index) {
+    if (table[index].Label.empty()) return index;
+  }
+  return table.SetCount();
+}
+
+TEST(SetTable, AddSetReusesTheFirstFreeRowWhereverRowsBecameFreeOrTaken) {
+  // Free rows come from empty LABEL lines, deletes and saved empty labels; they are taken by
+  // AddSet, a save of a label, and an appended row. A long run of them at random, each AddSet
+  // checked against the first free row a search would find.
+  SetTable table;
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const int32_t count = table.SetCount();
+    const auto row = static_cast<int32_t>(next(static_cast<uint32_t>(count + 1)));
+    switch (next(6)) {
+      case 0:
+        table.AppendRow(next(3) == 0 ? "" : "FILE" + std::to_string(step));
+        break;
+      case 1:
+        if (row < count) table.SetLabel(row, "");  // a delete
+        break;
+      case 2:
+        if (row < count) table.Store(row, SetEntry{next(2) == 0 ? "" : "SAVED", 3});
+        break;
+      case 3:
+        if (row < count) table.SetLabel(row, "RELABELLED");
+        break;
+      default: {
+        const int32_t expected = FirstFreeRow(table);
+        ASSERT_EQ(table.AddSet("new " + std::to_string(step)), expected) << "step " << step;
+        EXPECT_EQ(table[expected], (SetEntry{"NEW " + std::to_string(step), 0}));
+      }
+    }
+    if (step % 5000 == 4999) {
+      table.Reset();  // a fresh load forgets every free row
+      EXPECT_EQ(table.AddSet("after reset"), 0);
+    }
+  }
 }
 
 TEST(SetTable, ALabelOfBlanksIsNotAFreeRow) {
@@ -125,7 +172,7 @@ TEST(SetTable, FindSetSeesOnlyRowsInUse) {
   SetTable table;
   EXPECT_EQ(table.FindSet("A"), -1);
   table.AddSet("A");
-  table[0].Label.clear();
+  table.SetLabel(0, "");
   EXPECT_EQ(table.FindSet("A"), -1);
   table.AddSet("a");
   EXPECT_EQ(table.FindSet(" A"), 0);

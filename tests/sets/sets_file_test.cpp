@@ -48,9 +48,9 @@ const char kExampleBytes[] =
 
 TEST_F(SetsFileTest, WritesLabelLinesAndDataLinesOnlyForDataOtherThanZero) {
   table_.AddSet("alpha");
-  table_[0].Data = 25;
+  table_.SetData(0, 25);
   table_.AddSet("b");
-  table_[1].Data = -7;
+  table_.SetData(1, -7);
   table_.AddSet("c");
   const std::string bytes = SavedBytes();
   EXPECT_EQ(bytes, kExampleBytes);
@@ -78,7 +78,7 @@ TEST_F(SetsFileTest, LeavesFreeRowsOutAndReusesThemInPlace) {
   EXPECT_EQ(table_.FindSet(""), -1);
   EXPECT_EQ(SavedBytes(), "LABEL\tA\r\nLABEL\tC\r\nDATA\t 3 \r\nLABEL\tD\r\n");
 
-  table_[2].Label.clear();  // a set deleted in the middle
+  table_.SetLabel(2, "");  // a set deleted in the middle
   EXPECT_EQ(SavedBytes(), "LABEL\tA\r\nLABEL\tD\r\n");
   EXPECT_EQ(table_.AddSet(" new "), 1);
   EXPECT_EQ(table_.AddSet("next"), 2);
@@ -161,7 +161,7 @@ TEST_F(SetsFileTest, AFailedSaveSaysWhichFileAndChangesNothing) {
   TempFolder::WriteBytes(path_, kExampleBytes);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
   table_.AddSet("a");
-  table_[0].Data = 1;
+  table_.SetData(0, 1);
   table_.MarkSetsDirty();
   EXPECT_EQ(SaveSets(path_, table_).Text(), "Could Not Save " + path_ + ".");
   EXPECT_EQ(TempFolder::ReadBytes(path_), kExampleBytes);

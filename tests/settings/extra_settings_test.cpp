@@ -118,6 +118,23 @@ TEST(ExtraSettingsFileTest, TheEchoFlagAndTheLinkTestsProbesInTheirLines) {
   EXPECT_EQ(back.LinkCount, 0) << "a value that does not read is 0";
 }
 
+TEST(ExtraSettingsFileTest, StampProbesAndTheReflectorRoleInTheirLines) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  ExtraSettings record;
+  record.LinkProbe = "STAMP";
+  record.LinkStateless = true;
+  record.StampReflect = true;
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path), "LTPROBE\tSTAMP\r\nLTSTATELESS\r\nSTAMPREFLECT\r\n");
+  ExtraSettings back;
+  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
+  EXPECT_EQ(back, record);
+  // Pellow's own probes write nothing of STAMP.
+  EXPECT_EQ(SaveExtraSettings(path, ExtraSettings{}), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path), "");
+}
+
 class FixedPointTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {

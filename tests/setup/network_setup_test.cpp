@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/network_in_effect.h"
 #include "setup/network_setup_rows.h"
 #include "setup/system_setup_rows.h"
 #include "support/setup_copy.h"
@@ -64,7 +65,10 @@ TEST_F(NetworkSetupTest, AltNOpensItWithItsRowsShowingTheSettings) {
                                       {editor::KindCheck, "No Multicast Loop"},
                                       {editor::KindCaption, ""},
                                       {editor::KindCheck, "IPv6 (Dual Stack)"},
-                                      {editor::KindCaption, "Taken at the next UDP start."}};
+                                      {editor::KindCaption, "Taken at the next UDP start."},
+                                      {editor::KindCaption, ""},
+                                      // What the endpoint started with, not the form.
+                                      {editor::KindCaption, "In effect: IPv4 unicast only"}};
   ASSERT_EQ(copy.engine.FieldCount(), static_cast<int16_t>(rows.size()));
   for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
     SCOPED_TRACE(row);
@@ -88,6 +92,99 @@ TEST_F(NetworkSetupTest, AltNOpensItWithItsRowsShowingTheSettings) {
   EXPECT_TRUE(copy.Check(kRowBroadcast).HasFocus());
   EXPECT_EQ(copy.placement.EditorKind, settings::kNetworkSetupKind);
   EXPECT_FALSE(copy.MainForm().Enabled());
+}
+
+TEST_F(NetworkSetupTest, ItOpensShowingAllItsRowsUnlessASizeIsRemembered) {
+  Start("");
+  copy.OpenByKeys();  // the system setup, at the editor's design size
+  copy.QuitByKeys();
+  Open();
+  const forms::Form& form = copy.Editor();
+  EXPECT_GE(form.ScaleHeight(), copy.engine.PageHeight());
+  EXPECT_FALSE(copy.engine.VS().Visible()) << "no scroll bar";
+  const forms::Label& last = copy.engine.EditLBL()[copy.Row(kRowInEffect).LabelIndex];
+  EXPECT_LE(last.Left() + last.Width(), form.ScaleWidth()) << last.Caption();
+  EXPECT_LE(last.Top() + last.Height(), copy.engine.ButtonRowTop());
+  copy.QuitByKeys();
+
+  // A size the operator left is the size it opens at, scroll bar and all.
+  Open();
+  copy.Editor().Move(1000, 900, 4000, 2500);
+  copy.QuitByKeys();
+  Open();
+  EXPECT_EQ(copy.Editor().Width(), 4000);
+  EXPECT_EQ(copy.Editor().Height(), 2500);
+  EXPECT_TRUE(copy.engine.VS().Visible());
+}
+
+struct InEffectCase {
+  const char* name;
+  ReachInEffect reach;
+  const char* text;
+};
+
+void PrintTo(const InEffectCase& row, std::ostream* out) { *out << row.name; }
+
+class InEffectLine : public ::testing::TestWithParam<InEffectCase> {};
+
+TEST_P(InEffectLine, NamesWhatIsInEffectInItsOrder) {
+  EXPECT_EQ(InEffectText(GetParam().reach), GetParam().text);
+}
+
+ReachInEffect InEffect(bool broadcasting, std::optional<std::string> group, std::string on,
+                       std::optional<udp::UdpEndpoint::JoinFailure> failed, bool dualStack) {
+  ReachInEffect reach;
+  reach.broadcasting = broadcasting;
+  reach.joinedGroup = std::move(group);
+  reach.joinedInterface = std::move(on);
+  reach.failedJoin = std::move(failed);
+  reach.dualStack = dualStack;
+  return reach;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InEffectLine,
+    ::testing::Values(
+        InEffectCase{"Nothing", InEffect(false, {}, "", {}, false), "In effect: IPv4 unicast only"},
+        InEffectCase{"Broadcast", InEffect(true, {}, "", {}, false),
+                     "In effect: broadcast allowed"},
+        InEffectCase{"GroupOnItsInterface", InEffect(false, "239.1.2.3", "eth0", {}, false),
+                     "In effect: group 239.1.2.3 joined on eth0"},
+        InEffectCase{
+            "GroupOnTheDefault", InEffect(false, "ff12::1234", "", {}, true),
+            "In effect: group ff12::1234 joined on the default interface, dual-stack IPv6"},
+        InEffectCase{
+            "JoinFailed",
+            InEffect(false, {}, "", udp::UdpEndpoint::JoinFailure{"239.1.2.3", 10049}, false),
+            "In effect: group 239.1.2.3: join failed (Can't assign requested address)"},
+        InEffectCase{"All", InEffect(true, "239.1.2.3", "2", {}, true),
+                     "In effect: broadcast allowed, group 239.1.2.3 joined on 2, dual-stack IPv6"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(NetworkSetupTest, ItsLastLineSaysWhatTheRunningEndpointHasInEffect) {
+  // A server asked to join a group on an interface that is not there: the start fails, and the
+  // line says why; then broadcast and IPv6 on a client, taken at the next start.
+  Start("UDPENABLED\r\nUDPSERVER\r\nPORT\t " + std::to_string(testing_support::FreeServerPort()) +
+        " \r\n");
+  Reach().MulticastGroup = "239.1.2.3";
+  Reach().MulticastInterface = "nosuchif0";
+  copy.application.WSACleanup();  // a restart, as a Save of the system setup makes it
+  const std::string status = copy.application.UdpStart();
+  EXPECT_FALSE(status.empty());
+  Open();
+  const std::string failed = copy.engine.EditLBL()[copy.Row(kRowInEffect).LabelIndex].Caption();
+  EXPECT_EQ(failed.rfind("In effect: group 239.1.2.3: join failed (", 0), 0u) << failed;
+  copy.QuitByKeys();
+
+  Reach().MulticastGroup.clear();
+  Reach().MulticastInterface.clear();
+  Reach().Broadcast = true;
+  Reach().Ipv6 = true;
+  copy.application.WSACleanup();
+  EXPECT_EQ(copy.application.UdpStart(), "");
+  Open();
+  EXPECT_EQ(copy.engine.EditLBL()[copy.Row(kRowInEffect).LabelIndex].Caption(),
+            "In effect: broadcast allowed, dual-stack IPv6");
 }
 
 TEST_F(NetworkSetupTest, TabVisitsTheFieldsInRowOrderThenTheButtons) {

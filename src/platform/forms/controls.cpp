@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/forms/key_codes.h"
 #include "platform/forms/set_if_different.h"
@@ -175,8 +178,15 @@ namespace {
 class SortOrder {
  public:
   SortOrder() {
-    for (int c = 0; c < 256; ++c) capital_[c] = std::toupper(c);
+    for (int c = 0; c < 256; ++c) {
+      capital_[c] = std::toupper(c);
+      capitalsAreBytes_ = capitalsAreBytes_ && capital_[c] >= 0 && capital_[c] < 256;
+    }
   }
+  int Capital(char c) const { return capital_[static_cast<unsigned char>(c)]; }
+  // Whether every capital is a byte again, as in every single-byte locale: then a text's
+  // capitals compare as its sort key's bytes do.
+  bool CapitalsAreBytes() const { return capitalsAreBytes_; }
   bool operator()(const std::string& a, const std::string& b) const {
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
@@ -189,24 +199,95 @@ class SortOrder {
 
  private:
   std::array<int, 256> capital_;
+  bool capitalsAreBytes_ = true;
 };
 
-// Afterwards rows[k] is the row that was at from[k]. Each row moves once, in place, following
-// the cycles of the permutation; from is used up on the way.
-void Permute(std::vector<ListBox::Item>& rows, std::vector<std::uint32_t>& from) {
-  for (std::uint32_t start = 0; start < from.size(); ++start) {
-    if (from[start] == start) continue;
-    ListBox::Item first = std::move(rows[start]);
-    std::uint32_t at = start;
-    while (from[at] != start) {
-      rows[at] = std::move(rows[from[at]]);
-      const std::uint32_t next = from[at];
-      from[at] = at;
-      at = next;
-    }
-    rows[at] = std::move(first);
-    from[at] = at;
+// A text's place in the sort order, worked out once rather than at every comparison of a sort:
+// its first 16 capitals as two numbers that compare as those bytes do (a shorter text padded
+// with 0), and its position among the texts given. Keys that differ order their texts as
+// SortOrder does; equal keys leave it to the whole texts, and texts that sort equal keep the
+// order they were given in.
+struct SortKey {
+  std::uint64_t high;
+  std::uint64_t low;
+  std::uint32_t position;
+};
+
+SortKey KeyOf(const SortOrder& order, const std::string& text, std::uint32_t position) {
+  std::uint64_t words[2] = {0, 0};
+  const std::size_t prefix = std::min<std::size_t>(text.size(), 16);
+  for (std::size_t i = 0; i < prefix; ++i) {
+    words[i / 8] |= static_cast<std::uint64_t>(order.Capital(text[i])) << (56 - 8 * (i % 8));
   }
+  return {words[0], words[1], position};
+}
+
+// The positions of the texts in SortOrder, texts that sort equal in the order given: what a
+// stable sort of the positions by their texts gives, with each text's key made once.
+std::vector<std::uint32_t> SortedPositions(const SortOrder& order,
+                                           const std::vector<ListBox::Item>& items) {
+  std::vector<std::uint32_t> from(items.size());
+  if (!order.CapitalsAreBytes()) {
+    for (std::uint32_t k = 0; k < from.size(); ++k) from[k] = k;
+    std::stable_sort(from.begin(), from.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return order(items[a].text, items[b].text);
+    });
+    return from;
+  }
+  std::vector<SortKey> keys(items.size());
+  for (std::uint32_t k = 0; k < keys.size(); ++k) {
+    // The texts lie apart from one another: the one a few rows on is fetched meanwhile.
+    if (k + 8 < keys.size()) __builtin_prefetch(items[k + 8].text.data());
+    keys[k] = KeyOf(order, items[k].text, k);
+  }
+  // By the first 8 capitals, in four stable passes of 16 bits each (a radix sort: no comparison
+  // of texts, each key moved four times), which leaves keys of equal first capitals in the
+  // order given; each run of those is then sorted on what follows.
+  {
+    std::vector<SortKey> spare(keys.size());
+    std::vector<std::uint32_t> counts(std::size_t{1} << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+      std::fill(counts.begin(), counts.end(), 0);
+      for (const SortKey& key : keys) ++counts[(key.high >> shift) & 0xFFFF];
+      std::uint32_t next = 0;
+      for (std::uint32_t& count : counts) next += std::exchange(count, next);
+      for (const SortKey& key : keys) spare[counts[(key.high >> shift) & 0xFFFF]++] = key;
+      keys.swap(spare);
+    }
+  }
+  const auto before = [&](const SortKey& a, const SortKey& b) {
+    if (a.low != b.low) return a.low < b.low;
+    const std::string& x = items[a.position].text;
+    const std::string& y = items[b.position].text;
+    if (x.size() > 16 || y.size() > 16 || x.size() != y.size()) {
+      if (order(x, y)) return true;
+      if (order(y, x)) return false;
+    }
+    return a.position < b.position;
+  };
+  for (auto run = keys.begin(); run != keys.end();) {
+    auto end = run + 1;
+    while (end != keys.end() && end->high == run->high) ++end;
+    if (end - run > 1) std::sort(run, end, before);
+    run = end;
+  }
+  for (std::uint32_t k = 0; k < from.size(); ++k) from[k] = keys[k].position;
+  return from;
+}
+
+// Afterwards rows[k] is the row that was at from[k]. The rows move once each into a new array in
+// their new order: the reads, far apart in a long list, do not wait on one another as they
+// would following the permutation's cycles in place. Only the rows' handles are copied on the
+// way (their texts move with them), and from is used up.
+void Permute(std::vector<ListBox::Item>& rows, std::vector<std::uint32_t>& from) {
+  std::vector<ListBox::Item> moved;
+  moved.reserve(rows.size());
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    if (k + 8 < from.size()) __builtin_prefetch(&rows[from[k + 8]]);
+    moved.push_back(std::move(rows[from[k]]));
+  }
+  from = {};
+  rows = std::move(moved);
 }
 
 }  // namespace
@@ -227,8 +308,9 @@ void ListBox::AddItems(std::vector<Item> items) {
   // Added one by one, each row would go after every row that sorts equal to it. A stable sort of
   // the new rows and a stable merge behind the old ones gives the same places without moving the
   // list once per row, which for a long list is the difference between milliseconds and seconds.
-  // The sort orders positions rather than rows, and the rows then move into place one by one:
-  // a list of millions of rows needs no second copy of them on the way.
+  // The sort orders positions by keys made once per row, rather than rows by their texts, and
+  // the rows then move into place: a list of millions of rows needs no second copy of its texts
+  // on the way.
   const SortOrder sortsBefore;
   const std::string lastGiven = items.back().text;
   int selectionShift = 0;
@@ -237,11 +319,7 @@ void ListBox::AddItems(std::vector<Item> items) {
       if (sortsBefore(item.text, rows_[listIndex_].text)) ++selectionShift;
     }
   }
-  std::vector<std::uint32_t> from(items.size());
-  for (std::uint32_t k = 0; k < from.size(); ++k) from[k] = k;
-  std::stable_sort(from.begin(), from.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return sortsBefore(items[a].text, items[b].text);
-  });
+  std::vector<std::uint32_t> from = SortedPositions(sortsBefore, items);
   Permute(items, from);
   from = {};
   const auto byText = [&](const Item& a, const Item& b) { return sortsBefore(a.text, b.text); };
@@ -296,6 +374,16 @@ void ListBox::Clear() {
   listIndex_ = -1;
   newIndex_ = -1;
   Changed(Property::Items);
+}
+
+std::vector<ListBox::Item> ListBox::TakeItems() {
+  const bool changes = !rows_.empty() || listIndex_ != -1;
+  std::vector<Item> taken = std::move(rows_);
+  rows_.clear();
+  listIndex_ = -1;
+  newIndex_ = -1;
+  if (changes) Changed(Property::Items);
+  return taken;
 }
 
 void ListBox::SetList(int position, const std::string& text) {

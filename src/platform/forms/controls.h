@@ -144,6 +144,9 @@ class ListBox : public Control {
   int NewIndex() const { return newIndex_; }
   void RemoveItem(int position);
   void Clear();
+  // Clears the list and hands its rows back, so that a caller refilling it can reuse their
+  // storage (a list of a million rows refilled without a million frees and allocations).
+  std::vector<Item> TakeItems();
   const std::string& List(int position) const { return rows_.at(position).text; }
   // Replaces the row's text in place: the row keeps its position.
   void SetList(int position, const std::string& text);

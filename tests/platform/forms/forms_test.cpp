@@ -500,13 +500,34 @@ TEST_F(FormsTest, RowsAddedTogetherTakeTheirSortedPlacesAndTellOfOneChange) {
   EXPECT_EQ(list.NewIndex(), 1) << "the place of the last row added";
 }
 
-// Rows that sort equal (case-blind) or differ only past a shared start, a high byte, blanks:
-// added together they land where adding them one by one puts them, with the same selection and
-// NewIndex.
+// Rows that sort equal (case-blind) or differ only past a shared start, a high byte, blanks, a
+// NUL byte, or only after their first 16 characters (and in case only there), texts of 15, 16
+// and 17 characters: added together they land where adding them one by one puts them, with the
+// same selection and NewIndex.
 TEST_F(FormsTest, RowsAddedTogetherLandWhereRowsAddedOneByOneDo) {
-  const std::vector<ListBox::Item> items = {
-      {"abc", 0},   {"b = 3", 1}, {"ABC", 2}, {"Abc = 1", 4}, {"ab c = -1", 6}, {"\xE9", 7},
-      {"a = 2", 8}, {"abc", 9},   {"B", 11},  {"A", 12},      {"abc", 13}};
+  using namespace std::string_literals;
+  const std::vector<ListBox::Item> items = {{"abc", 0},
+                                            {"b = 3", 1},
+                                            {"ABC", 2},
+                                            {"Abc = 1", 4},
+                                            {"ab c = -1", 6},
+                                            {"\xE9", 7},
+                                            {"a = 2", 8},
+                                            {"abc", 9},
+                                            {"B", 11},
+                                            {"A", 12},
+                                            {"abc", 13},
+                                            {"abc\0"s, 14},
+                                            {"ab\0c"s, 15},
+                                            {"SET 1234567890123 = 7", 16},
+                                            {"set 1234567890123 = 7", 17},
+                                            {"SET 1234567890123", 18},
+                                            {"SET 123456789012", 19},
+                                            {"SET 12345678901", 20},
+                                            {"SET 1234567890123 = 6", 21},
+                                            {"SET 1234567890123\0"s, 22},
+                                            {"SET 1234567890123 = 7", 23},
+                                            {"SET 1234567890123 = 70", 24}};
   Form& form = ws.CreateForm("F");
   for (const bool empty : {false, true}) {
     SCOPED_TRACE(empty ? "into an empty list" : "into a list with a selected row");

@@ -1,9 +1,9 @@
 // The whole program on the X display of the environment, as main() builds it, reporting how its
-// windows show: the main window, the system setup editor, the set picker, the link test window
-// and the log window are opened in turn, each is read off the screen into a PPM file, and one
-// JSON document on standard output gives, per window, its device pixel ratio and client area and,
-// per control, its rectangle in device pixels relative to the client area, the family of the font
-// it shows, what its text needs and the room it has.
+// windows show: the main window, the system setup editor, the network setup, the set picker, the
+// link test window and the log window are opened in turn, each is read off the screen into a PPM
+// file, and one JSON document on standard output gives, per window, its device pixel ratio and
+// client area and, per control, its rectangle in device pixels relative to the client area, the
+// family of the font it shows, its text colour, what its text needs and the room it has.
 //
 // Usage: layout_probe <settings folder> <folder for the screenshots>
 
@@ -148,6 +148,7 @@ class Probe {
           {"rect", DeviceRect(QRectF(widget->mapTo(client, QPoint(0, 0)), widget->size()), ratio)},
       };
       c["family"] = QFontInfo(widget->font()).family();
+      c["color"] = widget->palette().color(QPalette::WindowText).name();
       if (auto* label = qobject_cast<QLabel*>(widget)) {
         LabelFit(*label, ratio, c);
       } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
@@ -241,6 +242,10 @@ int main(int argc, char** argv) {
 
   program.App().OpenSystemSetup();
   if (!probe.Report(program.Editor().KDZ_Edit(), "setup")) return 5;
+  program.Editor().KDZ_Edit().RequestClose();
+
+  program.NetworkSetup().OpenNetworkSetup();
+  if (!probe.Report(program.Editor().KDZ_Edit(), "network")) return 10;
   program.Editor().KDZ_Edit().RequestClose();
 
   forms::MenuItem* sets = MenuEntry(main, "menuSets");

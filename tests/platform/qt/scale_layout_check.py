@@ -2,7 +2,7 @@
 """The program's windows at 1x, at a 2x scale (QT_SCALE_FACTOR=2) and at 144 dpi (Xft.dpi), each
 run on a virtual X server of its own with no window manager: the main window, the system setup
 editor, the set picker, the link test window and the log window keep their proportions and
-nothing on them is cut off.
+nothing on them is cut off; the network setup opens showing all its rows.
 
 The layout probe builds the whole program as main() does, opens the five windows in turn, reads
 each off the screen and reports every control's rectangle in device pixels. Against the 1x run:
@@ -42,7 +42,7 @@ TOLERANCE = 2  # device pixels of rounding between scales
 RUNS = [("1x", {}, None, 1.0), ("2x", {"QT_SCALE_FACTOR": "2"}, None, 2.0),
         ("144 dpi", {}, 144, 1.5)]
 FRAMED = ("textbox", "listbox", "button")
-WINDOWS = ("main", "setup", "picker", "link", "log")
+WINDOWS = ("main", "setup", "network", "picker", "link", "log")
 
 
 def settings_files(folder):
@@ -182,6 +182,20 @@ def check_window(run, scale, window, base, fixed):
                                f"(missing: {missing})")
 
 
+def check_network(run, network, setup):
+    """The network setup opens showing all its rows, with no scroll bar, and its labels take the
+    setup editor's colour."""
+    where = f"{run} {network['title']!r}"
+    shown = [c for c in network["controls"] if c["visible"]]
+    check(not any(c["name"] == "VS" for c in shown), f"{where}: no scroll bar")
+    outside = [f"{c['name']}({c['index']})" for c in shown
+               if c["kind"] != "scrollbar" and not inside(c["rect"], network["client"])]
+    check(not outside, f"{where}: every row within the window: {outside} are not")
+    colors = {c["color"] for c in shown if c["kind"] == "label"}
+    setup_colors = {c["color"] for c in setup["controls"] if c["visible"] and c["kind"] == "label"}
+    check(colors == setup_colors, f"{where}: its labels {colors} as the setup's {setup_colors}")
+
+
 def main():
     probe = os.path.abspath(sys.argv[1])
     font_set = sys.argv[3] if len(sys.argv) == 4 and sys.argv[2] == "--fonts" else None
@@ -205,6 +219,8 @@ def main():
             for window in WINDOWS:
                 if check(window in report, f"{name}: the {window} window was reported"):
                     check_window(name, scale, report[window], base[window], fixed)
+            if "network" in report and "setup" in report:
+                check_network(name, report["network"], report["setup"])
             for text in report.get("log_texts", []):
                 check(fits(text), f"{name}: the log's {text['name']} holds its longest text "
                                   f"(needs {text['needs']}, has {text['room']})")

@@ -1,0 +1,38 @@
+#include "linkui/stamp_role.h"
+
+#include <cstring>
+
+namespace linkui {
+namespace {
+
+linktest::ReflectorPeer PeerOf(const udp::NetAddress& address) {
+  linktest::ReflectorPeer peer;
+  winsock::sockaddr_storage record{};
+  address.Mapped().ToRecord(record);
+  const auto& v6 = reinterpret_cast<const winsock::sockaddr_in6&>(record);
+  std::memcpy(peer.address.data(), &v6.sin6_addr, peer.address.size());
+  peer.port = address.Port();
+  return peer;
+}
+
+}  // namespace
+
+void StampRole::SetOn(bool on) {
+  if (on && !on_) reflector_ = linktest::StampReflector{};
+  on_ = on;
+}
+
+bool StampRole::DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
+                             linktest::Nanos arrival) {
+  if (!on_) return false;
+  const std::uint64_t refusedBefore = reflector_.Refused();
+  // The kernel's receive time back on the wall clock, as the answer's receive timestamp.
+  const std::int64_t receivedWall = linktest::WallNow() - (linktest::MonotonicNow() - arrival);
+  if (!reflector_.Answer(PeerOf(from), bytes, receivedWall, 0, arrival, answer_)) {
+    return reflector_.Refused() != refusedBefore;
+  }
+  if (!link_->SendTo(from, answer_)) ++sendFailures_;
+  return true;
+}
+
+}  // namespace linkui

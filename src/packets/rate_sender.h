@@ -1,0 +1,56 @@
+#pragma once
+// A sending at a set rate: the payload rendered per datagram, paced by the Pacer, handed to a
+// port in batches. A full send queue is waited out and counted, never skipped; any other failure
+// counts against its Winsock code, goes to onFailure, and the datagram keeps its place in the
+// schedule (the next one is not sent early for it).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "packets/datagram_port.h"
+#include "packets/pacer.h"
+#include "packets/payload_template.h"
+#include "packets/send_tally.h"
+
+namespace packets {
+
+// Datagrams per system call when a sender has fallen that far behind: at 500,000/s a wake-up
+// every 100 us finds 50 due, so 64 covers the usual sleep overshoot in one call.
+inline constexpr std::size_t kMostPerBatch = 64;
+
+// How long a full queue is waited on before the sender looks again (and sees a stop).
+inline constexpr int kQueueWaitMs = 20;
+
+class RateSender {
+ public:
+  RateSender(PayloadTemplate payload, double rate, SendLimit limit, DatagramPort& port,
+             std::int64_t startNs);
+
+  // Sends what is due at nowNs (the steady clock) with wallNs for {time}. Returns after one batch
+  // or one wait for room, so a caller loop can see a stop between calls.
+  void SendDue(std::int64_t nowNs, std::int64_t wallNs);
+
+  bool Finished() const { return pacer_.Finished(); }
+  std::int64_t NextDueNs() const { return pacer_.NextDueNs(); }
+  SendTally& Tally() { return tally_; }
+  const SendTally& Tally() const { return tally_; }
+
+  // Told of every failure but a full queue: the Winsock code and the datagram's number.
+  std::function<void(int code, std::uint64_t seq)> onFailure;
+
+ private:
+  PayloadTemplate payload_;
+  Pacer pacer_;
+  DatagramPort& port_;
+  SendTally tally_;
+  std::string fixed_;  // the payload when it never changes, rendered once
+  std::vector<std::string> rendered_;
+  std::vector<std::string_view> views_;
+};
+
+// True for the codes that mean the send queue is full for now (WSAEWOULDBLOCK, WSAENOBUFS).
+bool IsQueueFull(int winsockCode);
+
+}  // namespace packets
