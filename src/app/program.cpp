@@ -54,7 +54,11 @@ Program::Program(const ApplicationServices& services)
                 return session::ReachStatusText(session::PanelReach::Of(application_.Endpoint()));
               },
               [this] { peersWindow_.Open(); }, [this] { ratesWindow_.Open(); },
-              [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); }}),
+              [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); },
+              [this](std::size_t megabytes) {
+                return application_.Session().SaveMemoryKept(megabytes);
+              },
+              [this] { application_.EndpointTraffic().ReadSystemDrops(); }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
       peersWindow_(services.system, application_.EndpointTraffic().Figures().peers,
                    application_.Placement(), settings::ToolWindow::Peers, services.regional,

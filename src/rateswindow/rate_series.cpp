@@ -7,14 +7,26 @@ namespace rateswindow {
 std::vector<forms::PlotSeries> RateSeries(const capture::RateHistory& history, std::int64_t nowNs,
                                           const RateSpan& span) {
   std::vector<forms::PlotSeries> series(4);
-  series[0] = {"Datagrams in/s", forms::PlotAxis::Left, forms::PlotStyle::Line,
-               forms::Color::Rgb(0, 0, 192), {}};
-  series[1] = {"Datagrams out/s", forms::PlotAxis::Left, forms::PlotStyle::Line,
-               forms::Color::Rgb(0, 144, 0), {}};
-  series[2] = {"Bits in/s", forms::PlotAxis::Right, forms::PlotStyle::Line,
-               forms::Color::Rgb(192, 96, 0), {}};
-  series[3] = {"Bits out/s", forms::PlotAxis::Right, forms::PlotStyle::Line,
-               forms::Color::Rgb(144, 0, 144), {}};
+  series[0] = {"Datagrams in/s",
+               forms::PlotAxis::Left,
+               forms::PlotStyle::Line,
+               forms::Color::Rgb(0, 0, 192),
+               {}};
+  series[1] = {"Datagrams out/s",
+               forms::PlotAxis::Left,
+               forms::PlotStyle::Line,
+               forms::Color::Rgb(0, 144, 0),
+               {}};
+  series[2] = {"Bits in/s",
+               forms::PlotAxis::Right,
+               forms::PlotStyle::Line,
+               forms::Color::Rgb(192, 96, 0),
+               {}};
+  series[3] = {"Bits out/s",
+               forms::PlotAxis::Right,
+               forms::PlotStyle::Line,
+               forms::Color::Rgb(144, 0, 144),
+               {}};
   if (history.Empty()) return series;
   const std::int64_t from = std::max(nowNs - span.spanNs, history.FirstNs());
   const double seconds = static_cast<double>(span.bucketNs) / 1e9;

@@ -36,7 +36,7 @@ RatesDesign CreateRatesDesign(forms::WindowSystem& system) {
   refresh.SetInterval(kRatesRefreshMs);
   form.Move(3240, 3240, form.Width(), form.Height());
   form.SetClientSize(10080, 6000);
-  return RatesDesign{form,     plot,      status,   save,       menuFile,    menuSavePng,
+  return RatesDesign{form,      plot,     status,     save,        menuFile, menuSavePng,
                      menuClose, menuView, menuZoomIn, menuZoomOut, refresh};
 }
 
@@ -147,7 +147,8 @@ void RatesWindow::SavePng() {
   Refresh();
   forms::SaveFileRequest request;
   request.title = kSavePictureTitle;
-  request.suggestedPath = (host_.SaveFolder ? host_.SaveFolder() : std::string()) + "pellow-rates.png";
+  request.suggestedPath =
+      (host_.SaveFolder ? host_.SaveFolder() : std::string()) + "pellow-rates.png";
   request.types = {{"PNG images", "png"}};
   std::optional<std::string> path = system_->SaveFileName(request);
   if (!path) return;

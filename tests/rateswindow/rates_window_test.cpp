@@ -27,10 +27,13 @@ class RatesWindowTest : public testing::Test {
   void SetUp() override {
     // Three seconds: 100 datagrams of 10 bytes in a second, and 20 of 50 bytes out.
     for (int i = 0; i < 300; ++i) history.Record(Incoming(kStart + i * 10 * kMs, "0123456789"));
-    for (int i = 0; i < 60; ++i) history.Record(Outgoing(kStart + i * 50 * kMs, std::string(50, 'x')));
+    for (int i = 0; i < 60; ++i)
+      history.Record(Outgoing(kStart + i * 50 * kMs, std::string(50, 'x')));
     window.Open();
   }
-  const forms::PlotSeries& Series(int i) { return window.Design().RatesPlot.Series()[static_cast<std::size_t>(i)]; }
+  const forms::PlotSeries& Series(int i) {
+    return window.Design().RatesPlot.Series()[static_cast<std::size_t>(i)];
+  }
 
   forms::HeadlessDriver driver;
   capture::RateHistory history;
