@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
-#include "settings/window_placement.h"
 
 namespace rateswindow {
 namespace {
