@@ -1,11 +1,11 @@
 #include "app/program.h"
 
 #include "capture/endpoint_details.h"
+#include "placement/placement_file.h"
+#include "placement/window_placement.h"
 #include "session/udp_tick.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
-#include "settings/placement_file.h"
-#include "settings/window_placement.h"
 #include "setup/network_in_effect.h"
 
 namespace app {
