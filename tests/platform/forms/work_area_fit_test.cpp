@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WorkAreaFit,
     ::testing::Values(
         FitCase{"FitsAndStays", {kSmall}, {600, 600, 6000, 4000}, FitPlace::kMoveOnto, {}},
-        FitCase{"ChosenPlacePartlyOffStays", {kSmall}, {9000, 6000, 6000, 4000}, FitPlace::kKeep,
-                {}},
+        FitCase{
+            "ChosenPlacePartlyOffStays", {kSmall}, {9000, 6000, 6000, 4000}, FitPlace::kKeep, {}},
         FitCase{"DesignedPlaceMovesOnto",
                 {kSmall},
                 {2430, 3000, 11400, 6885},
