@@ -62,7 +62,8 @@ void BM_SortPeers(benchmark::State& state) {
     for (std::uint64_t k = 0; k <= n % 7; ++k) peers.RowLogged(row);
   }
   peerswindow::PeerRows rows(peers);
-  rows.SortBy(static_cast<capture::PeerColumn>(state.range(0)), peerswindow::SortOrder::kDescending);
+  rows.SortBy(static_cast<capture::PeerColumn>(state.range(0)),
+              peerswindow::SortOrder::kDescending);
   for (auto _ : state) {
     benchmark::DoNotOptimize(rows.Sort(kStart + 1'000'000'000));
   }

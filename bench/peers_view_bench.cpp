@@ -49,7 +49,11 @@ class ShownPeers {
   capture::PeerStatistics peers;
   settings::Placement placement;
   peerswindow::PeersWindow window{
-      view.System(), peers, placement, std::nullopt, text::RegionalSettings::UsEnglish(),
+      view.System(),
+      peers,
+      placement,
+      std::nullopt,
+      text::RegionalSettings::UsEnglish(),
       peerswindow::PeersHost{[] { return kStart + 2'000'000'000; }, [] { return std::string(); },
                              [](const std::string&) {}}};
   QTableView* table = nullptr;
