@@ -59,7 +59,8 @@ class SenderProcess {
         double seconds;
       } order{};
       while (read(toChild[0], &order, sizeof order) == static_cast<ssize_t>(sizeof order)) {
-        const flood::FloodResult result = flood::Flood(order.port, order.rate, order.seconds, kPayload);
+        const flood::FloodResult result =
+            flood::Flood(order.port, order.rate, order.seconds, kPayload);
         if (write(fromChild[1], &result.sent, sizeof result.sent) < 0) break;
       }
       _exit(0);
@@ -106,7 +107,8 @@ Step Measure(int port, std::uint64_t rate, double seconds, Received&& received) 
   Step step;
   step.sent = flooded.sent;
   step.received = received();
-  step.cpuPerDatagramUs = receiverCpu * 1e6 / static_cast<double>(std::max<std::uint64_t>(step.received, 1));
+  step.cpuPerDatagramUs =
+      receiverCpu * 1e6 / static_cast<double>(std::max<std::uint64_t>(step.received, 1));
   return step;
 }
 
@@ -167,9 +169,10 @@ int main(int argc, char** argv) {
   const bool isolated = flood::IsolateNetwork();
   SenderProcess senderProcess;
   sender = &senderProcess;
-  std::printf("capture all beside a bare recvmmsg loop, 64-byte datagrams, %.1f s a step, %d "
-              "rounds%s\n",
-              seconds, rounds, isolated ? ", own network namespace" : "");
+  std::printf(
+      "capture all beside a bare recvmmsg loop, 64-byte datagrams, %.1f s a step, %d "
+      "rounds%s\n",
+      seconds, rounds, isolated ? ", own network namespace" : "");
   std::printf("%10s %14s %14s %8s %12s\n", "rate/s", "bare us/dgram", "pellow us/dgram", "ratio",
               "pellow lost");
   for (const std::uint64_t rate : {10'000ull, 100'000ull, 500'000ull}) {
