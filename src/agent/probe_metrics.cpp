@@ -1,5 +1,7 @@
 #include "agent/probe_metrics.h"
 
+#include <malloc.h>
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -42,6 +44,10 @@ void ProbeMetrics::SetTargets(std::shared_ptr<const TargetList> targets) {
 }
 
 std::vector<prometheus::MetricFamily> ProbeMetrics::Collect() const {
+  // What the scrape before built and let go (a few MB for many targets, on whichever of the
+  // exposer's threads served it) goes back to the system before this one builds its own, so
+  // the agent holds one scrape's worth at most, not one per thread.
+  malloc_trim(0);
   std::shared_ptr<const TargetList> targets;
   {
     std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@ namespace {
 
 linktest::EngineOptions WithHooks(linktest::EngineOptions options, RttWindow& window) {
   options.seriesPoints = ProbeTarget::kSeriesPoints;
+  options.intervalFigures = false;  // the lines take the last minute's figures instead
   options.onRoundTrip = [&window](linktest::Nanos roundTrip, linktest::Nanos arrival) {
     window.Add(roundTrip, arrival);
   };

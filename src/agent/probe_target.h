@@ -38,7 +38,7 @@ class ProbeTarget {
   ProbeTarget(const ProbeTarget&) = delete;
   ProbeTarget& operator=(const ProbeTarget&) = delete;
 
-  static constexpr std::size_t kSeriesPoints = 60;
+  static constexpr std::size_t kSeriesPoints = 24;
 
   const TargetSpec& Spec() const { return spec_; }
   // The `host:port` as given: the target label.

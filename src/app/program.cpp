@@ -1,11 +1,11 @@
 #include "app/program.h"
 
 #include "capture/endpoint_details.h"
+#include "placement/placement_file.h"
+#include "placement/window_placement.h"
 #include "session/udp_tick.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
-#include "settings/placement_file.h"
-#include "settings/window_placement.h"
 #include "setup/network_in_effect.h"
 
 namespace app {
@@ -53,8 +53,7 @@ Program::Program(const ApplicationServices& services)
               [this] {
                 return session::ReachStatusText(session::PanelReach::Of(application_.Endpoint()));
               },
-              [this] { peersWindow_.Open(); },
-              {},
+              [this] { peersWindow_.Open(); }, [this] { ratesWindow_.Open(); },
               [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); },
               [this](std::size_t megabytes) {
                 return application_.Session().SaveMemoryKept(megabytes);
@@ -67,6 +66,10 @@ Program::Program(const ApplicationServices& services)
                        [] { return capture::WallClockNow(); },
                        [this] { return application_.Paths().AppDir; },
                        [this](const std::string& peer) { logWindow_.FilterToPeer(peer); }}),
+      ratesWindow_(services.system, application_.EndpointTraffic().Figures().rates,
+                   application_.Placement(), settings::ToolWindow::Rates,
+                   rateswindow::RatesHost{[] { return capture::WallClockNow(); },
+                                          [this] { return application_.Paths().AppDir; }}),
       networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       link_(services.system, application_.Main().Window(), application_.Session().Link(),
             application_.Session().Echo(),
@@ -90,6 +93,7 @@ Program::Program(const ApplicationServices& services)
   application_.SaveUi = [this] {
     logWindow_.RememberPlace();
     peersWindow_.RememberPlace();
+    ratesWindow_.RememberPlace();
     link_.Window().RememberPlace();
     application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),

@@ -8,8 +8,8 @@
 #include "capture/row_text.h"
 #include "logwindow/log_find.h"
 #include "logwindow/log_status.h"
+#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
-#include "settings/window_placement.h"
 
 namespace logwindow {
 namespace {

@@ -31,9 +31,13 @@ void EchoRole::SetOn(bool on) {
 void EchoRole::EndpointRestarted() { NewGuard(); }
 
 void EchoRole::NewGuard() {
-  guardDelay_ = link_->ReadDelay();
-  guard_ = linktest::EchoLoopGuard({linktest::LoopWindowFor(guardDelay_)});
   ownKnown_ = false;
+  if (!on_) {
+    guard_.reset();
+    return;
+  }
+  guardDelay_ = link_->ReadDelay();
+  guard_.emplace(linktest::EchoGuardLimits{linktest::LoopWindowFor(guardDelay_)});
 }
 
 void EchoRole::LearnOwnEndpoint(const udp::NetAddress& from) {
@@ -44,7 +48,7 @@ void EchoRole::LearnOwnEndpoint(const udp::NetAddress& from) {
   for (const udp::NetAddress& address : capture::HostAddresses())
     own.push_back(EchoPeerOf(address));
   own.push_back(EchoPeerOf(local));
-  guard_.SetOwnEndpoint(local.Port(), std::move(own));
+  guard_->SetOwnEndpoint(local.Port(), std::move(own));
   ownKnown_ = true;
 }
 
@@ -54,7 +58,7 @@ void EchoRole::DatagramRead(const udp::NetAddress& from, std::span<const char> b
   // Capture all switched on or off, or the tick changed: the window follows.
   if (link_->ReadDelay() != guardDelay_) NewGuard();
   if (!ownKnown_) LearnOwnEndpoint(from);
-  if (!guard_.AllowEcho(EchoPeerOf(from), bytes, now)) return;
+  if (!guard_->AllowEcho(EchoPeerOf(from), bytes, now)) return;
   if (link_->SendTo(from, bytes)) {
     ++echoed_;
   } else {

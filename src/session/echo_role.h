@@ -10,6 +10,7 @@
 // long our reads may wait (LoopWindowFor).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,7 +35,7 @@ class EchoRole {
   void EndpointRestarted();
 
   std::uint64_t Echoed() const { return echoed_; }
-  std::uint64_t Refused() const { return guard_.Refused(); }
+  std::uint64_t Refused() const { return guard_ ? guard_->Refused() : 0; }
   // Echoes the guard let through that the socket could not send.
   std::uint64_t Failed() const { return failed_; }
 
@@ -45,7 +46,9 @@ class EchoRole {
   EndpointLink* link_;
   bool on_ = false;
   linktest::Nanos guardDelay_ = -1;  // the read delay the guard's window was made for
-  linktest::EchoLoopGuard guard_;
+  // Made only while the role is on: its tables are a few hundred kilobytes that a copy which
+  // never echoes has no use for.
+  std::optional<linktest::EchoLoopGuard> guard_;
   std::uint64_t echoed_ = 0;
   std::uint64_t failed_ = 0;
   bool ownKnown_ = false;  // the guard knows this copy's own port and addresses

@@ -9,6 +9,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/posted_events.h"
 #include "platform/forms/services.h"
+#include "platform/forms/work_area_fit.h"
 
 namespace forms {
 
@@ -55,6 +56,9 @@ class WindowSystem {
   // The clipboard the texts go to; without one they go nowhere.
   void SetClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
   void SetClipboardText(const std::string& text);
+  // Where pictures of controls come from; without one none is saved.
+  void SetPictures(Pictures* pictures) { pictures_ = pictures; }
+  bool SavePicture(const Control& control, const std::string& path);
 
   // --- Focus ----------------------------------------------------------------------------------
   Control* FocusedControl() const { return focused_; }
@@ -87,14 +91,17 @@ class WindowSystem {
     for (size_t i = 0; i < observers_.size(); ++i) f(*observers_[i]);
   }
   void FormHiddenOrDisabled(Form& form);
-  // Moves a form about to show when too little of its title bar would be on a screen.
+  // Moves a form about to show when too little of its title bar would be on a screen, after
+  // cutting a size larger than its work area to that area's (see work_area_fit.h).
   void KeepWithinReach(Form& form);
+  void FitWithinWorkArea(Form& form, FitPlace place);
   void Tab(int step);
 
   TextMetrics* metrics_;
   Dialogs* dialogs_;
   Screens* screens_ = nullptr;
   Clipboard* clipboard_ = nullptr;
+  Pictures* pictures_ = nullptr;
   FrameMeasures defaultFrame_;
   std::vector<std::unique_ptr<Form>> forms_;
   std::vector<ModelObserver*> observers_;
