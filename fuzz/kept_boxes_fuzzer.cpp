@@ -19,7 +19,8 @@ namespace {
 
 // The reading the boxes promise: digits, and between them only blanks, commas, no-break spaces
 // or the regional group separator; at most nine digits.
-std::optional<std::size_t> Expected(const std::string& text, const text::RegionalSettings& regional) {
+std::optional<std::size_t> Expected(const std::string& text,
+                                    const text::RegionalSettings& regional) {
   std::string digits;
   for (const char c : text) {
     if (c >= '0' && c <= '9') {

@@ -1,7 +1,8 @@
 // The link test's JSON save: results of any figures the engine may make (counts of any value,
-// finite rates and round trips, ASCII labels with control bytes, a plot series) as ResultsJson writes them and the Save button saves them
-// through the one atomic replace. What is saved is the text, byte for byte, and the text is one
-// JSON value by the standard grammar: no NaN or infinity, every string escaped and UTF-8.
+// finite rates and round trips, ASCII labels with control bytes, a plot series) as ResultsJson
+// writes them and the Save button saves them through the one atomic replace. What is saved is the
+// text, byte for byte, and the text is one JSON value by the standard grammar: no NaN or infinity,
+// every string escaped and UTF-8.
 
 #include <algorithm>
 #include <cctype>
@@ -67,13 +68,27 @@ class Json {
     bool ok = false;
     if (at_ >= text_.size()) return false;
     switch (text_[at_]) {
-      case '{': ok = Object(); break;
-      case '[': ok = Array(); break;
-      case '"': ok = String(); break;
-      case 't': ok = Word("true"); break;
-      case 'f': ok = Word("false"); break;
-      case 'n': ok = Word("null"); break;
-      default: ok = Number(); break;
+      case '{':
+        ok = Object();
+        break;
+      case '[':
+        ok = Array();
+        break;
+      case '"':
+        ok = String();
+        break;
+      case 't':
+        ok = Word("true");
+        break;
+      case 'f':
+        ok = Word("false");
+        break;
+      case 'n':
+        ok = Word("null");
+        break;
+      default:
+        ok = Number();
+        break;
     }
     --depth_;
     return ok;

@@ -4,8 +4,8 @@
 // wire; the CSV by a reader of the usual quoting rules, a header and one record of as many fields
 // per row, every line ended by CR LF.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

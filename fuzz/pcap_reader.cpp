@@ -13,8 +13,8 @@ std::optional<std::vector<ReadPacket>> ReadRawIpCapture(const std::string& path)
   const u_char* packet = nullptr;
   int got = 0;
   while ((got = pcap_next_ex(pcap, &header, &packet)) == 1) {
-    packets.push_back({std::string(reinterpret_cast<const char*>(packet), header->caplen),
-                       header->len});
+    packets.push_back(
+        {std::string(reinterpret_cast<const char*>(packet), header->caplen), header->len});
   }
   const bool whole = got == PCAP_ERROR_BREAK && pcap_datalink(pcap) == DLT_RAW;
   pcap_close(pcap);

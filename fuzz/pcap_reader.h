@@ -10,7 +10,7 @@
 namespace fuzz {
 
 struct ReadPacket {
-  std::string bytes;            // what the file keeps of the packet
+  std::string bytes;             // what the file keeps of the packet
   std::uint32_t wireLength = 0;  // its length on the wire
 };
 
