@@ -310,7 +310,11 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     };
     PacedLoop loop;
     loop.sendDue = [&](std::int64_t nowNs) {
+      // A duration ends on the clock: a sender that could not keep up stops there all the same,
+      // and its summary's mean rate shows the shortfall.
+      // What was due inside it still goes, one batch at most.
       sender.SendDue(nowNs, capture::WallClockNow());
+      if (limit.durationNs && nowNs - startNs >= *limit.durationNs) return false;
       return !sender.Finished() && !countReached;
     };
     loop.nextDueNs = [&] { return sender.NextDueNs(); };

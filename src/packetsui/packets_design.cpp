@@ -22,8 +22,8 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
   forms::Table& table = form.AddTable("PacketsTbl");
   table.SetColumns({{"Name", 1800}, {"To", 2100}, {"Data", 3600}, {"Repeat", 840}, {"Count", 840}});
   table.SetAccessibleName("Saved packets");
-  const auto labelled = [&form](const char* labelName, const char* caption, const char* boxName)
-      -> std::pair<forms::Label*, forms::TextBox*> {
+  const auto labelled = [&form](const char* labelName, const char* caption,
+                                const char* boxName) -> std::pair<forms::Label*, forms::TextBox*> {
     forms::Label& label = form.AddLabel(labelName);
     label.SetCaption(caption);
     forms::TextBox& box = form.AddTextBox(boxName);
@@ -44,7 +44,8 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
 
   forms::MenuItem& menuPackets = form.AddMenu("menuPackets", "&Packets");
   forms::MenuItem& menuSend = form.AddMenuItem(menuPackets, "menuSend", "&Send (Enter)");
-  forms::MenuItem& menuStartStop = form.AddMenuItem(menuPackets, "menuStartStop", "Start/Stop &at the Rate");
+  forms::MenuItem& menuStartStop =
+      form.AddMenuItem(menuPackets, "menuStartStop", "Start/Stop &at the Rate");
   menuStartStop.SetShortcut('R');
   forms::MenuItem& menuNew = form.AddMenuItem(menuPackets, "menuNew", "&New\x85");
   menuNew.SetShortcut('N');
@@ -60,10 +61,11 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
 
   form.Move(2700, 2700, form.Width(), form.Height());
   form.SetClientSize(9600, 4800);
-  PacketsDesign design{form,      table,      *rateLbl,      *rateTB,   *bitrateLbl, *bitrateTB,
-                       *countLbl, *countTB,   *durationLbl,  *durationTB, startCmd,  stopCmd,
-                       statusLbl, menuPackets, menuSend,     menuStartStop, menuNew, menuEdit,
-                       menuDuplicate, menuDelete, menuClose, sendTimer};
+  PacketsDesign design{form,          table,     *rateLbl,  *rateTB,       *bitrateLbl,
+                       *bitrateTB,    *countLbl, *countTB,  *durationLbl,  *durationTB,
+                       startCmd,      stopCmd,   statusLbl, menuPackets,   menuSend,
+                       menuStartStop, menuNew,   menuEdit,  menuDuplicate, menuDelete,
+                       menuClose,     sendTimer};
   ArrangePackets(design);
   return design;
 }
@@ -76,8 +78,7 @@ void ArrangePackets(const PacketsDesign& design) {
   const forms::Twips statusTop = height - kMargin - statusHeight;
   const forms::Twips secondTop = statusTop - kMargin - kLineHeight;
   const forms::Twips firstTop = secondTop - kMargin / 2 - kLineHeight;
-  const forms::Twips tableHeight =
-      std::max<forms::Twips>(firstTop - 2 * kMargin, kSmallestTable);
+  const forms::Twips tableHeight = std::max<forms::Twips>(firstTop - 2 * kMargin, kSmallestTable);
   design.table.Move(kMargin, kMargin, width - 2 * kMargin, tableHeight);
   const auto row = [&](forms::Twips top, forms::Label& a, forms::TextBox& aBox, forms::Label& b,
                        forms::TextBox& bBox, forms::CommandButton& button) {

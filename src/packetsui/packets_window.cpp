@@ -58,12 +58,18 @@ class PacketsWindow::Rows : public forms::TableSource {
   std::string CellText(int row, int column) const override {
     const packets::SavedPacket& packet = list_->packets[static_cast<std::size_t>(row)];
     switch (column) {
-      case 0: return packet.Name;
-      case 1: return packet.To;
-      case 2: return packet.Data;
-      case 3: return settings::NonZeroText(settings::NumberText(packet.RepeatMs));
-      case 4: return settings::NonZeroText(settings::NumberText(packet.Count));
-      default: return {};
+      case 0:
+        return packet.Name;
+      case 1:
+        return packet.To;
+      case 2:
+        return packet.Data;
+      case 3:
+        return settings::NonZeroText(settings::NumberText(packet.RepeatMs));
+      case 4:
+        return settings::NonZeroText(settings::NumberText(packet.Count));
+      default:
+        return {};
     }
   }
 
@@ -127,10 +133,9 @@ void PacketsWindow::Wire() {
       Close();
     }
   };
-  for (forms::Control* control :
-       std::initializer_list<forms::Control*>{&design_.rateTB, &design_.bitrateTB, &design_.countTB,
-                                              &design_.durationTB, &design_.startCmd,
-                                              &design_.stopCmd}) {
+  for (forms::Control* control : std::initializer_list<forms::Control*>{
+           &design_.rateTB, &design_.bitrateTB, &design_.countTB, &design_.durationTB,
+           &design_.startCmd, &design_.stopCmd}) {
     control->KeyPress = escape;
   }
   design_.startCmd.Click = [this](int) { Start(); };
@@ -185,7 +190,8 @@ void PacketsWindow::Close() {
 }
 
 void PacketsWindow::RememberPlace() {
-  if (Form().Visible()) settings::RememberToolWindow(*placement_, settings::ToolWindow::Packets, Form());
+  if (Form().Visible())
+    settings::RememberToolWindow(*placement_, settings::ToolWindow::Packets, Form());
 }
 
 settings::FileResult PacketsWindow::SaveIfChanged() {
@@ -408,8 +414,8 @@ void PacketsWindow::DeletePacket() {
   if (row < 0) return;
   const std::string& name = list_.packets[static_cast<std::size_t>(row)].Name;
   if (Form().System().MessageBox("Delete " + name + "?", "Confirm Delete",
-                                 forms::MessageButtons::YesNo, forms::DefaultButton::First) !=
-      forms::MessageResult::Yes) {
+                                 forms::MessageButtons::YesNo,
+                                 forms::DefaultButton::First) != forms::MessageResult::Yes) {
     return;
   }
   list_.packets.erase(list_.packets.begin() + row);
@@ -429,7 +435,9 @@ void PacketsWindow::OpenEditor(int row, const packets::SavedPacket& packet) {
   const auto check = [this](int field) -> forms::CheckBox& {
     return engine_->EditChk()[engine_->FieldTable()[static_cast<std::size_t>(field)].ControlIndex];
   };
-  const auto value = [](bool on) { return on ? forms::CheckValue::Checked : forms::CheckValue::Unchecked; };
+  const auto value = [](bool on) {
+    return on ? forms::CheckValue::Checked : forms::CheckValue::Unchecked;
+  };
   box(kRowName).SetText(packet.Name);
   box(kRowTo).SetText(packet.To);
   box(kRowData).SetText(packet.Data);
@@ -445,7 +453,8 @@ void PacketsWindow::OpenEditor(int row, const packets::SavedPacket& packet) {
 packets::SavedPacket PacketsWindow::ReadEditor() const {
   const auto text = [this](int field) {
     return LineText(
-        engine_->EditTB()[engine_->FieldTable()[static_cast<std::size_t>(field)].ControlIndex].Text());
+        engine_->EditTB()[engine_->FieldTable()[static_cast<std::size_t>(field)].ControlIndex]
+            .Text());
   };
   const auto checked = [this](int field) {
     return engine_->EditChk()[engine_->FieldTable()[static_cast<std::size_t>(field)].ControlIndex]
@@ -493,10 +502,9 @@ void PacketsWindow::SavePacket() {
 
 void PacketsWindow::QuitPacket() {
   if (!(ReadEditor() == editedFrom_) &&
-      engine_->KDZ_Edit().System().MessageBox("Abandon Changes to Packet?", "Confirm Abandon",
-                                              forms::MessageButtons::YesNo,
-                                              forms::DefaultButton::First) !=
-          forms::MessageResult::Yes) {
+      engine_->KDZ_Edit().System().MessageBox(
+          "Abandon Changes to Packet?", "Confirm Abandon", forms::MessageButtons::YesNo,
+          forms::DefaultButton::First) != forms::MessageResult::Yes) {
     return;
   }
   CloseEditor();
