@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "placement/placement_file.h"
 #include "platform/text/regional.h"
 #include "settings/accelerators.h"
 #include "settings/leading_value.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
-#include "settings/placement_file.h"
 #include "settings/settings_file_reader.h"
 #include "settings/settings_file_writer.h"
 #include "settings/settings_line.h"

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "placement/placement_file.h"
+#include "placement/window_placement.h"
 #include "platform/forms/headless_driver.h"
 #include "platform/text/regional.h"
 #include "settings/placement.h"
-#include "settings/placement_file.h"
-#include "settings/window_placement.h"
 
 namespace {
 

@@ -15,6 +15,7 @@ PACKAGES="
   scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file
   iproute2
   libpcap-dev tshark socat
+  iperf3 sockperf packetsender
   prometheus-cpp-dev prometheus nftables systemd
   iperf3 tcpreplay
 "

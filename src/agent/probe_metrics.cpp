@@ -1,5 +1,7 @@
 #include "agent/probe_metrics.h"
 
+#include <malloc.h>
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -42,6 +44,10 @@ void ProbeMetrics::SetTargets(std::shared_ptr<const TargetList> targets) {
 }
 
 std::vector<prometheus::MetricFamily> ProbeMetrics::Collect() const {
+  // What the scrape before built and let go (a few MB for many targets, on whichever of the
+  // exposer's threads served it) goes back to the system before this one builds its own, so
+  // the agent holds one scrape's worth at most, not one per thread.
+  malloc_trim(0);
   std::shared_ptr<const TargetList> targets;
   {
     std::lock_guard lock(mutex_);
@@ -71,16 +77,18 @@ std::vector<prometheus::MetricFamily> ProbeMetrics::Collect() const {
       metric.counter.value = static_cast<double>(counters.*kCounters[i].field);
       families[i].metric.push_back(std::move(metric));
     }
-    const RttBucketCounts buckets = target->Buckets();
-    const auto cumulative = buckets.Cumulative();
+    // The run's own histogram, the bounds of the link test's results in seconds.
+    const auto& cumulative = counters.cumulative;
     prometheus::ClientMetric histogram;
     histogram.label = labels;
-    histogram.histogram.sample_count = buckets.count;
-    histogram.histogram.sample_sum = buckets.sumNs / 1e9;
-    for (std::size_t i = 0; i < kRttBoundsMs.size(); ++i) {
-      histogram.histogram.bucket.push_back({cumulative[i], kRttBoundsMs[i] / 1000.0});
+    histogram.histogram.sample_count = cumulative.back();
+    histogram.histogram.sample_sum = counters.rttSumSeconds;
+    for (std::size_t i = 0; i < linktest::kRttBucketBoundsNs.size(); ++i) {
+      histogram.histogram.bucket.push_back(
+          {cumulative[i], static_cast<double>(linktest::kRttBucketBoundsNs[i]) / 1e9});
     }
-    histogram.histogram.bucket.push_back({buckets.count, std::numeric_limits<double>::infinity()});
+    histogram.histogram.bucket.push_back(
+        {cumulative.back(), std::numeric_limits<double>::infinity()});
     rtt.metric.push_back(std::move(histogram));
     prometheus::ClientMetric gauge;
     gauge.label = labels;

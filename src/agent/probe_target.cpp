@@ -9,12 +9,11 @@ namespace agent {
 
 namespace {
 
-linktest::EngineOptions WithHooks(linktest::EngineOptions options, RttWindow& window,
-                                  RttBuckets& buckets) {
+linktest::EngineOptions WithHooks(linktest::EngineOptions options, RttWindow& window) {
   options.seriesPoints = ProbeTarget::kSeriesPoints;
-  options.onRoundTrip = [&window, &buckets](linktest::Nanos roundTrip, linktest::Nanos arrival) {
+  options.intervalFigures = false;  // the lines take the last minute's figures instead
+  options.onRoundTrip = [&window](linktest::Nanos roundTrip, linktest::Nanos arrival) {
     window.Add(roundTrip, arrival);
-    buckets.Add(roundTrip);
   };
   return options;
 }
@@ -52,7 +51,7 @@ ProbeTarget::ProbeTarget(TargetSpec spec, std::string address,
       label_(HostPortText(spec_.host, spec_.port)),
       address_(std::move(address)),
       window_(probesPerSecond),
-      engine_(WithHooks(std::move(engineOptions), window_, buckets_)) {}
+      engine_(WithHooks(std::move(engineOptions), window_)) {}
 
 std::string ProbeTarget::IntervalLine(linktest::Nanos now) {
   const linktest::LinkResults results = engine_.Snapshot();
@@ -102,23 +101,6 @@ std::string ProbeTarget::JsonText(linktest::Nanos now) {
             ",\"p99\":" +
             linktest::FixedText(static_cast<double>(window_.Percentile(99, now)) / 1e6, 6) + "}";
   }
-  if (results.find("\"rtt_histogram\"") == std::string::npos) {
-    const RttBucketCounts counts = buckets_.Read();
-    const auto cumulative = counts.Cumulative();
-    json += ",\"rtt_histogram\":{\"le_ms\":[";
-    for (std::size_t i = 0; i < kRttBoundsMs.size(); ++i) {
-      if (i > 0) json += ",";
-      char bound[32];
-      std::snprintf(bound, sizeof bound, "%g", kRttBoundsMs[i]);
-      json += bound;
-    }
-    json += "],\"cumulative\":[";
-    for (std::size_t i = 0; i < cumulative.size(); ++i) {
-      if (i > 0) json += ",";
-      json += std::to_string(cumulative[i]);
-    }
-    json += "]}";
-  }
   return json + "}";
 }
 
@@ -135,6 +117,9 @@ ProbeCounters ProbeTarget::Counters() const {
   keep(served_.duplicated, results.duplicates);
   keep(served_.reordered, results.reordered);
   served_.jitterSeconds = results.rtt.jitterNs / 1e9;
+  // A histogram is served whole from one snapshot, so its buckets and count always agree.
+  served_.cumulative = results.rtt.buckets.Cumulative();
+  served_.rttSumSeconds = results.rtt.meanNs * static_cast<double>(results.rtt.count) / 1e9;
   return served_;
 }
 

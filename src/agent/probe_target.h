@@ -4,13 +4,12 @@
 // histogram a scrape serves. The agent's loop owns the sockets; a target only hands its probes
 // to the send callback it was given and is handed the echoes that carry its run id.
 //
-// The probing thread calls everything; the exposer's threads call only Counters and Buckets.
+// The probing thread calls everything; the exposer's threads call only Counters.
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-#include "agent/rtt_buckets.h"
 #include "agent/rtt_window.h"
 #include "agent/target_list.h"
 #include "linktest/probe_engine.h"
@@ -26,6 +25,9 @@ struct ProbeCounters {
   std::uint64_t duplicated = 0;
   std::uint64_t reordered = 0;
   double jitterSeconds = 0;
+  // The run's own fixed-bound histogram (the JSON results' rtt_histogram), and its sum.
+  linktest::RttBuckets::Counts cumulative{};
+  double rttSumSeconds = 0;
 };
 
 class ProbeTarget {
@@ -36,7 +38,7 @@ class ProbeTarget {
   ProbeTarget(const ProbeTarget&) = delete;
   ProbeTarget& operator=(const ProbeTarget&) = delete;
 
-  static constexpr std::size_t kSeriesPoints = 60;
+  static constexpr std::size_t kSeriesPoints = 24;
 
   const TargetSpec& Spec() const { return spec_; }
   // The `host:port` as given: the target label.
@@ -52,19 +54,17 @@ class ProbeTarget {
   std::string IntervalLine(linktest::Nanos now);
   // The results as the single-target probe prints them, under a line naming the target.
   std::string SummaryText(linktest::Nanos now);
-  // One JSON object: "target", "name", the results' fields, the last minute's figures and the
-  // histogram a scrape serves ("rtt_histogram": bounds in ms and cumulative counts).
+  // One JSON object: "target", "name", "address", the results' fields (among them the
+  // histogram a scrape serves, "rtt_histogram") and the last minute's figures.
   std::string JsonText(linktest::Nanos now);
 
   ProbeCounters Counters() const;
-  RttBucketCounts Buckets() const { return buckets_.Read(); }
 
  private:
   TargetSpec spec_;
   std::string label_;
   std::string address_;
   RttWindow window_;
-  RttBuckets buckets_;
   linktest::ProbeEngine engine_;
   std::uint64_t reportedSent_ = 0;
   std::uint64_t reportedLost_ = 0;

@@ -3,11 +3,11 @@
 #include <chrono>
 
 #include "capture/endpoint_details.h"
+#include "placement/placement_file.h"
+#include "placement/window_placement.h"
 #include "session/udp_tick.h"
 #include "sets/sets_file.h"
 #include "sets/sets_menu_entry.h"
-#include "settings/placement_file.h"
-#include "settings/window_placement.h"
 #include "setup/network_in_effect.h"
 
 namespace app {
@@ -57,7 +57,11 @@ Program::Program(const ApplicationServices& services)
               },
               [this] { peersWindow_.Open(); },
               {},
-              [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); }}),
+              [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); },
+              [this](std::size_t megabytes) {
+                return application_.Session().SaveMemoryKept(megabytes);
+              },
+              [this] { application_.EndpointTraffic().ReadSystemDrops(); }}),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
       peersWindow_(services.system, application_.EndpointTraffic().Figures().peers,
                    application_.Placement(), settings::ToolWindow::Peers, services.regional,

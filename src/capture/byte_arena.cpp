@@ -11,11 +11,11 @@ std::uint64_t ByteArena::Append(std::string_view bytes) {
   if (chunks_.empty()) firstChunk_ = chunk;
   while (firstChunk_ + chunks_.size() <= chunk) {
     // The chunk stays untouched (not resident) beyond what is written into it.
-    chunks_.push_back(spare_ ? std::move(spare_) : std::unique_ptr<char[]>(new char[kChunkBytes]));
+    chunks_.push_back(spare_ ? std::move(spare_) : PageBlock(kChunkBytes));
   }
   const std::uint64_t position = end_;
   if (!bytes.empty()) {
-    std::memcpy(chunks_[chunk - firstChunk_].get() + position % kChunkBytes, bytes.data(),
+    std::memcpy(chunks_[chunk - firstChunk_].Data() + position % kChunkBytes, bytes.data(),
                 bytes.size());
   }
   end_ += bytes.size();
@@ -25,7 +25,7 @@ std::uint64_t ByteArena::Append(std::string_view bytes) {
 std::string_view ByteArena::View(std::uint64_t position, std::size_t size) const {
   if (size == 0) return {};
   const std::uint64_t chunk = position / kChunkBytes;
-  return {chunks_[chunk - firstChunk_].get() + position % kChunkBytes, size};
+  return {chunks_[chunk - firstChunk_].Data() + position % kChunkBytes, size};
 }
 
 void ByteArena::ReleaseBefore(std::uint64_t position) {
@@ -39,7 +39,7 @@ void ByteArena::ReleaseBefore(std::uint64_t position) {
 
 void ByteArena::Clear() {
   chunks_.clear();
-  spare_.reset();
+  spare_ = PageBlock();
   firstChunk_ = end_ / kChunkBytes + 1;
 }
 

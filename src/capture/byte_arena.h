@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string_view>
+
+#include "capture/page_block.h"
 
 namespace capture {
 
@@ -24,7 +25,7 @@ class ByteArena {
   // The bytes appended at position, which must not have been released.
   std::string_view View(std::uint64_t position, std::size_t size) const;
 
-  // Lets go of every chunk wholly before position; keeps one spare for reuse.
+  // Lets go of every chunk wholly before position (back to the system); keeps one spare.
   void ReleaseBefore(std::uint64_t position);
 
   // Lets go of everything.
@@ -34,8 +35,8 @@ class ByteArena {
   std::size_t HeldBytes() const;
 
  private:
-  std::deque<std::unique_ptr<char[]>> chunks_;
-  std::unique_ptr<char[]> spare_;
+  std::deque<PageBlock> chunks_;
+  PageBlock spare_;
   std::uint64_t firstChunk_ = 0;  // the chunk number of chunks_.front()
   std::uint64_t end_ = 0;         // the position after the last byte appended
 };

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "capture/address_conversion.h"
@@ -18,12 +19,55 @@ namespace {
 // A batch is handed over once it holds this many datagrams or the socket's queue is empty: at
 // 200,000 datagrams/s that is every 5 ms, well within a tick.
 constexpr std::size_t kBatchDatagrams = 1024;
-// Spare batches kept for reuse; more would only hold memory a stalled GUI once needed.
-constexpr std::size_t kSpareBatches = 16;
+// Spare batches kept for reuse, so a consumer that keeps up costs no allocation per batch: the
+// one being filled, one waiting and one being drained, and one more. More would only hold memory
+// (up to 2 MiB each) that a stalled consumer once needed.
+constexpr std::size_t kSpareBatches = 4;
+// Room for the records of one batch: a full batch and the last recvmmsg's worth beyond it.
+constexpr std::size_t kBatchRoom = kBatchDatagrams + 64;
+
+// What a batch holds in memory, its spare room included.
+std::size_t HeldBytes(const CaptureBatch& batch) {
+  return sizeof(CaptureBatch) + batch.datagrams.capacity() * sizeof(CapturedDatagram) +
+         batch.bytes.capacity();
+}
+
+// Appends what `from` holds to `into`.
+void MergeInto(CaptureBatch& into, const CaptureBatch& from) {
+  const auto offset = static_cast<std::uint32_t>(into.bytes.size());
+  into.bytes += from.bytes;
+  for (CapturedDatagram d : from.datagrams) {
+    d.offset += offset;
+    into.datagrams.push_back(d);
+  }
+  into.whole += from.whole;
+  into.tooLong += from.tooLong;
+}
 // How long the thread waits for a datagram before looking again (a Wake ends it sooner).
 constexpr int kWaitMs = 100;
 // After a failed read, the pause before the next, so a lasting failure does not spin.
 constexpr auto kPauseAfterFailure = std::chrono::milliseconds(10);
+
+// The newest datagram received whole of batches let go, each newer than the one before.
+struct NewestOf {
+  bool has = false;
+  std::string bytes;
+  RawAddress sender;
+
+  void Take(const CaptureBatch& batch) {
+    for (auto d = batch.datagrams.rbegin(); d != batch.datagrams.rend(); ++d) {
+      if (d->status != RowStatus::kOk) continue;
+      has = true;
+      bytes.assign(batch.bytes, d->offset, d->kept);
+      sender = d->peer;
+      return;
+    }
+  }
+};
+
+bool SameRaw(const RawAddress& a, const RawAddress& b) {
+  return a.port == b.port && a.ipv6 == b.ipv6 && a.bytes == b.bytes && a.scopeId == b.scopeId;
+}
 
 }  // namespace
 
@@ -36,13 +80,18 @@ struct CaptureReader::Shared {
   std::mutex handOver;
   std::deque<std::unique_ptr<CaptureBatch>> full;
   std::vector<std::unique_ptr<CaptureBatch>> spare;
-  std::size_t waiting = 0;  // datagrams in full
+  std::size_t waiting = 0;       // datagrams in full
+  std::size_t waitingBytes = 0;  // held by the batches in full
   std::size_t backlogLimit = kDefaultRowsKept;
+  std::size_t mostWaitingBytes = kMostWaitingBytes;
   std::uint64_t letGoWhole = 0;
   std::uint64_t letGoTooLong = 0;
-  bool letGoHasNewest = false;
-  std::string letGoNewestBytes;
-  RawAddress letGoNewestSender;
+  std::uint64_t droppedByLog = 0;  // of letGoWhole + letGoTooLong: never handed on
+  bool overBound = false;          // dropping until the next Drain
+  // The newest datagram received whole of those let go older than what waits, and of those
+  // dropped by the log, newer than what waits: a tick shows the newest of all.
+  NewestOf agedOutNewest;
+  NewestOf droppedNewest;
   int readError = 0;
   bool readyRaised = false;  // ready is raised: once per Drain at most, not once per batch
 
@@ -59,6 +108,7 @@ struct CaptureReader::Shared {
   std::unique_ptr<CaptureBatch> TakeSpare();
   void Publish(std::unique_ptr<CaptureBatch> batch);
   void LetGoOldest();
+  void LetGo(CaptureBatch& batch, NewestOf& newest);
   void Recycle(std::deque<std::unique_ptr<CaptureBatch>>& batches);
 };
 
@@ -73,35 +123,67 @@ std::unique_ptr<CaptureBatch> CaptureReader::Shared::TakeSpare() {
   }
   if (!batch) {
     batch = std::make_unique<CaptureBatch>();
-    batch->datagrams.reserve(kBatchDatagrams + 64);
+    batch->datagrams.reserve(kBatchRoom);
   }
   batch->Clear();
   return batch;
 }
 
+void CaptureReader::Shared::LetGo(CaptureBatch& batch, NewestOf& newest) {
+  letGoWhole += batch.whole;
+  letGoTooLong += batch.tooLong;
+  newest.Take(batch);
+}
+
 void CaptureReader::Shared::LetGoOldest() {
   CaptureBatch& oldest = *full.front();
-  letGoWhole += oldest.whole;
-  letGoTooLong += oldest.tooLong;
-  for (auto d = oldest.datagrams.rbegin(); d != oldest.datagrams.rend(); ++d) {
-    if (d->status != RowStatus::kOk) continue;
-    letGoHasNewest = true;
-    letGoNewestBytes.assign(oldest.bytes, d->offset, d->kept);
-    letGoNewestSender = d->peer;
-    break;
-  }
+  LetGo(oldest, agedOutNewest);
   waiting -= oldest.datagrams.size();
+  waitingBytes -= HeldBytes(oldest);
   if (spare.size() < kSpareBatches) spare.push_back(std::move(full.front()));
   full.pop_front();
 }
 
 void CaptureReader::Shared::Publish(std::unique_ptr<CaptureBatch> batch) {
   const std::lock_guard lock(handOver);
-  waiting += batch->datagrams.size();
-  full.push_back(std::move(batch));
   if (!readyRaised) {
     readyRaised = true;
     ready->Raise();
+  }
+  // A small batch (the socket's queue ran dry) joins the one before while that one waits and has
+  // room: a consumer that lags holds its backlog in full batches, not in many nearly empty ones.
+  CaptureBatch* last = full.empty() ? nullptr : full.back().get();
+  std::size_t mergedGrowth = 0;
+  const bool mergeable =
+      last != nullptr && last->datagrams.size() + batch->datagrams.size() <= kBatchRoom;
+  if (mergeable) {
+    const std::size_t needed = last->bytes.size() + batch->bytes.size();
+    const std::size_t room = last->bytes.capacity();
+    mergedGrowth = needed > room ? std::max(needed, 2 * room) - room : 0;
+  }
+  if (full.empty()) overBound = false;
+  if (!overBound && mergeable && waitingBytes + mergedGrowth <= mostWaitingBytes) {
+    waiting += batch->datagrams.size();
+    waitingBytes -= HeldBytes(*last);
+    MergeInto(*last, *batch);
+    waitingBytes += HeldBytes(*last);
+    batch->Clear();
+    if (spare.size() < kSpareBatches) spare.push_back(std::move(batch));
+  } else if (last == nullptr ||
+             (!overBound && waitingBytes + HeldBytes(*batch) <= mostWaitingBytes)) {
+    waiting += batch->datagrams.size();
+    waitingBytes += HeldBytes(*batch);
+    full.push_back(std::move(batch));
+  } else {
+    // Over the bound: counted as dropped by the log, never held (the oldest waiting stay: they
+    // are the ones the log is waiting for), and so is all that comes until the next Drain, so
+    // what waits has no holes.
+    overBound = true;
+    LetGo(*batch, droppedNewest);
+    droppedByLog += batch->whole + batch->tooLong;
+    batch->Clear();
+    if (spare.size() < kSpareBatches) spare.push_back(std::move(batch));
+    return;
   }
   // Let go of the oldest only while what stays is still at least a whole log's worth, so the log
   // ends up as it would have: the newest backlogLimit datagrams.
@@ -184,6 +266,7 @@ std::unique_ptr<CaptureReader> CaptureReader::Start(winsock::Winsock& sockets,
   shared->receiver = std::move(receiver);
   shared->ready = std::move(ready);
   shared->backlogLimit = options.backlogLimit;
+  shared->mostWaitingBytes = options.mostWaitingBytes;
   Shared* raw = shared.get();
   shared->thread = std::thread([raw] { raw->Run(); });
   return std::unique_ptr<CaptureReader>(new CaptureReader(std::move(shared)));
@@ -221,26 +304,34 @@ void CaptureReader::SetBacklogLimit(std::size_t datagrams) {
 
 int CaptureReader::ReceiveBufferBytes() const { return shared_->receiver->ReceiveBufferBytes(); }
 
+std::size_t CaptureReader::WaitingBytes() const {
+  const std::lock_guard lock(shared_->handOver);
+  return shared_->waitingBytes;
+}
+
 int CaptureReader::ReadyDescriptor() const { return shared_->ready->Descriptor(); }
 
 TickReport CaptureReader::Drain(DatagramLog& log) {
   TickReport report;
   std::deque<std::unique_ptr<CaptureBatch>> batches;
+  NewestOf agedOut;
+  NewestOf dropped;
   {
     Shared& s = *shared_;
     const std::lock_guard lock(s.handOver);
     batches.swap(s.full);
     s.waiting = 0;
+    s.waitingBytes = 0;
+    s.overBound = false;
     report.received = s.letGoWhole;
     report.tooLong = s.letGoTooLong;
-    report.unlogged = s.letGoWhole + s.letGoTooLong;
-    report.hasNewest = s.letGoHasNewest;
-    report.newestBytes = std::move(s.letGoNewestBytes);
-    report.newestSender = FromRaw(s.letGoNewestSender);
+    report.droppedByLog = s.droppedByLog;
+    report.unlogged = s.letGoWhole + s.letGoTooLong - s.droppedByLog;
+    s.droppedByLog = 0;
+    agedOut = std::exchange(s.agedOutNewest, NewestOf{});
+    dropped = std::exchange(s.droppedNewest, NewestOf{});
     report.readError = s.readError;
     s.letGoWhole = s.letGoTooLong = 0;
-    s.letGoHasNewest = false;
-    s.letGoNewestBytes.clear();
     s.readError = 0;
     if (s.readyRaised) {
       s.readyRaised = false;
@@ -248,20 +339,26 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
     }
   }
   log.SkipUnkept(report.unlogged);
+  log.CountDroppedByLog(report.droppedByLog);
   report.firstSequence = log.EndSequence();
   const CaptureBatch* newestBatch = nullptr;
   const CapturedDatagram* newest = nullptr;
+  // A flood mostly comes from one peer to one address: each is converted once while it lasts.
+  RawAddress lastPeer;
+  RawAddress lastLocal;
+  NewDatagram row;
+  row.direction = Direction::kIn;
+  bool converted = false;
   for (const auto& batch : batches) {
     report.received += batch->whole;
     report.tooLong += batch->tooLong;
     for (const CapturedDatagram& d : batch->datagrams) {
-      NewDatagram row;
       row.timeNs = d.timeNs;
-      row.direction = Direction::kIn;
       row.status = d.status;
       row.length = d.length;
-      row.peer = FromRaw(d.peer);
-      row.local = FromRaw(d.local);
+      if (!converted || !SameRaw(d.peer, lastPeer)) row.peer = FromRaw(lastPeer = d.peer);
+      if (!converted || !SameRaw(d.local, lastLocal)) row.local = FromRaw(lastLocal = d.local);
+      converted = true;
       row.bytes = std::string_view(batch->bytes).substr(d.offset, d.kept);
       log.Append(row);
       if (d.status == RowStatus::kOk) {
@@ -271,10 +368,18 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
     }
   }
   report.endSequence = log.EndSequence();
-  if (newest != nullptr) {
+  if (dropped.has) {
+    report.hasNewest = true;
+    report.newestBytes = std::move(dropped.bytes);
+    report.newestSender = FromRaw(dropped.sender);
+  } else if (newest != nullptr) {
     report.hasNewest = true;
     report.newestBytes.assign(newestBatch->bytes, newest->offset, newest->kept);
     report.newestSender = FromRaw(newest->peer);
+  } else if (agedOut.has) {
+    report.hasNewest = true;
+    report.newestBytes = std::move(agedOut.bytes);
+    report.newestSender = FromRaw(agedOut.sender);
   }
   shared_->Recycle(batches);
   return report;

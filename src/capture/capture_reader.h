@@ -3,7 +3,9 @@
 // batches (recvmmsg), with the kernel's receive time and the address each was sent to, and hands
 // them to the GUI's thread a batch at a time. The reader never waits for the GUI: it takes one
 // short lock per batch, and if the GUI falls so far behind that more datagrams wait than the
-// log keeps, the oldest waiting batches are counted and let go instead of held.
+// log keeps, the oldest waiting batches are counted and let go instead of held (they would have
+// aged out of the log anyway). Whatever the consumer does, at most kMostWaitingBytes wait: beyond
+// that what is read is counted as dropped by the log, not held.
 //
 // What counts as received is what the endpoint's one read per tick counts: a datagram of up to
 // kLargestReceived (2048) bytes, whole; a longer one is dropped (logged with its real length,
@@ -35,10 +37,16 @@ namespace capture {
 // net.core.rmem_max, caps it.
 inline constexpr int kCaptureReceiveBufferBytes = 64 << 20;
 
+// The memory that may wait between the reader and its consumer (records, bytes and their spare
+// room): a consumer stalled for good (its X server stopped, its output a pipe nobody reads)
+// costs this much and no more.
+inline constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
+
 struct CaptureOptions {
   int receiveBufferBytes = kCaptureReceiveBufferBytes;
   // At most this many datagrams wait for Drain; set it to the log's RowsKept.
   std::size_t backlogLimit = kDefaultRowsKept;
+  std::size_t mostWaitingBytes = kMostWaitingBytes;
 };
 
 // What one tick shows: the datagrams read since the Drain before.
@@ -54,6 +62,9 @@ struct TickReport {
   // Datagrams read but let go unlogged because more waited than the log keeps (counted in
   // received or tooLong as well, and in the log's dropped-from-ring count).
   std::uint64_t unlogged = 0;
+  // Datagrams read but not handed on at all, as kMostWaitingBytes waited already (counted in
+  // received or tooLong as well, and in the log's dropped-by-the-log count).
+  std::uint64_t droppedByLog = 0;
   // The Winsock code of the last read that failed since the Drain before; 0 when none did.
   int readError = 0;
   // The rows this Drain added to the log, [firstSequence, endSequence): where a consumer of
@@ -85,6 +96,9 @@ class CaptureReader {
 
   // The receive buffer the system granted, in its own (doubled) figure.
   int ReceiveBufferBytes() const;
+
+  // The memory waiting for Drain now (records, bytes and their room).
+  std::size_t WaitingBytes() const;
 
   // A descriptor that polls readable from the moment datagrams wait for Drain until the Drain
   // that takes them: a consumer without a timer of its own (an echo server) waits on it and

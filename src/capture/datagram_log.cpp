@@ -5,34 +5,72 @@
 namespace capture {
 namespace {
 
-std::size_t WithinRange(std::size_t rowsKept) {
+constexpr std::uint16_t kDirectionBit = 1u << 12;
+constexpr int kStatusShift = 13;
+constexpr std::uint16_t kKeptMask = kDirectionBit - 1;
+
+std::size_t RowsWithinRange(std::size_t rowsKept) {
   return std::clamp(rowsKept, kFewestRowsKept, kMostRowsKept);
+}
+
+std::size_t MemoryWithinRange(std::size_t megabytes) {
+  return std::clamp(megabytes, kFewestMemoryKeptMb, kMostMemoryKeptMb);
 }
 
 }  // namespace
 
-DatagramLog::DatagramLog(std::size_t rowsKept)
-    : capacity_(WithinRange(rowsKept)), slots_(new Slot[capacity_]) {}
+DatagramLog::DatagramLog(std::size_t rowsKept, std::size_t memoryKeptMb)
+    : capacity_(RowsWithinRange(rowsKept)), memoryKeptMb_(MemoryWithinRange(memoryKeptMb)) {}
+
+DatagramLog::Slot& DatagramLog::NewSlot() {
+  const std::uint64_t block = end_ / kSlotsPerBlock;
+  if (blocks_.empty()) firstBlock_ = block;
+  if (firstBlock_ + blocks_.size() <= block) {
+    blocks_.push_back(spareBlock_ ? std::move(spareBlock_)
+                                  : PageBlock(kSlotsPerBlock * sizeof(Slot)));
+  }
+  return SlotOf(end_);
+}
 
 std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
-  if (kept_ == capacity_) DropOldest();
+  if (kept_ == capacity_) {
+    DropOldest();
+    memoryFull_ = false;
+  }
   const std::string_view bytes = datagram.bytes.substr(0, kLargestReceived);
-  Slot& slot = SlotOf(end_);
+  Slot& slot = NewSlot();
   slot.timeNs = datagram.timeNs;
   slot.position = arena_.Append(bytes);
   slot.length = datagram.length;
   slot.peer = peers_.Intern(datagram.peer);
   slot.local = peers_.Intern(datagram.local);
-  slot.keptBytes = static_cast<std::uint16_t>(bytes.size());
+  slot.keptAndKind = static_cast<std::uint16_t>(
+      bytes.size() | (datagram.direction == Direction::kOut ? kDirectionBit : 0) |
+      (static_cast<unsigned>(datagram.status) << kStatusShift));
   slot.code = datagram.code;
-  slot.direction = datagram.direction;
-  slot.status = datagram.status;
   rate_.Record(datagram.timeNs, datagram.length);
+  payloadBytes_ += bytes.size();
   if (watcher_ != nullptr) watcher_->RowLogged(datagram);
   ++kept_;
   const std::uint64_t sequence = end_++;
   if (peers_.Size() > compactPeersAt_) CompactPeers();
+  KeepWithinMemory();
   return sequence;
+}
+
+std::uint64_t DatagramLog::MemoryUsed() const {
+  return MemoryCounted(payloadBytes_, kept_, peers_.CountedBytes());
+}
+
+void DatagramLog::KeepWithinMemory() {
+  if (MemoryUsed() <= MemoryLimit()) return;
+  while (kept_ > 1 && MemoryUsed() > MemoryLimit()) {
+    DropOldest();
+    memoryFull_ = true;
+    // Addresses no row uses any more still count until the table is rebuilt: rebuilt once they
+    // are most of it, which each row's two addresses bound.
+    if (peers_.Size() > 2 * kept_ + kFewestPeersCompacted) CompactPeers();
+  }
 }
 
 void DatagramLog::CompactPeers() {
@@ -48,20 +86,34 @@ void DatagramLog::CompactPeers() {
 }
 
 void DatagramLog::DropOldest() {
+  const std::uint64_t oldest = FirstSequence();
+  payloadBytes_ -= SlotOf(oldest).keptAndKind & kKeptMask;
   --kept_;
   ++dropped_;
   if (kept_ == 0) {
-    arena_.Clear();
-  } else {
-    arena_.ReleaseBefore(SlotOf(FirstSequence()).position);
+    DropAll();
+    return;
   }
+  arena_.ReleaseBefore(SlotOf(oldest + 1).position);
+  if ((oldest + 1) / kSlotsPerBlock > firstBlock_) {
+    if (!spareBlock_) spareBlock_ = std::move(blocks_.front());
+    blocks_.pop_front();
+    ++firstBlock_;
+  }
+}
+
+void DatagramLog::DropAll() {
+  kept_ = 0;
+  payloadBytes_ = 0;
+  arena_.Clear();
+  blocks_.clear();
+  spareBlock_ = PageBlock();
 }
 
 void DatagramLog::SkipUnkept(std::uint64_t datagrams) {
   if (datagrams == 0) return;
   dropped_ += kept_ + datagrams;
-  kept_ = 0;
-  arena_.Clear();
+  DropAll();
   end_ += datagrams;
 }
 
@@ -70,40 +122,53 @@ LoggedDatagram DatagramLog::Row(std::uint64_t sequence) const {
   LoggedDatagram row;
   row.sequence = sequence;
   row.timeNs = slot.timeNs;
-  row.direction = slot.direction;
-  row.status = slot.status;
+  row.direction = (slot.keptAndKind & kDirectionBit) != 0 ? Direction::kOut : Direction::kIn;
+  row.status = static_cast<RowStatus>(slot.keptAndKind >> kStatusShift);
   row.code = slot.code;
   row.length = slot.length;
   row.peer = &peers_.At(slot.peer);
   row.local = &peers_.At(slot.local);
-  row.bytes = arena_.View(slot.position, slot.keptBytes);
+  row.bytes = arena_.View(slot.position, slot.keptAndKind & kKeptMask);
   return row;
 }
 
-LogCounts DatagramLog::Counts() const { return {kept_, dropped_, kept_ + dropped_}; }
+LogCounts DatagramLog::Counts() const {
+  return {kept_, dropped_, kept_ + dropped_, droppedByLog_, droppedBySystem_};
+}
+
+void DatagramLog::NoteSystemDrops(std::uint64_t socketTotal) {
+  droppedBySystem_ +=
+      socketTotal >= lastSystemTotal_ ? socketTotal - lastSystemTotal_ : socketTotal;
+  lastSystemTotal_ = socketTotal;
+}
 
 void DatagramLog::SetRowsKept(std::size_t rowsKept) {
-  const std::size_t capacity = WithinRange(rowsKept);
-  if (capacity == capacity_) return;
-  while (kept_ > capacity) DropOldest();
-  std::unique_ptr<Slot[]> slots(new Slot[capacity]);
-  for (std::uint64_t sequence = FirstSequence(); sequence < end_; ++sequence) {
-    slots[sequence % capacity] = SlotOf(sequence);
-  }
-  slots_ = std::move(slots);
-  capacity_ = capacity;
+  capacity_ = RowsWithinRange(rowsKept);
+  while (kept_ > capacity_) DropOldest();
+  memoryFull_ = false;
+  // The spare block and the arena's spare chunk go back too: a smaller log holds only its rows.
+  spareBlock_ = PageBlock();
+  CompactPeers();
+}
+
+void DatagramLog::SetMemoryKept(std::size_t megabytes) {
+  memoryKeptMb_ = MemoryWithinRange(megabytes);
+  memoryFull_ = false;
+  KeepWithinMemory();
+  spareBlock_ = PageBlock();
+  CompactPeers();
 }
 
 void DatagramLog::Clear() {
-  kept_ = 0;
+  DropAll();
   dropped_ = 0;
-  arena_.Clear();
+  droppedByLog_ = 0;
+  droppedBySystem_ = 0;
+  memoryFull_ = false;
   peers_.Clear();
   compactPeersAt_ = kFewestPeersCompacted;
   rate_.Clear();
   if (watcher_ != nullptr) watcher_->LogCleared();
-  // A ring that held many rows gives its pages back.
-  slots_.reset(new Slot[capacity_]);
 }
 
 }  // namespace capture

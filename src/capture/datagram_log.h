@@ -1,8 +1,13 @@
 #pragma once
-// The traffic log: the last N datagrams in and out, in the order they were added. A ring of
-// compact rows (40 bytes each), their bytes end to end in one arena and their addresses once each
-// in a peer table, so a million rows cost their payload and little more. The oldest row leaves
-// when a new one comes to a full ring.
+// The traffic log: the last datagrams in and out, in the order they were added, at most RowsKept
+// rows and at most MemoryKept megabytes. Compact rows (32 bytes each) in blocks, their bytes end
+// to end in one arena and their addresses once each in a peer table, so a million rows cost their
+// payload and little more; rows, bytes and addresses live in blocks of the system's pages, which
+// go back to it as the rows leave. The oldest row leaves when a new one would pass either bound.
+//
+// The memory bound counts what a user can reckon with, not what the allocator happens to hold:
+// the payload bytes kept, 40 bytes a row, and for each distinct address its text and 32 bytes
+// (MemoryCounted); what is really resident stays below that.
 //
 // Rows are named by sequence: the count of rows added before them since the log was made. The
 // rows kept are always the sequences [FirstSequence(), EndSequence()); a sequence stays the same
@@ -13,10 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <deque>
 
 #include "capture/byte_arena.h"
 #include "capture/datagram.h"
+#include "capture/page_block.h"
 #include "capture/peer_table.h"
 #include "capture/rate_meter.h"
 #include "capture/row_watcher.h"
@@ -27,16 +33,36 @@ inline constexpr std::size_t kDefaultRowsKept = 100'000;
 inline constexpr std::size_t kFewestRowsKept = 1'000;
 inline constexpr std::size_t kMostRowsKept = 10'000'000;
 
+// Megabytes of 1,048,576 bytes.
+inline constexpr std::size_t kDefaultMemoryKeptMb = 512;
+inline constexpr std::size_t kFewestMemoryKeptMb = 16;
+inline constexpr std::size_t kMostMemoryKeptMb = 65536;
+inline constexpr std::uint64_t kMegabyte = std::uint64_t{1} << 20;
+// What a row counts for in the memory bound beside its payload.
+inline constexpr std::uint64_t kCountedRowBytes = 40;
+
 struct LogCounts {
   std::uint64_t kept = 0;
-  std::uint64_t droppedFromRing = 0;  // rows that left the ring for newer ones
+  std::uint64_t droppedFromRing = 0;  // rows that left the ring for newer ones: aged out
   std::uint64_t seen = 0;             // every row added: kept + dropped from the ring
+  // Datagrams read that never became rows, as the reader's hand-over was full (CountDroppedByLog).
+  std::uint64_t droppedByLog = 0;
+  // Datagrams the system dropped before they could be read (NoteSystemDrops).
+  std::uint64_t droppedBySystem = 0;
 };
+
+// The memory a log counts for (see DatagramLog): payload bytes, rows, and the addresses' share.
+constexpr std::uint64_t MemoryCounted(std::uint64_t payloadBytes, std::uint64_t rows,
+                                      std::uint64_t addressBytes) {
+  return payloadBytes + kCountedRowBytes * rows + addressBytes;
+}
 
 class DatagramLog {
  public:
-  // rowsKept is brought within kFewestRowsKept..kMostRowsKept.
-  explicit DatagramLog(std::size_t rowsKept = kDefaultRowsKept);
+  // rowsKept is brought within kFewestRowsKept..kMostRowsKept, memoryKeptMb within
+  // kFewestMemoryKeptMb..kMostMemoryKeptMb.
+  explicit DatagramLog(std::size_t rowsKept = kDefaultRowsKept,
+                       std::size_t memoryKeptMb = kDefaultMemoryKeptMb);
   DatagramLog(const DatagramLog&) = delete;
   DatagramLog& operator=(const DatagramLog&) = delete;
 
@@ -60,8 +86,23 @@ class DatagramLog {
 
   std::size_t RowsKept() const { return capacity_; }
   // Changes how many rows the ring keeps (brought within range); the newest rows stay, the
-  // oldest leave the ring when it shrinks.
+  // oldest leave the ring when it shrinks, and their memory goes back to the system.
   void SetRowsKept(std::size_t rowsKept);
+
+  std::size_t MemoryKeptMb() const { return memoryKeptMb_; }
+  // Changes the memory bound (brought within range), as SetRowsKept the row bound.
+  void SetMemoryKept(std::size_t megabytes);
+  // What the rows kept count for now (MemoryCounted).
+  std::uint64_t MemoryUsed() const;
+  // True while the memory bound is the one that binds: rows have left for it since the last
+  // time the row bound did, the log was cleared or a bound changed, and fewer than RowsKept stay.
+  bool MemoryFull() const { return memoryFull_ && kept_ < capacity_; }
+
+  // Datagrams read that could not be handed on to the log (the reader's hand-over was full).
+  void CountDroppedByLog(std::uint64_t datagrams) { droppedByLog_ += datagrams; }
+  // The socket's count of datagrams the system dropped (SO_MEMINFO), as read now: what it grew
+  // by since the last note is added. A count that went down belongs to a new socket.
+  void NoteSystemDrops(std::uint64_t socketTotal);
 
   // Empties the log: no rows, counts and rate back to 0, the peer table emptied. Sequences go
   // on from where they were, so one held from before names no row.
@@ -83,23 +124,41 @@ class DatagramLog {
     std::uint32_t length;
     PeerTable::Index peer;
     PeerTable::Index local;
-    std::uint16_t keptBytes;
+    // The bytes kept (at most kLargestReceived, 12 bits), the direction (bit 12) and the status
+    // (bits 13 and 14).
+    std::uint16_t keptAndKind;
     std::uint16_t code;
-    Direction direction;
-    RowStatus status;
   };
-  static_assert(sizeof(Slot) == 40);
+  static_assert(sizeof(Slot) == 32);
+  static_assert(kLargestReceived < (1u << 12));
+  // 1 MiB of rows a block.
+  static constexpr std::size_t kSlotsPerBlock = 32768;
 
-  Slot& SlotOf(std::uint64_t sequence) const { return slots_[sequence % capacity_]; }
+  Slot& SlotOf(std::uint64_t sequence) const {
+    return reinterpret_cast<Slot*>(
+        blocks_[sequence / kSlotsPerBlock - firstBlock_].Data())[sequence % kSlotsPerBlock];
+  }
+  Slot& NewSlot();
   void DropOldest();
+  void DropAll();
   void CompactPeers();
+  void KeepWithinMemory();
+  std::uint64_t MemoryLimit() const { return memoryKeptMb_ * kMegabyte; }
 
   std::size_t capacity_;
-  // Allocated without being touched: the pages of a ring that never fills are never resident.
-  std::unique_ptr<Slot[]> slots_;
+  std::size_t memoryKeptMb_;
+  // Blocks of rows from the oldest kept on; the pages of a block not yet filled are not resident.
+  std::deque<PageBlock> blocks_;
+  PageBlock spareBlock_;
+  std::uint64_t firstBlock_ = 0;  // the block number of blocks_.front()
   std::uint64_t end_ = 0;
   std::size_t kept_ = 0;
   std::uint64_t dropped_ = 0;
+  std::uint64_t payloadBytes_ = 0;  // kept, of the rows kept
+  bool memoryFull_ = false;
+  std::uint64_t droppedByLog_ = 0;
+  std::uint64_t droppedBySystem_ = 0;
+  std::uint64_t lastSystemTotal_ = 0;
   ByteArena arena_;
   PeerTable peers_;
   // The peer table is rebuilt from the rows kept once it holds more than this many addresses,

@@ -30,6 +30,18 @@ udp::NetAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET so
   return local ? FromRaw(*local) : udp::NetAddress{};
 }
 
+std::optional<std::uint64_t> SystemDropCount(winsock::Winsock& sockets, winsock::SOCKET socket) {
+  const int fd = sockets.NativeDescriptor(socket);
+  if (fd < 0) return std::nullopt;
+  return native::SystemDrops(fd);
+}
+
+std::vector<udp::NetAddress> HostAddresses() {
+  std::vector<udp::NetAddress> addresses;
+  for (const RawAddress& raw : native::HostAddresses()) addresses.push_back(FromRaw(raw));
+  return addresses;
+}
+
 std::int64_t WallClockNow() { return native::WallClockNs(); }
 
 NewDatagram SentRow(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,

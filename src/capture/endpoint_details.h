@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/datagram.h"
 #include "platform/winsock/winsock.h"
@@ -41,6 +42,14 @@ std::optional<WaitingDatagram> PeekWaitingDatagram(winsock::Winsock& sockets,
 // peer, as routes seldom change.
 udp::NetAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET socket,
                                    const udp::NetAddress& peer);
+
+// The socket's count of datagrams the system dropped before anyone could read them (its receive
+// buffer full), since the socket was made; read at every tick and status refresh, with capture
+// all or without. Nothing when the handle names no open socket or the system does not tell.
+std::optional<std::uint64_t> SystemDropCount(winsock::Winsock& sockets, winsock::SOCKET socket);
+
+// The addresses of this host's interfaces, port 0 (what an echo must not answer on its own port).
+std::vector<udp::NetAddress> HostAddresses();
 
 // The wall clock, nanoseconds since 1970 UTC: the time of a sent row.
 std::int64_t WallClockNow();

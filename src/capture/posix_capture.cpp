@@ -1,6 +1,8 @@
 #include "capture/posix_capture.h"
 
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -310,6 +312,37 @@ std::optional<RawWaiting> PeekWaiting(int fd, bool* empty) {
   waiting.bytes.assign(head.data(), std::min<std::size_t>(waiting.length, kLargestReceived));
   waiting.sender = FromSockaddr(sender);
   return waiting;
+}
+
+std::optional<std::uint64_t> SystemDrops(int fd) {
+  // Unlike SO_RXQ_OVFL, which only stamps the datagrams that were queued, this counts every
+  // drop, and is there to read whether or not anything arrives.
+  std::array<std::uint32_t, SK_MEMINFO_VARS> info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info.data(), &length) != 0 ||
+      length < sizeof(std::uint32_t) * (SK_MEMINFO_DROPS + 1)) {
+    return std::nullopt;
+  }
+  return info[SK_MEMINFO_DROPS];
+}
+
+std::vector<RawAddress> HostAddresses() {
+  std::vector<RawAddress> addresses;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr) continue;
+    const int family = i->ifa_addr->sa_family;
+    if (family != AF_INET && family != AF_INET6) continue;
+    sockaddr_storage address{};
+    std::memcpy(&address, i->ifa_addr,
+                family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+    RawAddress raw = FromSockaddr(address);
+    raw.port = 0;
+    addresses.push_back(raw);
+  }
+  freeifaddrs(list);
+  return addresses;
 }
 
 std::optional<RawAddress> LocalAddressToward(int fd, const RawAddress& peer) {

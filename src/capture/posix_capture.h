@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/capture_batch.h"
 #include "capture/raw_address.h"
@@ -94,6 +95,14 @@ struct RawWaiting {
 // failed. `empty`, where given, tells the first from the second: true only when the system said
 // the queue was empty.
 std::optional<RawWaiting> PeekWaiting(int fd, bool* empty = nullptr);
+
+// The socket's count of datagrams the system dropped before they could be read, its receive
+// buffer full (SO_MEMINFO's SK_MEMINFO_DROPS, from the socket's creation on); nothing when the
+// system does not tell.
+std::optional<std::uint64_t> SystemDrops(int fd);
+
+// The addresses of the host's interfaces, port 0; none when they cannot be listed.
+std::vector<RawAddress> HostAddresses();
 
 // The address a datagram to peer leaves from (see capture::LocalAddressToward); nothing when
 // the socket's own address cannot be had.

@@ -21,6 +21,7 @@ void RateHistory::Record(const NewDatagram& row) {
   if (known_ && number <= FloorDiv(newestNs_, kTenthNs) - static_cast<std::int64_t>(kTenthsKept)) {
     return;  // older than the hour kept
   }
+  if (tenths_.empty()) tenths_.resize(kTenthsKept);
   Tenth& tenth = tenths_[SlotOf(number)];
   if (tenth.number > number) return;
   if (tenth.number < number) tenth = Tenth{number, 0, 0, 0, 0};
@@ -58,7 +59,8 @@ std::vector<RateBucket> RateHistory::Buckets(std::int64_t fromNs, std::int64_t t
   for (std::int64_t b = first; b <= last; ++b) {
     RateBucket bucket;
     bucket.startNs = b * bucketNs;
-    for (std::int64_t t = b * tenthsPerBucket; t < (b + 1) * tenthsPerBucket; ++t) {
+    for (std::int64_t t = b * tenthsPerBucket; !tenths_.empty() && t < (b + 1) * tenthsPerBucket;
+         ++t) {
       const Tenth& tenth = tenths_[SlotOf(t)];
       if (tenth.number != t) continue;
       bucket.inDatagrams += tenth.inDatagrams;

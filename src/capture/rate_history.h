@@ -45,7 +45,8 @@ class RateHistory {
     std::uint64_t inBytes = 0;
     std::uint64_t outBytes = 0;
   };
-  std::vector<Tenth> tenths_ = std::vector<Tenth>(kTenthsKept);
+  // Made at the first row recorded: a program that never logs a datagram keeps no hour of it.
+  std::vector<Tenth> tenths_;
   bool known_ = false;
   std::int64_t firstNs_ = 0;
   std::int64_t newestNs_ = 0;

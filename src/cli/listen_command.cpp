@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "agent/metrics_endpoint.h"
 #include "agent/traffic_metrics.h"
@@ -118,8 +120,9 @@ ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& loc
 // both ways: each echo as a row out after the datagram it answers.
 class ListenLink : public session::EndpointLink {
  public:
-  ListenLink(DatagramSocket& socket, DatagramOutput& output, capture::PeerStatistics* peers)
-      : socket_(&socket), output_(&output), peers_(peers) {}
+  ListenLink(DatagramSocket& socket, udp::NetAddress local, DatagramOutput& output,
+             capture::PeerStatistics* peers)
+      : socket_(&socket), local_(local), output_(&output), peers_(peers) {}
 
   // The row the echo role is about to answer; none outside the answer.
   void Answering(const capture::LoggedDatagram* row) { row_ = row; }
@@ -145,6 +148,7 @@ class ListenLink : public session::EndpointLink {
     }
     return true;
   }
+  udp::NetAddress LocalToward(const udp::NetAddress& /*to*/) override { return local_; }
   void ReadWaiting() override {}
   bool CaptureAll() const override { return true; }
   void SetCaptureAll(bool on) override { static_cast<void>(on); }
@@ -152,6 +156,7 @@ class ListenLink : public session::EndpointLink {
 
  private:
   DatagramSocket* socket_;
+  udp::NetAddress local_;
   DatagramOutput* output_;
   capture::PeerStatistics* peers_;
   const capture::LoggedDatagram* row_ = nullptr;
@@ -274,7 +279,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
   // The echo role of the program and of run, with its guard against a loop between two copies.
-  ListenLink link(socket, output, options.peers ? &peers : nullptr);
+  ListenLink link(socket, local, output, options.peers ? &peers : nullptr);
   session::EchoRole echo(link);
   echo.SetOn(options.echo);
   EndReason reason = EndReason::kStopped;
@@ -326,9 +331,16 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   output.Flush();
   if (options.peers) PrintPeers(peers, capture::WallClockNow(), options.output.format, services);
 
-  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
+  if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
+    log.NoteSystemDrops(*drops);
+  }
+  summary.SetLost(log.Counts().droppedBySystem, log.Counts().droppedByLog);
+  summary.SetEchoes(echo.Echoed(), echo.Refused());
+  const auto end = std::chrono::steady_clock::now();
+  for (const std::string& line : summary.Lines(end)) err.Line(line);
   if (options.echo) err.Line(session::EchoSummaryText(echo));
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
+  if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
   return StatusOfEnd(reason, options.end);
 }
 

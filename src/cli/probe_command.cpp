@@ -111,11 +111,6 @@ Checked<ProbeOptions> ReadProbeOptions(const ParsedOptions& parsed) {
           {options.host, options.port, agent::HostPortText(options.host, options.port)});
     }
   }
-  // Many targets share the capture reader, which reads no DSCP; one target does it all.
-  if (options.agent.many && (stamp || parsed.Has("dscp"))) {
-    return Result::Fail(std::string(stamp ? "--stamp" : "--dscp") +
-                        " probes one target: give HOST [PORT] alone, without --metrics");
-  }
   if (stamp) options.settings.kind = linktest::ProbeKind::kStamp;
   if (parsed.Has("reflector")) {
     const std::string kind = parsed.Value("reflector");
@@ -371,6 +366,20 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     services.out.Write(linktest::ResultsText(results));
   }
   services.out.Flush();
+  if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
+    log.NoteSystemDrops(*drops);
+  }
+  const capture::LogCounts lost = log.Counts();
+  if (lost.droppedBySystem > 0 || lost.droppedByLog > 0) {
+    std::string line = "read " + std::to_string(lost.seen) + " datagrams";
+    if (lost.droppedBySystem > 0) {
+      line += ", " + std::to_string(lost.droppedBySystem) + " dropped by the system";
+    }
+    if (lost.droppedByLog > 0) {
+      line += ", " + std::to_string(lost.droppedByLog) + " dropped by the log";
+    }
+    err.Line(line);
+  }
   if (lastSendError != 0) {
     err.Line("last send failure: " + SocketFailureText("send to " + targetText, lastSendError));
   }

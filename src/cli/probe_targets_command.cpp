@@ -4,9 +4,11 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <random>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 #include "agent/metrics_endpoint.h"
 #include "agent/probe_metrics.h"
 #include "agent/probe_target.h"
+#include "capture/address_conversion.h"
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
@@ -25,6 +28,7 @@
 #include "cli/metrics_option.h"
 #include "cli/probe_command.h"
 #include "cli/reach_arguments.h"
+#include "cli/stamp_io.h"
 #include "linktest/probe_format.h"
 #include "session/traffic_link.h"
 
@@ -46,11 +50,15 @@ SteadyTime ToSteady(Nanos ns) {
   return SteadyTime(std::chrono::duration_cast<SteadyTime::duration>(std::chrono::nanoseconds(ns)));
 }
 
-// One socket of a family, and the reader of its echoes.
+// One socket of a family, and the reader of its echoes: the capture reader, or for STAMP and a
+// DSCP of the probes' own, a reader of the socket's own that also gives each answer's DSCP.
 struct FamilySocket {
   std::shared_ptr<DatagramSocket> socket;
   capture::DatagramLog log;
   std::unique_ptr<capture::CaptureReader> reader;
+  std::optional<DetailedSocketIo> io;
+
+  int ReadyDescriptor() const { return io ? socket->Descriptor() : reader->ReadyDescriptor(); }
 };
 
 // What the loop keeps of a target beside the target itself.
@@ -88,6 +96,10 @@ class TargetProber {
   void PollDue(Nanos now);
   void DrainEchoes();
   std::uint32_t NewRunId();
+  bool Stamp() const { return options_.settings.kind == linktest::ProbeKind::kStamp; }
+  bool Detailed() const { return Stamp() || options_.settings.dscp != 0; }
+  void Hand(Slot& slot, std::span<const char> bytes, Nanos arrival,
+            std::optional<std::uint8_t> tos);
   bool AllFinished() const;
 
   const ProbeOptions& options_;
@@ -97,6 +109,8 @@ class TargetProber {
   std::unique_ptr<FamilySocket> ipv6_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::unordered_map<std::uint32_t, Slot*> byRunId_;
+  // STAMP answers carry no run id: they are told apart by the address they come from.
+  std::unordered_map<udp::NetAddress, Slot*, capture::NetAddressHash> byAddress_;
   using Wake = std::pair<Nanos, std::size_t>;
   std::priority_queue<Wake, std::vector<Wake>, std::greater<>> wakes_;
   std::shared_ptr<agent::ProbeMetrics> metrics_ = std::make_shared<agent::ProbeMetrics>();
@@ -140,6 +154,18 @@ FamilySocket* TargetProber::SocketFor(const udp::NetAddress& address, std::strin
   }
   auto made = std::make_unique<FamilySocket>();
   made->socket = *opened;
+  if (Detailed()) {
+    made->io.emplace(made->socket->Descriptor());
+    if (options_.settings.dscp != 0) {
+      if (const int code = made->io->SetDscp(options_.settings.dscp); code != 0) {
+        reason = "cannot mark the probes with DSCP " + std::to_string(options_.settings.dscp) +
+                 ": " + std::strerror(code);
+        return nullptr;
+      }
+    }
+    family = std::move(made);
+    return family.get();
+  }
   capture::CaptureOptions captureOptions;
   captureOptions.backlogLimit = made->log.RowsKept();
   int error = 0;
@@ -248,6 +274,15 @@ void TargetProber::Apply(std::vector<std::unique_ptr<Slot>> fresh) {
     byRunId_.erase(slot->target->Engine().Snapshot().runId);
   }
   slots_ = std::move(next);
+  byAddress_.clear();
+  for (const std::unique_ptr<Slot>& slot : slots_) {
+    const auto [at, added] = byAddress_.emplace(slot->address, slot.get());
+    if (!added && Stamp()) {
+      err_.Line(kPrefix + slot->target->Spec().name + " is the address of " +
+                at->second->target->Spec().name + ": its STAMP answers count for " +
+                at->second->target->Spec().name);
+    }
+  }
   auto list = std::make_shared<agent::TargetList>();
   for (const std::unique_ptr<Slot>& slot : slots_) list->push_back(slot->target);
   metrics_->SetTargets(std::move(list));
@@ -311,24 +346,48 @@ void TargetProber::PollDue(Nanos now) {
   }
 }
 
+void TargetProber::Hand(Slot& slot, std::span<const char> bytes, Nanos arrival,
+                        std::optional<std::uint8_t> tos) {
+  slot.target->Engine().Receive(bytes, arrival, tos);
+  if (slot.target->Engine().State() == linktest::RunState::kDraining) {
+    // The last echo may end the wait: look again now rather than one timeout later.
+    Schedule(slot.index, linktest::MonotonicNow());
+  }
+}
+
 void TargetProber::DrainEchoes() {
+  const auto byRunId = [&](std::span<const char> bytes) -> Slot* {
+    const std::optional<linktest::ProbeHeader> header = linktest::ParseProbe(bytes);
+    if (!header) return nullptr;
+    const auto found = byRunId_.find(header->runId);
+    return found == byRunId_.end() ? nullptr : found->second;
+  };
   for (FamilySocket* family : {ipv4_.get(), ipv6_.get()}) {
     if (family == nullptr) continue;
+    if (family->io) {
+      family->io->ReadWaiting([&](const DetailedDatagram& datagram) {
+        if (datagram.truncated) return;
+        Slot* slot = nullptr;
+        if (Stamp()) {
+          const auto found = byAddress_.find(datagram.from);
+          if (found != byAddress_.end()) slot = found->second;
+        } else {
+          slot = byRunId(datagram.bytes);
+        }
+        if (slot != nullptr) {
+          Hand(*slot, datagram.bytes, linktest::MonotonicOfWall(datagram.wallNs), datagram.tos);
+        }
+      });
+      continue;
+    }
     const capture::TickReport read = family->reader->Drain(family->log);
     for (std::uint64_t s = std::max(read.firstSequence, family->log.FirstSequence());
          s < read.endSequence; ++s) {
       const capture::LoggedDatagram row = family->log.Row(s);
       if (row.status != capture::RowStatus::kOk) continue;
       const std::span<const char> bytes(row.bytes.data(), row.bytes.size());
-      const std::optional<linktest::ProbeHeader> header = linktest::ParseProbe(bytes);
-      if (!header) continue;
-      const auto found = byRunId_.find(header->runId);
-      if (found == byRunId_.end()) continue;
-      Slot& slot = *found->second;
-      slot.target->Engine().Receive(bytes, session::MonotonicArrival(row));
-      if (slot.target->Engine().State() == linktest::RunState::kDraining) {
-        // The last echo may end the wait: look again now rather than one timeout later.
-        Schedule(slot.index, linktest::MonotonicNow());
+      if (Slot* slot = byRunId(bytes)) {
+        Hand(*slot, bytes, session::MonotonicArrival(row), std::nullopt);
       }
     }
   }
@@ -374,11 +433,13 @@ ExitStatus TargetProber::Run() {
   if (!options_.agent.targetsFile.empty()) services_.signals.WatchHangup();
   Apply(std::move(fresh));
   const linktest::ProbeSettings& settings = options_.settings;
-  err_.Line("probing " + std::to_string(slots_.size()) +
-            (slots_.size() == 1 ? " target: " : " targets: ") + Number(settings.probesPerSecond) +
-            " probes/s of " + std::to_string(settings.size) + " bytes each" +
-            (settings.count > 0 ? ", " + std::to_string(settings.count) + " probes"
-                                : std::string(", until interrupted")));
+  err_.Line(
+      "probing " + std::to_string(slots_.size()) +
+      (slots_.size() == 1 ? " target: " : " targets: ") + Number(settings.probesPerSecond) +
+      (Stamp() ? " STAMP" : "") + " probes/s of " + std::to_string(settings.size) + " bytes each" +
+      (settings.duration > 0 ? " for " + Number(static_cast<double>(settings.duration) / 1e9) + " s"
+       : settings.count > 0  ? ", " + std::to_string(settings.count) + " probes"
+                             : std::string(", until interrupted")));
 
   const Nanos interval = options_.agent.interval ? options_.agent.interval->count() : 0;
   Nanos nextReport = interval > 0 ? linktest::MonotonicNow() + interval : 0;
@@ -389,7 +450,8 @@ ExitStatus TargetProber::Run() {
     const Nanos now = linktest::MonotonicNow();
     PollDue(now);
     if (!slots_.empty() && AllFinished() &&
-        (options_.agent.targetsFile.empty() || stopping || settings.count > 0)) {
+        (options_.agent.targetsFile.empty() || stopping || settings.count > 0 ||
+         settings.duration > 0)) {
       break;
     }
     if (slots_.empty() && stopping) break;
@@ -397,7 +459,7 @@ ExitStatus TargetProber::Run() {
     if (interval > 0) until = std::min(until, nextReport);
     std::vector<int> fds;
     for (FamilySocket* family : {ipv4_.get(), ipv6_.get()}) {
-      if (family != nullptr) fds.push_back(family->reader->ReadyDescriptor());
+      if (family != nullptr) fds.push_back(family->ReadyDescriptor());
     }
     const WaitEnd end = services_.signals.WaitUntil(ToSteady(until), fds, stopsSeen, hangupsSeen);
     if (end == WaitEnd::kStop) {

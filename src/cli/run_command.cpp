@@ -240,6 +240,8 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   }
   // What the reader read before the end is still printed.
   received += traffic.Receive().received;
+  traffic.ReadSystemDrops();
+  summary.SetLost(traffic.Log().Counts().droppedBySystem, traffic.Log().Counts().droppedByLog);
   traffic.RemoveObserver(&counting);
   stop();
   output.Flush();
@@ -251,7 +253,9 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   if (!printer.CountReached() && received > summary.Datagrams()) {
     summary.CountUnprinted(received - summary.Datagrams());
   }
-  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
+  const auto end = std::chrono::steady_clock::now();
+  summary.SetEchoes(endpoint.Echo().Echoed(), endpoint.Echo().Refused());
+  for (const std::string& line : summary.Lines(end)) err.Line(line);
   if (settings.TxAutoMsg != 0) {
     err.Line("sent " + std::to_string(linesSent) + " automatic lines" +
              (sendFailures.Failed() > 0 ? ", " + std::to_string(sendFailures.Failed()) + " not sent"
@@ -259,6 +263,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   }
   if (extra.Echo) err.Line(session::EchoSummaryText(endpoint.Echo()));
   if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
+  if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
   return StatusOfEnd(reason, options.end);
 }
 

@@ -273,7 +273,7 @@ void ProbeEngine::Receive(std::span<const char> bytes, Nanos arrival,
         series_.WithdrawLost(match.sendTime);
       }
       rtt_.Add(match.roundTrip);
-      intervalRtt_.Add(match.roundTrip);
+      if (options_.intervalFigures) intervalRtt_.Add(match.roundTrip);
       if (options_.onRoundTrip) options_.onRoundTrip(match.roundTrip, arrival);
       series_.AddReceived(match.sendTime, std::max<Nanos>(match.roundTrip, 0));
       CountAnswered(*answer, arrival);

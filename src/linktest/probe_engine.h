@@ -143,6 +143,9 @@ struct EngineOptions {
   // run's own (a window of the last minute, a scrape's histogram). Called under the engine's
   // lock: it must not call the engine.
   std::function<void(Nanos roundTrip, Nanos arrival)> onRoundTrip{};
+  // Whether TakeInterval's round-trip figures are kept; a caller that never takes them (an agent
+  // of many targets, with figures of its own) saves their histogram.
+  bool intervalFigures = true;
 };
 
 class ProbeEngine {

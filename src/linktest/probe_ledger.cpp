@@ -8,8 +8,12 @@ ProbeLedger::ProbeLedger(std::size_t capacity) { Reset(capacity); }
 
 void ProbeLedger::Reset(std::size_t capacity) {
   capacity = std::bit_ceil(capacity < 2 ? std::size_t{2} : capacity);
+  // A smaller ring than the one before gives the room back: a run's ledger is sized for its
+  // rate, and the default one a constructor makes is larger than an agent's slow targets need.
   sendTime_.assign(capacity, 0);
+  sendTime_.shrink_to_fit();
   state_.assign(capacity, kWaiting);
+  state_.shrink_to_fit();
   mask_ = capacity - 1;
   next_ = decided_ = waiting_ = 0;
 }

@@ -1,5 +1,6 @@
 #include "linktest/rtt_histogram.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -20,12 +21,13 @@ std::uint64_t RttHistogram::BucketMiddle(std::size_t bucket) {
 }
 
 void RttHistogram::Add(std::uint64_t ns) {
+  if (counts_.empty()) counts_.assign(kBuckets, 0);
   ++counts_[BucketOf(ns)];
   ++count_;
 }
 
 void RttHistogram::Clear() {
-  counts_.fill(0);
+  std::fill(counts_.begin(), counts_.end(), 0);
   count_ = 0;
 }
 

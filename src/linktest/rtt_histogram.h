@@ -1,12 +1,14 @@
 #pragma once
 // Round-trip times in a fixed-size log-linear histogram, so that a run of any length keeps its
-// percentiles in the same 35 KB: values below 256 ns have a bucket each; above, every power of two
-// is split into 128 equal buckets. A percentile is reported as its bucket's middle, so it is
+// percentiles in the same 35 KB, taken at the first time added (figures that never get one, such
+// as one-way delays between unsynchronised clocks, or an agent's thousand targets' unused ones,
+// cost nothing): values below 256 ns have a bucket each; above, every power of two is split into
+// 128 equal buckets. A percentile is reported as its bucket's middle, so it is
 // within 1/256 (0.4 %) of the true value; times over 36 minutes all count in the top bucket.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace linktest {
 
@@ -32,7 +34,7 @@ class RttHistogram {
   static std::uint64_t BucketMiddle(std::size_t bucket);
 
  private:
-  std::array<std::uint64_t, kBuckets> counts_{};
+  std::vector<std::uint64_t> counts_;  // kBuckets once anything was added
   std::uint64_t count_ = 0;
 };
 

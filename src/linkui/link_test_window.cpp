@@ -5,12 +5,12 @@
 
 #include "linktest/results_format.h"
 #include "linkui/results_view.h"
+#include "placement/window_placement.h"
 #include "platform/files/replacement_file.h"
 #include "platform/files/save_rule.h"
 #include "platform/forms/key_codes.h"
 #include "platform/forms/window_system.h"
 #include "settings/strict_value.h"
-#include "settings/window_placement.h"
 
 namespace linkui {
 namespace {

@@ -83,6 +83,8 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   forms::MenuItem& menuCaptureAll = form.AddMenuItem(menuCapture, "menuCaptureAll", "Capture &All");
   menuCaptureAll.SetCheckable(true);
   forms::MenuItem& menuRowsKept = form.AddMenuItem(menuCapture, "menuRowsKept", "&Rows Kept\x85");
+  forms::MenuItem& menuMemoryKept =
+      form.AddMenuItem(menuCapture, "menuMemoryKept", "&Memory Kept (MB)\x85");
   forms::MenuItem& menuFollow = form.AddMenuItem(menuCapture, "menuFollow", "&Follow Newest");
   menuFollow.SetCheckable(true);
   menuFollow.SetChecked(true);
@@ -99,11 +101,12 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   form.Move(2400, 2400, form.Width(), form.Height());
   form.SetClientSize(11400, 6600);
 
-  LogDesign design{form,     findLbl,   findTB,         hexChk,         peerLbl,      peerTB,
-                   inChk,    outChk,    findProblemLbl, rowsTbl,        dumpTB,       statusLbl,
-                   menuFile, menuOpen,  menuSaveAs,     menuClose,      menuEdit,     menuCopy,
-                   menuFind, menuClear, menuCapture,    menuCaptureAll, menuRowsKept, menuFollow,
-                   menuView, menuPeers, menuRates,      refresh};
+  LogDesign design{form,        findLbl,        findTB,       hexChk,         peerLbl,
+                   peerTB,      inChk,          outChk,       findProblemLbl, rowsTbl,
+                   dumpTB,      statusLbl,      menuFile,     menuOpen,       menuSaveAs,
+                   menuClose,   menuEdit,       menuCopy,     menuFind,       menuClear,
+                   menuCapture, menuCaptureAll, menuRowsKept, menuMemoryKept, menuFollow,
+                   menuView,    menuPeers,      menuRates,    refresh};
   ArrangeLog(design);
   return design;
 }

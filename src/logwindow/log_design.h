@@ -36,6 +36,7 @@ struct LogDesign {
   forms::MenuItem& menuCapture;
   forms::MenuItem& menuCaptureAll;
   forms::MenuItem& menuRowsKept;
+  forms::MenuItem& menuMemoryKept;
   forms::MenuItem& menuFollow;
   forms::MenuItem& menuView;
   forms::MenuItem& menuPeers;

@@ -28,9 +28,15 @@ std::string StatusText(const StatusFacts& facts, const text::RegionalSettings& r
       line += facts.caughtUp ? "  " : " (searching)  ";
     }
   }
-  line +=
-      "Kept: " + Grouped(facts.counts.kept, regional) + " of " + Grouped(facts.rowsKept, regional);
-  line += "  Dropped: " + Grouped(facts.counts.droppedFromRing, regional);
+  line += "Kept: " + Grouped(facts.counts.kept, regional);
+  line += facts.memoryFull ? " (memory full at " + Grouped(facts.memoryKeptMb, regional) + " MB)"
+                           : " of " + Grouped(facts.rowsKept, regional);
+  const auto loss = [&](const char* name, std::uint64_t count) {
+    if (count != 0) line += std::string("  ") + name + Grouped(count, regional);
+  };
+  loss("Aged out: ", facts.counts.droppedFromRing);
+  loss("Dropped by the log: ", facts.counts.droppedByLog);
+  loss("Dropped by the system: ", facts.counts.droppedBySystem);
   line += "  Seen: " + Grouped(facts.counts.seen, regional);
   line += "  Rate: " + Grouped(whole(facts.rate.datagramsPerSecond), regional) + " datagrams/s, " +
           Grouped(whole(facts.rate.bytesPerSecond), regional) + " bytes/s";

@@ -14,6 +14,8 @@ namespace logwindow {
 struct StatusFacts {
   capture::LogCounts counts;
   std::size_t rowsKept = 0;  // the ring's size
+  bool memoryFull = false;   // the memory bound binds, not rowsKept
+  std::size_t memoryKeptMb = 0;
   capture::Rate rate;
   bool filtering = false;
   int shown = 0;         // rows the filter shows
@@ -24,11 +26,14 @@ struct StatusFacts {
   std::string reach;
 };
 
-// "Kept: 1,234 of 100,000  Dropped: 0  Seen: 1,234  Rate: 120 datagrams/s, 7,680 bytes/s
-// Following", with "Shown: 12  " in front while filtering ("Shown: 12 (searching)" until the
-// filter has caught up; the problem instead when there is one), and "Paused (End follows)" at the
-// end while paused, and then the endpoint's reach when it has any ("  Broadcast"). Digits are
-// grouped with the regional group separator.
+// "Kept: 1,234 of 100,000  Seen: 1,234  Rate: 120 datagrams/s, 7,680 bytes/s  Following" ("Kept:
+// 1,234 (memory full at 512 MB)" while the memory bound binds), the losses named apart after the
+// kept rows, each once it is not 0 ("Aged out: 5" for rows the log let go for newer ones,
+// "Dropped by the log: 5" for datagrams read but never handed to it, "Dropped by the system: 5"
+// for those the system dropped before they could be read), with "Shown: 12  " in front while
+// filtering ("Shown: 12 (searching)" until the filter has caught up; the problem instead when there
+// is one), and "Paused (End follows)" at the end while paused, and then the endpoint's reach when
+// it has any ("  Broadcast"). Digits are grouped with the regional group separator.
 std::string StatusText(const StatusFacts& facts, const text::RegionalSettings& regional);
 
 // Digits in groups of three: "1,234,567".

@@ -8,8 +8,8 @@
 #include "capture/row_text.h"
 #include "logwindow/log_find.h"
 #include "logwindow/log_status.h"
+#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
-#include "settings/window_placement.h"
 
 namespace logwindow {
 namespace {
@@ -77,6 +77,7 @@ LogWindow::LogWindow(forms::WindowSystem& system, capture::DatagramLog& log,
   d.menuPeers.SetVisible(static_cast<bool>(host_.OpenPeers));
   d.menuRates.SetVisible(static_cast<bool>(host_.OpenRates));
   d.menuView.SetVisible(host_.OpenPeers || host_.OpenRates);
+  d.menuMemoryKept.SetVisible(static_cast<bool>(host_.SetMemoryKept) && !options_.readOnly);
   if (options_.readOnly) {
     // A file's rows are what the file holds: nothing to clear, nothing to capture.
     d.menuClear.SetVisible(false);
@@ -144,6 +145,7 @@ void LogWindow::Wire() {
   d.menuClear.Click = [this](int) { ClearLog(); };
   d.menuCaptureAll.Click = [this](int) { ToggleCaptureAll(); };
   d.menuRowsKept.Click = [this](int) { AskRowsKept(); };
+  d.menuMemoryKept.Click = [this](int) { AskMemoryKept(); };
   d.menuFollow.Click = [this](int) { SetFollowing(!following_); };
 }
 
@@ -225,9 +227,12 @@ void LogWindow::ShowDump() {
 }
 
 void LogWindow::ShowStatus() {
+  if (host_.ReadSystemDrops) host_.ReadSystemDrops();
   StatusFacts facts;
   facts.counts = log_->Counts();
   facts.rowsKept = log_->RowsKept();
+  facts.memoryFull = log_->MemoryFull();
+  facts.memoryKeptMb = log_->MemoryKeptMb();
   facts.rate = log_->RateAt(host_.Now ? host_.Now() : 0);
   facts.filtering = rows_.Filtering() || !findProblem_.empty();
   facts.shown = rows_.Count();
@@ -377,6 +382,24 @@ void LogWindow::AskRowsKept() {
   }
   if (host_.SetRowsKept) {
     const settings::FileResult saved = host_.SetRowsKept(*rows);
+    if (!saved.Ok()) Tell(saved.Text());
+  }
+  Refresh();
+}
+
+void LogWindow::AskMemoryKept() {
+  const std::optional<std::string> answer = system_->InputBox(
+      kMemoryKeptPrompt, kMemoryKeptTitle, Grouped(log_->MemoryKeptMb(), regional_));
+  if (!answer) return;
+  const std::optional<std::size_t> megabytes = WholeNumber(*answer, regional_);
+  if (!megabytes || *megabytes < capture::kFewestMemoryKeptMb ||
+      *megabytes > capture::kMostMemoryKeptMb) {
+    system_->MessageBox(kMemoryKeptRefused, kMemoryKeptTitle, forms::MessageButtons::Ok,
+                        forms::DefaultButton::First);
+    return;
+  }
+  if (host_.SetMemoryKept) {
+    const settings::FileResult saved = host_.SetMemoryKept(*megabytes);
     if (!saved.Ok()) Tell(saved.Text());
   }
   Refresh();

@@ -51,6 +51,12 @@ struct LogHost {
   std::function<void()> OpenPeers = {};
   std::function<void()> OpenRates = {};
   std::function<void(const std::string& path)> OpenCapture = {};
+  // Change the megabytes the log keeps at most and remember it; the outcome of remembering.
+  // Without one, its item is not there.
+  std::function<settings::FileResult(std::size_t megabytes)> SetMemoryKept = {};
+  // Brings the log's count of what the system dropped up to the endpoint's socket, before the
+  // status line shows it; no function for none.
+  std::function<void()> ReadSystemDrops = {};
 };
 
 // A log window of a capture file read from disk, beside the endpoint's own: its own caption,
@@ -70,6 +76,10 @@ inline constexpr const char* kRowsKeptTitle = "Rows Kept";
 inline constexpr const char* kRowsKeptPrompt = "Rows the log keeps (1,000 to 10,000,000):";
 inline constexpr const char* kRowsKeptRefused =
     "Rows Kept takes a whole number from 1,000 to 10,000,000.";
+inline constexpr const char* kMemoryKeptTitle = "Memory Kept";
+inline constexpr const char* kMemoryKeptPrompt = "Megabytes the log keeps at most (16 to 65,536):";
+inline constexpr const char* kMemoryKeptRefused =
+    "Memory Kept takes a whole number from 16 to 65,536.";
 inline constexpr const char* kSaveNameRefused = "Save As takes a name ending in .pcap or .csv.";
 
 // Rows a filter looks at in one refresh: ten refreshes a second keep up with a flood of two
@@ -111,6 +121,7 @@ class LogWindow {
   void ClearLog();
   void ToggleCaptureAll();
   void AskRowsKept();
+  void AskMemoryKept();
   void OpenCapture();
   // Shows the rows of one peer only ("10.0.0.1:5000"), the window opened and brought forward.
   void FilterToPeer(const std::string& peer);

@@ -14,7 +14,7 @@
 #include "settings/number_text.h"
 #include "settings/placement.h"
 #include "settings/value_conversions.h"
-#include "settings/window_placement.h"
+#include "placement/window_placement.h"
 #include "udp/udp_endpoint.h"
 
 namespace packetsui {

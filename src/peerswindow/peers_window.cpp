@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "capture/peer_texts.h"
+#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
-#include "settings/window_placement.h"
 
 namespace peerswindow {
 namespace {

@@ -4,11 +4,13 @@
 // window's EClbl, which shows the operator's own sends, stays as it was). It reads as the
 // endpoint does: everything with capture all, one datagram a tick otherwise.
 //
-// Two copies echoing each other would bounce one datagram forever; linktest::EchoLoopGuard ends
-// that after a few bounces (a peer sending us back, within the loop window, the very bytes we
-// last echoed to it). The window follows how long our reads may wait (LoopWindowFor).
+// Two copies echoing each other would bounce datagrams forever; linktest::EchoLoopGuard ends
+// that after a few bounces (a peer sending us back, within the loop window, bytes we echoed to
+// it), and never echoes to this copy's own port on one of its own addresses. The window follows how
+// long our reads may wait (LoopWindowFor).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -33,28 +35,30 @@ class EchoRole {
   void EndpointRestarted();
 
   std::uint64_t Echoed() const { return echoed_; }
-  std::uint64_t Refused() const { return guard_.Refused(); }
+  std::uint64_t Refused() const { return guard_ ? guard_->Refused() : 0; }
   // Echoes the guard let through that the socket could not send.
   std::uint64_t Failed() const { return failed_; }
 
  private:
   void NewGuard();
+  void LearnOwnEndpoint(const udp::NetAddress& from);
 
   EndpointLink* link_;
   bool on_ = false;
   linktest::Nanos guardDelay_ = -1;  // the read delay the guard's window was made for
-  linktest::EchoLoopGuard guard_;
+  // Made only while the role is on: its tables are a few hundred kilobytes that a copy which
+  // never echoes has no use for.
+  std::optional<linktest::EchoLoopGuard> guard_;
   std::uint64_t echoed_ = 0;
   std::uint64_t failed_ = 0;
+  bool ownKnown_ = false;  // the guard knows this copy's own port and addresses
 };
 
 // The echo's line of a command's summary: "echoed N, M refused as an echo loop", and ", K failed"
 // when sends failed.
 std::string EchoSummaryText(const EchoRole& role);
 
-// The guard's name for a peer: an IPv4 address (plain or mapped) and its port as they are; an
-// IPv6 address folded into 32 bits, which only matters if two IPv6 peers of the same port fold
-// alike, and then they share one memory of the last echo.
+// The guard's name for a peer: its whole address (an IPv4-mapped one as IPv4), scope and port.
 linktest::EchoPeer EchoPeerOf(const udp::NetAddress& address);
 
 }  // namespace session

@@ -27,6 +27,7 @@ void Session::LoadExtraSettings() {
 
 void Session::ApplyExtra() {
   traffic_.SetRowsKept(static_cast<std::size_t>(std::max(extra_.LogRows, 0)));
+  traffic_.Log().SetMemoryKept(static_cast<std::size_t>(std::max(extra_.LogMemoryMb, 0)));
   traffic_.SetCaptureAll(extra_.CaptureAll);
   echo_.SetOn(extra_.Echo);
 }
@@ -84,6 +85,12 @@ settings::FileResult Session::SaveCaptureAll(bool on) {
 settings::FileResult Session::SaveRowsKept(std::size_t rows) {
   traffic_.SetRowsKept(rows);
   extra_.LogRows = static_cast<std::int32_t>(traffic_.Log().RowsKept());
+  return SaveExtraSettings();
+}
+
+settings::FileResult Session::SaveMemoryKept(std::size_t megabytes) {
+  traffic_.Log().SetMemoryKept(megabytes);
+  extra_.LogMemoryMb = static_cast<std::int32_t>(traffic_.Log().MemoryKeptMb());
   return SaveExtraSettings();
 }
 

@@ -101,6 +101,7 @@ class Session {
   // only the running endpoint, as a link test does with capture all, use Traffic()'s setters.)
   settings::FileResult SaveCaptureAll(bool on);
   settings::FileResult SaveRowsKept(std::size_t rows);
+  settings::FileResult SaveMemoryKept(std::size_t megabytes);
   // Nothing is written when EX.dat already says so.
   settings::FileResult SaveEcho(bool on);
 

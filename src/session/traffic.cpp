@@ -101,6 +101,7 @@ void Traffic::DrainReader() {
 }
 
 TickReading Traffic::Receive() {
+  ReadSystemDrops();
   if (reader_) {
     if (notifying_ == 0) DrainReader();
     return std::exchange(pending_, {});
@@ -198,6 +199,13 @@ void Traffic::SetCaptureAll(bool on) {
     StartReader();
   } else {
     StopReader();
+  }
+}
+
+void Traffic::ReadSystemDrops() {
+  if (!socketOpen_) return;
+  if (const auto drops = capture::SystemDropCount(*sockets_, endpoint_->Socket())) {
+    log_.NoteSystemDrops(*drops);
   }
 }
 

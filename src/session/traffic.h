@@ -111,6 +111,10 @@ class Traffic {
   // How many rows the log keeps (brought within the log's range).
   void SetRowsKept(std::size_t rows);
 
+  // Brings the log's count of datagrams the system dropped up to the socket's (at every tick,
+  // and before the log's status line shows it); nothing without a socket.
+  void ReadSystemDrops();
+
   void AddObserver(TrafficObserver* observer);
   // Hears of each row before those already added: a front end that records every row before the
   // echo role answers it. Not while observers are being told.

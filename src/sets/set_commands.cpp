@@ -5,10 +5,10 @@
 #include <cctype>
 #include <optional>
 
+#include "placement/window_placement.h"
 #include "sets/set_label.h"
 #include "sets/set_picker.h"
 #include "sets/set_row_text.h"
-#include "settings/window_placement.h"
 
 namespace sets {
 namespace {

@@ -2,10 +2,10 @@
 // Delete actions, each of which returns to the picker when it closes the editor.
 
 #include "editor/editor_form_builder.h"
+#include "placement/window_placement.h"
 #include "sets/set_picker.h"
 #include "settings/number_text.h"
 #include "settings/value_conversions.h"
-#include "settings/window_placement.h"
 
 namespace sets {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <utility>
 
+#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
 #include "sets/set_row_text.h"
 #include "sets/sets_file.h"
 #include "settings/accelerators.h"
-#include "settings/window_placement.h"
 
 namespace sets {
 namespace {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -20,9 +22,19 @@ namespace {
 using Member = std::variant<bool ExtraSettings::*, std::int32_t ExtraSettings::*,
                             double ExtraSettings::*, std::string ExtraSettings::*>;
 
+// A whole number kept within bounds: a value beyond one is taken as it; one that does not read
+// as a whole number as the default.
+struct NumberBounds {
+  std::int32_t fewest;
+  std::int32_t most;
+};
+
+constexpr NumberBounds kLogMemoryBounds{16, 65536};
+
 struct ExtraKey {
   std::string_view key;  // in capitals
   Member member;
+  const NumberBounds* bounds = nullptr;
 };
 
 // The one place that knows the keys: one row per setting, in the order they are written.
@@ -43,7 +55,29 @@ constexpr ExtraKey kExtraKeys[] = {
     {"MCASTTTL", &ExtraSettings::MulticastTtl},
     {"MCASTNOLOOP", &ExtraSettings::MulticastNoLoop},
     {"IPV6", &ExtraSettings::Ipv6},
+    {"LOGMB", &ExtraSettings::LogMemoryMb, &kLogMemoryBounds},
 };
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value as a whole number within bounds, or nothing when it is not one.
+std::optional<std::int32_t> BoundedNumber(std::string_view value, const NumberBounds& bounds) {
+  std::string_view text = Trimmed(value);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error == std::errc::result_out_of_range) number = std::numeric_limits<std::int64_t>::max();
+  if (negative) number = -number;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, bounds.fewest, bounds.most));
+}
 
 const ExtraKey* KeyOf(std::string_view key) {
   for (const ExtraKey& known : kExtraKeys) {
@@ -55,14 +89,21 @@ const ExtraKey* KeyOf(std::string_view key) {
 struct ReadValue {
   ExtraSettings& record;
   const std::string& line;
+  const NumberBounds* bounds;
   void operator()(bool ExtraSettings::*flag) const { record.*flag = true; }
   void operator()(std::int32_t ExtraSettings::*number) const {
-    record.*number = ValLong(LineValue(line));
+    if (bounds == nullptr) {
+      record.*number = ValLong(LineValue(line));
+    } else {
+      record.*number = BoundedNumber(LineValue(line), *bounds).value_or(ExtraSettings{}.*number);
+    }
   }
   void operator()(double ExtraSettings::*number) const {
     record.*number = ValDouble(LineValue(line));
   }
-  void operator()(std::string ExtraSettings::*text) const { record.*text = LineValue(line); }
+  void operator()(std::string ExtraSettings::*text) const {
+    record.*text = std::string(Trimmed(LineValue(line)));
+  }
 };
 
 // A decimal setting as the other files write numbers (15 digits), unless that reads back as
@@ -115,7 +156,7 @@ FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record) {
     const std::string line = reader->ReadSettingsLine();
     if (line.empty()) continue;
     if (const ExtraKey* known = KeyOf(LineKey(line))) {
-      std::visit(ReadValue{record, line}, known->member);
+      std::visit(ReadValue{record, line, known->bounds}, known->member);
     } else {
       record.OtherLines.push_back(line);
     }

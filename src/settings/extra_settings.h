@@ -38,6 +38,10 @@ struct ExtraSettings {
   bool MulticastNoLoop = false;    // MCASTNOLOOP: group datagrams not looped back to this host
   bool Ipv6 = false;               // IPV6: one dual-stack socket
 
+  // LOGMB: the megabytes the traffic log keeps at most, 16 to 65536 (a value beyond either is
+  // taken as that bound, one that is not a whole number as the default).
+  std::int32_t LogMemoryMb = 512;
+
   // Lines of keys this version does not know, as read, in file order: a newer version's settings
   // survive an older version's save.
   std::vector<std::string> OtherLines;
@@ -46,10 +50,12 @@ struct ExtraSettings {
 };
 
 // The record of the file at path: a key the table knows sets its member (a flag by its presence,
-// whatever follows; a whole number by ValLong of its value, a decimal one by ValDouble; the last
-// line of a key wins; keys in any case); any other line that is not empty goes to OtherLines. No
-// file there: the defaults. Fails with CouldNotOpen(path) only for a file that is there
-// but cannot be read (the record then holds the defaults; saving over that file would lose it).
+// whatever follows; a whole number by ValLong of its value, or for a bounded one as described at
+// its member; a decimal one by ValDouble; a text with the blanks and TABs around it removed, as
+// the endpoint reads SD.dat's addresses; the last line of a key wins; keys in any case); any other
+// line that is not empty goes to OtherLines. No file there: the defaults. Fails with
+// CouldNotOpen(path) only for a file that is there but cannot be read (the record then holds the
+// defaults; saving over that file would lose it).
 FileResult LoadExtraSettings(const std::string& path, ExtraSettings& record);
 
 // Replaces the file with the record: in table order each setting away from its default (a flag

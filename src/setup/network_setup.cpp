@@ -4,11 +4,11 @@
 
 #include "editor/editor_engine.h"
 #include "editor/editor_form_builder.h"
+#include "placement/window_placement.h"
 #include "platform/forms/form.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
 #include "settings/value_conversions.h"
-#include "settings/window_placement.h"
 #include "setup/network_setup_rows.h"
 #include "udp/reach_settings.h"
 

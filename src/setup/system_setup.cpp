@@ -2,11 +2,11 @@
 
 #include "editor/editor_engine.h"
 #include "editor/editor_form_builder.h"
+#include "placement/window_placement.h"
 #include "settings/flags.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
 #include "settings/value_conversions.h"
-#include "settings/window_placement.h"
 #include "setup/system_setup_rows.h"
 
 namespace setup {

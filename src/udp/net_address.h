@@ -17,7 +17,7 @@ namespace udp {
 
 class NetAddress {
  public:
-  enum class Family { kIpv4, kIpv6 };
+  enum class Family : std::uint8_t { kIpv4, kIpv6 };
 
   NetAddress() = default;  // 0.0.0.0, port 0
   // networkAddress in network byte order; port in host order, as everywhere in this type.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "agent/rtt_buckets.h"
 #include "agent/rtt_window.h"
 
 namespace agent {
@@ -39,34 +38,6 @@ TEST(RttWindowTest, MemoryStaysBoundedAtAnyRate) {
   for (int i = 0; i < 200'000; ++i) fast.Add(i, kSecond + i * 1000);
   EXPECT_EQ(fast.Count(kSecond + 200'000 * 1000), RttWindow::kMaxSamples);
   EXPECT_LE(fast.MemoryBytes(), RttWindow::kMaxSamples * sizeof(float) + 1024);
-}
-
-TEST(RttBucketsTest, ATimeOnABoundCountsInItsBucket) {
-  struct Row {
-    linktest::Nanos roundTrip;
-    std::size_t bucket;
-  };
-  for (const Row row : {Row{0, 0}, Row{50'000, 0}, Row{50'001, 1}, Row{100'000, 1}, Row{999'999, 4},
-                        Row{kMillisecond, 4}, Row{5 * kSecond, 15}, Row{5 * kSecond + 1, 16},
-                        Row{3600 * kSecond, 16}}) {
-    EXPECT_EQ(RttBuckets::BucketOf(row.roundTrip), row.bucket) << row.roundTrip;
-  }
-}
-
-TEST(RttBucketsTest, CumulativeCountsEndWithEverything) {
-  RttBuckets buckets;
-  for (const linktest::Nanos ns : {linktest::Nanos{10000}, linktest::Nanos{150000},
-                                   linktest::Nanos{150000}, 3 * kMillisecond, 9 * kSecond}) {
-    buckets.Add(ns);
-  }
-  const RttBucketCounts read = buckets.Read();
-  const auto cumulative = read.Cumulative();
-  EXPECT_EQ(read.count, 5u);
-  EXPECT_EQ(cumulative[0], 1u);   // <= 0.05 ms
-  EXPECT_EQ(cumulative[2], 3u);   // <= 0.2 ms
-  EXPECT_EQ(cumulative[6], 4u);   // <= 5 ms
-  EXPECT_EQ(cumulative[15], 4u);  // <= 5000 ms
-  EXPECT_EQ(cumulative[16], 5u);  // all
 }
 
 }  // namespace

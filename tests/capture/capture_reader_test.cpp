@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -201,6 +202,45 @@ TEST_F(CaptureReaderTest, ABacklogBeyondTheLogIsCountedAndLetGo) {
   for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
     ASSERT_EQ(log.Row(s).bytes, std::to_string(s)) << s;
   }
+}
+
+// The consumer stalls (no Drain) while 5,000 datagrams of 500 bytes come: at most the bound waits,
+// the rest is read and counted as dropped by the log, and nothing goes unaccounted.
+TEST(CaptureReaderBoundTest, AStalledConsumerCostsAtMostTheBoundAndTheRestIsCounted) {
+  EndpointSocket endpoint;
+  LoopbackPeer peer;
+  DatagramLog log;
+  CaptureOptions options;
+  options.mostWaitingBytes = 1 << 20;
+  int error = 0;
+  const auto reader = CaptureReader::Start(endpoint.sockets, endpoint.socket, options, error);
+  ASSERT_NE(reader, nullptr) << error;
+  reader->SetRunning(true);
+  const int count = 5000;
+  std::size_t mostWaiting = 0;
+  for (int n = 0; n < count; ++n) {
+    std::string bytes = std::to_string(n);
+    bytes.resize(500, '.');
+    ASSERT_TRUE(peer.SendTo(endpoint.port, bytes));
+    if (n % 500 == 499) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      mostWaiting = std::max(mostWaiting, reader->WaitingBytes());
+    }
+  }
+  ASSERT_TRUE(PollUntil([&] { return !PeekWaitingDatagram(endpoint.sockets, endpoint.socket); }));
+  reader->SetRunning(false);
+  mostWaiting = std::max(mostWaiting, reader->WaitingBytes());
+  EXPECT_LE(mostWaiting, options.mostWaitingBytes);
+  const TickReport report = reader->Drain(log);
+  EXPECT_EQ(report.received, static_cast<std::uint64_t>(count));
+  EXPECT_GT(report.droppedByLog, 0u);
+  EXPECT_EQ(log.Counts().droppedByLog, report.droppedByLog);
+  EXPECT_EQ(log.Kept() + report.droppedByLog, static_cast<std::uint64_t>(count));
+  // What waited is the oldest, in order; the tick still shows the newest datagram read.
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    ASSERT_EQ(log.Row(s).bytes.substr(0, std::to_string(s).size()), std::to_string(s)) << s;
+  }
+  EXPECT_EQ(report.newestBytes.substr(0, 4), std::to_string(count - 1));
 }
 
 TEST_F(CaptureReaderTest, AFloodDrainedWhileItComesLosesNothingAndKeepsItsOrder) {

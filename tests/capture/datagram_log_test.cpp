@@ -4,7 +4,9 @@
 #include "capture/datagram_log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "capture/log_fixture.h"
@@ -161,6 +163,134 @@ TEST(DatagramLogTest, PeersOfRowsGoneAreForgottenInTime) {
     ASSERT_EQ(*log.Row(s).local, Peer(100, 12345));
     ASSERT_EQ(log.Row(s).bytes, std::to_string(n));
   }
+}
+
+// 10.0.0.1:5000 is 13 characters, 10.0.0.100:12345 (the local address) 16.
+TEST(DatagramLogTest, MemoryCountsPayloadFortyBytesARowAndEachAddressWithItsText) {
+  DatagramLog log;
+  EXPECT_EQ(log.MemoryUsed(), 0u);
+  const std::string hundred(100, 'h');
+  log.Append(Incoming(1, hundred));
+  EXPECT_EQ(log.MemoryUsed(), 100u + 40u + (13u + 32u) + (16u + 32u));
+  log.Append(Incoming(2, hundred));  // the same peer: a row more, no address
+  EXPECT_EQ(log.MemoryUsed(), 200u + 80u + (13u + 32u) + (16u + 32u));
+  const std::string tooLong(5000, 't');
+  log.Append(Incoming(3, tooLong, 2, 600));  // 2048 bytes kept; 10.0.0.2:600 is 12 characters
+  EXPECT_EQ(log.MemoryUsed(), 2248u + 120u + (13u + 32u) + (16u + 32u) + (12u + 32u));
+  EXPECT_EQ(MemoryCounted(2248, 3, 45 + 48 + 44), log.MemoryUsed());
+}
+
+std::string Kilobyte(std::uint64_t n) {
+  std::string bytes(1024, 'k');
+  const std::string number = std::to_string(n);
+  bytes.replace(0, number.size(), number);
+  return bytes;
+}
+
+TEST(DatagramLogTest, TheMemoryBoundLetsTheOldestGoAndSaysSo) {
+  DatagramLog log(kMostRowsKept, kFewestMemoryKeptMb);
+  EXPECT_EQ(log.MemoryKeptMb(), kFewestMemoryKeptMb);
+  const std::uint64_t rows = 40'000;  // about 40 MB of rows of 1 KiB
+  for (std::uint64_t n = 0; n < rows; ++n) {
+    log.Append(Incoming(static_cast<std::int64_t>(n), Kilobyte(n)));
+    ASSERT_LE(log.MemoryUsed(), kFewestMemoryKeptMb * kMegabyte) << n;
+  }
+  EXPECT_TRUE(log.MemoryFull());
+  // As many rows as fit, the newest, in order.
+  const std::uint64_t fit = (kFewestMemoryKeptMb * kMegabyte - 93) / 1064;
+  EXPECT_EQ(log.Kept(), fit);
+  EXPECT_EQ(log.EndSequence(), rows);
+  EXPECT_EQ(log.Counts().droppedFromRing, rows - fit);
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    ASSERT_EQ(log.Row(s).bytes, Kilobyte(s)) << s;
+  }
+  // Room again: the row bound binds once more.
+  log.SetMemoryKept(1024);
+  EXPECT_FALSE(log.MemoryFull());
+  log.SetRowsKept(kFewestRowsKept);
+  EXPECT_EQ(log.Kept(), kFewestRowsKept);
+  EXPECT_FALSE(log.MemoryFull());
+}
+
+TEST(DatagramLogTest, MemoryKeptStaysInRange) {
+  DatagramLog log(kDefaultRowsKept, 0);
+  EXPECT_EQ(log.MemoryKeptMb(), kFewestMemoryKeptMb);
+  log.SetMemoryKept(1'000'000);
+  EXPECT_EQ(log.MemoryKeptMb(), kMostMemoryKeptMb);
+  EXPECT_EQ(DatagramLog().MemoryKeptMb(), kDefaultMemoryKeptMb);
+}
+
+TEST(DatagramLogTest, AFloodFromEverNewPortsStaysWithinTheMemoryBound) {
+  DatagramLog log(kMostRowsKept, kFewestMemoryKeptMb);
+  const std::string bytes(64, 'p');
+  for (int n = 0; n < 400'000; ++n) {
+    log.Append(Incoming(n, bytes, 1 + n / 60'000, static_cast<std::uint16_t>(n % 60'000)));
+    ASSERT_LE(log.MemoryUsed(), kFewestMemoryKeptMb * kMegabyte) << n;
+  }
+  EXPECT_TRUE(log.MemoryFull());
+  EXPECT_GT(log.Kept(), 50'000u);
+}
+
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+struct ShrinkCase {
+  const char* name;
+  bool byRows;  // Rows Kept shrinks, else Memory Kept
+};
+
+class DatagramLogShrink : public testing::TestWithParam<ShrinkCase> {};
+
+// 100 MB of rows, then a log of 1,000 rows or 16 MB: the memory goes back to the system.
+TEST_P(DatagramLogShrink, ShrinkingGivesTheMemoryBack) {
+  DatagramLog log(kMostRowsKept, 1024);
+  // One buffer for every row: what is resident beyond `before` is the log's alone.
+  std::string bytes(1024, 'k');
+  const std::size_t before = ResidentBytes();
+  for (std::uint64_t n = 0; n < 100'000; ++n) {
+    const std::string number = std::to_string(n);
+    bytes.replace(0, number.size(), number);
+    log.Append(Incoming(static_cast<std::int64_t>(n), bytes));
+  }
+  const std::size_t full = ResidentBytes();
+  ASSERT_GT(full, before + 90 * kMegabyte);
+  if (GetParam().byRows) {
+    log.SetRowsKept(kFewestRowsKept);
+  } else {
+    log.SetMemoryKept(kFewestMemoryKeptMb);
+  }
+  EXPECT_LT(ResidentBytes(), before + 20 * kMegabyte);
+  EXPECT_EQ(log.Row(log.EndSequence() - 1).bytes, Kilobyte(99'999));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DatagramLogShrink,
+                         testing::Values(ShrinkCase{"rows_kept", true},
+                                         ShrinkCase{"memory_kept", false}),
+                         [](const testing::TestParamInfo<ShrinkCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST(DatagramLogTest, LossesOutsideTheRingAreCountedApart) {
+  DatagramLog log;
+  log.CountDroppedByLog(5);
+  log.NoteSystemDrops(10);
+  log.NoteSystemDrops(25);
+  EXPECT_EQ(log.Counts().droppedByLog, 5u);
+  EXPECT_EQ(log.Counts().droppedBySystem, 25u);
+  // A new socket counts from 0 again.
+  log.NoteSystemDrops(4);
+  EXPECT_EQ(log.Counts().droppedBySystem, 29u);
+  EXPECT_EQ(log.Counts().seen, 0u);
+  log.Clear();
+  EXPECT_EQ(log.Counts().droppedByLog, 0u);
+  EXPECT_EQ(log.Counts().droppedBySystem, 0u);
+  log.NoteSystemDrops(6);
+  EXPECT_EQ(log.Counts().droppedBySystem, 2u);
 }
 
 TEST(DatagramLogTest, RateIsWhatTheLastSecondBrought) {

@@ -160,6 +160,33 @@ def check_many_targets():
                                                                f"{code} {err}")
 
 
+def check_stamp_targets():
+    """STAMP probes to two reflectors of pellow-cli's own, one of each family, from the same two
+    sockets: each target's answers found by the address they come from, loss split by direction,
+    the probes' DSCP and what came back."""
+    ports = [free_port(), free_port()]
+    with CliProcess(CLI, "listen", "-p", str(ports[0]), "--stamp", "--timeout", "30s") as v4, \
+            CliProcess(CLI, "listen", "-p", str(ports[1]), "-6", "--bind", "::1", "--stamp",
+                       "--timeout", "30s") as v6:
+        for reflector in (v4, v6):
+            check(reflector.wait_for_err(rb"^listening on") is not None, "a STAMP reflector starts")
+        operands = [f"127.0.0.1:{ports[0]}", f"[::1]:{ports[1]}"]
+        code, out, err = run(CLI, "probe", "--stamp", *operands, "-r", "100", "-c", "60",
+                             "--dscp", "46", "-f", "json", seconds=30)
+        check(code == 0, f"STAMP to two targets: exit 0 ({code}, {err})")
+        check(err[:1] == [b"probing 2 targets: 100 STAMP probes/s of 64 bytes each, 60 probes"],
+              f"what it does: {err[:1]}")
+        results = {o.get("target"): o for o in json_lines(out)}
+        for operand in operands:
+            r = results.get(operand, {})
+            check(r.get("sent") == 60 and r.get("received") == 60 and
+                  r.get("lost_forward") == 0 and r.get("lost_backward") == 0 and
+                  r.get("settings", {}).get("probe") == "stamp" and
+                  r.get("dscp_back") == [46],
+                  f"{operand}: every STAMP answer, none lost either way, DSCP 46 back: "
+                  f"{[(k, r.get(k)) for k in ('sent', 'received', 'lost_forward', 'lost_backward', 'dscp_back')]}")
+
+
 def check_targets_file(work):
     with Echo() as first, Echo() as second:
         path = os.path.join(work, "uplinks.targets")
@@ -352,6 +379,7 @@ def main():
     work = tempfile.mkdtemp(prefix="pellow-agents-")
     try:
         check_many_targets()
+        check_stamp_targets()
         check_targets_file(work)
         check_probe_metrics_agree_with_json()
         check_hostile_client()

@@ -14,6 +14,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import sys
 import tempfile
 import time
@@ -170,6 +171,76 @@ def check_echo_and_guard():
               f"the capture file holds the datagram and its echo: {packets[:2]}")
 
 
+def spoofer():
+    """A raw socket that sends UDP datagrams with any source on loopback; None without the right
+    (CAP_NET_RAW) to make one."""
+    try:
+        return socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
+    except PermissionError:
+        return None
+
+
+def spoof(raw, from_port, to_port, payload):
+    """One datagram to 127.0.0.1:to_port as if from 127.0.0.1:from_port (UDP checksum 0: none)."""
+    length = 8 + len(payload)
+    udp = struct.pack("!HHHH", from_port, to_port, length, 0) + payload
+    ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + length, 0, 0, 64, socket.IPPROTO_UDP, 0,
+                     socket.inet_aton("127.0.0.1"), socket.inet_aton("127.0.0.1"))
+    raw.sendto(ip + udp, ("127.0.0.1", 0))
+
+
+def summary_of(cli):
+    """The JSON summary, the last line on stderr."""
+    try:
+        return json.loads(cli.err[-1])
+    except (IndexError, ValueError):
+        return {}
+
+
+def check_spoofed_loops_end():
+    raw = spoofer()
+    if raw is None:
+        print("spoofed loops: skipped, no raw socket without CAP_NET_RAW")
+        return
+    # Two echoing copies, and 1,000 distinct datagrams spoofed to A as if from B: they take turns
+    # between them, and every one of them stops after its allowance.
+    a, port_a = listening("--echo", "--format", "json", "--timeout", "4s")
+    b, port_b = listening("--echo", "--format", "json", "--timeout", "4s")
+    with a, b:
+        for n in range(1000):
+            spoof(raw, port_b, port_a, b"spoofed %d" % n)
+        check(a.finish() == 0 and b.finish() == 0, "both end at their timeout")
+        ends = [summary_of(a), summary_of(b)]
+        check(all(e.get("echoed", 10**9) <= 4000 for e in ends) and
+              sum(e.get("echo_refused", 0) for e in ends) == 1000,
+              f"the loop of 1,000 datagrams ends after a few rounds, not at the timeout: {ends}")
+
+    # One copy, spoofed datagrams from its own address and port: never echoed to itself.
+    c, port_c = listening("--echo", "--format", "json", "--timeout", "1s")
+    with c:
+        for payload in (b"XXXX", b"YYYY"):
+            spoof(raw, port_c, port_c, payload)
+        check(c.finish() == 0, "the lone copy ends at its timeout")
+        end = summary_of(c)
+        check(end.get("echoed") == 0 and end.get("received") == 2 and end.get("echo_refused") == 2,
+              f"it never echoes to its own port: {end}")
+    raw.close()
+
+
+def check_json_summary():
+    cli, port = listening("--format", "json", "--count", "2")
+    with cli:
+        peer = udp_socket()
+        peer.sendto(b"one", ("127.0.0.1", port))
+        peer.sendto(b"three", ("127.0.0.1", port))
+        check(cli.finish() == 0, "--count 2 with json: exit 0")
+        end = summary_of(cli)
+        check(sorted(end) == sorted(["received", "bytes", "seconds", "echoed", "echo_refused",
+                                     "system_dropped", "log_dropped", "not_printed"]) and
+              end["received"] == 2 and end["bytes"] == 8 and end["system_dropped"] == 0,
+              f"the summary is one JSON object, the last line on stderr: {cli.err[-1:]}")
+
+
 def check_bind_and_port_in_use():
     port = free_port()
     with CliProcess(CLI, "listen", "-p", str(port), "-b", "127.0.0.1", "-c", "1") as cli:
@@ -195,6 +266,8 @@ def main():
     check_every_datagram_live()
     check_json_and_count()
     check_echo_and_guard()
+    check_spoofed_loops_end()
+    check_json_summary()
     check_without_the_pcap_part()
     check_bind_and_port_in_use()
     return check.verdict()

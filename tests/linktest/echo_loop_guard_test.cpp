@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "linktest/probe_format.h"
 
 namespace linktest {
 namespace {
 
-const EchoPeer kA{0x7f000001, 40001};
-const EchoPeer kB{0x7f000001, 40002};
+const EchoPeer kA = EchoPeer::Ipv4(0x0100007f, 40001);
+const EchoPeer kB = EchoPeer::Ipv4(0x0100007f, 40002);
+
+EchoPeer V6(std::uint8_t last, std::uint16_t port) {
+  std::array<std::uint8_t, 16> bytes{0x20, 0x01, 0x0d, 0xb8};
+  bytes[15] = last;
+  return EchoPeer::Ipv6(bytes, port);
+}
 
 bool Allow(EchoLoopGuard& guard, const EchoPeer& from, const std::string& bytes, Nanos at) {
   return guard.AllowEcho(from, bytes, at);
@@ -89,8 +98,10 @@ TEST(EchoLoopGuard, PeersAreJudgedApart) {
   EXPECT_TRUE(Allow(guard, kB, "x", 1 * kSecond + 1));
   EXPECT_FALSE(Allow(guard, kA, "x", 1 * kSecond + 2));
   EXPECT_FALSE(Allow(guard, kB, "x", 1 * kSecond + 3));
-  EXPECT_TRUE(Allow(guard, kA, "y", 1 * kSecond + 4));  // something else from A starts afresh
-  EXPECT_TRUE(Allow(guard, kA, "x", 1 * kSecond + 5));
+  EXPECT_TRUE(Allow(guard, kA, "y", 1 * kSecond + 4));  // something else from A is new
+  // ...and does not make A's earlier datagram new again: taking turns is no way around the guard.
+  EXPECT_FALSE(Allow(guard, kA, "x", 1 * kSecond + 5));
+  EXPECT_TRUE(Allow(guard, kB, "y", 1 * kSecond + 6));
 }
 
 TEST(EchoLoopGuard, EmptyDatagramsBounceLikeAnyOther) {
@@ -102,12 +113,12 @@ TEST(EchoLoopGuard, EmptyDatagramsBounceLikeAnyOther) {
 TEST(EchoLoopGuard, RemembersAFixedNumberOfPeersTheQuietestForgottenFirst) {
   EchoLoopGuard guard({.maxBounces = 0, .peers = 4});
   for (std::uint16_t port = 1; port <= 4; ++port) {
-    ASSERT_TRUE(Allow(guard, {1, port}, "x", kSecond + port));
+    ASSERT_TRUE(Allow(guard, EchoPeer::Ipv4(1, port), "x", kSecond + port));
   }
-  ASSERT_FALSE(Allow(guard, {1, 1}, "x", kSecond + 10));  // heard from again: kept
-  ASSERT_TRUE(Allow(guard, {1, 5}, "x", kSecond + 11));   // takes the place of port 2
-  EXPECT_TRUE(Allow(guard, {1, 2}, "x", kSecond + 12));   // forgotten, so new again
-  EXPECT_FALSE(Allow(guard, {1, 1}, "x", kSecond + 13));
+  ASSERT_FALSE(Allow(guard, EchoPeer::Ipv4(1, 1), "x", kSecond + 10));  // heard from again: kept
+  ASSERT_TRUE(Allow(guard, EchoPeer::Ipv4(1, 5), "x", kSecond + 11));   // takes the place of port 2
+  EXPECT_TRUE(Allow(guard, EchoPeer::Ipv4(1, 2), "x", kSecond + 12));   // forgotten, so new again
+  EXPECT_FALSE(Allow(guard, EchoPeer::Ipv4(1, 1), "x", kSecond + 13));
 }
 
 TEST(EchoLoopGuard, ClearForgetsEveryPeer) {
@@ -116,6 +127,124 @@ TEST(EchoLoopGuard, ClearForgetsEveryPeer) {
   guard.Clear();
   EXPECT_TRUE(Allow(guard, kA, "x", kSecond + 1));
   EXPECT_EQ(guard.Refused(), 0u);
+}
+
+struct ManyCase {
+  const char* name;
+  int distinct;  // datagrams spoofed into the loop at once
+};
+
+class EchoLoopGuardMany : public testing::TestWithParam<ManyCase> {};
+
+// A third party spoofs many distinct datagrams to copy A as if from copy B, all at once: they
+// circulate between the two copies taking turns, each datagram coming back after all the others.
+// Every one of them stops after its allowance, long before 2 s of a fast path.
+TEST_P(EchoLoopGuardMany, DatagramsTakingTurnsStopToo) {
+  const ManyCase& c = GetParam();
+  EchoLoopGuard guardOfA;
+  EchoLoopGuard guardOfB;
+  std::deque<std::pair<std::string, bool>> inFlight;  // bytes, at B
+  for (int i = 0; i < c.distinct; ++i) inFlight.emplace_back("spoofed " + std::to_string(i), false);
+  Nanos now = kSecond;
+  std::uint64_t echoes = 0;
+  while (!inFlight.empty() && echoes < 100'000'000) {
+    auto [bytes, atB] = inFlight.front();
+    inFlight.pop_front();
+    now += 1'000;  // a million datagrams a second
+    EchoLoopGuard& guard = atB ? guardOfB : guardOfA;
+    if (!Allow(guard, atB ? kA : kB, bytes, now)) continue;
+    ++echoes;
+    inFlight.emplace_back(bytes, !atB);
+  }
+  EXPECT_TRUE(inFlight.empty());
+  EXPECT_LE(now - kSecond, 2 * kSecond);
+  // Each datagram: the first echo and three bounces at each copy.
+  EXPECT_EQ(echoes, static_cast<std::uint64_t>(c.distinct) * 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EchoLoopGuardMany,
+                         testing::Values(ManyCase{"two", 2}, ManyCase{"fifty", 50},
+                                         ManyCase{"a_thousand", 1000}),
+                         [](const testing::TestParamInfo<ManyCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST(EchoLoopGuard, AClientCyclingThroughAFewTextsIsRefusedOnTheFourthRepeat) {
+  EchoLoopGuard guard({.window = kSecond, .maxBounces = 3});
+  std::string answered;
+  for (int round = 0; round < 5; ++round) {
+    for (const char* text : {"one", "two", "three"}) {
+      answered += Allow(guard, kA, text, kSecond + round * 10 * kMillisecond) ? 'y' : 'n';
+    }
+  }
+  EXPECT_EQ(answered, "yyyyyyyyyyyynnn");
+}
+
+TEST(EchoLoopGuard, PeersAreTheirWholeAddress) {
+  EchoLoopGuard guard({.maxBounces = 0});
+  // IPv6 peers that differ in one byte, or in the port only, are apart.
+  EXPECT_TRUE(Allow(guard, V6(1, 7), "x", kSecond));
+  EXPECT_TRUE(Allow(guard, V6(2, 7), "x", kSecond + 1));
+  EXPECT_TRUE(Allow(guard, V6(1, 8), "x", kSecond + 2));
+  EXPECT_FALSE(Allow(guard, V6(1, 7), "x", kSecond + 3));
+  // An IPv4-mapped peer is its IPv4 address.
+  std::array<std::uint8_t, 16> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1};
+  EXPECT_TRUE(Allow(guard, kA, "y", kSecond + 4));
+  EXPECT_FALSE(Allow(guard, EchoPeer::Ipv6(mapped, kA.port), "y", kSecond + 5));
+}
+
+struct OwnCase {
+  const char* name;
+  EchoPeer peer;
+  bool refused;
+};
+
+class EchoLoopGuardOwn : public testing::TestWithParam<OwnCase> {};
+
+const EchoPeer kHostAddress = EchoPeer::Ipv4(0x0a02000a, 0);  // 10.0.2.10, the host's own
+
+// A copy on port 40001 never echoes to itself, whatever the bytes.
+TEST_P(EchoLoopGuardOwn, NeverToItsOwnPortOnItsOwnAddresses) {
+  const OwnCase& c = GetParam();
+  EchoLoopGuard guard;
+  guard.SetOwnEndpoint(40001, {kHostAddress});
+  EXPECT_EQ(!Allow(guard, c.peer, "first of its kind", kSecond), c.refused);
+  EXPECT_EQ(guard.Refused(), c.refused ? 1u : 0u);
+}
+
+std::array<std::uint8_t, 16> Bytes6(std::initializer_list<std::uint8_t> tail) {
+  std::array<std::uint8_t, 16> bytes{};
+  std::copy(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EchoLoopGuardOwn,
+    testing::Values(OwnCase{"loopback", EchoPeer::Ipv4(0x0100007f, 40001), true},
+                    OwnCase{"other_loopback", EchoPeer::Ipv4(0x0302017f, 40001), true},
+                    OwnCase{"unspecified", EchoPeer::Ipv4(0, 40001), true},
+                    OwnCase{"host_address", EchoPeer::Ipv4(0x0a02000a, 40001), true},
+                    OwnCase{"ipv6_loopback", EchoPeer::Ipv6(Bytes6({1}), 40001), true},
+                    OwnCase{"mapped_loopback",
+                            EchoPeer::Ipv6(Bytes6({0xff, 0xff, 127, 0, 0, 1}), 40001), true},
+                    OwnCase{"mapped_host_address",
+                            EchoPeer::Ipv6(Bytes6({0xff, 0xff, 10, 0, 2, 10}), 40001), true},
+                    OwnCase{"loopback_other_port", EchoPeer::Ipv4(0x0100007f, 40002), false},
+                    OwnCase{"other_host_same_port", EchoPeer::Ipv4(0x0b02000a, 40001), false}),
+    [](const testing::TestParamInfo<OwnCase>& row) { return std::string(row.param.name); });
+
+TEST(EchoLoopGuard, MemoryStaysUnderAMegabyteWhateverThePeersDo) {
+  EchoLoopGuard guard({.maxBounces = 0});
+  const std::size_t before = guard.MemoryBytes();
+  for (std::uint32_t i = 0; i < 100'000; ++i) {
+    ASSERT_TRUE(Allow(guard, EchoPeer::Ipv4(i, static_cast<std::uint16_t>(i)),
+                      std::string(1 + i % 100, 'x'), kSecond + i));
+  }
+  EXPECT_EQ(guard.MemoryBytes(), before);
+  EXPECT_LT(guard.MemoryBytes(), 1'000'000u);
+  // The newest peers are still remembered.
+  EXPECT_FALSE(Allow(guard, EchoPeer::Ipv4(99'999, 99'999 % 65536), std::string(100, 'x'),
+                     kSecond + 100'000));
 }
 
 TEST(EchoLoopGuard, TheWindowFollowsTheTick) {

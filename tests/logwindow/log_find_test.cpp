@@ -258,19 +258,58 @@ TEST(LogStatusTest, CountsRateAndWhatIsShown) {
   facts.rowsKept = 1000;
   facts.rate = {100'000.4, 6'400'000};
   EXPECT_EQ(StatusText(facts, text::RegionalSettings::UsEnglish()),
-            "Kept: 1,000 of 1,000  Dropped: 234,567  Seen: 235,567  Rate: 100,000 datagrams/s, "
+            "Kept: 1,000 of 1,000  Aged out: 234,567  Seen: 235,567  Rate: 100,000 datagrams/s, "
             "6,400,000 bytes/s  Following");
   facts.filtering = true;
   facts.shown = 12;
   facts.caughtUp = false;
   facts.following = false;
   EXPECT_EQ(StatusText(facts, text::RegionalSettings{",", ".", ".", ":"}),
-            "Shown: 12 (searching)  Kept: 1.000 of 1.000  Dropped: 234.567  Seen: 235.567  Rate: "
+            "Shown: 12 (searching)  Kept: 1.000 of 1.000  Aged out: 234.567  Seen: 235.567  Rate: "
             "100.000 datagrams/s, 6.400.000 bytes/s  Paused (End follows)");
   facts.reach = "Broadcast  Group: ff12::1";
   EXPECT_TRUE(StatusText(facts, text::RegionalSettings::UsEnglish())
                   .ends_with("  Paused (End follows)  Broadcast  Group: ff12::1"));
 }
+
+struct LossCase {
+  const char* name;
+  capture::LogCounts counts;
+  bool memoryFull;
+  const char* begins;
+};
+
+class LogStatusLosses : public testing::TestWithParam<LossCase> {};
+
+TEST_P(LogStatusLosses, EachLossIsNamedApartOnceItIsNotZero) {
+  StatusFacts facts;
+  facts.counts = GetParam().counts;
+  facts.rowsKept = 100'000;
+  facts.memoryFull = GetParam().memoryFull;
+  facts.memoryKeptMb = 512;
+  EXPECT_TRUE(StatusText(facts, text::RegionalSettings::UsEnglish()).starts_with(GetParam().begins))
+      << StatusText(facts, text::RegionalSettings::UsEnglish());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogStatusLosses,
+    testing::Values(
+        LossCase{"none", {5, 0, 5, 0, 0}, false, "Kept: 5 of 100,000  Seen: 5  Rate: "},
+        LossCase{"aged_out", {5, 7, 12, 0, 0}, false, "Kept: 5 of 100,000  Aged out: 7  Seen: 12"},
+        LossCase{"by_the_log",
+                 {5, 0, 5, 1234, 0},
+                 false,
+                 "Kept: 5 of 100,000  Dropped by the log: 1,234  Seen: 5"},
+        LossCase{"by_the_system",
+                 {5, 0, 5, 0, 99744},
+                 false,
+                 "Kept: 5 of 100,000  Dropped by the system: 99,744  Seen: 5"},
+        LossCase{"all_three_and_memory_full",
+                 {5, 1, 6, 2, 3},
+                 true,
+                 "Kept: 5 (memory full at 512 MB)  Aged out: 1  Dropped by the log: 2  Dropped by "
+                 "the system: 3  Seen: 6"}),
+    [](const testing::TestParamInfo<LossCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace logwindow

@@ -340,6 +340,27 @@ TEST_F(LogWindowTest, RowsKeptIsAskedCheckedAndRememberedInExDat) {
   EXPECT_EQ(Traffic().RowsKept(), 5000u);
 }
 
+TEST_F(LogWindowTest, MemoryKeptIsAskedCheckedAndRememberedInExDat) {
+  OpenByKeys();
+  run.driver.AnswerInput(std::string("15"));
+  run.driver.Alt('c');
+  run.driver.MenuKey('m');
+  EXPECT_EQ(run.driver.DialogsShown().front().text, kMemoryKeptPrompt);
+  EXPECT_EQ(run.driver.DialogsShown().front().defaultText, "512");
+  EXPECT_EQ(run.driver.DialogsShown().back().text, kMemoryKeptRefused);
+  EXPECT_EQ(Traffic().MemoryKeptMb(), capture::kDefaultMemoryKeptMb);
+  EXPECT_EQ(folder.Listing(), "SD.dat;");
+
+  run.driver.AnswerInput(std::string("2,048"));
+  Log().AskMemoryKept();
+  EXPECT_EQ(Traffic().MemoryKeptMb(), 2048u);
+  EXPECT_EQ(TempFolder::ReadBytes(folder.Path("EX.dat")), "LOGMB\t 2048 \r\n");
+
+  run.driver.AnswerInput(std::string("65,537"));
+  Log().AskMemoryKept();
+  EXPECT_EQ(Traffic().MemoryKeptMb(), 2048u);
+}
+
 TEST_F(LogWindowTest, CaptureAllIsACheckItemRememberedInExDat) {
   OpenByKeys();
   EXPECT_FALSE(Design().menuCaptureAll.Checked());

@@ -91,6 +91,7 @@ def check_contents(package):
                        "./usr/share/man/man1/pellow.1.gz", "./usr/share/man/man1/pellow-cli.1.gz",
                        "./usr/lib/systemd/system/pellow-probe@.service",
                        "./usr/share/doc/pellow/examples/example.targets",
+                       "./usr/share/doc/pellow/copyright",
                        *icons])
     check(files == expected, f"the package holds exactly the installed files: {files}")
 

@@ -164,6 +164,49 @@ INSTANTIATE_TEST_SUITE_P(Files, FixedPointTest,
                            return "File" + std::to_string(row.index);
                          });
 
+struct MemoryCase {
+  const char* name;
+  const char* value;
+  std::int32_t megabytes;
+};
+
+class LogMemoryTest : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(LogMemoryTest, LogMbIsKeptWithinItsBoundsAndWrittenLastWhenNotTheDefault) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  TempFolder::WriteBytes(path, std::string("LOGMB\t") + GetParam().value + "\r\nIPV6\r\n");
+  ExtraSettings record;
+  ASSERT_EQ(LoadExtraSettings(path, record), FileResult());
+  EXPECT_EQ(record.LogMemoryMb, GetParam().megabytes);
+  ASSERT_EQ(SaveExtraSettings(path, record), FileResult());
+  const std::string line = record.LogMemoryMb == 512
+                               ? std::string()
+                               : "LOGMB\t " + std::to_string(record.LogMemoryMb) + " \r\n";
+  EXPECT_EQ(TempFolder::ReadBytes(path), "IPV6\r\n" + line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogMemoryTest,
+    testing::Values(MemoryCase{"within", " 2048 ", 2048}, MemoryCase{"least", "16", 16},
+                    MemoryCase{"below_least", "15", 16}, MemoryCase{"negative", "-3", 16},
+                    MemoryCase{"beyond_most", "65537", 65536},
+                    MemoryCase{"far_beyond", "99999999999999999999999", 65536},
+                    MemoryCase{"not_a_number", "lots", 512},
+                    MemoryCase{"number_then_text", "64k", 512}, MemoryCase{"empty", "", 512},
+                    MemoryCase{"the_default", "512", 512}),
+    [](const testing::TestParamInfo<MemoryCase>& row) { return std::string(row.param.name); });
+
+TEST(ExtraSettingsFileTest, TextValuesLoseTheBlanksAndTabsAroundThem) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  TempFolder::WriteBytes(path, "MCASTGROUP\t 239.1.2.3 \r\nMCASTIF\t \teth0\t\r\n");
+  ExtraSettings record;
+  ASSERT_EQ(LoadExtraSettings(path, record), FileResult());
+  EXPECT_EQ(record.MulticastGroup, "239.1.2.3");
+  EXPECT_EQ(record.MulticastInterface, "eth0");
+}
+
 TEST(ExtraSettingsFileTest, AFileThatCannotBeReadSaysSo) {
   TempFolder folder;
   const std::string path = folder.Path("EX.dat");

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "placement/placement_file.h"
 #include "platform/text/regional.h"
 #include "settings/placement.h"
-#include "settings/placement_file.h"
 #include "settings/settings_file_writer.h"
 
 namespace settings {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "placement/placement_file.h"
+#include "placement/window_placement.h"
 #include "platform/forms/headless_driver.h"
 #include "platform/text/regional.h"
-#include "settings/placement_file.h"
 #include "settings/settings_file_writer.h"
-#include "settings/window_placement.h"
 #include "support/param_name.h"
 #include "support/temp_folder.h"
 

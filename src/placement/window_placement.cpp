@@ -1,4 +1,4 @@
-#include "settings/window_placement.h"
+#include "placement/window_placement.h"
 
 #include <algorithm>
 #include <cstdint>

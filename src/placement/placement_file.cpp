@@ -1,4 +1,4 @@
-#include "settings/placement_file.h"
+#include "placement/placement_file.h"
 
 #include <cstdint>
 #include <optional>

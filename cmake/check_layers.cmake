@@ -1,0 +1,68 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DEDGES=<edges file> -DSOURCE_ROOT=<src folder> [-DFIXTURE=<file> -DFIXTURE_FOLDER=<folder>]
+#       -P check_layers.cmake
+# Fails, naming every offending line, when a file of a folder of SOURCE_ROOT includes
+# "other/..." of a folder that the edges file (PellowLayers.cmake) does not allow it. FIXTURE is
+# one more file read as if it were in FIXTURE_FOLDER (the layers test's upward include).
+
+file(STRINGS ${EDGES} lines)
+set(folders)
+foreach(line ${lines})
+  if(line MATCHES "^([^:]+): ?(.*)$")
+    set(folder "${CMAKE_MATCH_1}")
+    string(REPLACE " " ";" allowed "${CMAKE_MATCH_2}")
+    list(APPEND folders "${folder}")
+    set(allowed_${folder} ${allowed})
+  endif()
+endforeach()
+# Longest folders first, so that "platform/forms/x.h" is platform/forms, not platform.
+list(SORT folders)
+list(REVERSE folders)
+
+# The folder a path under src/ is in, or "-" when it is in none that has a target.
+function(folder_of path out)
+  set(${out} "-" PARENT_SCOPE)
+  foreach(folder ${folders})
+    if(NOT folder STREQUAL "." AND path MATCHES "^${folder}/")
+      set(${out} "${folder}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  if(NOT path MATCHES "/")
+    set(${out} "." PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*.h ${SOURCE_ROOT}/*.cpp)
+set(checks)
+foreach(source ${sources})
+  list(APPEND checks "${SOURCE_ROOT}/${source}|${source}")
+endforeach()
+if(FIXTURE)
+  get_filename_component(name ${FIXTURE} NAME)
+  list(APPEND checks "${FIXTURE}|${FIXTURE_FOLDER}/${name}")
+endif()
+
+set(faults "")
+foreach(check ${checks})
+  string(REPLACE "|" ";" parts "${check}")
+  list(GET parts 0 file)
+  list(GET parts 1 relative)
+  folder_of("${relative}" from)
+  if(from STREQUAL "-")
+    continue()
+  endif()
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+  foreach(include ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" path "${include}")
+    folder_of("${path}" to)
+    if(to STREQUAL "-" OR to STREQUAL from OR to IN_LIST allowed_${from})
+      continue()
+    endif()
+    string(APPEND faults "  ${relative}: #include \"${path}\" reaches ${to}/, which ${from}/ "
+                         "does not link\n")
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes that reach across the layers:\n${faults}")
+endif()
