@@ -1,7 +1,7 @@
 #pragma once
 // The packets window's form, "Pellow Packets": the table of saved packets (Name, To, Data,
 // Repeat, Count), the rate boxes below it (Rate, Bitrate, Count, Duration) with Start and Stop,
-// the live line, and the Packets menu.
+// the replay's boxes (To, Speed) with Replay, the live line, and the Packets menu.
 
 #include "platform/forms/form.h"
 #include "platform/forms/window_system.h"
@@ -26,6 +26,11 @@ struct PacketsDesign {
   forms::TextBox& durationTB;
   forms::CommandButton& startCmd;
   forms::CommandButton& stopCmd;
+  forms::Label& toLbl;
+  forms::TextBox& toTB;
+  forms::Label& speedLbl;
+  forms::TextBox& speedTB;
+  forms::CommandButton& replayCmd;
   forms::Label& statusLbl;
   forms::MenuItem& menuPackets;
   forms::MenuItem& menuSend;
@@ -34,6 +39,7 @@ struct PacketsDesign {
   forms::MenuItem& menuEdit;
   forms::MenuItem& menuDuplicate;
   forms::MenuItem& menuDelete;
+  forms::MenuItem& menuReplay;
   forms::MenuItem& menuClose;
   forms::Timer& sendTimer;
 };

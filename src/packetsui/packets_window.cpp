@@ -9,12 +9,13 @@
 #include "packets/packets_file.h"
 #include "packets/payload_template.h"
 #include "packets/rate_text.h"
+#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
+#include "platform/forms/services.h"
 #include "session/traffic.h"
 #include "settings/number_text.h"
 #include "settings/placement.h"
 #include "settings/value_conversions.h"
-#include "placement/window_placement.h"
 #include "udp/udp_endpoint.h"
 
 namespace packetsui {
@@ -135,7 +136,8 @@ void PacketsWindow::Wire() {
   };
   for (forms::Control* control : std::initializer_list<forms::Control*>{
            &design_.rateTB, &design_.bitrateTB, &design_.countTB, &design_.durationTB,
-           &design_.startCmd, &design_.stopCmd}) {
+           &design_.startCmd, &design_.stopCmd, &design_.toTB, &design_.speedTB,
+           &design_.replayCmd}) {
     control->KeyPress = escape;
   }
   design_.startCmd.Click = [this](int) { Start(); };
@@ -147,6 +149,8 @@ void PacketsWindow::Wire() {
   design_.menuDuplicate.Click = [this](int) { DuplicatePacket(); };
   design_.menuDelete.Click = [this](int) { DeletePacket(); };
   design_.menuClose.Click = [this](int) { Close(); };
+  design_.menuReplay.Click = [this](int) { Replay(); };
+  design_.replayCmd.Click = [this](int) { Replay(); };
   design_.sendTimer.OnTimer = [this] { Tick(); };
   design_.form.OnResize = [this] { ArrangePackets(design_); };
   design_.form.OnUnload = [this](bool& cancel) {
@@ -352,6 +356,7 @@ void PacketsWindow::Start() {
     failureNote_ = "; last failure " + std::to_string(code);
   };
   design_.startCmd.SetEnabled(false);
+  design_.replayCmd.SetEnabled(false);
   design_.stopCmd.SetEnabled(true);
   design_.sendTimer.SetEnabled(true);
   Tick();
@@ -359,34 +364,122 @@ void PacketsWindow::Start() {
 
 void PacketsWindow::Stop() {
   if (!Sending()) return;
+  EndSending("Stopped: ");
+}
+
+void PacketsWindow::EndSending(const std::string& how) {
   design_.sendTimer.SetEnabled(false);
-  Tell("Stopped: " + sender_->Tally().SummaryText(host_.steadyNs()) + failureNote_);
+  const std::int64_t now = host_.steadyNs();
+  if (sender_) Tell(how + sender_->Tally().SummaryText(now) + failureNote_);
+  if (replayer_) {
+    std::string text = how + replayer_->Tally().SummaryText(now) + failureNote_;
+    const packets::CaptureCounts& counts = replayer_->Counts();
+    if (counts.file.Skipped() > 0) text += "; " + counts.file.SkippedText();
+    if (!replayer_->Fault().empty()) text += "; " + replayer_->Fault();
+    Tell(text);
+  }
   sender_.reset();
+  replayer_.reset();
   port_.reset();
   design_.startCmd.SetEnabled(true);
+  design_.replayCmd.SetEnabled(true);
   design_.stopCmd.SetEnabled(false);
 }
 
 void PacketsWindow::Tick() {
   if (!Sending()) return;
-  for (int batch = 0; batch < kBatchesPerTick && !sender_->Finished(); ++batch) {
+  for (int batch = 0; batch < kBatchesPerTick; ++batch) {
     const std::int64_t now = host_.steadyNs();
-    if (sender_->NextDueNs() > now) break;
-    const std::uint64_t before = sender_->Tally().Sent() + sender_->Tally().Failed();
-    sender_->SendDue(now, host_.wallNs());
-    // A full queue: the rest waits for the next tick.
-    if (sender_->Tally().Sent() + sender_->Tally().Failed() == before) break;
+    if (sender_) {
+      if (sender_->Finished() || sender_->NextDueNs() > now) break;
+      const std::uint64_t before = sender_->Tally().Sent() + sender_->Tally().Failed();
+      sender_->SendDue(now, host_.wallNs());
+      // A full queue: the rest waits for the next tick.
+      if (sender_->Tally().Sent() + sender_->Tally().Failed() == before) break;
+    } else {
+      if (replayer_->Finished() || replayer_->NextDueNs() > now) break;
+      const std::uint64_t before = replayer_->Tally().Sent() + replayer_->Tally().Failed();
+      replayer_->SendDue(now, *port_);
+      if (replayer_->Tally().Sent() + replayer_->Tally().Failed() == before) break;
+    }
   }
-  if (sender_->Finished()) {
-    design_.sendTimer.SetEnabled(false);
-    Tell("Done: " + sender_->Tally().SummaryText(host_.steadyNs()) + failureNote_);
-    sender_.reset();
-    port_.reset();
-    design_.startCmd.SetEnabled(true);
-    design_.stopCmd.SetEnabled(false);
+  if ((sender_ && sender_->Finished()) || (replayer_ && replayer_->Finished())) {
+    EndSending("Done: ");
     return;
   }
-  Tell(sender_->Tally().LiveText(host_.steadyNs()) + failureNote_);
+  const std::int64_t now = host_.steadyNs();
+  if (sender_) {
+    Tell(sender_->Tally().LiveText(now) + failureNote_);
+  } else {
+    const std::uint64_t total = replayer_->Counts().datagrams;
+    const std::uint64_t sent = replayer_->Tally().Sent();
+    Tell(replayer_->Tally().LiveText(now) + failureNote_ + ", replaying " +
+         std::to_string(total > 0 ? std::min<std::uint64_t>(sent * 100 / total, 100) : 0) + " %");
+  }
+}
+
+void PacketsWindow::Replay() {
+  if (Sending()) {
+    Tell("Stop the sending first.");
+    return;
+  }
+  forms::SaveFileRequest request;
+  request.title = "Replay a Capture";
+  request.types = {{"Capture files", "pcap pcapng"}};
+  const std::optional<std::string> path = Form().System().OpenFileName(request);
+  if (path) ReplayFile(*path);
+}
+
+void PacketsWindow::ReplayFile(const std::string& path) {
+  if (Sending()) return;
+  packets::ReplayOptions options;
+  options.path = path;
+  const std::string rateText = LineText(design_.rateTB.Text());
+  const std::string speedText = LineText(design_.speedTB.Text());
+  if (!rateText.empty()) {
+    options.rate = packets::ParseRate(rateText);
+    if (!options.rate) {
+      Tell("Rate: not a number of datagrams per second above 0.");
+      return;
+    }
+  } else if (!speedText.empty()) {
+    const std::optional<double> speed = packets::ParseRate(speedText);
+    if (!speed) {
+      Tell("Speed: not a number above 0 (2 is twice as fast).");
+      return;
+    }
+    options.speed = *speed;
+  }
+  std::optional<udp::NetAddress> to;
+  const std::string toText = LineText(design_.toTB.Text());
+  if (!toText.empty()) {
+    std::string fault;
+    to = packets::ParseTo(toText, fault);
+    if (!to) {
+      Tell(fault);
+      return;
+    }
+  } else {
+    to = TargetOf(nullptr);
+    if (!to) return;
+  }
+  std::string fault;
+  replayer_ = packets::Replayer::Open(options, fault);
+  if (!replayer_) {
+    Tell(fault);
+    return;
+  }
+  port_ = std::make_unique<EndpointPort>(*host_.traffic, *to);
+  failureNote_.clear();
+  replayer_->onFailure = [this](int code) {
+    failureNote_ = "; last failure " + std::to_string(code);
+  };
+  replayer_->Start(host_.steadyNs());
+  design_.startCmd.SetEnabled(false);
+  design_.replayCmd.SetEnabled(false);
+  design_.stopCmd.SetEnabled(true);
+  design_.sendTimer.SetEnabled(true);
+  Tick();
 }
 
 // --- The record editor ---------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include "packets/pacer.h"
 #include "packets/rate_sender.h"
+#include "packets/replayer.h"
 #include "packets/saved_packet.h"
 #include "packetsui/packets_design.h"
 #include "settings/file_result.h"
@@ -84,7 +85,14 @@ class PacketsWindow {
   void EditPacket();
   void DuplicatePacket();
   void DeletePacket();
-  bool Sending() const { return sender_ != nullptr; }
+  // Packets > Replay: a capture file chosen in the open box, its UDP payloads sent from the
+  // endpoint's socket to the To box's address (else the peer) at their original gaps divided
+  // by the Speed box (1 when empty), or at the Rate box's rate; progress and what could not be
+  // replayed, by reason, on the live line.
+  void Replay();
+  // Replays the file at path as Replay does once it has the path.
+  void ReplayFile(const std::string& path);
+  bool Sending() const { return sender_ != nullptr || replayer_ != nullptr; }
 
   // --- The record editor's words (kind 3): Save and Quit ---------------------------------------
   void SavePacket();
@@ -118,6 +126,8 @@ class PacketsWindow {
   packets::SavedPacket editedFrom_;
   std::unique_ptr<EndpointPort> port_;
   std::unique_ptr<packets::RateSender> sender_;
+  std::unique_ptr<packets::Replayer> replayer_;
+  void EndSending(const std::string& how);
   std::string failureNote_;
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/program.h"
 #include "packetsui/packets_window.h"
@@ -154,6 +155,61 @@ TEST(PacketsProgram, AnEditKeepsTheLinesThisProgramDoesNotKnow) {
   copy.driver.Esc();
   EXPECT_EQ(TempFolder::ReadBytes(copy.folder.Path("PK.dat")),
             "# mine\r\nNAME\tA\r\nLATER\tkept\r\nDATA\tnew\r\n");
+}
+
+// A raw-IP capture of datagrams 10 ms apart (from port 4000 to 5000), with a TCP segment between.
+std::string RawCapture(const std::vector<std::string>& payloads) {
+  const auto u32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const auto u16 = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  const auto be16 = [](std::size_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  std::string file = u32(0xA1B2C3D4) + u16(2) + u16(4) + u32(0) + u32(0) + u32(65535) + u32(101);
+  const auto frame = [&](std::uint32_t usec, int protocol, const std::string& transport) {
+    std::string ip = std::string("\x45\x00", 2) + be16(20 + transport.size()) +
+                     std::string("\x00\x01\x00\x00\x40", 5) + static_cast<char>(protocol) +
+                     std::string("\x00\x00\x7f\x00\x00\x01\x7f\x00\x00\x01", 10) + transport;
+    file += u32(1'700'000'000) + u32(usec) + u32(static_cast<std::uint32_t>(ip.size())) +
+            u32(static_cast<std::uint32_t>(ip.size())) + ip;
+  };
+  std::uint32_t usec = 0;
+  for (const std::string& payload : payloads) {
+    frame(usec, 17, be16(4000) + be16(5000) + be16(8 + payload.size()) + be16(0) + payload);
+    frame(usec + 5000, 6, std::string(20, '\0'));
+    usec += 10'000;
+  }
+  return file;
+}
+
+TEST(PacketsProgram, ReplaySendsTheCapturesDatagramsToTheToBoxAndCountsWhatItSkipped) {
+  ProgramCopy copy;
+  LoopbackPeer peer;
+  copy.OpenPackets();
+  const std::string path = copy.folder.Path("capture.pcap");
+  TempFolder::WriteBytes(path, RawCapture({"one", "two", "three"}));
+  copy.Packets().Design().toTB.SetText("127.0.0.1:" + std::to_string(peer.Port()));
+  copy.Packets().Design().speedTB.SetText("2");
+  copy.driver.AnswerOpenFile(path);
+  copy.Packets().Replay();
+  EXPECT_TRUE(copy.Packets().Sending());
+  EXPECT_FALSE(copy.Packets().Design().replayCmd.Enabled());
+  ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
+  for (const char* text : {"one", "two", "three"}) {
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got.has_value()) << text;
+    EXPECT_EQ(got->bytes, text);
+  }
+  EXPECT_EQ(copy.Status().rfind("Done: sent 3 datagrams", 0), 0u) << copy.Status();
+  EXPECT_NE(copy.Status().find("3 frames skipped (not UDP 3)"), std::string::npos) << copy.Status();
+  // A file that cannot be read is told, and nothing starts.
+  copy.Packets().ReplayFile(copy.folder.Path("missing.pcap"));
+  EXPECT_FALSE(copy.Packets().Sending());
+  EXPECT_EQ(copy.Status().rfind("Cannot read", 0), 0u) << copy.Status();
 }
 
 }  // namespace
