@@ -35,14 +35,8 @@ std::unique_ptr<OpenedCapture> OpenedCapture::Read(
                          now,
                          [] { return std::string(); },
                          {},
-                         [&o] {
-                           o.peersWindow_->Form().Move(o.logWindow_->Form().Left() + kCascade,
-                                                       o.logWindow_->Form().Top() + kCascade,
-                                                       o.peersWindow_->Form().Width(),
-                                                       o.peersWindow_->Form().Height());
-                           o.peersWindow_->Open();
-                         },
-                         {},
+                         [&o] { o.OpenBesideLog(*o.peersWindow_); },
+                         [&o] { o.OpenBesideLog(*o.ratesWindow_); },
                          std::move(openCapture)},
       logwindow::LogWindowOptions{"Pellow Log - " + CaptureFileName(path), true, false});
   log = o.logWindow_.get();
@@ -50,7 +44,20 @@ std::unique_ptr<OpenedCapture> OpenedCapture::Read(
       system, o.figures_.peers, placement, std::nullopt, regional,
       peerswindow::PeersHost{now, [] { return std::string(); },
                              [log](const std::string& peer) { log->FilterToPeer(peer); }});
+  o.ratesWindow_ = std::make_unique<rateswindow::RatesWindow>(
+      system, o.figures_.rates, placement, std::nullopt,
+      rateswindow::RatesHost{now, [] { return std::string(); }});
   return opened;
+}
+
+template <class Window>
+void OpenedCapture::OpenBesideLog(Window& window) {
+  if (!window.Form().Visible()) {
+    const forms::Form& log = logWindow_->Form();
+    window.Form().Move(log.Left() + kCascade, log.Top() + kCascade, window.Form().Width(),
+                       window.Form().Height());
+  }
+  window.Open();
 }
 
 void OpenedCapture::ShowFrom(const forms::Form& from) {

@@ -1,8 +1,8 @@
 #pragma once
 // A capture file opened from a log window (File > Open): its datagrams read into a log of their
 // own, counted per peer and over time as the endpoint's are, and shown in a log window of their
-// own, read only, titled "Pellow Log - NAME", with its own Peers window. Its windows are placed
-// by the window it was opened from and are not remembered.
+// own, read only, titled "Pellow Log - NAME", with its own Peers and Rates windows. Its windows are
+// placed by the window it was opened from and are not remembered.
 
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@
 #include "peerswindow/peers_window.h"
 #include "platform/forms/window_system.h"
 #include "platform/text/regional.h"
+#include "rateswindow/rates_window.h"
 #include "settings/placement.h"
 
 namespace app {
@@ -33,6 +34,7 @@ class OpenedCapture {
 
   logwindow::LogWindow& LogWindow() { return *logWindow_; }
   peerswindow::PeersWindow& PeersWindow() { return *peersWindow_; }
+  rateswindow::RatesWindow& RatesWindow() { return *ratesWindow_; }
   const capture::FileCounts& Counts() const { return counts_; }
 
   // Shows the log window cascaded from `from` (a little right of and below it, its size).
@@ -40,12 +42,16 @@ class OpenedCapture {
 
  private:
   OpenedCapture() = default;
+  // Its Peers or Rates window, cascaded from its log window the first time it shows.
+  template <class Window>
+  void OpenBesideLog(Window& window);
 
   capture::TrafficFigures figures_;
   capture::DatagramLog log_;
   capture::FileCounts counts_;
   std::unique_ptr<logwindow::LogWindow> logWindow_;
   std::unique_ptr<peerswindow::PeersWindow> peersWindow_;
+  std::unique_ptr<rateswindow::RatesWindow> ratesWindow_;
 };
 
 // The file's name without its folder: what the title shows.

@@ -55,8 +55,7 @@ Program::Program(const ApplicationServices& services)
               [this] {
                 return session::ReachStatusText(session::PanelReach::Of(application_.Endpoint()));
               },
-              [this] { peersWindow_.Open(); },
-              {},
+              [this] { peersWindow_.Open(); }, [this] { ratesWindow_.Open(); },
               [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); },
               [this](std::size_t megabytes) {
                 return application_.Session().SaveMemoryKept(megabytes);
@@ -69,6 +68,10 @@ Program::Program(const ApplicationServices& services)
                        [] { return capture::WallClockNow(); },
                        [this] { return application_.Paths().AppDir; },
                        [this](const std::string& peer) { logWindow_.FilterToPeer(peer); }}),
+      ratesWindow_(services.system, application_.EndpointTraffic().Figures().rates,
+                   application_.Placement(), settings::ToolWindow::Rates,
+                   rateswindow::RatesHost{[] { return capture::WallClockNow(); },
+                                          [this] { return application_.Paths().AppDir; }}),
       networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       link_(services.system, application_.Main().Window(), application_.Session().Link(),
             application_.Session().Echo(),
@@ -107,6 +110,7 @@ Program::Program(const ApplicationServices& services)
   application_.SaveUi = [this] {
     logWindow_.RememberPlace();
     peersWindow_.RememberPlace();
+    ratesWindow_.RememberPlace();
     link_.Window().RememberPlace();
     packets_.RememberPlace();
     // Packets changed in a window still open are not lost at exit.

@@ -15,6 +15,7 @@
 #include "logwindow/log_window.h"
 #include "packetsui/packets_window.h"
 #include "peerswindow/peers_window.h"
+#include "rateswindow/rates_window.h"
 #include "sets/set_picker.h"
 #include "sets/set_table.h"
 #include "settings/placement.h"
@@ -43,6 +44,7 @@ class Program {
   sets::SetPicker& SetPicker() { return setPicker_; }
   logwindow::LogWindow& LogWindow() { return logWindow_; }
   peerswindow::PeersWindow& PeersWindow() { return peersWindow_; }
+  rateswindow::RatesWindow& RatesWindow() { return ratesWindow_; }
   // Reads a capture file into log and peers windows of its own, shown cascaded from `from`; the
   // reason, shown to the operator too, when it cannot be read.
   void OpenCaptureFile(const std::string& path, const forms::Form& from);
@@ -68,6 +70,7 @@ class Program {
   logwindow::LogWindow logWindow_;
   forms::MenuItem& logEntry_;
   peerswindow::PeersWindow peersWindow_;
+  rateswindow::RatesWindow ratesWindow_;
   std::vector<std::unique_ptr<OpenedCapture>> opened_;
   forms::MenuItem& networkEntry_;
   linkui::LinkRole link_;

@@ -131,7 +131,8 @@ constexpr const char* kExitStatus =
     "  0  done\n"
     "  1  timed out before --count was reached, or nothing came back\n"
     "  2  bad usage, or input that cannot start (the reason on one line)\n"
-    "  3  a socket failure (the Winsock text on stderr)\n"
+    "  3  a socket failure (the Winsock text on stderr), or output that could not\n"
+    "     be written: the capture file or stdout (the reason on stderr)\n"
     "  4  a link test outside the limits given\n";
 
 constexpr const char* kDurations =

@@ -1,9 +1,8 @@
 #include "cli/datagram_output.h"
 
+#include <cerrno>
 #include <cstring>
 
-#include "capture/pcap_part.h"
-#include "capture/pcap_stream.h"
 #include "capture/row_text.h"
 #include "cli/json_text.h"
 #include "platform/text/ansi.h"
@@ -82,17 +81,9 @@ DatagramOutput::DatagramOutput(DataOutput& out, OutputFormat format)
 DatagramOutput::~DatagramOutput() { Flush(); }
 
 Checked<bool> DatagramOutput::OpenPcap(const std::string& path) {
-  std::string missing;
-  if (capture::LoadPcap(missing) == nullptr) {
-    return Checked<bool>::Fail("cannot write the capture file '" + path + "': " + missing);
-  }
-  int error = 0;
-  pcap_ = capture::PcapStream::Create(path, error);
-  if (!pcap_) {
-    return Checked<bool>::Fail("cannot write the capture file '" + path +
-                               "': " + std::strerror(error));
-  }
-  pcapPath_ = path;
+  Checked<std::unique_ptr<CaptureFile>> opened = CaptureFile::Open(path);
+  if (!opened) return opened.Error();
+  pcap_ = std::move(opened.Value());
   return true;
 }
 
@@ -101,20 +92,35 @@ void DatagramOutput::Put(const capture::LoggedDatagram& row) {
   AppendRecord(record_, format_, row, times_);
   out_->Write(record_);
   out_->EndRecord();
-  if (pcap_) pcap_->Write(row);
+  if (pcap_) pcap_->Put(row);
 }
 
 void DatagramOutput::PutToCapture(const capture::LoggedDatagram& row) {
-  if (pcap_) pcap_->Write(row);
+  if (pcap_) pcap_->Put(row);
 }
 
 void DatagramOutput::Flush() {
   out_->Flush();
-  if (!pcap_ || !pcapError_.empty()) return;
-  int error = 0;
-  if (!pcap_->Flush(error)) {
-    pcapError_ = "cannot write the capture file '" + pcapPath_ + "': " + std::strerror(error);
+  if (pcap_) pcap_->HandOver();
+}
+
+CaptureFile::Clock::time_point DatagramOutput::Due() const {
+  return pcap_ ? pcap_->Due() : CaptureFile::Clock::time_point::max();
+}
+
+void DatagramOutput::HandOverIfDue() {
+  if (pcap_) pcap_->HandOverIfDue();
+}
+
+std::optional<std::string> DatagramOutput::LostOutput() const {
+  if (pcap_ && pcap_->Error() != 0) {
+    return "cannot write the capture file '" + pcap_->Path() +
+           "': " + std::strerror(pcap_->Error());
   }
+  if (out_->Error() != 0 && out_->Error() != EPIPE) {
+    return std::string("cannot write standard output: ") + std::strerror(out_->Error());
+  }
+  return std::nullopt;
 }
 
 }  // namespace cli

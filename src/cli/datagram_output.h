@@ -10,17 +10,15 @@
 //         "text":...}, text being the bytes read as Windows-1252 with control bytes escaped
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "capture/datagram.h"
 #include "capture/row_text.h"
+#include "cli/capture_file.h"
 #include "cli/checked.h"
 #include "cli/data_output.h"
-
-namespace capture {
-class PcapStream;
-}
 
 namespace cli {
 
@@ -43,26 +41,35 @@ class DatagramOutput {
   DatagramOutput(const DatagramOutput&) = delete;
   DatagramOutput& operator=(const DatagramOutput&) = delete;
 
-  // Opens the capture file at path, replacing one that is there; the reason when it cannot be.
+  // Opens the capture file at path, replacing one that is there; the reason when it cannot be
+  // (see CaptureFile: a planted link or a read-only file is refused).
   [[nodiscard]] Checked<bool> OpenPcap(const std::string& path);
 
   void Put(const capture::LoggedDatagram& row);
   // A row for the capture file alone (a datagram sent): stdout shows what was received.
   void PutToCapture(const capture::LoggedDatagram& row);
-  // What was put goes out now: stdout, and the capture file's buffer.
+  // What was put goes out now: stdout, and the capture file's records.
   void Flush();
 
-  // The first failure writing the capture file, as text; empty while there is none.
-  const std::string& PcapError() const { return pcapError_; }
+  // When the capture file's waiting records must be handed over at the latest (the commands'
+  // waits end by then and call HandOverIfDue); time_point::max() when none wait.
+  CaptureFile::Clock::time_point Due() const;
+  void HandOverIfDue();
+
+  // Why output was lost, for stderr ("cannot write the capture file 'x': No space left on
+  // device", "cannot write standard output: ..."); nothing when all was written. A reader of
+  // stdout that went away (EPIPE: `| head`) loses nothing that was asked for.
+  std::optional<std::string> LostOutput() const;
+  // The capture file could not be written: the command ends (exit 3), as nothing more would be
+  // kept.
+  bool CaptureFailed() const { return pcap_ && pcap_->Error() != 0; }
 
  private:
   DataOutput* out_;
   OutputFormat format_;
   std::string record_;
   capture::IsoTimeFormatter times_;
-  std::unique_ptr<capture::PcapStream> pcap_;
-  std::string pcapPath_;
-  std::string pcapError_;
+  std::unique_ptr<CaptureFile> pcap_;
 };
 
 }  // namespace cli

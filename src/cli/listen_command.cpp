@@ -286,7 +286,9 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   bool ended = false;
   while (!ended) {
     // Woken as soon as the reader has datagrams: an echo goes back, and a line goes out, at once.
-    const WaitEnd waited = services.signals.WaitUntil(deadline, reader->ReadyDescriptor());
+    // And by the time the capture file's records must be handed over.
+    const WaitEnd waited =
+        services.signals.WaitUntil(std::min(deadline, output.Due()), reader->ReadyDescriptor());
     if (waited == WaitEnd::kStop) {
       ended = true;
     } else if (std::chrono::steady_clock::now() >= deadline) {
@@ -322,7 +324,8 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     metrics.SetSent(echo.Echoed());
     metrics.SetEchoed(echo.Echoed());
     metrics.SetEchoRefused(echo.Refused());
-    if (services.out.Error() != 0) {
+    output.HandOverIfDue();
+    if (services.out.Error() != 0 || output.CaptureFailed()) {
       reason = EndReason::kOutputClosed;
       ended = true;
     }
@@ -339,9 +342,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   const auto end = std::chrono::steady_clock::now();
   for (const std::string& line : summary.Lines(end)) err.Line(line);
   if (options.echo) err.Line(session::EchoSummaryText(echo));
-  if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
+  const std::optional<std::string> lost = output.LostOutput();
+  if (lost) err.Line(kPrefix + *lost);
   if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
-  return StatusOfEnd(reason, options.end);
+  return lost ? ExitStatus::kOutputFailed : StatusOfEnd(reason, options.end);
 }
 
 }  // namespace cli

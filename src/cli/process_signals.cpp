@@ -59,6 +59,9 @@ ProcessSignals::ProcessSignals() {
   }
   Install(SIGINT, OnStopSignal, previousInt_);
   Install(SIGTERM, OnStopSignal, previousTerm_);
+  // A closed terminal ends a command as SIGTERM does: the capture file whole, the summary
+  // printed (until WatchHangup makes it a re-read).
+  Install(SIGHUP, OnStopSignal, previousHup_);
   Install(SIGPIPE, SIG_IGN, previousPipe_);
 }
 
@@ -66,7 +69,7 @@ ProcessSignals::~ProcessSignals() {
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
   sigaction(SIGPIPE, &previousPipe_, nullptr);
-  if (watchingHangup_) sigaction(SIGHUP, &previousHup_, nullptr);
+  sigaction(SIGHUP, &previousHup_, nullptr);
   if (wakeRead >= 0) close(wakeRead);
   if (wakeWrite >= 0) close(wakeWrite);
   wakeRead = wakeWrite = -1;
@@ -86,7 +89,8 @@ void ProcessSignals::RequestStop() {
 void ProcessSignals::WatchHangup() {
   if (watchingHangup_) return;
   hangupCount.store(0);
-  Install(SIGHUP, OnHangup, previousHup_);
+  struct sigaction replaced {};
+  Install(SIGHUP, OnHangup, replaced);
   watchingHangup_ = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The process's signals as a command-line tool wants them: SIGINT and SIGTERM become a request
-// to end, so a command stops where it is and prints its summary instead of dying; SIGPIPE is
-// ignored, so a reader that went away (`| head -1`) shows up as a failed write that ends the
+// The process's signals as a command-line tool wants them: SIGINT, SIGTERM and SIGHUP become a
+// request to end, so a command stops where it is and prints its summary instead of dying; SIGPIPE
+// is ignored, so a reader that went away (`| head -1`) shows up as a failed write that ends the
 // command. Waits end as soon as an end is requested, whichever thread the signal reached: the
 // handler writes to a pipe that every wait watches.
 //
@@ -25,7 +25,7 @@ class ProcessSignals {
   ProcessSignals(const ProcessSignals&) = delete;
   ProcessSignals& operator=(const ProcessSignals&) = delete;
 
-  // Whether SIGINT or SIGTERM came (or RequestStop was called).
+  // Whether SIGINT, SIGTERM or SIGHUP came (or RequestStop was called).
   bool StopRequested() const;
   // How often an end was asked for: a command that ends in steps (the link test waits for its
   // last echoes) takes a second request as "now".

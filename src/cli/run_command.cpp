@@ -206,8 +206,9 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   for (;;) {
     // With capture all, what the reader reads is printed (and echoed) as it comes, as the
     // program's echo does within a millisecond; the tick still shows and counts it.
-    const WaitEnd waited =
-        services.signals.WaitUntil(std::min(ticks.Next(), deadline), traffic.ReadyDescriptor());
+    // And by the time the capture file's records must be handed over.
+    const WaitEnd waited = services.signals.WaitUntil(
+        std::min({ticks.Next(), deadline, output.Due()}), traffic.ReadyDescriptor());
     if (waited == WaitEnd::kStop) break;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
@@ -229,11 +230,12 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     }
     metrics.SetEchoed(endpoint.Echo().Echoed());
     metrics.SetEchoRefused(endpoint.Echo().Refused());
+    output.HandOverIfDue();
     if (printer.CountReached()) {
       reason = EndReason::kCount;
       break;
     }
-    if (services.out.Error() != 0) {
+    if (services.out.Error() != 0 || output.CaptureFailed()) {
       reason = EndReason::kOutputClosed;
       break;
     }
@@ -262,9 +264,10 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
                                         : std::string()));
   }
   if (extra.Echo) err.Line(session::EchoSummaryText(endpoint.Echo()));
-  if (!output.PcapError().empty()) err.Line(kPrefix + output.PcapError());
+  const std::optional<std::string> lost = output.LostOutput();
+  if (lost) err.Line(kPrefix + *lost);
   if (options.output.format == OutputFormat::kJson) err.Line(summary.Json(end));
-  return StatusOfEnd(reason, options.end);
+  return lost ? ExitStatus::kOutputFailed : StatusOfEnd(reason, options.end);
 }
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/send_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -277,12 +278,14 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
   // Waits until the time, reading replies when they are waited for; false when asked to stop.
   const auto waitUntil = [&](SteadyTime until) {
     for (;;) {
-      if (countReached || services.out.Error() != 0) return false;
+      if (countReached || services.out.Error() != 0 || output.CaptureFailed()) return false;
       const int fd = options.WaitsForReplies() ? socket.Descriptor() : -1;
-      const WaitEnd end = services.signals.WaitUntil(until, fd);
+      // And by the time the capture file's records must be handed over.
+      const WaitEnd end = services.signals.WaitUntil(std::min(until, output.Due()), fd);
       if (end == WaitEnd::kStop) return false;
-      if (end == WaitEnd::kDeadline) return true;
-      readReplies();
+      output.HandOverIfDue();
+      if (end == WaitEnd::kDeadline && Clock::now() >= until) return true;
+      if (end == WaitEnd::kReadable) readReplies();
     }
   };
 
@@ -385,6 +388,11 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
   err.Line(summary);
   for (const std::string& line : answers.Lines()) err.Line(line);
   if (options.WaitsForReplies()) err.Line(replies.Text(Clock::now()));
+  // Output that could not be written is a failure, whatever came back.
+  if (const std::optional<std::string> lost = output.LostOutput()) {
+    err.Line(kPrefix + *lost);
+    return ExitStatus::kOutputFailed;
+  }
   // A port that answered "unreachable" (or a send that failed) is a socket failure, whatever
   // came back otherwise.
   if (answers.Any() || failed) return ExitStatus::kSocketFailure;

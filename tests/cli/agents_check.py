@@ -219,12 +219,12 @@ def check_targets_file(work):
             core_a = re.search(rb"^Target core-a:.*?^Probes: (\d+) sent", text, re.M | re.S)
             check(core_a and int(core_a.group(1)) > 10, "core-a's run went on through the re-reads")
 
-    # Without a targets file SIGHUP ends the command, as it always did.
+    # Without a targets file SIGHUP ends the command as SIGTERM does: its results, then exit 0.
     with Echo() as echo, CliProcess(CLI, "probe", f"127.0.0.1:{echo.port}", "-r", "20") as cli:
         check(cli.wait_for_err(rb"^probing 1 target") is not None, "one target, until stopped")
         cli.signal(signal.SIGHUP)
         code = cli.finish()
-        check(code == -signal.SIGHUP, f"SIGHUP without --targets ends it ({code})")
+        check(code == 0, f"SIGHUP without --targets ends it as SIGTERM does ({code})")
 
 
 def check_probe_metrics_agree_with_json():

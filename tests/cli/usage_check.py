@@ -20,7 +20,8 @@ CLI, VERSION = sys.argv[1], sys.argv[2]
 COMMANDS = ["run", "listen", "send", "probe"]
 EXIT_LINES = [b"  0  done", b"  1  timed out before --count was reached, or nothing came back",
               b"  2  bad usage, or input that cannot start (the reason on one line)",
-              b"  3  a socket failure (the Winsock text on stderr)",
+              b"  3  a socket failure (the Winsock text on stderr), or output that could not",
+              b"     be written: the capture file or stdout (the reason on stderr)",
               b"  4  a link test outside the limits given"]
 
 

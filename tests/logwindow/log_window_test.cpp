@@ -501,6 +501,11 @@ TEST_F(LogViewsTest, PeersByCtrlPShowsEverySenderAndEnterFiltersTheLogToIt) {
   EXPECT_EQ(Design().PeerTB.Text(), busiest);
   EXPECT_EQ(Rows().RowCount(), 2);
   EXPECT_TRUE(Log().Form().Visible());
+  // View > Rates: the same traffic as datagrams a second.
+  run.driver.Ctrl('r');
+  ASSERT_TRUE(run.program.RatesWindow().Form().Visible());
+  EXPECT_EQ(run.program.RatesWindow().Design().RatesPlot.Series()[0].name, "Datagrams in/s");
+  run.driver.Esc();
 
   // Its place is kept in KDZui.dat once shown, under PEERS.
   peers.Open();
@@ -546,6 +551,11 @@ TEST_F(LogViewsTest, OpenReadsACaptureIntoAReadOnlyLogWindowOfItsOwn) {
   run.driver.Ctrl('p');
   EXPECT_TRUE(opened.PeersWindow().Form().Visible());
   EXPECT_EQ(opened.PeersWindow().Table().Source()->CellText(0, 1), "2");
+  // And its own rates, up to its last datagram.
+  file.Form().Show();
+  run.driver.Ctrl('r');
+  ASSERT_TRUE(opened.RatesWindow().Form().Visible());
+  EXPECT_FALSE(opened.RatesWindow().Design().RatesPlot.Series()[0].points.empty());
   // Not remembered: KDZui.dat knows only the endpoint's log.
   file.Close();
   EXPECT_EQ(run.program.Placement().Of(settings::ToolWindow::Log).Left, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/forms/accelerator.h"
@@ -13,6 +14,7 @@ HeadlessDriver::HeadlessDriver() : system_(*this, *this) {
   system_.SetDefaultFrame(kHeadlessFrame);
   system_.SetScreens(this);
   system_.SetClipboard(this);
+  system_.SetPictures(this);
   system_.AddObserver(this);
 }
 
@@ -94,6 +96,14 @@ std::optional<std::string> HeadlessDriver::OpenFileName(const SaveFileRequest& r
   auto answer = std::move(openAnswers_.front());
   openAnswers_.pop_front();
   return answer;
+}
+
+bool HeadlessDriver::SavePicture(const Control& control, const std::string& path) {
+  pictures_.emplace_back(control.Name(), path);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fputs(control.Name().c_str(), file) >= 0;
+  return std::fclose(file) == 0 && written;
 }
 
 // --- Clock -------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@ inline constexpr ScreenArea kHeadlessScreen{0, 0, 1280 * kHeadlessPixel, 1024 * 
 class HeadlessDriver : public TextMetrics,
                        public Dialogs,
                        public Clipboard,
+                       public Pictures,
                        public Screens,
                        private ModelObserver {
  public:
@@ -79,6 +80,13 @@ class HeadlessDriver : public TextMetrics,
   // --- Clipboard --------------------------------------------------------------------------------
   void SetClipboardText(const std::string& text) override { clipboard_ = text; }
   const std::string& ClipboardText() const { return clipboard_; }
+
+  // --- Pictures: nothing is drawn headless; each request is recorded (the control's name and
+  // the path) and writes a file holding that name, so a test sees what would have been drawn.
+  bool SavePicture(const Control& control, const std::string& path) override;
+  const std::vector<std::pair<std::string, std::string>>& PicturesSaved() const {
+    return pictures_;
+  }
 
   // --- Screens --------------------------------------------------------------------------------
   std::vector<ScreenArea> WorkAreas() override { return workAreas_; }
@@ -148,6 +156,7 @@ class HeadlessDriver : public TextMetrics,
   std::deque<std::optional<std::string>> openAnswers_;
   SaveFileRequest lastSaveRequest_;
   std::string clipboard_;
+  std::vector<std::pair<std::string, std::string>> pictures_;
   std::vector<Shown> shown_;
   int unexpected_ = 0;
   std::vector<ScreenArea> workAreas_{kHeadlessScreen};

@@ -69,6 +69,17 @@ class Clipboard {
   virtual void SetClipboardText(const std::string& text) = 0;
 };
 
+class Control;
+
+// Pictures of controls as the view draws them (a plot saved as an image).
+class Pictures {
+ public:
+  virtual ~Pictures() = default;
+  // Draws the control as it shows now into a PNG file at path; false when the view cannot (no
+  // view, the control not drawn, the file not written).
+  virtual bool SavePicture(const Control& control, const std::string& path) = 0;
+};
+
 // A rectangle of the desktop, in twips, in the window system's coordinates.
 struct ScreenArea {
   Twips left = 0;

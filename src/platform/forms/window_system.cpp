@@ -45,6 +45,10 @@ std::optional<std::string> WindowSystem::OpenFileName(const SaveFileRequest& req
   return dialogs_->OpenFileName(request);
 }
 
+bool WindowSystem::SavePicture(const Control& control, const std::string& path) {
+  return pictures_ != nullptr && pictures_->SavePicture(control, path);
+}
+
 void WindowSystem::SetClipboardText(const std::string& text) {
   if (clipboard_ != nullptr) clipboard_->SetClipboardText(text);
 }

@@ -55,6 +55,9 @@ class WindowSystem {
   // The clipboard the texts go to; without one they go nowhere.
   void SetClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
   void SetClipboardText(const std::string& text);
+  // Where pictures of controls come from; without one none is saved.
+  void SetPictures(Pictures* pictures) { pictures_ = pictures; }
+  bool SavePicture(const Control& control, const std::string& path);
 
   // --- Focus ----------------------------------------------------------------------------------
   Control* FocusedControl() const { return focused_; }
@@ -95,6 +98,7 @@ class WindowSystem {
   Dialogs* dialogs_;
   Screens* screens_ = nullptr;
   Clipboard* clipboard_ = nullptr;
+  Pictures* pictures_ = nullptr;
   FrameMeasures defaultFrame_;
   std::vector<std::unique_ptr<Form>> forms_;
   std::vector<ModelObserver*> observers_;

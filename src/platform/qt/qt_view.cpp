@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -76,6 +78,7 @@ QtView::QtView()
   system_.SetDefaultFrame(frame);
   system_.SetScreens(this);
   system_.SetClipboard(this);
+  system_.SetPictures(this);
   system_.AddObserver(this);
   // Called on the posting thread; the queued call runs on this one, from its event loop.
   system_.Posted()->SetWake([this] { WakeForPosted(); });
@@ -179,6 +182,12 @@ std::optional<std::string> QtView::SaveFileName(const forms::SaveFileRequest& re
 
 std::optional<std::string> QtView::OpenFileName(const forms::SaveFileRequest& request) {
   return dialogs_.OpenFileName(request);
+}
+
+bool QtView::SavePicture(const forms::Control& control, const std::string& path) {
+  QWidget* widget = WidgetOf(control);
+  if (widget == nullptr) return false;
+  return widget->grab().save(QFile::decodeName(QByteArray::fromStdString(path)), "PNG");
 }
 
 void QtView::SetClipboardText(const std::string& text) {

@@ -28,6 +28,7 @@ class QtView : public forms::TextMetrics,
                public forms::Dialogs,
                public forms::Screens,
                public forms::Clipboard,
+               public forms::Pictures,
                forms::ModelObserver {
  public:
   // Needs the QApplication.
@@ -55,6 +56,8 @@ class QtView : public forms::TextMetrics,
   std::optional<std::string> SaveFileName(const forms::SaveFileRequest& request) override;
   std::optional<std::string> OpenFileName(const forms::SaveFileRequest& request) override;
   void SetClipboardText(const std::string& text) override;
+  // The control's widget grabbed as it shows and saved as PNG.
+  bool SavePicture(const forms::Control& control, const std::string& path) override;
   // The available geometry of every screen Qt knows now.
   std::vector<forms::ScreenArea> WorkAreas() override;
   forms::Twips PixelWidth() override;

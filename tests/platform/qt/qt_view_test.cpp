@@ -514,6 +514,32 @@ TEST_F(QtViewTest, APlotDrawsItsSeriesOnTheirAxesAndKeepsThemWhenOnlyPointsChang
   widget->grab();  // draws it
 }
 
+TEST_F(QtViewTest, APictureOfAPlotIsTheViewsDrawingSavedAsPng) {
+  forms::Form& form = ShownForm("F");
+  forms::Plot& plot = form.AddPlot("Plot");
+  plot.Move(120, 120, 5000, 3000);
+  plot.SetSeries({{"Rate",
+                   forms::PlotAxis::Left,
+                   forms::PlotStyle::Line,
+                   forms::Color::Rgb(0, 0, 192),
+                   {{0, 1}, {1, 3}}}});
+  ShowAndWait(form);
+  QTemporaryDir folder;
+  const std::string path = folder.filePath("rates.png").toStdString();
+  ASSERT_TRUE(view.System().SavePicture(plot, path));
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+  EXPECT_EQ(image.size(), Widget<QWidget>(plot)->grab().size());
+  // Not one colour: the chart was drawn into it.
+  const QRgb corner = image.pixel(0, 0);
+  bool drawn = false;
+  for (int y = 0; y < image.height() && !drawn; y += 4) {
+    for (int x = 0; x < image.width() && !drawn; x += 4) drawn = image.pixel(x, y) != corner;
+  }
+  EXPECT_TRUE(drawn);
+  EXPECT_FALSE(view.System().SavePicture(plot, folder.filePath("missing/rates.png").toStdString()));
+}
+
 TEST_F(QtViewTest, APlotWhosePartIsMissingSaysSoInItsPlaceAndTheWindowWorks) {
   forms::Form& form = ShownForm("F");
   forms::TextBox& box = form.AddTextBox("Box");
