@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace capture {
 namespace {
@@ -19,6 +20,26 @@ std::size_t SlotOf(std::int64_t tenth, int buckets) {
 constexpr const char* kOtherPeers = "other peers";
 
 }  // namespace
+
+std::size_t PeerKeyHash::operator()(const udp::NetAddress& address) const {
+  const RawAddress raw = ToRaw(address);
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, raw.bytes.data(), 8);
+  std::memcpy(&high, raw.bytes.data() + 8, 8);
+  // splitmix64's finaliser over the words, the port, the zone and the family.
+  auto mix = [](std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+  };
+  const std::uint64_t tail = static_cast<std::uint64_t>(raw.port) |
+                             static_cast<std::uint64_t>(raw.scopeId) << 16 |
+                             static_cast<std::uint64_t>(raw.ipv6) << 48;
+  return static_cast<std::size_t>(mix(low ^ mix(high ^ mix(tail))));
+}
 
 // --- PeerRate ----------------------------------------------------------------------------------
 

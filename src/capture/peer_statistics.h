@@ -75,6 +75,12 @@ struct PeerFigures {
   std::optional<double> GapJitterMs() const;
 };
 
+// A hash of a peer for the table's index: its bytes, port and zone mixed a word at a time,
+// several times quicker than NetAddressHash's byte-at-a-time FNV on the path of every datagram.
+struct PeerKeyHash {
+  std::size_t operator()(const udp::NetAddress& address) const;
+};
+
 class PeerStatistics : public RowWatcher {
  public:
   explicit PeerStatistics(std::size_t mostPeers = kMostPeersTracked);
@@ -101,7 +107,7 @@ class PeerStatistics : public RowWatcher {
 
   std::size_t mostPeers_;
   std::vector<PeerFigures> peers_;
-  std::unordered_map<udp::NetAddress, std::size_t, NetAddressHash> indexes_;
+  std::unordered_map<udp::NetAddress, std::size_t, PeerKeyHash> indexes_;
   std::optional<std::size_t> others_;
   // The peer counted last: a flood from one peer costs a comparison, not a lookup.
   std::optional<std::size_t> recent_;

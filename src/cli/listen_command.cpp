@@ -269,6 +269,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     if (!served) return ExitStatus::kSocketFailure;
     served->Serve(metrics.Registry());
   }
+  SteadyTime nextDropRead = std::chrono::steady_clock::now();
   reader->SetRunning(true);
   err.Line("listening on " + local.Text() +
            (reach.MulticastGroup.empty() ? std::string() : ", joined " + reach.MulticastGroup) +
@@ -324,6 +325,15 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     metrics.SetSent(echo.Echoed());
     metrics.SetEchoed(echo.Echoed());
     metrics.SetEchoRefused(echo.Refused());
+    if (served && std::chrono::steady_clock::now() >= nextDropRead) {
+      // The system's drops as a scrape sees them, read as run's tick reads them: a few times a
+      // second, not per batch.
+      if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
+        log.NoteSystemDrops(*drops);
+      }
+      metrics.SetSystemDropped(log.Counts().droppedBySystem);
+      nextDropRead = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    }
     output.HandOverIfDue();
     if (services.out.Error() != 0 || output.CaptureFailed()) {
       reason = EndReason::kOutputClosed;

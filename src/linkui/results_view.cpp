@@ -66,6 +66,14 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
       .Line("Ignored", count(r.ignored))
       .Line("Send failures", count(r.sendFailures))
       .Line("Elapsed", linktest::FixedText(Seconds(r.elapsedNs), 1) + " s");
+  // One-way delays (medians) only where both ends said their clocks are synchronised.
+  if (r.forward.count > 0) {
+    rates
+        .Line("There (sync)",
+              linktest::MillisecondsText(static_cast<double>(r.forward.medianNs)) + " ms")
+        .Line("Back (sync)",
+              linktest::MillisecondsText(static_cast<double>(r.backward.medianNs)) + " ms");
+  }
   return {counts.Text(), rtt.Text(), rates.Text()};
 }
 

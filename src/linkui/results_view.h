@@ -13,7 +13,8 @@
 namespace linkui {
 
 // The counts (with the loss by direction when STAMP gives it); the round-trip times with their
-// percentiles and spread; the rates each way and what did not count. Lines broken by
+// percentiles and spread; the rates each way and what did not count (and the one-way delays,
+// medians, marked "(sync)", when both ends' clocks were synchronised). Lines broken by
 // a lone CR, each a name padded to a fixed width and the value: "Lost          3 (0.30 %)".
 std::array<std::string, 3> ResultColumns(const linktest::LinkResults& results);
 

@@ -45,6 +45,8 @@ void ApplyPositive(const Placement& placement, const WindowMembers& members, for
   if (entry.*members.top > 0) window.SetTop(entry.*members.top);
   if (entry.*members.width > 0) window.SetWidth(AtLeastWidth(window, entry.*members.width));
   if (entry.*members.left > 0) window.SetLeft(entry.*members.left);
+  // A place the operator never left it at is the design's, made for a large screen.
+  if (entry.*members.top <= 0 || entry.*members.left <= 0) window.MoveOntoWorkArea();
 }
 
 }  // namespace
@@ -94,6 +96,7 @@ void ToolWindowOpen(const Placement& placement, ToolWindow which, forms::Form& w
   if (place.Width) window.SetWidth(AtLeastWidth(window, *place.Width));
   if (place.Top) window.SetTop(*place.Top);
   if (place.Left) window.SetLeft(*place.Left);
+  if (!place.Top || !place.Left) window.MoveOntoWorkArea();
   window.Show();
 }
 

@@ -9,7 +9,9 @@
 //
 // Applying: a width or height below kMinimumClientWidth / kMinimumClientHeight plus the window's
 // frame is raised to that, so that no remembered or read value makes a window without a usable
-// client area. The stored values themselves are never changed by applying them.
+// client area. The stored values themselves are never changed by applying them. A window shows
+// no larger than the work area of its screen (Form::Show); one whose place is not remembered
+// moves wholly onto that area, since its design's place suits a larger screen.
 
 #include "platform/forms/form.h"
 #include "platform/forms/types.h"

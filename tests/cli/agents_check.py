@@ -354,6 +354,37 @@ def check_listen_and_run_metrics(work):
                              "pellow_sent_datagrams_total": 50, "pellow_system_dropped_total": 0,
                              "pellow_echoed_total": 50, "pellow_echo_refused_total": 0},
                   f"listen's counters, without labels: {values}")
+    # What the system drops while the listener cannot read (stopped) shows in the scrape as in
+    # the summary at the end.
+    port = free_port()
+    flood = 400_000
+    with CliProcess(CLI, "listen", "-p", str(port), "--metrics", "127.0.0.1:0", "-f", "json",
+                    "--timeout", "60s") as listen:
+        url = metrics_url(listen)
+        if check(url is not None, f"listen's metrics: {listen.err}"):
+            listen.signal(signal.SIGSTOP)
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+                for _ in range(flood):
+                    sender.sendto(b"x" * 64, ("127.0.0.1", port))
+            listen.signal(signal.SIGCONT)
+            values = {}
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline:
+                text = scrape(url)
+                values = {name: series(text, name).get("") for name in
+                          ["pellow_received_datagrams_total", "pellow_system_dropped_total"]}
+                if sum(v or 0 for v in values.values()) >= flood:
+                    break
+                time.sleep(0.2)
+            check(values["pellow_system_dropped_total"] > 0 and
+                  sum(values.values()) == flood,
+                  f"every datagram of the flood read or dropped by the system: {values}")
+            listen.signal(signal.SIGINT)
+            check(listen.finish() == 0, "listen ends")
+            summary = json.loads(listen.err[-1]) if listen.err else {}
+            check(summary.get("system_dropped") == values["pellow_system_dropped_total"],
+                  f"the scrape's drops are the summary's: {summary}")
+
     folder = tempfile.mkdtemp(prefix="agents-run-", dir=work)
     run_port = free_port()
     with open(os.path.join(folder, "SD.dat"), "wb") as f:

@@ -201,12 +201,19 @@ class Namespace:
 
 
 def check_in_a_namespace():
-    if os.geteuid() != 0 or not shutil.which("tshark") or not shutil.which("nft"):
-        check(False, "tshark, nft and root are needed for the capture and DSCP checks")
+    if os.geteuid() != 0 or shutil.which("ip") is None:
+        print("SKIPPED the capture and DSCP checks: they need root and the ip command to make a "
+              "network namespace", flush=True)
+        return
+    if not shutil.which("tshark") or not shutil.which("nft"):
+        check(False, "tshark and nft (scripts/install-deps.sh) are needed for the capture and "
+                     "DSCP checks")
         return
     ns = Namespace()
     if not ns.make():
-        check(False, "a network namespace could not be made")
+        print("SKIPPED the capture and DSCP checks: network namespaces are not available here",
+              flush=True)
+        ns.remove()
         return
     folder = tempfile.mkdtemp()
     try:
@@ -224,9 +231,10 @@ def check_in_a_namespace():
                 if ready:
                     dumpcap.stderr.readline()
                 time.sleep(0.2)
-                code, out, err = ns.exec(CLI, "probe", "--stamp", "127.0.0.1", "-r", "100", "-c",
-                                         "5", "-t", "500ms", "-f", "json").returncode, None, None
-                check(code == 0, f"five probes to port 862 answered: exit {code}")
+                done = ns.exec(CLI, "probe", "--stamp", "127.0.0.1", "-r", "100", "-c", "5", "-t",
+                               "500ms")
+                check(done.returncode == 0 and b"Probes: 5 sent, 5 received" in done.stdout,
+                      f"five probes to port 862 answered: exit {done.returncode} {done.stdout}")
                 time.sleep(0.3)
             finally:
                 dumpcap.terminate()

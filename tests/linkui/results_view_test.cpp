@@ -48,6 +48,14 @@ TEST(ResultColumns, LineUpNamesAndValuesInThreeColumns) {
   EXPECT_EQ(ResultColumns(r)[0],
             "Sent        1000\rReceived    990\rLost        10 (1.00 %)\rLate        2\r"
             "Duplicates  1\rReordered   3\rIn flight   0\rLost there  6\rLost back   4");
+  // One-way delays where both clocks said they are synchronised.
+  r.forward.count = r.backward.count = 990;
+  r.forward.medianNs = 21'000;
+  r.backward.medianNs = 22'000;
+  EXPECT_EQ(ResultColumns(r)[2],
+            "Probes out    1000.0 /s\rOut           512.0 kbit/s\rEchoes back   993.0 /s\r"
+            "Back          508.4 kbit/s\rIgnored       0\rSend failures 0\rElapsed       2.5 s\r"
+            "There (sync)  0.021 ms\rBack (sync)   0.022 ms");
   EXPECT_EQ(columns[2],
             "Probes out    1000.0 /s\rOut           512.0 kbit/s\rEchoes back   993.0 /s\r"
             "Back          508.4 kbit/s\rIgnored       0\rSend failures 0\rElapsed       2.5 s");

@@ -32,6 +32,8 @@ void Form::Show() {
   system_->Activate(*this);
 }
 
+void Form::MoveOntoWorkArea() { system_->FitWithinWorkArea(*this, FitPlace::kMoveOnto); }
+
 void Form::Hide() {
   if (!visible_) return;
   visible_ = false;

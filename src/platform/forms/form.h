@@ -56,9 +56,13 @@ class Form {
   std::function<void(bool& cancel)> OnUnload;
   bool Loaded() const { return loaded_; }
   void Load();
-  // Not modal; loads, shows and activates. A hidden window about to show is first moved onto a
+  // Not modal; loads, shows and activates. A hidden window about to show is first cut to the
+  // size of its screen's work area where it is larger (see work_area_fit.h), then moved onto a
   // screen when too little of its title bar would be on one (see reachable_place.h).
   void Show();
+  // For a window at the place of its design (none remembered): cut to its work area and moved
+  // wholly onto it, as little as may be. The design's places suit a large screen.
+  void MoveOntoWorkArea();
   void Hide();
   bool Visible() const { return visible_; }
 

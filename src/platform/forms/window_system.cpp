@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/reachable_place.h"
+#include "platform/forms/work_area_fit.h"
 
 namespace forms {
 
@@ -18,8 +19,16 @@ Form& WindowSystem::CreateForm(const std::string& name) {
   return form;
 }
 
+void WindowSystem::FitWithinWorkArea(Form& form, FitPlace place) {
+  if (screens_ == nullptr) return;
+  const ScreenArea outer{form.Left(), form.Top(), form.Width(), form.Height()};
+  const auto fitted = FittedWindow(outer, screens_->WorkAreas(), place);
+  if (fitted) form.Move(fitted->left, fitted->top, fitted->width, fitted->height);
+}
+
 void WindowSystem::KeepWithinReach(Form& form) {
   if (screens_ == nullptr) return;
+  FitWithinWorkArea(form, FitPlace::kKeep);
   const ScreenArea outer{form.Left(), form.Top(), form.Width(), form.Height()};
   const auto place = ReachablePlace(outer, form.Frame().top, screens_->WorkAreas(),
                                     kReachableTitlePixels * screens_->PixelWidth());

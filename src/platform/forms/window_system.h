@@ -9,6 +9,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/posted_events.h"
 #include "platform/forms/services.h"
+#include "platform/forms/work_area_fit.h"
 
 namespace forms {
 
@@ -90,8 +91,10 @@ class WindowSystem {
     for (size_t i = 0; i < observers_.size(); ++i) f(*observers_[i]);
   }
   void FormHiddenOrDisabled(Form& form);
-  // Moves a form about to show when too little of its title bar would be on a screen.
+  // Moves a form about to show when too little of its title bar would be on a screen, after
+  // cutting a size larger than its work area to that area's (see work_area_fit.h).
   void KeepWithinReach(Form& form);
+  void FitWithinWorkArea(Form& form, FitPlace place);
   void Tab(int step);
 
   TextMetrics* metrics_;

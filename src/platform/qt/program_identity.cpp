@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "platform/qt/file_icon_engine.h"
+
 namespace qtview {
 
 void ApplyProgramIdentity(const ProgramIdentity& identity) {
@@ -11,9 +13,8 @@ void ApplyProgramIdentity(const ProgramIdentity& identity) {
   QCoreApplication::setApplicationName(identity.windowClass);
   QCoreApplication::setApplicationVersion(identity.version);
   QGuiApplication::setDesktopFileName(identity.desktopId);
-  QIcon icon;
-  for (const QString& pixmap : identity.iconPixmaps) icon.addFile(pixmap);
-  QApplication::setWindowIcon(icon);
+  // Read as each window is made rather than held decoded (see file_icon_engine.h).
+  QApplication::setWindowIcon(QIcon(new FileIconEngine(identity.iconPixmaps)));
 }
 
 }  // namespace qtview

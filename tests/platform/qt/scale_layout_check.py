@@ -61,7 +61,9 @@ def probe_run(probe, work, name, env_extra, dpi, fonts):
     shots = os.path.join(folder, "shots")
     os.makedirs(shots)
     settings_files(folder)
-    with XServer():
+    # A screen on which every window fits at every scale: on a smaller one they are cut to its
+    # work area, which is another check's (fits_screen_check.py).
+    with XServer(size="3000x2400x24"):
         if dpi is not None:
             subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True,
                            check=True, timeout=20)
