@@ -72,11 +72,13 @@ udp::ReachSettings ReachToward(udp::ReachSettings reach, const udp::NetAddress& 
   return reach;
 }
 
-std::string GroupOptionsMisused(const udp::ReachSettings& reach, const udp::NetAddress& target) {
+Checked<bool> GroupOptionsFit(const udp::ReachSettings& reach, const udp::NetAddress& target) {
   const bool given = !reach.MulticastInterface.empty() || reach.TtlAsGiven || reach.MulticastNoLoop;
-  if (!given || target.IsMulticast()) return {};
-  return "--iface, --ttl and --no-loop are for a HOST that is a multicast group, not " +
-         target.HostText();
+  if (!given || target.IsMulticast()) return true;
+  return Checked<bool>::Fail(
+      "--iface, --ttl and --no-loop are for a HOST that is a multicast group, not " +
+          target.HostText(),
+      0, result::FailureKind::kUsage);
 }
 
 std::string ReachNote(const udp::ReachSettings& reach, const udp::NetAddress& target) {

@@ -214,9 +214,8 @@ void LinkTestWindow::StartClick() {
   if (stamp && stateless_->Value() == forms::CheckValue::Checked) {
     probes.reflector = linktest::ReflectorKind::kStateless;
   }
-  const std::string refusal = tester_->Start(probes);
-  if (!refusal.empty()) {
-    Say(refusal);
+  if (const result::Result<> started = tester_->Start(probes); !started) {
+    Say(started.Text());
     ShowState();
     return;
   }

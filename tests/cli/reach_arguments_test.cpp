@@ -72,11 +72,13 @@ TEST(ReachArguments, ValuesThatAreNoneAreRefusedWithTheirReason) {
 TEST(ReachArguments, GroupOptionsGoWithAGroupOnly) {
   const auto reach = Read({"--ttl", "3"});
   ASSERT_TRUE(reach);
-  EXPECT_EQ(GroupOptionsMisused(*reach, *udp::NetAddress::ParseHost("239.1.2.3")), "");
-  EXPECT_EQ(GroupOptionsMisused(*reach, *udp::NetAddress::ParseHost("10.0.0.1")),
+  EXPECT_TRUE(GroupOptionsFit(*reach, *udp::NetAddress::ParseHost("239.1.2.3")).Ok());
+  const Checked<bool> misused = GroupOptionsFit(*reach, *udp::NetAddress::ParseHost("10.0.0.1"));
+  EXPECT_FALSE(misused.Ok());
+  EXPECT_EQ(misused.Text(),
             "--iface, --ttl and --no-loop are for a HOST that is a multicast group, not 10.0.0.1");
-  EXPECT_EQ(GroupOptionsMisused(*Read({"--broadcast"}), *udp::NetAddress::ParseHost("10.0.0.1")),
-            "");
+  EXPECT_TRUE(
+      GroupOptionsFit(*Read({"--broadcast"}), *udp::NetAddress::ParseHost("10.0.0.1")).Ok());
 }
 
 }  // namespace
