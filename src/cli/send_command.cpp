@@ -175,17 +175,13 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     }
     savedPayload = *made;
   }
-  const Checked<udp::NetAddress> address =
-      ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
-  if (!address) {
-    err.Line(kPrefix + address.Text());
+  const Checked<udp::NetAddress> target =
+      ResolveTarget(services.sockets, options.host, options.port, options.reach);
+  if (!target) {
+    err.Line(kPrefix + target.Text());
     return ExitStatus::kUsage;
   }
-  const udp::NetAddress targetPeer = address->WithPort(options.port);
-  if (const Checked<bool> fit = GroupOptionsFit(options.reach, targetPeer); !fit) {
-    err.Line(kPrefix + fit.Text());
-    return ExitStatus::kUsage;
-  }
+  const udp::NetAddress targetPeer = *target;
   packets::PayloadTemplate payloadTemplate = packets::PayloadTemplate::Fixed({});
   if (savedPayload) {
     payloadTemplate = *savedPayload;
