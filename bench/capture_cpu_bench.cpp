@@ -5,7 +5,10 @@
 // round by round; the median of the rounds and the ratio. Run as root it takes a network
 // namespace of its own.
 //
-// Usage: capture_cpu_bench [seconds per step] [rounds]
+// With a list of rates, each is a step of the same kind, and the datagrams each receiver lost are
+// counted too: the highest rate with nothing lost, beside the bare loop's.
+//
+// Usage: capture_cpu_bench [seconds per step] [rounds] [rate,rate,...]
 
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -173,22 +178,32 @@ int main(int argc, char** argv) {
       "capture all beside a bare recvmmsg loop, 64-byte datagrams, %.1f s a step, %d "
       "rounds%s\n",
       seconds, rounds, isolated ? ", own network namespace" : "");
-  std::printf("%10s %14s %14s %8s %12s\n", "rate/s", "bare us/dgram", "pellow us/dgram", "ratio",
-              "pellow lost");
-  for (const std::uint64_t rate : {10'000ull, 100'000ull, 500'000ull}) {
+  std::vector<std::uint64_t> rates{10'000, 100'000, 500'000};
+  if (argc > 3) {
+    rates.clear();
+    std::istringstream list(argv[3]);
+    for (std::string rate; std::getline(list, rate, ',');) rates.push_back(std::stoull(rate));
+  }
+  std::printf("%10s %14s %14s %8s %12s %12s\n", "rate/s", "bare us/dgram", "pellow us/dgram",
+              "ratio", "bare lost", "pellow lost");
+  for (const std::uint64_t rate : rates) {
     std::vector<double> bare;
     std::vector<double> pellow;
+    std::uint64_t bareLost = 0;
     std::uint64_t lost = 0;
     for (int round = 0; round < rounds; ++round) {
-      bare.push_back(RunBare(rate, seconds).cpuPerDatagramUs);
+      const Step floor = RunBare(rate, seconds);
+      bare.push_back(floor.cpuPerDatagramUs);
+      bareLost += floor.sent - std::min(floor.sent, floor.received);
       const Step step = RunPellow(rate, seconds);
       pellow.push_back(step.cpuPerDatagramUs);
       lost += step.sent - std::min(step.sent, step.received);
     }
     const double b = Median(bare);
     const double p = Median(pellow);
-    std::printf("%10llu %14.3f %14.3f %8.2f %12llu\n", static_cast<unsigned long long>(rate), b, p,
-                p / b, static_cast<unsigned long long>(lost));
+    std::printf("%10llu %14.3f %14.3f %8.2f %12llu %12llu\n", static_cast<unsigned long long>(rate),
+                b, p, p / b, static_cast<unsigned long long>(bareLost),
+                static_cast<unsigned long long>(lost));
   }
   return 0;
 }
