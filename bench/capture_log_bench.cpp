@@ -1,5 +1,6 @@
 // The traffic log's costs: resident memory per kept row (64-byte payloads, 1,000,000 rows; the
-// budget is the payload + 48 bytes), appending, the filter catching up with a million rows, and
+// budget is the payload + 32 bytes with one peer, the payload + 64 with every row from a peer of
+// its own), appending, the filter catching up with a million rows, and
 // saving them as .pcap and .csv.
 
 #include <benchmark/benchmark.h>
@@ -54,11 +55,34 @@ void BM_ResidentPerRow(benchmark::State& state) {
     const std::size_t after = ResidentBytes();
     const double perRow = static_cast<double>(after - before) / static_cast<double>(kRows);
     state.counters["resident_per_row"] = perRow;
-    state.counters["budget_per_row"] = static_cast<double>(kPayload + 48);
+    state.counters["budget_per_row"] = static_cast<double>(kPayload + 32);
     benchmark::DoNotOptimize(log.Kept());
   }
 }
 BENCHMARK(BM_ResidentPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A million rows, each from a peer of its own (16 hosts, every port): the peer table's share.
+void BM_ResidentPerRowDistinctPeers(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::size_t before = ResidentBytes();
+    capture::DatagramLog log(kRows, capture::kMostMemoryKeptMb);
+    std::string bytes(kPayload, 'p');
+    for (std::size_t n = 0; n < kRows; ++n) {
+      bytes[n % kPayload] = static_cast<char>(n);
+      capture::NewDatagram datagram = Datagram(bytes, static_cast<std::int64_t>(n) * 1000, 0);
+      datagram.peer = udp::NetAddress::Ipv4(static_cast<std::uint32_t>(0x0A | (n >> 16) << 24),
+                                            static_cast<std::uint16_t>(n & 0xFFFF));
+      log.Append(datagram);
+    }
+    const std::size_t after = ResidentBytes();
+    state.counters["resident_per_row"] =
+        static_cast<double>(after - before) / static_cast<double>(kRows);
+    state.counters["budget_per_row"] = static_cast<double>(kPayload + 64);
+    state.counters["peers"] = static_cast<double>(log.Peers().Size());
+    benchmark::DoNotOptimize(log.Kept());
+  }
+}
+BENCHMARK(BM_ResidentPerRowDistinctPeers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Append(benchmark::State& state) {
   capture::DatagramLog log(kRows);

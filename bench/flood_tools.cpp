@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -195,5 +196,65 @@ bool SocatReceiver::Ready() const {
 }
 
 std::uint64_t SocatReceiver::Bytes() const { return state_->bytes; }
+
+struct BareReceiver::State {
+  int fd = -1;
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> received{0};
+  std::thread thread;
+};
+
+BareReceiver::BareReceiver(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+std::unique_ptr<BareReceiver> BareReceiver::Start(int port, int receiveBufferBytes) {
+  auto state = std::make_unique<State>();
+  state->fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (setsockopt(state->fd, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBufferBytes,
+                 sizeof receiveBufferBytes) != 0) {
+    setsockopt(state->fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+  }
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<std::uint16_t>(port));
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (bind(state->fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(state->fd);
+    return nullptr;
+  }
+  State* raw = state.get();
+  state->thread = std::thread([raw] {
+    constexpr unsigned kVector = 64;
+    static thread_local char data[kVector][2048];
+    mmsghdr headers[kVector]{};
+    iovec vectors[kVector]{};
+    sockaddr_storage names[kVector]{};
+    while (!raw->stop.load(std::memory_order_relaxed)) {
+      pollfd watched{raw->fd, POLLIN, 0};
+      if (poll(&watched, 1, 50) <= 0) continue;
+      for (;;) {
+        for (unsigned i = 0; i < kVector; ++i) {
+          vectors[i] = {data[i], sizeof data[i]};
+          headers[i].msg_hdr = {};
+          headers[i].msg_hdr.msg_name = &names[i];
+          headers[i].msg_hdr.msg_namelen = sizeof names[i];
+          headers[i].msg_hdr.msg_iov = &vectors[i];
+          headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int count = recvmmsg(raw->fd, headers, kVector, MSG_DONTWAIT, nullptr);
+        if (count <= 0) break;
+        raw->received.fetch_add(static_cast<std::uint64_t>(count), std::memory_order_relaxed);
+      }
+    }
+  });
+  return std::unique_ptr<BareReceiver>(new BareReceiver(std::move(state)));
+}
+
+BareReceiver::~BareReceiver() {
+  state_->stop = true;
+  state_->thread.join();
+  close(state_->fd);
+}
+
+std::uint64_t BareReceiver::Received() const { return state_->received.load(); }
 
 }  // namespace flood

@@ -47,4 +47,19 @@ class SocatReceiver {
   std::unique_ptr<State> state_;
 };
 
+// The floor of capture all: a thread that does nothing but poll and read every datagram waiting on
+// 127.0.0.1:port in batches of 64 (recvmmsg into fixed buffers), counting them.
+class BareReceiver {
+ public:
+  // Nothing when the socket cannot be bound.
+  static std::unique_ptr<BareReceiver> Start(int port, int receiveBufferBytes);
+  ~BareReceiver();
+  std::uint64_t Received() const;
+
+ private:
+  struct State;
+  explicit BareReceiver(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace flood

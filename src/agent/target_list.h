@@ -22,8 +22,8 @@ struct TargetSpec {
 };
 
 // The most targets one agent probes, and the longest name: bounds on what a file can make the
-// process hold and what a scrape serves.
-inline constexpr std::size_t kMaxTargets = 100'000;
+// process hold (a target takes about 60 KB: 10,000 of them 0.6 GB) and what a scrape serves.
+inline constexpr std::size_t kMaxTargets = 10'000;
 inline constexpr std::size_t kMaxNameLength = 128;
 // A targets file larger than this is refused before it is read whole.
 inline constexpr std::size_t kMaxTargetsFileBytes = 16u << 20;

@@ -38,7 +38,8 @@ std::unique_ptr<OpenedCapture> OpenedCapture::Read(
                          [&o] { o.OpenBesideLog(*o.peersWindow_); },
                          [&o] { o.OpenBesideLog(*o.ratesWindow_); },
                          std::move(openCapture)},
-      logwindow::LogWindowOptions{"Pellow Log - " + CaptureFileName(path), true, false});
+      logwindow::LogWindowOptions{"Pellow Log - " + CaptureFileName(path), true, false,
+                                  [&o] { o.Release(); }});
   log = o.logWindow_.get();
   o.peersWindow_ = std::make_unique<peerswindow::PeersWindow>(
       system, o.figures_.peers, placement, std::nullopt, regional,
@@ -48,6 +49,14 @@ std::unique_ptr<OpenedCapture> OpenedCapture::Read(
       system, o.figures_.rates, placement, std::nullopt,
       rateswindow::RatesHost{now, [] { return std::string(); }});
   return opened;
+}
+
+void OpenedCapture::Release() {
+  // Nothing reopens a file's window: its rows, figures and windows are done with.
+  peersWindow_->Close();
+  ratesWindow_->Close();
+  logWindow_->ForgetRows();
+  log_.SetRowsKept(capture::kFewestRowsKept);
 }
 
 template <class Window>

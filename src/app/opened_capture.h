@@ -36,12 +36,15 @@ class OpenedCapture {
   peerswindow::PeersWindow& PeersWindow() { return *peersWindow_; }
   rateswindow::RatesWindow& RatesWindow() { return *ratesWindow_; }
   const capture::FileCounts& Counts() const { return counts_; }
+  const capture::DatagramLog& Log() const { return log_; }
 
   // Shows the log window cascaded from `from` (a little right of and below it, its size).
   void ShowFrom(const forms::Form& from);
 
  private:
   OpenedCapture() = default;
+  // Once its log window closed: the windows closed, the rows and figures let go.
+  void Release();
   // Its Peers or Rates window, cascaded from its log window the first time it shows.
   template <class Window>
   void OpenBesideLog(Window& window);

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "udp/net_address.h"
+#include "udp/udp_endpoint.h"
 
 namespace capture {
 
 // The endpoint reads into a buffer of this many bytes: a datagram of up to this length is
 // received whole, a longer one is dropped (Winsock's WSAEMSGSIZE) and the log keeps its first
 // bytes and its real length.
-inline constexpr std::uint32_t kLargestReceived = 2048;
+inline constexpr std::uint32_t kLargestReceived = udp::kReceiveBufferSize;
 
 enum class Direction : std::uint8_t { kIn, kOut };
 

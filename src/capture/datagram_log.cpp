@@ -61,7 +61,10 @@ std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
   if (watcher_ != nullptr) watcher_->RowLogged(datagram);
   ++kept_;
   const std::uint64_t sequence = end_++;
-  if (peers_.Size() > compactPeersAt_) CompactPeers();
+  // Rebuilt once the table holds twice what was in use at the last rebuild, and more than the
+  // rows kept could be using (each row's peer, and the few local addresses): a flood from ever
+  // new ports that fits in the ring costs no rebuild at all.
+  if (peers_.Size() > std::max(compactPeersAt_, kept_ + kFewestPeersCompacted)) CompactPeers();
   KeepWithinMemory();
   return sequence;
 }
@@ -83,6 +86,7 @@ void DatagramLog::KeepWithinMemory() {
 
 void DatagramLog::CompactPeers() {
   PeerTable used;
+  used.Reserve(std::min(peers_.Size(), kept_ + kFewestPeersCompacted));
   for (std::uint64_t sequence = FirstSequence(); sequence < end_; ++sequence) {
     Slot& slot = SlotOf(sequence);
     slot.peer = used.Intern(peers_.At(slot.peer));

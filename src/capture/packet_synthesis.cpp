@@ -68,7 +68,12 @@ void PutUdp(std::string& packet, const RawAddress& source, const RawAddress& tar
   Put16(packet, std::min(udpLength, kLargestField));
   Put16(packet, 0);
   packet.append(payload);
-  if (!complete) return;
+  if (!complete) {
+    // A datagram cut short has no checksum to give. IPv4 says so with 0; IPv6 forbids 0, so the
+    // field holds 0xFFFF, and the record's original length shows the datagram was cut.
+    if (source.ipv6 || target.ipv6) packet[start + 6] = packet[start + 7] = static_cast<char>(0xFF);
+    return;
+  }
   Checksum checksum = pseudoHeader;
   checksum.Add(packet, start);
   std::uint16_t value = checksum.Value();

@@ -341,6 +341,12 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     }
   }
   reader->SetRunning(false);
+  {
+    // What was read after the last rows printed (the loop ended on a count or a closed output)
+    // is counted, and so is what the reader could not hand on.
+    const capture::TickReport rest = reader->Drain(log);
+    summary.CountUnprinted(rest.received + rest.tooLong - rest.droppedByLog);
+  }
   output.Flush();
   if (options.peers) PrintPeers(peers, capture::WallClockNow(), options.output.format, services);
 

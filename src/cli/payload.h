@@ -7,11 +7,12 @@
 
 #include "cli/argument_values.h"
 #include "cli/checked.h"
+#include "platform/winsock/winsock.h"
 
 namespace cli {
 
 // The most one IPv4 UDP datagram carries.
-inline constexpr std::size_t kLargestDatagram = 65507;
+inline constexpr std::size_t kLargestDatagram = winsock::kMaxUdpDatagram;
 
 struct PayloadSource {
   enum class Kind { kText, kHex, kFile };

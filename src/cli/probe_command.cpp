@@ -219,8 +219,8 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     return ExitStatus::kUsage;
   }
   const udp::NetAddress target = address->WithPort(options.port);
-  if (const std::string misused = GroupOptionsMisused(options.reach, target); !misused.empty()) {
-    err.Line(kPrefix + misused);
+  if (const Checked<bool> fit = GroupOptionsFit(options.reach, target); !fit) {
+    err.Line(kPrefix + fit.Text());
     return ExitStatus::kUsage;
   }
   const auto opened =

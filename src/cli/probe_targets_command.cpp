@@ -196,9 +196,8 @@ std::variant<std::unique_ptr<Slot>, std::pair<std::string, ExitStatus>> TargetPr
   if (!resolved) return Fault(resolved.Text(), ExitStatus::kUsage);
   auto slot = std::make_unique<Slot>();
   slot->address = resolved->WithPort(spec.port);
-  if (const std::string misused = GroupOptionsMisused(options_.reach, slot->address);
-      !misused.empty()) {
-    return Fault(spec.name + ": " + misused, ExitStatus::kUsage);
+  if (const Checked<bool> fit = GroupOptionsFit(options_.reach, slot->address); !fit) {
+    return Fault(spec.name + ": " + fit.Text(), ExitStatus::kUsage);
   }
   std::string reason;
   slot->family = SocketFor(slot->address, reason);

@@ -3,9 +3,17 @@
 #include <charconv>
 #include <string>
 
+#include "udp/reach_options.h"
+
 namespace cli {
 
 namespace {
+
+std::string NoInterfaceText(std::uint32_t index) {
+  std::string text = "no interface with index ";
+  text += std::to_string(index);
+  return text;
+}
 
 // Built by appending: gcc 12 takes "literal" + string for an overlapping copy at -O3.
 std::string Given(std::string_view text, std::string_view what) {
@@ -30,12 +38,20 @@ Checked<udp::ReachSettings> ReadReach(const ParsedOptions& parsed, udp::ReachSet
     if (!address || !address->IsMulticast()) {
       return Result::Fail(Given(group, "--join") + " is no multicast address");
     }
+    if (address->ScopeId() != 0 && !udp::InterfaceExists(address->ScopeId())) {
+      return Result::Fail(NoInterfaceText(address->ScopeId()));
+    }
     reach.MulticastGroup = group;
     if (!address->Ipv4Address()) reach.Ipv6 = true;
   }
   if (parsed.Has("iface")) {
     reach.MulticastInterface = parsed.Value("iface");
     if (reach.MulticastInterface.empty()) return Result::Fail("--iface needs an interface");
+    const std::string& text = reach.MulticastInterface;
+    if (text.size() <= 8 && text.find_first_not_of("0123456789") == std::string::npos) {
+      const auto index = static_cast<std::uint32_t>(std::stoul(text));
+      if (!udp::InterfaceExists(index)) return Result::Fail(NoInterfaceText(index));
+    }
   }
   if (parsed.Has("ttl")) {
     const std::string text = parsed.Value("ttl");
@@ -56,11 +72,13 @@ udp::ReachSettings ReachToward(udp::ReachSettings reach, const udp::NetAddress& 
   return reach;
 }
 
-std::string GroupOptionsMisused(const udp::ReachSettings& reach, const udp::NetAddress& target) {
+Checked<bool> GroupOptionsFit(const udp::ReachSettings& reach, const udp::NetAddress& target) {
   const bool given = !reach.MulticastInterface.empty() || reach.TtlAsGiven || reach.MulticastNoLoop;
-  if (!given || target.IsMulticast()) return {};
-  return "--iface, --ttl and --no-loop are for a HOST that is a multicast group, not " +
-         target.HostText();
+  if (!given || target.IsMulticast()) return true;
+  return Checked<bool>::Fail(
+      "--iface, --ttl and --no-loop are for a HOST that is a multicast group, not " +
+          target.HostText(),
+      0, result::FailureKind::kUsage);
 }
 
 std::string ReachNote(const udp::ReachSettings& reach, const udp::NetAddress& target) {

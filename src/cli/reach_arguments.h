@@ -35,9 +35,9 @@ Checked<udp::ReachSettings> ReadReach(const ParsedOptions& parsed, udp::ReachSet
 // The socket reach for a datagram to target: an IPv6 target needs the dual-stack socket.
 udp::ReachSettings ReachToward(udp::ReachSettings reach, const udp::NetAddress& target);
 
-// Why the group options (--iface, --ttl, --no-loop) cannot go with target: it is no multicast
-// group. Empty when they can, or none was given.
-std::string GroupOptionsMisused(const udp::ReachSettings& reach, const udp::NetAddress& target);
+// Whether the group options (--iface, --ttl, --no-loop) can go with target: they can when none
+// was given or it is a multicast group; else the reason.
+Checked<bool> GroupOptionsFit(const udp::ReachSettings& reach, const udp::NetAddress& target);
 
 // " (broadcast)", " (group 239.1.2.3, TTL 1)" and the like for the status line of a socket
 // that uses reach options toward target; empty when none was given.

@@ -182,9 +182,8 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     return ExitStatus::kUsage;
   }
   const udp::NetAddress targetPeer = address->WithPort(options.port);
-  if (const std::string misused = GroupOptionsMisused(options.reach, targetPeer);
-      !misused.empty()) {
-    err.Line(kPrefix + misused);
+  if (const Checked<bool> fit = GroupOptionsFit(options.reach, targetPeer); !fit) {
+    err.Line(kPrefix + fit.Text());
     return ExitStatus::kUsage;
   }
   packets::PayloadTemplate payloadTemplate = packets::PayloadTemplate::Fixed({});

@@ -112,6 +112,9 @@ void LinkTestWindow::Build() {
 
   form.Move(1200, 900, form.Width(), form.Height());
   form.SetClientSize(kClientWidth, kClientHeight);
+  // Smaller than its design (a small screen's work area), the window scrolls: squeezed, the plot
+  // would cut its axes' titles and its legend.
+  form.SetContentMinimum(kClientWidth, kClientHeight);
   Arrange();
 
   stamp_->Click = [this](int) { ShowState(); };
@@ -147,8 +150,11 @@ void LinkTestWindow::Arrange() {
                       kResultsWidth, figures);
   }
   const forms::Twips top = kResultsTop + figures + kMargin;
-  const forms::Twips width = std::max(form_->ScaleWidth() - 2 * kMargin, kPlotMinimumWidth);
-  const forms::Twips height = std::max(form_->ScaleHeight() - top - kMargin, kPlotMinimumHeight);
+  // The arrangement's client: the window's, or the content minimum the view scrolls over.
+  const forms::Twips clientWidth = std::max(form_->ScaleWidth(), form_->ContentMinimumWidth());
+  const forms::Twips clientHeight = std::max(form_->ScaleHeight(), form_->ContentMinimumHeight());
+  const forms::Twips width = std::max(clientWidth - 2 * kMargin, kPlotMinimumWidth);
+  const forms::Twips height = std::max(clientHeight - top - kMargin, kPlotMinimumHeight);
   plot_->Move(kMargin, top, width, height);
 }
 
@@ -208,9 +214,8 @@ void LinkTestWindow::StartClick() {
   if (stamp && stateless_->Value() == forms::CheckValue::Checked) {
     probes.reflector = linktest::ReflectorKind::kStateless;
   }
-  const std::string refusal = tester_->Start(probes);
-  if (!refusal.empty()) {
-    Say(refusal);
+  if (const result::Result<> started = tester_->Start(probes); !started) {
+    Say(started.Text());
     ShowState();
     return;
   }

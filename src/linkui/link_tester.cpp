@@ -14,12 +14,17 @@ LinkTester::LinkTester(session::EndpointLink& link, linktest::EngineOptions opti
         return std::move(options);
       }()) {}
 
-std::string LinkTester::Start(const linktest::ProbeSettings& settings) {
-  if (busy_) return "A link test is running.";
-  if (const auto fault = linktest::CheckSettings(settings)) return linktest::FaultText(*fault);
+result::Result<> LinkTester::Start(const linktest::ProbeSettings& settings) {
+  const auto refused = [](std::string text) {
+    return result::Result<>::Fail(std::move(text), 0, result::FailureKind::kRefused);
+  };
+  if (busy_) return refused("A link test is running.");
+  if (const auto fault = linktest::CheckSettings(settings)) {
+    return refused(linktest::FaultText(*fault));
+  }
   session::PeerChoice choice = link_->TestPeer();
   if (!choice.peer) {
-    return choice.refusal.empty() ? std::string(kNoTestPeerText) : choice.refusal;
+    return refused(choice.refusal.empty() ? std::string(kNoTestPeerText) : choice.refusal);
   }
   restoreCaptureAll_ = link_->CaptureAll();
   link_->SetCaptureAll(true);
@@ -30,7 +35,7 @@ std::string LinkTester::Start(const linktest::ProbeSettings& settings) {
                              .started = capture::IsoLocalTime(linktest::WallNow())};
   if (!engine_.Start(settings, labels)) {
     link_->SetCaptureAll(restoreCaptureAll_);
-    return linktest::FaultText(linktest::SettingsFault::kRate);
+    return refused(linktest::FaultText(linktest::SettingsFault::kRate));
   }
   peer_ = choice.peer;
   labels_ = std::move(labels);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "linktest/probe_engine.h"
+#include "platform/result/result.h"
 #include "session/endpoint_link.h"
 
 namespace linkui {
@@ -23,10 +24,9 @@ class LinkTester {
   LinkTester(const LinkTester&) = delete;
   LinkTester& operator=(const LinkTester&) = delete;
 
-  // Starts a test toward the endpoint's test peer as it is now. The empty text on success; else
-  // what stands in the way, for the operator (settings out of their limits, no peer), and
-  // nothing changed.
-  [[nodiscard]] std::string Start(const linktest::ProbeSettings& settings);
+  // Starts a test toward the endpoint's test peer as it is now. A failure's text is what stands
+  // in the way, for the operator (settings out of their limits, no peer), and nothing changed.
+  result::Result<> Start(const linktest::ProbeSettings& settings);
   // No more probes; the test finishes once the last echoes are in or one timeout has passed.
   void Stop();
   // Ends the test at once (the endpoint restarts, the program ends).

@@ -185,6 +185,7 @@ void LogWindow::Close() {
   } else {
     Form().Hide();
   }
+  if (options_.closed) options_.closed();
 }
 
 void LogWindow::RememberPlace() {
@@ -308,6 +309,10 @@ void LogWindow::CopySelectedRows() {
 
 void LogWindow::ClearLog() {
   if (options_.readOnly) return;
+  ForgetRows();
+}
+
+void LogWindow::ForgetRows() {
   log_->Clear();
   rows_.Reset();
   Rows().ResetRows(0);

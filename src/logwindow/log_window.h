@@ -65,6 +65,9 @@ struct LogWindowOptions {
   std::string caption;  // empty: "Pellow Log"
   bool readOnly = false;
   bool remembered = true;  // the place kept in KDZui.dat under LOG
+  // Told once the window has closed (a file's window is then done with: its opener lets the
+  // rows go).
+  std::function<void()> closed = {};
 };
 
 inline constexpr const char* kOpenTitle = "Open Capture";
@@ -125,6 +128,8 @@ class LogWindow {
   void OpenCapture();
   // Shows the rows of one peer only ("10.0.0.1:5000"), the window opened and brought forward.
   void FilterToPeer(const std::string& peer);
+  // Lets every row go, a read-only window's too (its file is done with once it closed).
+  void ForgetRows();
 
   // The sequences of the rows selected, in order; those gone from the log are left out.
   std::vector<std::uint64_t> SelectedSequences() const;

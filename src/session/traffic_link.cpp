@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "linktest/probe_format.h"
+
 namespace session {
+
+// The link test's largest probe is what the endpoint receives whole: a longer echo would come
+// back "too long, dropped" and count as lost.
+static_assert(linktest::kMaxProbeSize == capture::kLargestReceived);
 
 linktest::Nanos MonotonicArrival(const capture::LoggedDatagram& row) {
   return linktest::MonotonicOfWall(row.timeNs);

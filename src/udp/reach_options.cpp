@@ -1,6 +1,7 @@
 #include "udp/reach_options.h"
 
 #include <cstring>
+#include <string>
 
 namespace udp {
 namespace {
@@ -54,6 +55,11 @@ int Membership6(winsock::Winsock& ws, winsock::SOCKET s, int option, const Membe
 
 }  // namespace
 
+bool InterfaceExists(std::uint32_t index) {
+  char name[winsock::IF_NAMESIZE];
+  return winsock::if_indextoname(index, name) != nullptr;
+}
+
 std::optional<MulticastInterface> ResolveInterface(const std::string& text,
                                                    NetAddress::Family groupFamily) {
   MulticastInterface chosen;
@@ -62,8 +68,8 @@ std::optional<MulticastInterface> ResolveInterface(const std::string& text,
   if (AllDigits(text)) {
     if (text.size() > 8) return std::nullopt;
     const auto index = static_cast<winsock::u_long>(std::stoul(text));
-    // 0.0.0.n holds an index of 24 bits only.
-    if (index == 0 || index > 0xFFFFFF) return std::nullopt;
+    // 0.0.0.n holds an index of 24 bits only; an index no interface has names nothing.
+    if (index == 0 || index > 0xFFFFFF || !InterfaceExists(index)) return std::nullopt;
     chosen.index = index;
     chosen.ipv4 = IndexRecord(index);
     return chosen;
@@ -94,7 +100,11 @@ JoinOutcome JoinGroup(winsock::Winsock& ws, winsock::SOCKET s, int socketFamily,
   }
   const NetAddress::Family family =
       ipv4Group ? NetAddress::Family::kIpv4 : NetAddress::Family::kIpv6;
-  const auto on = ResolveInterface(reach.MulticastInterface, family);
+  // A group's zone ("ff12::1234%2") is the interface to join it on, unless one is given.
+  const std::string interfaceText = reach.MulticastInterface.empty() && group->ScopeId() != 0
+                                        ? std::to_string(group->ScopeId())
+                                        : reach.MulticastInterface;
+  const auto on = ResolveInterface(interfaceText, family);
   if (!on) return {std::nullopt, winsock::WSAEADDRNOTAVAIL};
   const Membership membership{*group, *on};
   const int error = ipv4Group ? Membership4(ws, s, winsock::IP_ADD_MEMBERSHIP, membership)

@@ -18,6 +18,9 @@ struct MulticastInterface {
   winsock::u_long index = 0;  // 0 for the default
 };
 
+// Whether this host has an interface of that index.
+bool InterfaceExists(std::uint32_t index);
+
 // MCASTIF for a group of the given family: empty for the default, digits for an index, a dotted
 // IPv4 address, or an interface name. Nothing when it names no interface of this host.
 std::optional<MulticastInterface> ResolveInterface(const std::string& text,

@@ -97,6 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "longer than 128"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(TargetsTextTest, AFileOfMoreTargetsThanAnAgentHoldsIsRefused) {
+  std::string text;
+  for (std::size_t i = 0; i <= kMaxTargets; ++i) {
+    text += "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ":7\n";
+  }
+  const auto parsed = ParseTargetsText(text);
+  ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+  EXPECT_EQ(std::get<std::string>(parsed), "line " + std::to_string(kMaxTargets + 1) +
+                                               ": more than " + std::to_string(kMaxTargets) +
+                                               " targets");
+}
+
 TEST(TargetsTextTest, AnEmptyFileHasNoTargets) {
   const auto parsed = ParseTargetsText("# nothing yet\n\n");
   ASSERT_TRUE(std::holds_alternative<std::vector<TargetSpec>>(parsed));

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "capture/row_text.h"
 #include "support/app_copy.h"
 #include "support/loopback_peer.h"
+#include "support/private_network.h"
 #include "support/temp_folder.h"
 
 namespace app {
@@ -350,6 +353,44 @@ TEST(TrafficSettingsTest, AnUnreadableExDatIsNotWrittenOver) {
   EXPECT_FALSE(copy.app.SaveExtraSettings().Ok());
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(TempFolder::ReadBytes(path), "CAPTUREALL\r\nFUTURE\tkey\r\n");
+}
+
+// The UDP line's RcvbufErrors in /proc/net/snmp of this thread's network.
+std::uint64_t ReceiveBufferErrors() {
+  std::ifstream snmp("/proc/thread-self/net/snmp");
+  std::string names;
+  std::string values;
+  while (std::getline(snmp, names) && std::getline(snmp, values)) {
+    if (names.rfind("Udp: ", 0) != 0) continue;
+    std::istringstream n(names);
+    std::istringstream v(values);
+    std::string name;
+    std::string value;
+    while (n >> name && v >> value) {
+      if (name == "RcvbufErrors") return std::stoull(value);
+    }
+  }
+  return 0;
+}
+
+// Capture all off, a 100 ms tick, a burst of 20,000 datagrams nobody reads in time: the count of
+// datagrams the system dropped that the log shows is the rise of the kernel's own count, in a
+// network where no other socket counts.
+TEST(TrafficSystemDropsTest, TheLogShowsWhatTheSystemDroppedOnTheOneReadPerTickPath) {
+  const bool ran = testing_support::RunInPrivateNetwork([] {
+    ServerTraffic server(Reading::kOnePerTick);
+    ASSERT_TRUE(server.started);
+    const std::uint64_t before = ReceiveBufferErrors();
+    LoopbackPeer peer;
+    const std::string bytes(64, 'd');
+    for (int n = 0; n < 20'000; ++n) ASSERT_TRUE(server.Send(peer, bytes));
+    const std::uint64_t rise = ReceiveBufferErrors() - before;
+    server.Tick();
+    EXPECT_GT(rise, 0u);
+    EXPECT_EQ(server.Rows().Counts().droppedBySystem, rise);
+    EXPECT_EQ(server.Rows().Kept(), 1u);  // one read a tick, as ever
+  });
+  if (!ran) GTEST_SKIP() << "no network of the test's own: that needs CAP_SYS_ADMIN";
 }
 
 }  // namespace

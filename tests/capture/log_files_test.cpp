@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "capture/endpoint_details.h"
 #include "capture/endpoint_socket.h"
 #include "capture/log_fixture.h"
+#include "capture/packet_synthesis.h"
 #include "capture/pcap_file.h"
 #include "capture/row_text.h"
 #include "support/loopback_peer.h"
@@ -139,6 +141,49 @@ TEST_F(SavedTrafficTest, PcapReadBackByLibpcapHoldsThePacketsAsTheyWere) {
     }
   }
 }
+
+struct CutCase {
+  const char* name;
+  bool ipv6;
+  std::uint32_t length;    // the real length
+  std::uint16_t checksum;  // what the UDP checksum field holds; 1 for "a real sum"
+};
+
+class CutChecksum : public testing::TestWithParam<CutCase> {};
+
+// A datagram kept whole has its real checksum; one cut at 2048 bytes has none to give: 0 for
+// IPv4, and 0xFFFF for IPv6, which forbids 0.
+TEST_P(CutChecksum, ACutDatagramsChecksumIsOneTheFamilyAllows) {
+  const CutCase& c = GetParam();
+  DatagramLog log;
+  const std::string bytes(std::min<std::uint32_t>(c.length, kLargestReceived), 'c');
+  NewDatagram row = testing_rows::Incoming(1, bytes);
+  row.length = c.length;
+  if (c.ipv6) {
+    winsock::Ipv6Bytes peer{0x20, 0x01, 0x0d, 0xb8};
+    peer[15] = 1;
+    winsock::Ipv6Bytes local = peer;
+    local[15] = 2;
+    row.peer = udp::NetAddress::Ipv6(peer, 5000);
+    row.local = udp::NetAddress::Ipv6(local, 12345);
+  }
+  const SynthesizedPacket packet = SynthesizePacket(log.Row(log.Append(row)));
+  const std::size_t udp = c.ipv6 ? 40 : 20;
+  const std::uint32_t field = Word(packet.bytes, udp + 6);
+  if (c.checksum == 1) {
+    EXPECT_NE(field, 0u);
+    EXPECT_NE(field, 0xFFFFu);
+  } else {
+    EXPECT_EQ(field, c.checksum);
+  }
+  EXPECT_EQ(packet.wireLength, udp + 8 + c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutChecksum,
+    testing::Values(CutCase{"ipv4_whole", false, 100, 1}, CutCase{"ipv4_cut", false, 3000, 0},
+                    CutCase{"ipv6_whole", true, 100, 1}, CutCase{"ipv6_cut", true, 3000, 0xFFFF}),
+    [](const testing::TestParamInfo<CutCase>& row) { return std::string(row.param.name); });
 
 // One line per packet as tshark prints its fields, or nothing when tshark is not there.
 std::optional<std::vector<std::string>> TsharkFields(const std::string& path) {

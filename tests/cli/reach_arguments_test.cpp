@@ -38,12 +38,12 @@ TEST(ReachArguments, GivenOnesStandInForTheBases) {
   base.MulticastInterface = "eth0";
   base.MulticastTtl = 5;
   const auto reach =
-      Read({"--broadcast", "-j", "ff12::1", "--iface=2", "--ttl", "0", "--no-loop"}, base);
+      Read({"--broadcast", "-j", "ff12::1", "--iface=1", "--ttl", "0", "--no-loop"}, base);
   ASSERT_TRUE(reach) << reach.Text();
   EXPECT_TRUE(reach->Broadcast);
   EXPECT_EQ(reach->MulticastGroup, "ff12::1");
   EXPECT_TRUE(reach->Ipv6) << "an IPv6 group needs the IPv6 socket";
-  EXPECT_EQ(reach->MulticastInterface, "2");
+  EXPECT_EQ(reach->MulticastInterface, "1");  // the loopback's index, there on every host
   EXPECT_EQ(reach->EffectiveTtl(), 0) << "--ttl 0 keeps the datagrams on this host";
   EXPECT_TRUE(reach->MulticastNoLoop);
 }
@@ -60,7 +60,9 @@ TEST(ReachArguments, ValuesThatAreNoneAreRefusedWithTheirReason) {
            {{"--ttl", "256"}, "invalid TTL '256' for --ttl (0 to 255)"},
            {{"--ttl", "-1"}, "invalid TTL '-1' for --ttl (0 to 255)"},
            {{"--ttl", "1x"}, "invalid TTL '1x' for --ttl (0 to 255)"},
-           {{"--iface="}, "--iface needs an interface"}}) {
+           {{"--iface="}, "--iface needs an interface"},
+           {{"--join", "ff12::1234%99999"}, "no interface with index 99999"},
+           {{"--join", "ff12::1", "--iface", "99999"}, "no interface with index 99999"}}) {
     const auto reach = Read(row.arguments);
     ASSERT_FALSE(reach) << row.arguments[0];
     EXPECT_EQ(reach.Text(), row.reason);
@@ -70,11 +72,13 @@ TEST(ReachArguments, ValuesThatAreNoneAreRefusedWithTheirReason) {
 TEST(ReachArguments, GroupOptionsGoWithAGroupOnly) {
   const auto reach = Read({"--ttl", "3"});
   ASSERT_TRUE(reach);
-  EXPECT_EQ(GroupOptionsMisused(*reach, *udp::NetAddress::ParseHost("239.1.2.3")), "");
-  EXPECT_EQ(GroupOptionsMisused(*reach, *udp::NetAddress::ParseHost("10.0.0.1")),
+  EXPECT_TRUE(GroupOptionsFit(*reach, *udp::NetAddress::ParseHost("239.1.2.3")).Ok());
+  const Checked<bool> misused = GroupOptionsFit(*reach, *udp::NetAddress::ParseHost("10.0.0.1"));
+  EXPECT_FALSE(misused.Ok());
+  EXPECT_EQ(misused.Text(),
             "--iface, --ttl and --no-loop are for a HOST that is a multicast group, not 10.0.0.1");
-  EXPECT_EQ(GroupOptionsMisused(*Read({"--broadcast"}), *udp::NetAddress::ParseHost("10.0.0.1")),
-            "");
+  EXPECT_TRUE(
+      GroupOptionsFit(*Read({"--broadcast"}), *udp::NetAddress::ParseHost("10.0.0.1")).Ok());
 }
 
 }  // namespace

@@ -556,9 +556,15 @@ TEST_F(LogViewsTest, OpenReadsACaptureIntoAReadOnlyLogWindowOfItsOwn) {
   run.driver.Ctrl('r');
   ASSERT_TRUE(opened.RatesWindow().Form().Visible());
   EXPECT_FALSE(opened.RatesWindow().Design().RatesPlot.Series()[0].points.empty());
-  // Not remembered: KDZui.dat knows only the endpoint's log.
+  // Not remembered: KDZui.dat knows only the endpoint's log. Closed, the file is done with:
+  // its other windows close and its rows and figures are let go.
   file.Close();
   EXPECT_EQ(run.program.Placement().Of(settings::ToolWindow::Log).Left, std::nullopt);
+  EXPECT_FALSE(opened.PeersWindow().Form().Visible());
+  EXPECT_FALSE(opened.RatesWindow().Form().Visible());
+  EXPECT_EQ(opened.Log().Kept(), 0u);
+  EXPECT_EQ(opened.Log().RowsKept(), capture::kFewestRowsKept);
+  EXPECT_TRUE(Log().Form().Visible()) << "the endpoint's log stays";
 
   // A file that is no capture says why, and opens nothing.
   const std::string text = folder.Path("notes.pcap");

@@ -97,6 +97,15 @@ class Form {
   Twips ScaleHeight() const;
   // The normal client area (the outer size follows).
   void SetClientSize(Twips width, Twips height);
+  // The smallest client area the form's arrangement keeps whole (0: any). Where the window is
+  // smaller (cut to a small screen, or made so), the view lets the operator scroll to the rest
+  // rather than squeeze it. The client area itself, and with it the controls' places, stay.
+  void SetContentMinimum(Twips width, Twips height) {
+    contentWidth_ = width;
+    contentHeight_ = height;
+  }
+  Twips ContentMinimumWidth() const { return contentWidth_; }
+  Twips ContentMinimumHeight() const { return contentHeight_; }
   // The client area while maximised, as the window shows it; the normal placement stays.
   void SetMaximizedClientSize(Twips width, Twips height);
   const FrameMeasures& Frame() const { return frame_; }
@@ -188,6 +197,7 @@ class Form {
   WindowState windowState_ = WindowState::Normal;
   Twips left_ = 0, top_ = 0, clientWidth_ = 0, clientHeight_ = 0;
   Twips maximizedWidth_ = 0, maximizedHeight_ = 0;  // 0: not known, the normal area counts
+  Twips contentWidth_ = 0, contentHeight_ = 0;
   FrameMeasures frame_;
   mutable std::uintptr_t nativeHandle_ = 0;
   std::function<std::uintptr_t()> nativeHandleSource_;

@@ -8,7 +8,11 @@
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/forms/window_system.h"
 #include "platform/qt/menu_bar_style.h"
@@ -34,8 +38,19 @@ constexpr int kSettleMs = 300;
 }  // namespace
 
 FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdges& expectedFrame)
-    : form_(&form), metrics_(metrics), client_(new QWidget(this)), frame_(expectedFrame) {
-  setCentralWidget(client_);
+    : form_(&form),
+      metrics_(metrics),
+      scroll_(new QScrollArea(this)),
+      client_(new QWidget),
+      frame_(expectedFrame) {
+  // Without a frame and with no bar in use the scrolling area shows the client exactly where it
+  // would lie alone: a window whose controls fit looks as it always has.
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->setWidgetResizable(false);
+  scroll_->setWidget(client_);
+  scroll_->installEventFilter(this);
+  setCentralWidget(scroll_);
   client_->setFocusPolicy(Qt::NoFocus);
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
@@ -203,7 +218,27 @@ bool FormWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
+void FormWindow::FitContent() {
+  const QSize area = scroll_->size();
+  const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  // What the form's arrangement needs to keep its controls whole; a window at least that large
+  // shows its client as it always has, with no bar.
+  const QRect least =
+      metrics_.ToPixels(0, 0, form_->ContentMinimumWidth(), form_->ContentMinimumHeight());
+  const QSize needed(least.width(), least.height());
+  // A bar in one direction takes room from the other, which may then need its own bar too.
+  int width = area.width();
+  int height = area.height();
+  for (int pass = 0; pass < 2; ++pass) {
+    if (needed.height() > height) width = area.width() - bar;
+    if (needed.width() > width) height = area.height() - bar;
+  }
+  const QSize size(std::max(width, needed.width()), std::max(height, needed.height()));
+  if (client_->size() != size) client_->resize(size);
+}
+
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_ && event->type() == QEvent::Resize) FitContent();
   if (watched == windowHandle() && event->type() == QEvent::Expose) ScreenGeometryChanged();
   // Esc in a menu of the bar closes it and leaves the bar, as the desktop's own menus do: Qt
   // would keep the bar armed, and the next arrow key would open a menu again instead of reaching

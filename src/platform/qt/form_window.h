@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QScrollArea;
 
 namespace qtview {
 
@@ -29,8 +30,13 @@ class FormWindow : public QMainWindow {
   // Whether the form has shown once: the view makes the widgets of its controls from then on.
   bool Realized() const { return realized_; }
   void SetRealized() { realized_ = true; }
-  // The client area: the parent of the controls' widgets.
+  // The client area: the parent of the controls' widgets. It lies in a scrolling area: where the
+  // window is smaller than its form's content minimum (a window cut to a small screen's work
+  // area), the operator scrolls to the controls instead of losing them.
   QWidget* Client() const { return client_; }
+  // The client sized again: the scrolling area's size, or the form's content minimum where that
+  // is larger.
+  void FitContent();
 
   void ApplyFormProperty(forms::Property property);
   // A menu item was created: the menu bar is laid out again.
@@ -68,6 +74,7 @@ class FormWindow : public QMainWindow {
   bool realized_ = false;
   bool watchingHandle_ = false;
   const Metrics& metrics_;
+  QScrollArea* scroll_;
   QWidget* client_;
   int applying_ = 0;  // the model's geometry is being applied: size and place reports are ours
   FrameEdges frame_;  // assumed until the shown window is measured

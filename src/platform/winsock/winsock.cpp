@@ -302,7 +302,7 @@ int Winsock::WSAStartup(std::uint16_t wVersionRequested, WSADATA* lpWSAData) {
   CopyText(lpWSAData->szDescription, "Windows Sockets 1.1 over POSIX sockets");
   CopyText(lpWSAData->szSystemStatus, "Running");
   lpWSAData->iMaxSockets = 0x7FFF;
-  lpWSAData->iMaxUdpDg = 65507;
+  lpWSAData->iMaxUdpDg = kMaxUdpDatagram;
   lpWSAData->lpVendorInfo = nullptr;
   const std::lock_guard lock(state_->mutex);
   ++state_->startups;

@@ -27,6 +27,9 @@ using u_long = std::uint32_t;
 
 inline constexpr SOCKET INVALID_SOCKET = ~SOCKET{0};
 inline constexpr int SOCKET_ERROR = -1;
+// The most one IPv4 UDP datagram carries (65535 less the IP and UDP headers): WSADATA's
+// iMaxUdpDg, and the largest payload pellow-cli sends.
+inline constexpr unsigned short kMaxUdpDatagram = 65507;
 
 inline constexpr int AF_INET = 2;
 inline constexpr int SOCK_DGRAM = 2;

@@ -5,7 +5,9 @@ pixels and at QT_SCALE_FACTOR=2 on 1920 x 1080 (a work area of 960 x 540 logical
 the link test, the network setup, the system setup editor and the set picker open by keys wholly
 on the screen, measured as the operator sees them (the outer rectangle, the manager's frame
 included). And a main window remembered far taller than the screen (MAINUIH 32767 on 1280 x 1024)
-opens no taller than the screen, and the exit writes that height back.
+opens no taller than the screen, and the exit writes that height back. Where the link test is cut
+below its design (at 2x), its content scrolls instead of squeezing the plot: the mouse wheel over it
+moves what it shows, and its status line shows when it opens.
 
 Every wait is bounded and tied to the copy under test.
 
@@ -14,7 +16,9 @@ Usage: fits_screen_check.py --wm openbox|none <path of the program file>
 
 import argparse
 import os
+import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -23,11 +27,14 @@ sys.path.insert(0, HERE)
 from pellow_session import (Checks, Copies, XServer, crlf_lines, focus, free_port, keys,  # noqa: E402
                             read, wait_for_window, wait_until_gone)
 from window_places_check import TWIPS, end, placement, settled_outer  # noqa: E402
+import x_screenshot  # noqa: E402
 
 check = Checks()
-# name, screen, extra environment
-SCREENS = [("800x600", (800, 600), {}),
-           ("2x on 1920x1080", (1920, 1080), {"QT_SCALE_FACTOR": "2"})]
+# name, screen, extra environment, whether the link test is cut below its design there
+SCREENS = [("800x600", (800, 600), {}, False),
+           ("2x on 1920x1080", (1920, 1080), {"QT_SCALE_FACTOR": "2"}, True)]
+LINK_TEST = "Pellow Link Test"
+STATUS_COLOUR = (0, 0, 128)  # the link test's status line
 # title, keys on the main window that open it, keys on it that close it
 WINDOWS = [("Pellow Log", ["alt+l"], ["Escape"]),
            ("Pellow Link Test", ["alt+k", "t"], ["Escape"]),
@@ -46,6 +53,24 @@ def on_screen(rect, screen):
     return x >= 0 and y >= 0 and x + w <= screen[0] and y + h <= screen[1]
 
 
+def scrolls_to_the_rest(name, rect):
+    """The link test as it opens shows its status line; the wheel over it moves its content."""
+    before = x_screenshot.grab(rect)[2]
+    check(any(STATUS_COLOUR == tuple(row[i:i + 3]) for row in before
+              for i in range(0, len(row), 3)),
+          f"{name}: the link test shows its status line as it opens")
+    x, y, w, h = rect
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h * 3 // 4)], check=True)
+    after = before
+    for _ in range(20):  # bounded: the wheel's clicks, each a few lines down
+        subprocess.run(["xdotool", "click", "5"], check=True)
+        time.sleep(0.05)
+        after = x_screenshot.grab(rect)[2]
+        if after != before:
+            break
+    check(after != before, f"{name}: the link test cut below its design scrolls to the rest")
+
+
 def open_by_keys(main_window, title, names, process):
     focus(main_window)
     for i, name in enumerate(names):
@@ -56,7 +81,7 @@ def open_by_keys(main_window, title, names, process):
     return wait_for_window(title, process)
 
 
-def windows_fit(copies, wm, name, screen, extra):
+def windows_fit(copies, wm, name, screen, extra, cut):
     env_before = {k: os.environ.get(k) for k in extra}
     os.environ.update(extra)
     try:
@@ -75,6 +100,8 @@ def windows_fit(copies, wm, name, screen, extra):
                 rect = settled_outer(window)
                 check(rect is not None and on_screen(rect, screen),
                       f"{name}: {title!r} at {rect} lies on the screen {screen}")
+                if title == LINK_TEST and cut and rect is not None:
+                    scrolls_to_the_rest(name, rect)
                 focus(window)
                 keys(*closing)
                 check(wait_until_gone(title, process), f"{name}: {title!r} closes by keys")
@@ -113,8 +140,8 @@ def main():
     args = parser.parse_args()
     wm = None if args.wm == "none" else args.wm
     with Copies(args.program, "pellow-fits-") as copies:
-        for name, screen, extra in SCREENS:
-            windows_fit(copies, wm, name, screen, extra)
+        for name, screen, extra, cut in SCREENS:
+            windows_fit(copies, wm, name, screen, extra, cut)
         tall_main_window(copies, wm)
     return check.verdict()
 

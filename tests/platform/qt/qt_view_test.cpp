@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +118,49 @@ TEST_F(QtViewTest, AFormBuiltThroughTheModelShowsAsWidgetsWithItsGeometryAndText
   EXPECT_EQ(Widget<QLabel>(label)->text(), "Ready");
   send.SetVisible(false);
   EXPECT_FALSE(Widget<QPushButton>(send)->isVisible());
+}
+
+// A window smaller than its form's content minimum scrolls over the whole of it; one at least as
+// large shows its client as ever, with no bar.
+TEST_F(QtViewTest, AWindowSmallerThanItsContentScrollsToTheRestAndOneAsLargeDoesNot) {
+  struct Case {
+    const char* what;
+    forms::Twips minimumWidth, minimumHeight;
+    bool scrolls;
+  };
+  for (const Case& c :
+       {Case{"no minimum", 0, 0, false}, Case{"the client's own", 5865, 5310, false},
+        Case{"taller than the client", 0, 9000, true},
+        Case{"wider and taller", 9000, 9000, true}}) {
+    SCOPED_TRACE(c.what);
+    forms::Form& form = ShownForm("Content");
+    form.SetContentMinimum(c.minimumWidth, c.minimumHeight);
+    forms::Label& last = form.AddLabel("LastLbl");
+    last.Move(120, std::max<forms::Twips>(c.minimumHeight, 5310) - 400, 1200, 255);
+    ShowAndWait(form);
+    auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
+    const QSize client(metrics.ToPixelsX(5865), metrics.ToPixelsY(5310));
+    EXPECT_EQ(window->centralWidget()->size(), client) << "the window's client area stays";
+    auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+    ASSERT_NE(area, nullptr);
+    QWidget* content = Widget<QLabel>(last)->parentWidget();
+    EXPECT_EQ(Widget<QLabel>(last)->geometry(), Pixels(last)) << "controls keep the model's places";
+    EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.scrolls);
+    if (!c.scrolls) {
+      EXPECT_EQ(content->size(), client);
+      EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    } else {
+      EXPECT_GE(content->height(), metrics.ToPixelsY(c.minimumHeight));
+      EXPECT_GE(content->width(), metrics.ToPixelsX(c.minimumWidth));
+      EXPECT_EQ(area->horizontalScrollBar()->isVisible(), c.minimumWidth > 5865);
+      // Scrolled to the end, the last control lies wholly within what the area shows.
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      const QRect shown(Widget<QLabel>(last)->mapTo(area->viewport(), QPoint(0, 0)),
+                        Widget<QLabel>(last)->size());
+      EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.y();
+    }
+    form.Hide();
+  }
 }
 
 TEST_F(QtViewTest, AMarkupLookingDatagramShowsAsItsCharacters) {
