@@ -143,7 +143,9 @@ TEST_P(StampReflectMarks, TheAnswerCarriesTheProbesTtlAndLeavesWithItsDscp) {
 INSTANTIATE_TEST_SUITE_P(Reads, StampReflectMarks,
                          testing::Values(Case{"CaptureAll", "CAPTUREALL\r\nSTAMPREFLECT\r\n"},
                                          Case{"OneReadATick", "STAMPREFLECT\r\n"}),
-                         [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace app
