@@ -21,6 +21,9 @@ TrafficMetrics::TrafficMetrics()
                                 "Datagrams sent from the endpoint's socket, echoes included.")),
       systemDropped_(NewCounter(*registry_, "pellow_system_dropped_total",
                                 "Datagrams the system dropped before they could be read.")),
+      logDropped_(NewCounter(*registry_, "pellow_log_dropped_total",
+                             "Datagrams read but let go before they were handed on: dropped by "
+                             "the log, or not printed because the output fell behind.")),
       echoed_(NewCounter(*registry_, "pellow_echoed_total",
                          "Datagrams sent back to their sender by the echo role.")),
       echoRefused_(NewCounter(*registry_, "pellow_echo_refused_total",

@@ -1,6 +1,7 @@
 #pragma once
 // The endpoint's traffic as Prometheus counters, for `listen` and `run`: what was received and
-// sent, what the system dropped before it could be read, and the echo role's figures. No labels:
+// sent, what the system dropped before it could be read, what was read but let go before it
+// could be handed on, and the echo role's figures. No labels:
 // the peers a server hears from are many and chosen by others, so they are never series.
 
 #include <cstdint>
@@ -29,6 +30,7 @@ class TrafficMetrics {
   void SetEchoed(std::uint64_t total) { Follow(*echoed_, total); }
   void SetEchoRefused(std::uint64_t total) { Follow(*echoRefused_, total); }
   void SetSystemDropped(std::uint64_t total) { Follow(*systemDropped_, total); }
+  void SetLogDropped(std::uint64_t total) { Follow(*logDropped_, total); }
 
  private:
   static void Follow(prometheus::Counter& counter, std::uint64_t total);
@@ -38,6 +40,7 @@ class TrafficMetrics {
   prometheus::Counter* receivedBytes_;
   prometheus::Counter* sentDatagrams_;
   prometheus::Counter* systemDropped_;
+  prometheus::Counter* logDropped_;
   prometheus::Counter* echoed_;
   prometheus::Counter* echoRefused_;
 };

@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <chrono>
+
 #include "capture/endpoint_details.h"
 #include "placement/placement_file.h"
 #include "placement/window_placement.h"
@@ -75,7 +77,22 @@ Program::Program(const ApplicationServices& services)
             application_.Session().Echo(),
             linkui::LinkWindowHost{&application_.Extra(),
                                    [this] { return application_.SaveExtraSettings(); },
-                                   &application_.Placement(), services.regional}) {
+                                   &application_.Placement(), services.regional}),
+      packets_(
+          services.system, editor_, application_.Placement(),
+          packetsui::PacketsHost{&application_.EndpointTraffic(), &application_.Endpoint(),
+                                 [this] {
+                                   application_.PrepareSave();
+                                   return application_.Paths().AppDir + "PK.dat";
+                                 },
+                                 [this] { return application_.Main().TXtb().Text(); },
+                                 [] {
+                                   return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
+                                 },
+                                 [] { return capture::WallClockNow(); }}),
+      packetsEntry_(packets_.AddMenuEntry(application_.Main().Window())) {
   // The main window's Setup entry opens the system setup with no extra actions.
   application_.OpenSystemSetup = [this] { systemSetup_.OpenSystemSetup({}); };
   // The sets: read at start-up between the UDP settings and the placement file (a missing file
@@ -95,6 +112,9 @@ Program::Program(const ApplicationServices& services)
     peersWindow_.RememberPlace();
     ratesWindow_.RememberPlace();
     link_.Window().RememberPlace();
+    packets_.RememberPlace();
+    // Packets changed in a window still open are not lost at exit.
+    static_cast<void>(packets_.SaveIfChanged());
     application_.PrepareSave();
     settings::SaveUiFile(application_.Paths().UiFilePath, application_.Placement(),
                          application_.Main().Window(), application_.Regional());
@@ -103,6 +123,8 @@ Program::Program(const ApplicationServices& services)
                                                 [this] { setPicker_.QuitSet(); },
                                                 [this] { setPicker_.DeleteSet(); }});
   // Broadcast, multicast and IPv6: the main window's Network entry opens their editor.
+  router_.PlugPacketEditor(setup::PacketEditorActions{[this] { packets_.SavePacket(); },
+                                                      [this] { packets_.QuitPacket(); }});
   router_.PlugNetworkSetup(setup::NetworkSetupActions{
       [this] { networkSetup_.ApplyNetworkSetup(); }, [this] { networkSetup_.QuitNetworkSetup(); }});
   // The Link menu (added by the link role after Sets); every datagram read reaches the role, and

@@ -13,6 +13,7 @@
 #include "editor/editor_engine.h"
 #include "linkui/link_role.h"
 #include "logwindow/log_window.h"
+#include "packetsui/packets_window.h"
 #include "peerswindow/peers_window.h"
 #include "rateswindow/rates_window.h"
 #include "sets/set_picker.h"
@@ -53,6 +54,7 @@ class Program {
   forms::MenuItem& LogEntry() { return logEntry_; }
   forms::MenuItem& NetworkEntry() { return networkEntry_; }
   linkui::LinkRole& Link() { return link_; }
+  packetsui::PacketsWindow& Packets() { return packets_; }
 
  private:
   Application application_;
@@ -72,6 +74,9 @@ class Program {
   std::vector<std::unique_ptr<OpenedCapture>> opened_;
   forms::MenuItem& networkEntry_;
   linkui::LinkRole link_;
+  // After the Link menu: the packets window's entry comes next on the menu bar.
+  packetsui::PacketsWindow packets_;
+  forms::MenuItem& packetsEntry_;
 };
 
 }  // namespace app

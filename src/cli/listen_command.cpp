@@ -332,6 +332,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
         log.NoteSystemDrops(*drops);
       }
       metrics.SetSystemDropped(log.Counts().droppedBySystem);
+      metrics.SetLogDropped(log.Counts().droppedByLog + summary.Unprinted());
       nextDropRead = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     }
     output.HandOverIfDue();

@@ -212,17 +212,13 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
     return ExitStatus::kSocketFailure;
   }
-  const Checked<udp::NetAddress> address =
-      ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
-  if (!address) {
-    err.Line(kPrefix + address.Text());
+  const Checked<udp::NetAddress> resolved =
+      ResolveTarget(services.sockets, options.host, options.port, options.reach);
+  if (!resolved) {
+    err.Line(kPrefix + resolved.Text());
     return ExitStatus::kUsage;
   }
-  const udp::NetAddress target = address->WithPort(options.port);
-  if (const Checked<bool> fit = GroupOptionsFit(options.reach, target); !fit) {
-    err.Line(kPrefix + fit.Text());
-    return ExitStatus::kUsage;
-  }
+  const udp::NetAddress target = *resolved;
   const auto opened =
       DatagramSocket::OpenToward(services.sockets, target, options.fromPort, options.reach);
   if (!opened) {

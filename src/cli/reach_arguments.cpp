@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "cli/host_address.h"
 #include "udp/reach_options.h"
 
 namespace cli {
@@ -79,6 +80,16 @@ Checked<bool> GroupOptionsFit(const udp::ReachSettings& reach, const udp::NetAdd
       "--iface, --ttl and --no-loop are for a HOST that is a multicast group, not " +
           target.HostText(),
       0, result::FailureKind::kUsage);
+}
+
+Checked<udp::NetAddress> ResolveTarget(winsock::Winsock& sockets, const std::string& host,
+                                       std::uint16_t port, const udp::ReachSettings& reach) {
+  const Checked<udp::NetAddress> address = ResolveAddress(sockets, host, "HOST", reach.Ipv6);
+  if (!address)
+    return Checked<udp::NetAddress>::Fail(address.Text(), 0, result::FailureKind::kUsage);
+  const udp::NetAddress target = address->WithPort(port);
+  if (const Checked<bool> fit = GroupOptionsFit(reach, target); !fit) return fit.Error();
+  return target;
 }
 
 std::string ReachNote(const udp::ReachSettings& reach, const udp::NetAddress& target) {

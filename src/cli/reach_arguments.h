@@ -8,6 +8,7 @@
 
 #include "cli/checked.h"
 #include "cli/option_parser.h"
+#include "platform/winsock/winsock.h"
 #include "udp/net_address.h"
 #include "udp/reach_settings.h"
 
@@ -38,6 +39,12 @@ udp::ReachSettings ReachToward(udp::ReachSettings reach, const udp::NetAddress& 
 // Whether the group options (--iface, --ttl, --no-loop) can go with target: they can when none
 // was given or it is a multicast group; else the reason.
 Checked<bool> GroupOptionsFit(const udp::ReachSettings& reach, const udp::NetAddress& target);
+
+// The prologue send and probe share: HOST resolved (with --ipv6, of either family) and the port
+// put to it, the group options refused unless it is a group. The reason (a usage fault) when
+// either fails. Winsock must be started.
+Checked<udp::NetAddress> ResolveTarget(winsock::Winsock& sockets, const std::string& host,
+                                       std::uint16_t port, const udp::ReachSettings& reach);
 
 // " (broadcast)", " (group 239.1.2.3, TTL 1)" and the like for the status line of a socket
 // that uses reach options toward target; empty when none was given.

@@ -231,6 +231,7 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
     metrics.SetEchoed(endpoint.Echo().Echoed());
     metrics.SetEchoRefused(endpoint.Echo().Refused());
     metrics.SetSystemDropped(traffic.Log().Counts().droppedBySystem);
+    metrics.SetLogDropped(traffic.Log().Counts().droppedByLog);
     output.HandOverIfDue();
     if (printer.CountReached()) {
       reason = EndReason::kCount;

@@ -175,17 +175,13 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     }
     savedPayload = *made;
   }
-  const Checked<udp::NetAddress> address =
-      ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
-  if (!address) {
-    err.Line(kPrefix + address.Text());
+  const Checked<udp::NetAddress> target =
+      ResolveTarget(services.sockets, options.host, options.port, options.reach);
+  if (!target) {
+    err.Line(kPrefix + target.Text());
     return ExitStatus::kUsage;
   }
-  const udp::NetAddress targetPeer = address->WithPort(options.port);
-  if (const Checked<bool> fit = GroupOptionsFit(options.reach, targetPeer); !fit) {
-    err.Line(kPrefix + fit.Text());
-    return ExitStatus::kUsage;
-  }
+  const udp::NetAddress targetPeer = *target;
   packets::PayloadTemplate payloadTemplate = packets::PayloadTemplate::Fixed({});
   if (savedPayload) {
     payloadTemplate = *savedPayload;
@@ -312,7 +308,11 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     };
     PacedLoop loop;
     loop.sendDue = [&](std::int64_t nowNs) {
+      // A duration ends on the clock: a sender that could not keep up stops there all the same,
+      // and its summary's mean rate shows the shortfall.
+      // What was due inside it still goes, one batch at most.
       sender.SendDue(nowNs, capture::WallClockNow());
+      if (limit.durationNs && nowNs - startNs >= *limit.durationNs) return false;
       return !sender.Finished() && !countReached;
     };
     loop.nextDueNs = [&] { return sender.NextDueNs(); };

@@ -23,6 +23,7 @@ class TrafficSummary {
   }
   void CountTooLong() { ++tooLong_; }
   void CountUnprinted(std::uint64_t datagrams) { unprinted_ += datagrams; }
+  std::uint64_t Unprinted() const { return unprinted_; }
   void SetLost(std::uint64_t bySystem, std::uint64_t byLog) {
     systemDropped_ = bySystem;
     logDropped_ = byLog;

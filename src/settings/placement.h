@@ -15,7 +15,9 @@ namespace settings {
 inline constexpr int16_t kSystemSetupKind = 0;
 inline constexpr int16_t kSetsKind = 1;
 inline constexpr int16_t kNetworkSetupKind = 2;
-inline constexpr std::size_t kEditorKinds = 3;
+// The packet editor of the packets window, kind 3: its lines ("PE_EW", ...) likewise.
+inline constexpr int16_t kPacketEditorKind = 3;
+inline constexpr std::size_t kEditorKinds = 4;
 
 // A member of 0 means nothing is remembered for it. Only members above 0 are applied to a window
 // or written to the file; members of 0 or below stay in memory and are otherwise ignored.
@@ -47,11 +49,11 @@ struct MainWindowPlacement {
 // under a key prefix of its own, its lines (prefix and "H", "W", "T", "L") written only once the
 // file had them or the window has been shown, so a placement file of a copy that never opened one
 // stays exactly as it was.
-enum class ToolWindow { LinkTest = 0, Log = 1, Peers = 2, Rates = 3 };
-inline constexpr std::size_t kToolWindowCount = 4;
+enum class ToolWindow { LinkTest = 0, Log = 1, Peers = 2, Rates = 3, Packets = 4 };
+inline constexpr std::size_t kToolWindowCount = 5;
 // The key prefix of each, by ToolWindow.
 inline constexpr std::array<const char*, kToolWindowCount> kToolWindowPrefixes{"LT", "LOG", "PEERS",
-                                                                               "RATES"};
+                                                                               "RATES", "PK"};
 
 // A tool window's outer measures as the file gave them or as the window was last left (the last
 // line of each key wins, 0 and negative values as read), kept and written as the main window's
@@ -70,9 +72,10 @@ struct ToolWindowPlacement {
 struct Placement {
   std::array<PlacementEntry, kEditorKinds> PlacementTable{};  // indexed by EditorKind
   int16_t EditorKind = kSystemSetupKind;  // whose editor or picker is in use: 0, 1 or 2
-  std::array<std::string, kEditorKinds> KindNames{"SD", "DS", "EX"};  // key prefixes of its lines
-  MainWindowPlacement MainWindow;                                     // filled by LoadUiFile
-  std::array<ToolWindowPlacement, kToolWindowCount> ToolWindows{};    // by ToolWindow
+  std::array<std::string, kEditorKinds> KindNames{"SD", "DS", "EX",
+                                                  "PE"};            // key prefixes of its lines
+  MainWindowPlacement MainWindow;                                   // filled by LoadUiFile
+  std::array<ToolWindowPlacement, kToolWindowCount> ToolWindows{};  // by ToolWindow
 
   ToolWindowPlacement& Of(ToolWindow window) { return ToolWindows[static_cast<int>(window)]; }
   const ToolWindowPlacement& Of(ToolWindow window) const {

@@ -53,6 +53,15 @@ void EditorActionRouter::EditorAction(const std::string& word) {
         NoAction(word);
       }
       break;
+    case settings::kPacketEditorKind:
+      if (word == "Save") {
+        RunOr(packetEditor_.SavePacket, word);
+      } else if (word == "Quit") {
+        RunOr(packetEditor_.QuitPacket, word);
+      } else {
+        NoAction(word);
+      }
+      break;
     default:
       break;
   }

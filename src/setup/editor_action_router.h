@@ -5,6 +5,7 @@
 //   kind 0, the system setup:  "Save" ApplySystemSetup, "Quit" QuitSystemSetup, else NoAction
 //   kind 1, the sets:          "Save", "Quit", "Delete" to the set editor, else NoAction
 //   kind 2, the network setup: "Save" and "Quit" to the network setup, else NoAction
+//   kind 3, a saved packet:    "Save" and "Quit" to the packets window, else NoAction
 //   any other kind:            nothing
 
 #include <functional>
@@ -35,6 +36,12 @@ struct NetworkSetupActions {
   std::function<void()> QuitNetworkSetup;
 };
 
+// The packet editor's procedures. One left empty takes its word like NoAction.
+struct PacketEditorActions {
+  std::function<void()> SavePacket;
+  std::function<void()> QuitPacket;
+};
+
 class EditorActionRouter {
  public:
   // The editor kind in use is read from `placement` at every word.
@@ -50,12 +57,15 @@ class EditorActionRouter {
   void PlugSetEditor(SetEditorActions actions) { setEditor_ = std::move(actions); }
   // Plugs in the network setup; until then its words do nothing.
   void PlugNetworkSetup(NetworkSetupActions actions) { networkSetup_ = std::move(actions); }
+  // Plugs in the packet editor; until then its words do nothing.
+  void PlugPacketEditor(PacketEditorActions actions) { packetEditor_ = std::move(actions); }
 
  private:
   const settings::Placement* placement_;
   SystemSetup* systemSetup_;
   SetEditorActions setEditor_;
   NetworkSetupActions networkSetup_;
+  PacketEditorActions packetEditor_;
 };
 
 }  // namespace setup

@@ -348,10 +348,12 @@ def check_listen_and_run_metrics(work):
             values = {name: series(text, name).get("") for name in
                       ["pellow_received_datagrams_total", "pellow_received_bytes_total",
                        "pellow_sent_datagrams_total", "pellow_system_dropped_total",
-                       "pellow_echoed_total", "pellow_echo_refused_total"]}
+                       "pellow_log_dropped_total", "pellow_echoed_total",
+                       "pellow_echo_refused_total"]}
             check(values == {"pellow_received_datagrams_total": 50,
                              "pellow_received_bytes_total": 50 * 64,
                              "pellow_sent_datagrams_total": 50, "pellow_system_dropped_total": 0,
+                             "pellow_log_dropped_total": 0,
                              "pellow_echoed_total": 50, "pellow_echo_refused_total": 0},
                   f"listen's counters, without labels: {values}")
     # What the system drops while the listener cannot read (stopped) shows in the scrape as in
@@ -372,13 +374,14 @@ def check_listen_and_run_metrics(work):
             while time.monotonic() < deadline:
                 text = scrape(url)
                 values = {name: series(text, name).get("") for name in
-                          ["pellow_received_datagrams_total", "pellow_system_dropped_total"]}
+                          ["pellow_received_datagrams_total", "pellow_system_dropped_total",
+                           "pellow_log_dropped_total"]}
                 if sum(v or 0 for v in values.values()) >= flood:
                     break
                 time.sleep(0.2)
             check(values["pellow_system_dropped_total"] > 0 and
                   sum(values.values()) == flood,
-                  f"every datagram of the flood read or dropped by the system: {values}")
+                  f"every datagram of the flood read, or dropped by the system or the log: {values}")
             listen.signal(signal.SIGINT)
             check(listen.finish() == 0, "listen ends")
             summary = json.loads(listen.err[-1]) if listen.err else {}

@@ -76,8 +76,8 @@ TEST_F(LogWindowTest, OpensByAltLBesideAnEnabledMainWindowWithWhatCameSinceStart
   // The entries the main window always had come first, the new ones after them.
   std::vector<std::string> bar;
   for (const forms::MenuItem* entry : run.Main().MenuBar()) bar.push_back(entry->Caption());
-  EXPECT_EQ(bar,
-            (std::vector<std::string>{"E&xit", "&Setup", "Se&ts", "&Log", "&Network", "Lin&k"}));
+  EXPECT_EQ(bar, (std::vector<std::string>{"E&xit", "&Setup", "Se&ts", "&Log", "&Network", "Lin&k",
+                                           "&Packets"}));
   Receive({"one", "two"});
   EXPECT_FALSE(Log().Form().Visible());
   OpenByKeys();

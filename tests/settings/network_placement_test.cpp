@@ -44,7 +44,7 @@ TEST(NetworkPlacement, TheCurrentEntryFollowsTheKindAndAnUnknownKindIsTheSystemS
   placement.EditorKind = kNetworkSetupKind;
   placement.Current().EditorLeft = 42;
   EXPECT_EQ(placement.PlacementTable[kNetworkSetupKind].EditorLeft, 42);
-  placement.EditorKind = 3;
+  placement.EditorKind = 4;  // a kind no editor has
   placement.Current().EditorLeft = 17;
   placement.EditorKind = -1;
   placement.Current().EditorTop = 18;

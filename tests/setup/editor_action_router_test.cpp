@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"SetsSave", 1, "Save", "SaveSet"}, RouteCase{"SetsQuit", 1, "Quit", "QuitSet"},
         RouteCase{"SetsDelete", 1, "Delete", "DeleteSet"},
         RouteCase{"SetsUpperCaseQuit", 1, "QUIT", ""}, RouteCase{"SetsOtherWord", 1, "Print", ""},
-        RouteCase{"OtherKindSave", 3, "Save", ""}, RouteCase{"NegativeKindQuit", -1, "Quit", ""}),
+        RouteCase{"OtherKindSave", 4, "Save", ""}, RouteCase{"NegativeKindQuit", -1, "Quit", ""}),
     [](const ::testing::TestParamInfo<RouteCase>& row) { return std::string(row.param.name); });
 
 TEST(RouterUnpluggedTest, SetWordsDoNothingUntilTheSetEditorIsPluggedIn) {

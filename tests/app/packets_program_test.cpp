@@ -1,0 +1,216 @@
+// The packets window in the whole program on the headless driver: opened with Alt+P, packets made
+// in the record editor, sent once with Enter and at a rate with Ctrl+R, PK.dat written only after
+// a change and the window's place only once shown.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/program.h"
+#include "packetsui/packets_window.h"
+#include "support/app_copy.h"
+
+namespace app {
+namespace {
+
+using testing_support::LoopbackPeer;
+using testing_support::TempFolder;
+
+struct ProgramCopy : testing_support::FolderServices {
+  ProgramCopy() {
+    WriteSettings(testing_support::ServerFile(testing_support::RandomPort(), 50));
+    started = program.Start();
+  }
+  Program program{InFolder()};
+  bool started = false;
+
+  packetsui::PacketsWindow& Packets() { return program.Packets(); }
+  std::string Status() { return Packets().Design().statusLbl.Caption(); }
+  bool Exists(const char* name) { return std::filesystem::exists(folder.Path(name)); }
+  void OpenPackets() {
+    driver.System().Activate(program.App().Main().Window());
+    driver.Alt('p');
+  }
+  // The record editor's boxes and check boxes by row, as New or Edit filled them.
+  forms::TextBox& Box(int row) {
+    editor::EditorEngine& engine = program.Editor();
+    return engine.EditTB()[engine.FieldTable()[static_cast<std::size_t>(row)].ControlIndex];
+  }
+  forms::CheckBox& Check(int row) {
+    editor::EditorEngine& engine = program.Editor();
+    return engine.EditChk()[engine.FieldTable()[static_cast<std::size_t>(row)].ControlIndex];
+  }
+  void SaveEditor() { driver.Click(program.Editor().ActCMD()[0]); }
+  void NewPacket(const std::string& name, const std::string& to, const std::string& data,
+                 bool macros = false) {
+    driver.Ctrl('n');
+    ASSERT_TRUE(program.Editor().KDZ_Edit().Visible());
+    Box(0).SetText(name);
+    Box(1).SetText(to);
+    Box(2).SetText(data);
+    if (macros) Check(4).SetValue(forms::CheckValue::Checked);
+    SaveEditor();
+    ASSERT_FALSE(program.Editor().KDZ_Edit().Visible());
+  }
+  // Runs the timers on the real clock while the condition holds; false when the time ran out.
+  bool RunWhile(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      driver.Advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  void Exit() { program.App().MenuExitConfirm_Click(); }
+};
+
+TEST(PacketsProgram, WithoutPkDatAndTheWindowNeverOpenedNothingIsWritten) {
+  ProgramCopy copy;
+  ASSERT_TRUE(copy.started);
+  copy.Exit();
+  EXPECT_FALSE(copy.Exists("PK.dat"));
+  EXPECT_EQ(TempFolder::ReadBytes(copy.folder.Path("KDZui.dat")).find("PK"), std::string::npos);
+}
+
+TEST(PacketsProgram, OpenedAndClosedWithoutAChangeWritesNoPkDatButKeepsItsPlace) {
+  ProgramCopy copy;
+  copy.OpenPackets();
+  ASSERT_TRUE(copy.Packets().Form().Visible());
+  EXPECT_EQ(copy.Packets().Form().Caption(), "Pellow Packets");
+  copy.driver.Esc();
+  EXPECT_FALSE(copy.Packets().Form().Visible());
+  copy.Exit();
+  EXPECT_FALSE(copy.Exists("PK.dat"));
+  const std::string ui = TempFolder::ReadBytes(copy.folder.Path("KDZui.dat"));
+  for (const char* key : {"PKH\t", "PKW\t", "PKT\t", "PKL\t"}) {
+    EXPECT_NE(ui.find(key), std::string::npos) << key << " in " << ui;
+  }
+}
+
+TEST(PacketsProgram, ANewPacketIsSentOnceByEnterAndWrittenWhenTheWindowCloses) {
+  ProgramCopy copy;
+  LoopbackPeer peer;
+  copy.OpenPackets();
+  const std::string to = "127.0.0.1:" + std::to_string(peer.Port());
+  copy.NewPacket("Hello", to, "hi\\r\\n");
+  ASSERT_EQ(copy.Packets().Design().table.RowCount(), 1);
+  copy.driver.Enter();
+  const auto got = peer.Receive();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->bytes, "hi\r\n");
+  EXPECT_EQ(copy.Status(), "Sent Hello to " + to + ", 4 bytes.");
+  copy.driver.Esc();
+  EXPECT_EQ(TempFolder::ReadBytes(copy.folder.Path("PK.dat")),
+            "NAME\tHello\r\nTO\t" + to + "\r\nDATA\thi\\r\\n\r\n");
+}
+
+TEST(PacketsProgram, StartSendsThePacketAtTheRateUntilTheCountWithItsSequence) {
+  ProgramCopy copy;
+  LoopbackPeer peer;
+  copy.OpenPackets();
+  copy.NewPacket("Seq", "127.0.0.1:" + std::to_string(peer.Port()), "n{seq}", true);
+  copy.Packets().Design().rateTB.SetText("200");
+  copy.Packets().Design().countTB.SetText("20");
+  copy.driver.Ctrl('r');
+  EXPECT_TRUE(copy.Packets().Sending());
+  EXPECT_FALSE(copy.Packets().Design().startCmd.Enabled());
+  ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
+  for (int n = 1; n <= 20; ++n) {
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got.has_value()) << n;
+    EXPECT_EQ(got->bytes, "n" + std::to_string(n));
+  }
+  EXPECT_EQ(copy.Status().rfind("Done: sent 20 datagrams", 0), 0u) << copy.Status();
+  EXPECT_TRUE(copy.Packets().Design().startCmd.Enabled());
+}
+
+TEST(PacketsProgram, DeleteAsksFirstAndDuplicateCopiesTheRow) {
+  ProgramCopy copy;
+  copy.OpenPackets();
+  copy.NewPacket("One", "", "x");
+  copy.driver.Ctrl('d');
+  ASSERT_EQ(copy.Packets().Packets().packets.size(), 2u);
+  EXPECT_EQ(copy.Packets().Packets().packets[1].Name, "One copy");
+  copy.driver.AnswerMessage(forms::MessageResult::No);
+  copy.Packets().DeletePacket();
+  EXPECT_EQ(copy.Packets().Packets().packets.size(), 2u);
+  copy.driver.AnswerMessage(forms::MessageResult::Yes);
+  copy.Packets().DeletePacket();
+  EXPECT_EQ(copy.Packets().Packets().packets.size(), 1u);
+}
+
+TEST(PacketsProgram, AnEditKeepsTheLinesThisProgramDoesNotKnow) {
+  ProgramCopy copy;
+  TempFolder::WriteBytes(copy.folder.Path("PK.dat"),
+                         "# mine\r\nNAME\tA\r\nLATER\tkept\r\nDATA\told\r\n");
+  copy.OpenPackets();
+  ASSERT_EQ(copy.Packets().Design().table.RowCount(), 1);
+  copy.driver.Ctrl('e');
+  copy.Box(2).SetText("new");
+  copy.SaveEditor();
+  copy.driver.Esc();
+  EXPECT_EQ(TempFolder::ReadBytes(copy.folder.Path("PK.dat")),
+            "# mine\r\nNAME\tA\r\nLATER\tkept\r\nDATA\tnew\r\n");
+}
+
+// A raw-IP capture of datagrams 10 ms apart (from port 4000 to 5000), with a TCP segment between.
+std::string RawCapture(const std::vector<std::string>& payloads) {
+  const auto u32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const auto u16 = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  const auto be16 = [](std::size_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  std::string file = u32(0xA1B2C3D4) + u16(2) + u16(4) + u32(0) + u32(0) + u32(65535) + u32(101);
+  const auto frame = [&](std::uint32_t usec, int protocol, const std::string& transport) {
+    std::string ip = std::string("\x45\x00", 2) + be16(20 + transport.size()) +
+                     std::string("\x00\x01\x00\x00\x40", 5) + static_cast<char>(protocol) +
+                     std::string("\x00\x00\x7f\x00\x00\x01\x7f\x00\x00\x01", 10) + transport;
+    file += u32(1'700'000'000) + u32(usec) + u32(static_cast<std::uint32_t>(ip.size())) +
+            u32(static_cast<std::uint32_t>(ip.size())) + ip;
+  };
+  std::uint32_t usec = 0;
+  for (const std::string& payload : payloads) {
+    frame(usec, 17, be16(4000) + be16(5000) + be16(8 + payload.size()) + be16(0) + payload);
+    frame(usec + 5000, 6, std::string(20, '\0'));
+    usec += 10'000;
+  }
+  return file;
+}
+
+TEST(PacketsProgram, ReplaySendsTheCapturesDatagramsToTheToBoxAndCountsWhatItSkipped) {
+  ProgramCopy copy;
+  LoopbackPeer peer;
+  copy.OpenPackets();
+  const std::string path = copy.folder.Path("capture.pcap");
+  TempFolder::WriteBytes(path, RawCapture({"one", "two", "three"}));
+  copy.Packets().Design().toTB.SetText("127.0.0.1:" + std::to_string(peer.Port()));
+  copy.Packets().Design().speedTB.SetText("2");
+  copy.driver.AnswerOpenFile(path);
+  copy.Packets().Replay();
+  EXPECT_TRUE(copy.Packets().Sending());
+  EXPECT_FALSE(copy.Packets().Design().replayCmd.Enabled());
+  ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
+  for (const char* text : {"one", "two", "three"}) {
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got.has_value()) << text;
+    EXPECT_EQ(got->bytes, text);
+  }
+  EXPECT_EQ(copy.Status().rfind("Done: sent 3 datagrams", 0), 0u) << copy.Status();
+  EXPECT_NE(copy.Status().find("3 frames skipped (not UDP 3)"), std::string::npos) << copy.Status();
+  // A file that cannot be read is told, and nothing starts.
+  copy.Packets().ReplayFile(copy.folder.Path("missing.pcap"));
+  EXPECT_FALSE(copy.Packets().Sending());
+  EXPECT_EQ(copy.Status().rfind("Cannot read", 0), 0u) << copy.Status();
+}
+
+}  // namespace
+}  // namespace app
