@@ -18,6 +18,7 @@ struct CapturedDatagram {
   std::uint32_t offset = 0;  // of the kept bytes in CaptureBatch::bytes
   std::uint16_t kept = 0;
   RowStatus status = RowStatus::kOk;
+  ArrivalMarks marks;
   RawAddress peer;
   RawAddress local;
 };

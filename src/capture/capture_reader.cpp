@@ -356,6 +356,7 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
       row.timeNs = d.timeNs;
       row.status = d.status;
       row.length = d.length;
+      row.marks = d.marks;
       if (!converted || !SameRaw(d.peer, lastPeer)) row.peer = FromRaw(lastPeer = d.peer);
       if (!converted || !SameRaw(d.local, lastLocal)) row.local = FromRaw(lastLocal = d.local);
       converted = true;

@@ -23,6 +23,13 @@ enum class RowStatus : std::uint8_t {
   kFailed,   // a send (or a read) that failed with a Winsock code
 };
 
+// What the IP header of a received datagram said, where the system told it.
+struct ArrivalMarks {
+  std::uint8_t ttl = 0;  // the TTL or hop limit; 0 when not told
+  bool tosKnown = false;
+  std::uint8_t tos = 0;  // the TOS or traffic class byte (DSCP and ECN), when tosKnown
+};
+
 // A datagram on its way into the log. The bytes are copied; the view need not outlive Append.
 struct NewDatagram {
   std::int64_t timeNs = 0;  // arrival or send time, nanoseconds since 1970 UTC
@@ -33,6 +40,7 @@ struct NewDatagram {
   udp::NetAddress peer;      // the sender of a received datagram, the target of a sent one
   udp::NetAddress local;     // this end: the address the datagram came to, or was sent from
   std::string_view bytes;    // what is kept: at most kLargestReceived bytes
+  ArrivalMarks marks;        // of a received datagram
 };
 
 // A row of the log as callers see it. Views into the log: valid until the log next changes.
@@ -46,6 +54,7 @@ struct LoggedDatagram {
   const udp::NetAddress* peer = nullptr;
   const udp::NetAddress* local = nullptr;
   std::string_view bytes;
+  ArrivalMarks marks;  // of a row received whole; all 0 for the others
 };
 
 }  // namespace capture

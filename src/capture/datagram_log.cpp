@@ -8,6 +8,10 @@ namespace {
 constexpr std::uint16_t kDirectionBit = 1u << 12;
 constexpr int kStatusShift = 13;
 constexpr std::uint16_t kKeptMask = kDirectionBit - 1;
+constexpr std::uint16_t kStatusMask = 3;
+// A row received whole has no Winsock code: its code field holds the TTL (low byte) and the TOS
+// byte (high byte), this bit saying whether the TOS is known.
+constexpr std::uint16_t kTosKnownBit = 1u << 15;
 
 std::size_t RowsWithinRange(std::size_t rowsKept) {
   return std::clamp(rowsKept, kFewestRowsKept, kMostRowsKept);
@@ -48,6 +52,10 @@ std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
       bytes.size() | (datagram.direction == Direction::kOut ? kDirectionBit : 0) |
       (static_cast<unsigned>(datagram.status) << kStatusShift));
   slot.code = datagram.code;
+  if (datagram.direction == Direction::kIn && datagram.status == RowStatus::kOk) {
+    slot.code = static_cast<std::uint16_t>(datagram.marks.ttl | datagram.marks.tos << 8);
+    if (datagram.marks.tosKnown) slot.keptAndKind |= kTosKnownBit;
+  }
   rate_.Record(datagram.timeNs, datagram.length);
   payloadBytes_ += bytes.size();
   if (watcher_ != nullptr) watcher_->RowLogged(datagram);
@@ -127,8 +135,14 @@ LoggedDatagram DatagramLog::Row(std::uint64_t sequence) const {
   row.sequence = sequence;
   row.timeNs = slot.timeNs;
   row.direction = (slot.keptAndKind & kDirectionBit) != 0 ? Direction::kOut : Direction::kIn;
-  row.status = static_cast<RowStatus>(slot.keptAndKind >> kStatusShift);
+  row.status = static_cast<RowStatus>((slot.keptAndKind >> kStatusShift) & kStatusMask);
   row.code = slot.code;
+  if (row.direction == Direction::kIn && row.status == RowStatus::kOk) {
+    row.code = 0;
+    row.marks.ttl = static_cast<std::uint8_t>(slot.code & 0xFF);
+    row.marks.tos = static_cast<std::uint8_t>(slot.code >> 8);
+    row.marks.tosKnown = (slot.keptAndKind & kTosKnownBit) != 0;
+  }
   row.length = slot.length;
   row.peer = &peers_.At(slot.peer);
   row.local = &peers_.At(slot.local);

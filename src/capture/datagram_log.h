@@ -124,10 +124,10 @@ class DatagramLog {
     std::uint32_t length;
     PeerTable::Index peer;
     PeerTable::Index local;
-    // The bytes kept (at most kLargestReceived, 12 bits), the direction (bit 12) and the status
-    // (bits 13 and 14).
+    // The bytes kept (at most kLargestReceived, 12 bits), the direction (bit 12), the status
+    // (bits 13 and 14) and, for a row received whole, whether its TOS byte is known (bit 15).
     std::uint16_t keptAndKind;
-    std::uint16_t code;
+    std::uint16_t code;  // a received whole row's TTL and TOS instead (see datagram_log.cpp)
   };
   static_assert(sizeof(Slot) == 32);
   static_assert(kLargestReceived < (1u << 12));

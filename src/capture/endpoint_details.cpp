@@ -18,8 +18,8 @@ std::optional<WaitingDatagram> PeekWaitingDatagram(winsock::Winsock& sockets,
   if (fd < 0) return std::nullopt;
   auto raw = native::PeekWaiting(fd, empty);
   if (!raw) return std::nullopt;
-  return WaitingDatagram{raw->timeNs, raw->length, std::move(raw->bytes), FromRaw(raw->sender),
-                         FromRaw(raw->local)};
+  return WaitingDatagram{raw->timeNs,          raw->length,         std::move(raw->bytes),
+                         FromRaw(raw->sender), FromRaw(raw->local), raw->marks};
 }
 
 udp::NetAddress LocalAddressToward(winsock::Winsock& sockets, winsock::SOCKET socket,
@@ -69,6 +69,7 @@ NewDatagram ReceivedRow(const WaitingDatagram& waiting) {
   row.peer = waiting.sender;
   row.local = waiting.local;
   row.bytes = waiting.bytes;
+  row.marks = waiting.marks;
   return row;
 }
 

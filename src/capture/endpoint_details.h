@@ -22,6 +22,7 @@ struct WaitingDatagram {
   std::string bytes;         // up to kLargestReceived of them
   udp::NetAddress sender;
   udp::NetAddress local;  // the address it was sent to, with the socket's port
+  ArrivalMarks marks;     // its TTL and TOS byte, after EnableArrivalDetails
 };
 
 // Asks the system to stamp every datagram with its receive time and destination address from

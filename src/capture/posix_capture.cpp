@@ -23,7 +23,8 @@ namespace {
 // enough that the buffers (64 x 2 KiB) stay in the cache.
 constexpr unsigned kVectorLength = 64;
 constexpr std::size_t kControlBytes =
-    CMSG_SPACE(sizeof(timespec)) + CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(in6_pktinfo));
+    CMSG_SPACE(sizeof(timespec)) + CMSG_SPACE(sizeof(in_pktinfo)) +
+    CMSG_SPACE(sizeof(in6_pktinfo)) + 2 * CMSG_SPACE(sizeof(int));  // and a TTL and a TOS
 
 int GetOption(int fd, int level, int name) {
   int value = 0;
@@ -83,7 +84,7 @@ std::int64_t Nanoseconds(const timespec& time) {
 // The receive time and destination address the system attached to a datagram read, where it
 // did; timeNs and local stay as they are otherwise.
 void ReadControlMessages(msghdr& message, const RawAddress& localBase, std::int64_t& timeNs,
-                         RawAddress& local) {
+                         RawAddress& local, ArrivalMarks& marks) {
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
       timespec stamp{};
@@ -98,6 +99,20 @@ void ReadControlMessages(msghdr& message, const RawAddress& localBase, std::int6
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
       const bool linkLocal = IN6_IS_ADDR_LINKLOCAL(&info.ipi6_addr);
       local = Ipv6Raw(info.ipi6_addr, localBase.port, linkLocal ? info.ipi6_ifindex : 0);
+    } else if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TOS) {
+      // IP_TOS comes as one byte, the others as an int.
+      marks.tos = *reinterpret_cast<const std::uint8_t*>(CMSG_DATA(c));
+      marks.tosKnown = true;
+    } else if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) ||
+               (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_HOPLIMIT)) {
+      int ttl = 0;
+      std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+      marks.ttl = static_cast<std::uint8_t>(ttl);
+    } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_TCLASS) {
+      int traffic = 0;
+      std::memcpy(&traffic, CMSG_DATA(c), sizeof traffic);
+      marks.tos = static_cast<std::uint8_t>(traffic);
+      marks.tosKnown = true;
     }
   }
 }
@@ -265,7 +280,7 @@ long BatchReceiver::Receive(CaptureBatch& batch) {
     datagram.status = datagram.length > kLargestReceived ? RowStatus::kTooLong : RowStatus::kOk;
     datagram.peer = FromSockaddr(b.names[i]);
     datagram.local = localBase_;
-    ReadControlMessages(message, localBase_, datagram.timeNs, datagram.local);
+    ReadControlMessages(message, localBase_, datagram.timeNs, datagram.local, datagram.marks);
     datagram.offset = static_cast<std::uint32_t>(batch.bytes.size());
     batch.bytes.append(b.data.data() + i * kLargestReceived, datagram.kept);
     if (datagram.status == RowStatus::kOk) {
@@ -282,9 +297,18 @@ bool EnableArrivalDetails(int fd) {
   const int on = 1;
   bool ipv6 = false;
   if (!BoundAddress(fd, &ipv6)) return false;
-  return setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0 &&
-         (ipv6 ? setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on)
-               : setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on)) == 0;
+  const bool enabled = setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0 &&
+                       (ipv6 ? setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on)
+                             : setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on)) == 0;
+  // The TTL and TOS a STAMP reflector copies into its answers; a system that will not tell them
+  // leaves them unknown, and the rest works on. IPv4's on a dual-stack socket too.
+  setsockopt(fd, IPPROTO_IP, IP_RECVTOS, &on, sizeof on);
+  setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+  if (ipv6) {
+    setsockopt(fd, IPPROTO_IPV6, IPV6_RECVTCLASS, &on, sizeof on);
+    setsockopt(fd, IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on);
+  }
+  return enabled;
 }
 
 std::optional<RawWaiting> PeekWaiting(int fd, bool* empty) {
@@ -307,7 +331,7 @@ std::optional<RawWaiting> PeekWaiting(int fd, bool* empty) {
   const RawAddress localBase = BoundAddress(fd).value_or(RawAddress{});
   waiting.timeNs = WallClockNs();
   waiting.local = localBase;
-  ReadControlMessages(message, localBase, waiting.timeNs, waiting.local);
+  ReadControlMessages(message, localBase, waiting.timeNs, waiting.local, waiting.marks);
   waiting.length = static_cast<std::uint32_t>(length);
   waiting.bytes.assign(head.data(), std::min<std::size_t>(waiting.length, kLargestReceived));
   waiting.sender = FromSockaddr(sender);

@@ -80,7 +80,8 @@ class ReadySignal {
 // The wall clock, nanoseconds since 1970 UTC: the time of rows the kernel stamps no time on.
 std::int64_t WallClockNs();
 
-// Switches on the receive time and the destination address of every datagram. False on failure.
+// Switches on the receive time, the destination address, the TTL and the TOS byte of every
+// datagram (both families' on a dual-stack socket). False on failure.
 bool EnableArrivalDetails(int fd);
 
 struct RawWaiting {
@@ -89,6 +90,7 @@ struct RawWaiting {
   std::string bytes;
   RawAddress sender;
   RawAddress local;
+  ArrivalMarks marks;
 };
 
 // The datagram at the head of the queue, left there; nothing when none is waiting or the look

@@ -63,12 +63,12 @@ void LinkRole::SetEcho(bool on) {
 }
 
 void LinkRole::DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                            linktest::Nanos arrival) {
+                            linktest::Nanos arrival, const capture::ArrivalMarks& marks) {
   if (tester_.Busy()) {
     tester_.Receive(bytes, arrival);
     return;
   }
-  if (stamp_.DatagramRead(from, bytes, arrival)) return;
+  if (stamp_.DatagramRead(from, bytes, arrival, marks)) return;
   echo_->DatagramRead(from, bytes, arrival);
 }
 

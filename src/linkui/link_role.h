@@ -31,9 +31,10 @@ class LinkRole : public session::LinkReader {
   LinkRole(const LinkRole&) = delete;
   LinkRole& operator=(const LinkRole&) = delete;
 
-  // A datagram the endpoint read, at arrival on the monotonic clock (linktest::MonotonicNow).
+  // A datagram the endpoint read, at arrival on the monotonic clock (linktest::MonotonicNow),
+  // with the TTL and TOS it came with.
   void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                    linktest::Nanos arrival) override;
+                    linktest::Nanos arrival, const capture::ArrivalMarks& marks) override;
   // The endpoint's socket is about to go (a restart, the exit): a test ends here.
   void EndpointStopping() override;
   // The endpoint started (again): the echo role forgets its peers.

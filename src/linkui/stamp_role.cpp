@@ -23,15 +23,17 @@ void StampRole::SetOn(bool on) {
 }
 
 bool StampRole::DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                             linktest::Nanos arrival) {
+                             linktest::Nanos arrival, const capture::ArrivalMarks& marks) {
   if (!on_) return false;
   const std::uint64_t refusedBefore = reflector_.Refused();
   // The kernel's receive time back on the wall clock, as the answer's receive timestamp.
   const std::int64_t receivedWall = linktest::WallNow() - (linktest::MonotonicNow() - arrival);
-  if (!reflector_.Answer(PeerOf(from), bytes, receivedWall, 0, arrival, answer_)) {
+  if (!reflector_.Answer(PeerOf(from), bytes, receivedWall, marks.ttl, arrival, answer_)) {
     return reflector_.Refused() != refusedBefore;
   }
-  if (!link_->SendTo(from, answer_)) ++sendFailures_;
+  const bool sent =
+      marks.tosKnown ? link_->SendWithTos(from, answer_, marks.tos) : link_->SendTo(from, answer_);
+  if (!sent) ++sendFailures_;
   return true;
 }
 

@@ -2,9 +2,9 @@
 // The STAMP reflector role of the running program (Link > Reflect STAMP): every STAMP probe the
 // endpoint reads is answered as a stateful session-reflector (linktest::StampReflector) through
 // the endpoint's own socket, so the answer is a row of the traffic log like any send. What is
-// not a STAMP probe is left to the echo role. The endpoint's reads give neither the TTL nor the
-// DSCP a probe came with: the answer says TTL 0 ("not known") and leaves with the socket's own
-// marking; pellow-cli listen --stamp gives both.
+// not a STAMP probe is left to the echo role. The answer carries the TTL the probe arrived with
+// and leaves with the probe's TOS byte (its DSCP), as the RFC asks; where the system told
+// neither, it says TTL 0 ("not known") and leaves with the socket's own marking.
 
 #include <cstdint>
 #include <span>
@@ -23,10 +23,10 @@ class StampRole {
   // Switching on starts with no sessions.
   void SetOn(bool on);
 
-  // A datagram read from `from` at arrival (monotonic). True when the role took it: a STAMP
-  // probe answered, or refused for want of room for its session.
+  // A datagram read from `from` at arrival (monotonic), with the TTL and TOS it came with. True
+  // when the role took it: a STAMP probe answered, or refused for want of room for its session.
   bool DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                    linktest::Nanos arrival);
+                    linktest::Nanos arrival, const capture::ArrivalMarks& marks = {});
 
   std::uint64_t Answered() const { return reflector_.Answered(); }
   std::uint64_t SendFailures() const { return sendFailures_; }

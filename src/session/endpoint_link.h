@@ -4,10 +4,12 @@
 // program implements it over its traffic; a test over a socket of its own. Datagrams read come
 // the other way, through a LinkReader.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "capture/datagram.h"
 #include "linktest/clock.h"
 #include "udp/net_address.h"
 
@@ -31,6 +33,13 @@ class EndpointLink {
 
   // Sends the bytes as one datagram from the endpoint's socket; true when they went out.
   virtual bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) = 0;
+  // The same with this TOS byte (DSCP and ECN) on this datagram alone; an endpoint that cannot
+  // mark one datagram sends it with its own marking.
+  virtual bool SendWithTos(const udp::NetAddress& to, std::span<const char> bytes,
+                           std::uint8_t tos) {
+    static_cast<void>(tos);
+    return SendTo(to, bytes);
+  }
 
   // The address and port a datagram to `to` leaves from; port 0 while the socket has none yet (a
   // client's before its first send), the null address when it is not known at all.
@@ -54,9 +63,10 @@ class EndpointLink {
 class LinkReader {
  public:
   virtual ~LinkReader() = default;
-  // A datagram read from `from`, at arrival on the monotonic clock (linktest::MonotonicNow).
+  // A datagram read from `from`, at arrival on the monotonic clock (linktest::MonotonicNow),
+  // with the TTL and TOS byte it came with where the system told them.
   virtual void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                            linktest::Nanos arrival) = 0;
+                            linktest::Nanos arrival, const capture::ArrivalMarks& marks) = 0;
   // The endpoint started (again).
   virtual void EndpointStarted() {}
   // The endpoint's socket is about to go (a restart, the exit).

@@ -128,7 +128,7 @@ class Session {
    public:
     explicit EchoReader(EchoRole& role) : role_(&role) {}
     void DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
-                      linktest::Nanos arrival) override {
+                      linktest::Nanos arrival, const capture::ArrivalMarks& /*marks*/) override {
       role_->DatagramRead(from, bytes, arrival);
     }
     void EndpointStarted() override { role_->EndpointRestarted(); }

@@ -160,11 +160,21 @@ void Traffic::Send(const std::string& text) {
 }
 
 std::int32_t Traffic::SendTo(udp::NetAddress to, std::string_view bytes) {
+  return SendMarked(to, bytes, std::nullopt);
+}
+
+std::int32_t Traffic::SendTo(udp::NetAddress to, std::string_view bytes, std::uint8_t tos) {
+  return SendMarked(to, bytes, tos);
+}
+
+std::int32_t Traffic::SendMarked(const udp::NetAddress& to, std::string_view bytes,
+                                 std::optional<std::uint8_t> tos) {
   if (notifying_ == 0) DrainReader();
   // The bytes may be a row of the log, which the row of this send may push out.
   sendCopy_.assign(bytes);
   const std::int64_t timeNs = capture::WallClockNow();
-  const std::int32_t result = endpoint_->SendTo(to, sendCopy_);
+  const std::int32_t result =
+      tos ? endpoint_->SendTo(to, sendCopy_, *tos) : endpoint_->SendTo(to, sendCopy_);
   LogSend(timeNs, sendCopy_, to, result);
   return result;
 }

@@ -95,6 +95,8 @@ class Traffic {
   // A send to another address (an echo to a datagram's sender, a probe): a row either way; the
   // endpoint's LastResult stays. Returns the byte count or the Winsock code.
   std::int32_t SendTo(udp::NetAddress to, std::string_view bytes);
+  // The same with this TOS byte on this datagram alone (a STAMP reflector's answer).
+  std::int32_t SendTo(udp::NetAddress to, std::string_view bytes, std::uint8_t tos);
 
   // --- Capture all -----------------------------------------------------------------------------
   bool CaptureAll() const { return captureAll_; }
@@ -137,6 +139,8 @@ class Traffic {
   template <class Tell>
   void TellEndpoint(Tell&& tell);
   udp::NetAddress PeerNow() const;
+  std::int32_t SendMarked(const udp::NetAddress& to, std::string_view bytes,
+                          std::optional<std::uint8_t> tos);
   void LogSend(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
                std::int32_t result);
 

@@ -39,6 +39,12 @@ bool TrafficLink::SendTo(const udp::NetAddress& to, std::span<const char> bytes)
   return !udp::IsWinsockError(traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size())));
 }
 
+bool TrafficLink::SendWithTos(const udp::NetAddress& to, std::span<const char> bytes,
+                              std::uint8_t tos) {
+  return !udp::IsWinsockError(
+      traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size()), tos));
+}
+
 linktest::Nanos TrafficLink::ReadDelay() const {
   if (traffic_->CaptureReaderRunning()) return 0;
   return static_cast<linktest::Nanos>(std::max(started_.interval, 0)) * linktest::kMillisecond;
@@ -48,7 +54,7 @@ void TrafficLink::DatagramRead(const capture::LoggedDatagram& row) {
   if (row.status != capture::RowStatus::kOk || row.peer == nullptr) return;
   heard_ = true;
   if (role_ == nullptr) return;
-  role_->DatagramRead(*row.peer, row.bytes, MonotonicArrival(row));
+  role_->DatagramRead(*row.peer, row.bytes, MonotonicArrival(row), row.marks);
 }
 
 void TrafficLink::EndpointStarted(const udp::UdpStarted& started) {

@@ -24,6 +24,8 @@ class TrafficLink : public session::EndpointLink, public TrafficObserver {
   // --- session::EndpointLink ---------------------------------------------------------------------
   session::PeerChoice TestPeer() override;
   bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override;
+  bool SendWithTos(const udp::NetAddress& to, std::span<const char> bytes,
+                   std::uint8_t tos) override;
   udp::NetAddress LocalToward(const udp::NetAddress& to) override {
     return traffic_->LocalToward(to);
   }

@@ -290,4 +290,29 @@ std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
   return sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
 }
 
+std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos) {
+  // An IPv4 peer, plain or mapped on a dual-stack socket, takes the IPv4 TOS byte; the system
+  // looks at no IPv6 traffic class on its way.
+  const bool v4 = family_ == winsock::AF_INET || to.Ipv4Address().has_value();
+  const int level = v4 ? winsock::IPPROTO_IP : winsock::IPPROTO_IPV6;
+  const int name = v4 ? winsock::IP_TOS : winsock::IPV6_TCLASS;
+  std::uint32_t own = 0;
+  int ownLength = sizeof own;
+  if (sockets_->getsockopt(udpSocket_, level, name, reinterpret_cast<char*>(&own), &ownLength) ==
+      winsock::SOCKET_ERROR) {
+    return sockets_->WSAGetLastError();
+  }
+  const std::uint32_t value = tos;
+  if (value != own &&
+      sockets_->setsockopt(udpSocket_, level, name, reinterpret_cast<const char*>(&value),
+                           sizeof value) == winsock::SOCKET_ERROR) {
+    return sockets_->WSAGetLastError();
+  }
+  const std::int32_t sent = SendTo(to, bytes);
+  if (value != own) {
+    sockets_->setsockopt(udpSocket_, level, name, reinterpret_cast<const char*>(&own), sizeof own);
+  }
+  return sent;
+}
+
 }  // namespace udp

@@ -95,6 +95,10 @@ class UdpEndpoint {
   // Sends the bytes as one datagram to `to`, not to the peer. Returns what UdpSend would leave in
   // LastResult (the count sent, or the Winsock code) and leaves LastResult itself alone.
   std::int32_t SendTo(const NetAddress& to, std::string_view bytes);
+  // The same with this TOS byte (DSCP and ECN) on this datagram alone: the socket's own marking
+  // is set for the send and put back after it. A marking the system refuses leaves the datagram
+  // unsent, with the Winsock code.
+  std::int32_t SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos);
 
   std::int32_t LastResult() const { return lastResult_; }
   // The address text shown for this host; empty until the first start that creates a socket,

@@ -75,7 +75,7 @@ TEST(EndpointDetailsTest, RowsOfTheEndpointsOwnReadsAndSends) {
   EXPECT_EQ(failed.code, winsock::WSAEHOSTUNREACH);
   EXPECT_EQ(failed.length, 5u);
 
-  WaitingDatagram waiting{9, 3000, std::string(kLargestReceived, 'w'), peer, local};
+  WaitingDatagram waiting{9, 3000, std::string(kLargestReceived, 'w'), peer, local, {}};
   const NewDatagram dropped = ReceivedRow(waiting);
   EXPECT_EQ(dropped.direction, Direction::kIn);
   EXPECT_EQ(dropped.status, RowStatus::kTooLong);

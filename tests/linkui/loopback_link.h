@@ -51,7 +51,7 @@ class LoopbackLink : public session::EndpointLink {
         [&](std::span<const char> bytes, const sockaddr_in& from, linktest::Nanos arrival) {
           if (role != nullptr) {
             role->DatagramRead(udp::NetAddress::Ipv4(from.sin_addr.s_addr, ntohs(from.sin_port)),
-                               bytes, arrival);
+                               bytes, arrival, capture::ArrivalMarks{});
           }
         });
   }

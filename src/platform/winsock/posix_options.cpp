@@ -35,6 +35,10 @@ Level LevelOf(IntOption option) {
       return {IPPROTO_IPV6, IPV6_MULTICAST_IF};
     case IntOption::kV6Only:
       return {IPPROTO_IPV6, IPV6_V6ONLY};
+    case IntOption::kTos:
+      return {IPPROTO_IP, IP_TOS};
+    case IntOption::kTrafficClass6:
+      return {IPPROTO_IPV6, IPV6_TCLASS};
   }
   return {SOL_SOCKET, SO_BROADCAST};
 }

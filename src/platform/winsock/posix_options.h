@@ -18,6 +18,8 @@ enum class IntOption {
   kMulticastLoop6,       // IPV6_MULTICAST_LOOP
   kMulticastInterface6,  // IPV6_MULTICAST_IF: an interface index
   kV6Only,               // IPV6_V6ONLY
+  kTos,                  // IP_TOS: the TOS byte (DSCP and ECN) of what is sent to IPv4 peers
+  kTrafficClass6,        // IPV6_TCLASS: the same for IPv6 peers
 };
 
 Outcome SetIntOption(int fd, IntOption option, int value);

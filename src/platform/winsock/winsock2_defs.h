@@ -21,6 +21,7 @@ inline constexpr int IPPROTO_IPV6 = 41;
 inline constexpr int SOL_SOCKET = 0xFFFF;
 inline constexpr int SO_BROADCAST = 0x0020;  // BOOL: sends to a broadcast address allowed
 
+inline constexpr int IP_TOS = 3;             // DWORD, 0 to 255: the TOS byte of what is sent
 inline constexpr int IP_MULTICAST_IF = 9;    // in_addr: an address, or 0.0.0.n for index n
 inline constexpr int IP_MULTICAST_TTL = 10;  // DWORD, 0 to 255
 // BOOL. It acts on this socket's sends, as on Linux: whether they loop back to the host's
@@ -39,6 +40,7 @@ inline constexpr int IPV6_ADD_MEMBERSHIP = 12;  // ipv6_mreq
 inline constexpr int IPV6_JOIN_GROUP = IPV6_ADD_MEMBERSHIP;
 inline constexpr int IPV6_DROP_MEMBERSHIP = 13;  // ipv6_mreq
 inline constexpr int IPV6_LEAVE_GROUP = IPV6_DROP_MEMBERSHIP;
+inline constexpr int IPV6_TCLASS = 39;  // DWORD, 0 to 255: the traffic class of what is sent
 inline constexpr int IPV6_V6ONLY = 27;  // BOOL; on for a new socket, off makes it dual-stack
 
 // Text sizes that inet_ntop needs, the terminating zero included.

@@ -1,5 +1,5 @@
-// setsockopt and getsockopt: the options for broadcast, multicast and dual-stack sockets, with
-// Winsock's levels, names, value sizes and codes.
+// setsockopt and getsockopt: the options for broadcast, multicast, dual-stack sockets and the TOS
+// byte of what is sent, with Winsock's levels, names, value sizes and codes.
 
 #include <cstring>
 #include <optional>
@@ -28,11 +28,14 @@ std::optional<posix::IntOption> IntOptionOf(int level, int optname) {
     return posix::IntOption::kMulticastInterface6;
   }
   if (level == IPPROTO_IPV6 && optname == IPV6_V6ONLY) return posix::IntOption::kV6Only;
+  if (level == IPPROTO_IP && optname == IP_TOS) return posix::IntOption::kTos;
+  if (level == IPPROTO_IPV6 && optname == IPV6_TCLASS) return posix::IntOption::kTrafficClass6;
   return std::nullopt;
 }
 
 bool IsCount(posix::IntOption option) {
-  return option == posix::IntOption::kMulticastTtl || option == posix::IntOption::kMulticastHops6;
+  return option == posix::IntOption::kMulticastTtl || option == posix::IntOption::kMulticastHops6 ||
+         option == posix::IntOption::kTos || option == posix::IntOption::kTrafficClass6;
 }
 
 bool IsFlag(posix::IntOption option) {

@@ -1,5 +1,5 @@
-// setsockopt and getsockopt: Winsock's defaults, values and codes for the broadcast, multicast
-// and dual-stack options, on sockets of both families.
+// setsockopt and getsockopt: Winsock's defaults, values and codes for the broadcast, multicast,
+// dual-stack and TOS options, on sockets of both families.
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionRow{"MulticastHops", AF_INET6, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, 1, 9, 9},
         OptionRow{"MulticastLoop6", AF_INET6, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, 1, 0, 0},
         OptionRow{"V6Only", AF_INET6, IPPROTO_IPV6, IPV6_V6ONLY, 1, 0, 0},
-        OptionRow{"MulticastInterface6", AF_INET6, IPPROTO_IPV6, IPV6_MULTICAST_IF, 0, 1, 1}),
+        OptionRow{"MulticastInterface6", AF_INET6, IPPROTO_IPV6, IPV6_MULTICAST_IF, 0, 1, 1},
+        OptionRow{"TosEf", AF_INET, IPPROTO_IP, IP_TOS, 0, 46 << 2, 46 << 2},
+        OptionRow{"TosOnIpv6", AF_INET6, IPPROTO_IP, IP_TOS, 0, 0x20, 0x20},
+        OptionRow{"TrafficClass", AF_INET6, IPPROTO_IPV6, IPV6_TCLASS, 0, 46 << 2, 46 << 2}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusalRow {
@@ -139,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return SetFails(ws, s, IPPROTO_IP, IP_MULTICAST_TTL, 256);
                    },
                    WSAEINVAL},
+        RefusalRow{"TosAbove255", AF_INET,
+                   [](Winsock& ws, SOCKET s) { return SetFails(ws, s, IPPROTO_IP, IP_TOS, 256); },
+                   WSAEINVAL},
+        RefusalRow{
+            "TrafficClassOnIpv4Socket", AF_INET,
+            [](Winsock& ws, SOCKET s) { return SetFails(ws, s, IPPROTO_IPV6, IPV6_TCLASS, 0); },
+            WSAEINVAL},
         RefusalRow{"HopsAbove255", AF_INET6,
                    [](Winsock& ws, SOCKET s) {
                      return SetFails(ws, s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, 256);
