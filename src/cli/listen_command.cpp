@@ -300,8 +300,11 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     if (ended) reader->SetRunning(false);
     const capture::TickReport report = reader->Drain(log);
     summary.CountUnprinted(report.unlogged);
-    for (std::uint64_t s = std::max(report.firstSequence, log.FirstSequence());
-         s < report.endSequence; ++s) {
+    // More may arrive in one drain than the log keeps: what it let go before a row could be
+    // printed is counted too.
+    const std::uint64_t firstKept = std::max(report.firstSequence, log.FirstSequence());
+    summary.CountUnprinted(firstKept - report.firstSequence);
+    for (std::uint64_t s = firstKept; s < report.endSequence; ++s) {
       const capture::LoggedDatagram row = log.Row(s);
       output.Put(row);
       if (row.status != capture::RowStatus::kOk) {
