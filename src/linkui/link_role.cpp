@@ -65,7 +65,8 @@ void LinkRole::SetEcho(bool on) {
 void LinkRole::DatagramRead(const udp::NetAddress& from, std::span<const char> bytes,
                             linktest::Nanos arrival, const capture::ArrivalMarks& marks) {
   if (tester_.Busy()) {
-    tester_.Receive(bytes, arrival);
+    tester_.Receive(bytes, arrival,
+                    marks.tosKnown ? std::optional<std::uint8_t>(marks.tos) : std::nullopt);
     return;
   }
   if (stamp_.DatagramRead(from, bytes, arrival, marks)) return;

@@ -93,6 +93,17 @@ void LinkTestWindow::Build() {
   copy_ = button("LTcopyCMD", "&Copy", 2);
   save_ = button("LTsaveCMD", "Sa&ve\x85", 3);
 
+  // Beside the buttons: the probes' DSCP (D, clear of every other access key here).
+  forms::Label& dscpLabel = form.AddLabel("LTdscpLbl");
+  dscpLabel.Move(6060, kButtonTop + 60, 2280, 255);
+  dscpLabel.SetCaption("&DSCP (0 to 63):");
+  dscpLabel.SetUseMnemonic(true);
+  dscp_ = &form.AddTextBox("LTdscpTB");
+  dscp_->Move(8400, kButtonTop + 30, 720, kBoxHeight);
+  dscp_->SetMaxLength(2);
+  dscp_->SetLabelledBy(&dscpLabel);
+  dscp_->SetText("0");
+
   status_ = &form.AddLabel("LTstatusLbl");
   status_->Move(kMargin, kStatusTop, kClientWidth - 2 * kMargin, 480);
   status_->SetForeColor(forms::Color::Rgb(0, 0, 128));
@@ -162,6 +173,7 @@ void LinkTestWindow::Open() {
   if (!filled_ && host_.extra != nullptr) {
     const ProbeTexts texts = TextsOf(*host_.extra, host_.regional);
     for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->SetText(texts[i]);
+    dscp_->SetText(DscpTextOf(*host_.extra));
     stamp_->SetValue(StampProbes(*host_.extra) ? forms::CheckValue::Checked
                                                : forms::CheckValue::Unchecked);
     stateless_->SetValue(host_.extra->LinkStateless ? forms::CheckValue::Checked
@@ -211,6 +223,13 @@ void LinkTestWindow::StartClick() {
     return;
   }
   auto probes = std::get<linktest::ProbeSettings>(read);
+  const std::optional<int> dscp = ReadDscp(dscp_->Text(), host_.regional);
+  if (!dscp) {
+    Say(linktest::FaultText(linktest::SettingsFault::kDscp));
+    dscp_->SetFocus();
+    return;
+  }
+  probes.dscp = *dscp;
   if (stamp && stateless_->Value() == forms::CheckValue::Checked) {
     probes.reflector = linktest::ReflectorKind::kStateless;
   }
@@ -246,7 +265,13 @@ void LinkTestWindow::PollTick() {
   if (tester_->Poll()) {
     pollTimer_->SetEnabled(false);
     showTimer_->SetEnabled(false);
-    Say("Finished: probes to " + tester_->PeerText() + ".");
+    // As pellow-cli reports it: a marking changed on the path shows here.
+    const linktest::LinkResults results = tester_->Snapshot();
+    std::string dscp;
+    if (results.settings.dscp != 0 || (results.dscpBackSeen & ~std::uint64_t{1}) != 0) {
+      dscp = " DSCP: " + linktest::DscpReport(results.settings.dscp, results.dscpBackSeen) + ".";
+    }
+    Say("Finished: probes to " + tester_->PeerText() + "." + dscp);
     ShowResults();
     ShowState();
     start_->SetFocus();  // ready for the next test
@@ -306,6 +331,7 @@ void LinkTestWindow::ShowState() {
   const bool hadFocus = form_->System().FocusedControl() != nullptr &&
                         &form_->System().FocusedControl()->Owner() == form_;
   for (forms::TextBox* box : boxes_) box->SetEnabled(!busy);
+  dscp_->SetEnabled(!busy);
   stamp_->SetEnabled(!busy);
   stateless_->SetEnabled(!busy && stamp_->Value() == forms::CheckValue::Checked);
   start_->SetEnabled(!busy);

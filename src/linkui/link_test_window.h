@@ -60,6 +60,7 @@ class LinkTestWindow {
 
   // --- Controls, for tests ------------------------------------------------------------------
   forms::TextBox& Box(ProbeBox box) const { return *boxes_[static_cast<std::size_t>(box)]; }
+  forms::TextBox& DscpBox() const { return *dscp_; }
   forms::CheckBox& StampCheck() const { return *stamp_; }
   forms::CheckBox& StatelessCheck() const { return *stateless_; }
   forms::CommandButton& StartButton() const { return *start_; }
@@ -96,6 +97,7 @@ class LinkTestWindow {
   bool focusParked_ = false;  // the keyboard was moved to Copy while the test went on
 
   std::array<forms::TextBox*, 4> boxes_{};
+  forms::TextBox* dscp_ = nullptr;
   forms::CheckBox* stamp_ = nullptr;
   forms::CheckBox* stateless_ = nullptr;
   forms::CommandButton* start_ = nullptr;

@@ -9,7 +9,9 @@ namespace linkui {
 LinkTester::LinkTester(session::EndpointLink& link, linktest::EngineOptions options)
     : link_(&link), engine_([this, &options] {
         options.send = [this](std::span<const char> probe) {
-          return peer_ && link_->SendTo(*peer_, probe);
+          if (!peer_) return false;
+          // Marked probes carry their DSCP in the TOS byte's upper six bits, ECN 0.
+          return tos_ != 0 ? link_->SendWithTos(*peer_, probe, tos_) : link_->SendTo(*peer_, probe);
         };
         return std::move(options);
       }()) {}
@@ -38,6 +40,7 @@ result::Result<> LinkTester::Start(const linktest::ProbeSettings& settings) {
     return refused(linktest::FaultText(linktest::SettingsFault::kRate));
   }
   peer_ = choice.peer;
+  tos_ = static_cast<std::uint8_t>(settings.dscp << 2);
   labels_ = std::move(labels);
   localAsks_ = 0;
   LearnLocal();
@@ -76,8 +79,9 @@ bool LinkTester::Poll() {
   return true;
 }
 
-void LinkTester::Receive(std::span<const char> bytes, linktest::Nanos arrival) {
-  if (busy_) engine_.Receive(bytes, arrival);
+void LinkTester::Receive(std::span<const char> bytes, linktest::Nanos arrival,
+                         std::optional<std::uint8_t> tos) {
+  if (busy_) engine_.Receive(bytes, arrival, tos);
 }
 
 void LinkTester::Finish() {

@@ -4,6 +4,7 @@
 // once) and the operator's setting back afterwards. The window drives it: Poll at least every
 // millisecond while Busy, and every datagram read goes to Receive meanwhile.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,7 +37,9 @@ class LinkTester {
   // test has just finished (capture all is back as the operator had it).
   bool Poll();
   // A datagram the endpoint read while Busy, at arrival on the monotonic clock.
-  void Receive(std::span<const char> bytes, linktest::Nanos arrival);
+  // tos: the TOS byte it came with, where the system told it (the DSCP that came back).
+  void Receive(std::span<const char> bytes, linktest::Nanos arrival,
+               std::optional<std::uint8_t> tos = std::nullopt);
 
   // Sending probes or waiting for the last echoes: the endpoint belongs to the test.
   bool Busy() const { return busy_; }
@@ -57,6 +60,7 @@ class LinkTester {
   session::EndpointLink* link_;
   linktest::ProbeEngine engine_;
   std::optional<udp::NetAddress> peer_;
+  std::uint8_t tos_ = 0;  // the running test's probes' TOS byte; 0: the socket's own marking
   linktest::RunLabels labels_;
   int localAsks_ = 0;
   bool busy_ = false;

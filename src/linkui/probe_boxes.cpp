@@ -96,6 +96,16 @@ std::variant<linktest::ProbeSettings, BoxFault> ReadBoxes(const ProbeTexts& text
   return probes;
 }
 
+std::string DscpTextOf(const settings::ExtraSettings& extra) {
+  return std::to_string(extra.LinkDscp);
+}
+
+std::optional<int> ReadDscp(const std::string& text, const text::RegionalSettings& regional) {
+  const std::optional<double> dscp = Whole(text, regional);
+  if (!dscp || *dscp < 0 || *dscp > linktest::kMaxDscp) return std::nullopt;
+  return static_cast<int>(*dscp);
+}
+
 bool StampProbes(const settings::ExtraSettings& extra) {
   std::string word = extra.LinkProbe;
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -110,6 +120,7 @@ void Remember(const linktest::ProbeSettings& probes, settings::ExtraSettings& ex
   const bool stamp = probes.kind == linktest::ProbeKind::kStamp;
   extra.LinkProbe = stamp ? "STAMP" : "";
   extra.LinkStateless = stamp && probes.reflector == linktest::ReflectorKind::kStateless;
+  extra.LinkDscp = probes.dscp;
 }
 
 }  // namespace linkui

@@ -3,6 +3,7 @@
 // start with, and what the operator typed read back, in the regional number format.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -32,11 +33,16 @@ std::variant<linktest::ProbeSettings, BoxFault> ReadBoxes(
     const ProbeTexts& texts, const text::RegionalSettings& regional,
     linktest::ProbeKind kind = linktest::ProbeKind::kPellow);
 
+// The DSCP box: EX.dat's LTDSCP as it starts ("0"), and what the operator typed read back (a
+// whole number, 0 to 63); nothing when it is not one.
+std::string DscpTextOf(const settings::ExtraSettings& extra);
+std::optional<int> ReadDscp(const std::string& text, const text::RegionalSettings& regional);
+
 // Whether EX.dat asks for STAMP probes (LTPROBE STAMP, in any case).
 bool StampProbes(const settings::ExtraSettings& extra);
 
 // The settings of a test that started, into EX.dat's record (LTPROBE and LTSTATELESS only for
-// STAMP probes: Pellow's own leave them out).
+// STAMP probes: Pellow's own leave them out; LTDSCP only for marked ones).
 void Remember(const linktest::ProbeSettings& probes, settings::ExtraSettings& extra);
 
 }  // namespace linkui

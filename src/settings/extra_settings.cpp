@@ -30,6 +30,7 @@ struct NumberBounds {
 };
 
 constexpr NumberBounds kLogMemoryBounds{16, 65536};
+constexpr NumberBounds kDscpBounds{0, 63};
 
 struct ExtraKey {
   std::string_view key;  // in capitals
@@ -48,6 +49,7 @@ constexpr ExtraKey kExtraKeys[] = {
     {"LTTIMEOUT", &ExtraSettings::LinkTimeoutMs},
     {"LTPROBE", &ExtraSettings::LinkProbe},
     {"LTSTATELESS", &ExtraSettings::LinkStateless},
+    {"LTDSCP", &ExtraSettings::LinkDscp, &kDscpBounds},
     {"STAMPREFLECT", &ExtraSettings::StampReflect},
     {"BROADCAST", &ExtraSettings::Broadcast},
     {"MCASTGROUP", &ExtraSettings::MulticastGroup},

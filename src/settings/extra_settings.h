@@ -28,6 +28,7 @@ struct ExtraSettings {
   // LTPROBE: "STAMP" for STAMP probes (RFC 8762); empty (nothing written) for Pellow's own.
   std::string LinkProbe;
   bool LinkStateless = false;  // LTSTATELESS: the STAMP reflector copies the sender's numbers
+  std::int32_t LinkDscp = 0;   // LTDSCP: the probes' DSCP, 0 to 63; 0 (not written): unmarked
   bool StampReflect = false;   // STAMPREFLECT: this copy answers STAMP probes
 
   // The endpoint's reach beyond IPv4 unicast (udp/reach_settings.h), taken at its next start.

@@ -135,6 +135,24 @@ TEST(ExtraSettingsFileTest, StampProbesAndTheReflectorRoleInTheirLines) {
   EXPECT_EQ(TempFolder::ReadBytes(path), "");
 }
 
+TEST(ExtraSettingsFileTest, TheProbesDscpOnlyWhenNotZeroAndWithinItsRange) {
+  TempFolder folder;
+  const std::string path = folder.Path("EX.dat");
+  ExtraSettings record;
+  record.LinkDscp = 46;
+  EXPECT_EQ(SaveExtraSettings(path, record), FileResult());
+  EXPECT_EQ(TempFolder::ReadBytes(path), "LTDSCP\t 46 \r\n");
+  ExtraSettings back;
+  EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
+  EXPECT_EQ(back, record);
+  for (const auto& [line, dscp] : {std::pair{"LTDSCP\t 99 \r\n", 63}, std::pair{"ltdscp=-4", 0},
+                                   std::pair{"LTDSCP\tEF\r\n", 0}}) {
+    TempFolder::WriteBytes(path, line);
+    EXPECT_EQ(LoadExtraSettings(path, back), FileResult());
+    EXPECT_EQ(back.LinkDscp, dscp) << line;
+  }
+}
+
 class FixedPointTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixedPointTest, SavingWhatWasLoadedGivesTheSameBytesAgain) {
