@@ -1,7 +1,10 @@
 #pragma once
 // The nine rows of the system setup form, in the order they are built. The setup procedures
-// address the fields by these row numbers, so the order is fixed.
+// address the fields by their row numbers; those are found in the table itself, so a row moved
+// or added moves its number with it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,39 +12,65 @@
 
 namespace setup {
 
-inline constexpr int16_t kRowUdpEnabled = 0;
-inline constexpr int16_t kRowUdpServer = 1;
-inline constexpr int16_t kRowMyIp = 3;
-inline constexpr int16_t kRowExtIp = 4;
-inline constexpr int16_t kRowPort = 5;
-inline constexpr int16_t kRowTxInterval = 7;
-inline constexpr int16_t kRowTxAutoMsg = 8;
+// The rows the setup reads or writes; kNone for a blank between them.
+enum class SystemRow {
+  kNone,
+  kUdpEnabled,
+  kUdpServer,
+  kMyIp,
+  kExtIp,
+  kPort,
+  kTxInterval,
+  kTxAutoMsg
+};
+
+struct SystemRowSpec {
+  SystemRow row;
+  int16_t kind;
+  const char* caption;
+  bool labelBeside;  // a text box stands beside its label
+};
 
 // The form's field table. The blanks inside the first three text captions give their labels one
 // width, so that their boxes line up; every text box stands beside its label.
+inline constexpr std::array<SystemRowSpec, 9> kSystemRows{{
+    {SystemRow::kUdpEnabled, editor::KindCheck, "UDP Enabled", false},
+    {SystemRow::kUdpServer, editor::KindCheck, "UDP Server", false},
+    {SystemRow::kNone, editor::KindCaption, "", false},
+    {SystemRow::kMyIp, editor::KindText, "My IP:   ", true},
+    {SystemRow::kExtIp, editor::KindText, "Other IP:", true},
+    {SystemRow::kPort, editor::KindLong, "Port:    ", true},
+    {SystemRow::kNone, editor::KindCaption, "", false},
+    {SystemRow::kTxInterval, editor::KindLong, "Auto Interval:", true},
+    {SystemRow::kTxAutoMsg, editor::KindCheck, "TX Auto Time: ", false},
+}};
+
+// The number of a row in the table; a row not in it does not compile.
+consteval int16_t SystemRowIndex(SystemRow row) {
+  for (std::size_t i = 0; i < kSystemRows.size(); ++i) {
+    if (kSystemRows[i].row == row) return static_cast<int16_t>(i);
+  }
+  throw "row not in the system setup table";
+}
+
+inline constexpr int16_t kRowUdpEnabled = SystemRowIndex(SystemRow::kUdpEnabled);
+inline constexpr int16_t kRowUdpServer = SystemRowIndex(SystemRow::kUdpServer);
+inline constexpr int16_t kRowMyIp = SystemRowIndex(SystemRow::kMyIp);
+inline constexpr int16_t kRowExtIp = SystemRowIndex(SystemRow::kExtIp);
+inline constexpr int16_t kRowPort = SystemRowIndex(SystemRow::kPort);
+inline constexpr int16_t kRowTxInterval = SystemRowIndex(SystemRow::kTxInterval);
+inline constexpr int16_t kRowTxAutoMsg = SystemRowIndex(SystemRow::kTxAutoMsg);
+
 inline std::vector<editor::FieldSpec> SetupFields() {
-  const auto field = [](int16_t kind, const char* caption) {
+  std::vector<editor::FieldSpec> fields;
+  for (const SystemRowSpec& row : kSystemRows) {
     editor::FieldSpec spec;
-    spec.kind = kind;
-    spec.caption = caption;
-    return spec;
-  };
-  const auto check = [&](const char* caption) { return field(editor::KindCheck, caption); };
-  const auto blank = field(editor::KindCaption, "");
-  const auto box = [&](int16_t kind, const char* caption) {
-    editor::FieldSpec spec = field(kind, caption);
-    spec.labelBeside = true;
-    return spec;
-  };
-  return {check("UDP Enabled"),
-          check("UDP Server"),
-          blank,
-          box(editor::KindText, "My IP:   "),
-          box(editor::KindText, "Other IP:"),
-          box(editor::KindLong, "Port:    "),
-          blank,
-          box(editor::KindLong, "Auto Interval:"),
-          check("TX Auto Time: ")};
+    spec.kind = row.kind;
+    spec.caption = row.caption;
+    spec.labelBeside = row.labelBeside;
+    fields.push_back(spec);
+  }
+  return fields;
 }
 
 }  // namespace setup
