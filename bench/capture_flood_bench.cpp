@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,17 +29,10 @@ constexpr auto kTick = std::chrono::milliseconds(20);
 // After the sender stops, a receiver that has read nothing new for this long is done.
 constexpr auto kSettle = std::chrono::milliseconds(300);
 
-// A step counts when the sender kept within this share of its rate.
-constexpr double kRateKept = 0.98;
-
-struct Outcome {
-  std::uint64_t sent = 0;
-  double sendSeconds = 0;
-  std::uint64_t received = 0;
-  std::uint64_t bufferErrors = 0;
-  double SentRate() const { return static_cast<double>(sent) / sendSeconds; }
-  bool Lossless() const { return received == sent && bufferErrors == 0; }
-};
+using flood::Judge;
+using flood::Outcome;
+using flood::Rates;
+using flood::Verdict;
 
 template <class Count>
 void WaitUntilSettled(Count&& count) {
@@ -125,34 +117,6 @@ Outcome RunSocat(std::uint64_t rate, double seconds) {
   return outcome;
 }
 
-std::vector<std::uint64_t> Rates(const char* text) {
-  std::vector<std::uint64_t> rates;
-  std::stringstream list(text);
-  for (std::string item; std::getline(list, item, ',');) rates.push_back(std::stoull(item));
-  return rates;
-}
-
-// Whether the step shows the receiver at this rate: lossless, lost, or the sender lagged.
-enum class Verdict { kLossless, kLost, kSenderLagged };
-
-Verdict Judge(std::uint64_t rate, const Outcome& o) {
-  if (!o.Lossless()) return Verdict::kLost;
-  if (o.SentRate() < kRateKept * static_cast<double>(rate)) return Verdict::kSenderLagged;
-  return Verdict::kLossless;
-}
-
-void Print(const char* receiver, std::uint64_t rate, const Outcome& o, Verdict verdict) {
-  const char* said = verdict == Verdict::kLossless ? "lossless"
-                     : verdict == Verdict::kLost   ? "LOST"
-                                                   : "sender lagged";
-  std::printf("%-7s %8llu/s  sent %9llu at %8.0f/s  received %9llu  RcvbufErrors +%-7llu %s\n",
-              receiver, static_cast<unsigned long long>(rate),
-              static_cast<unsigned long long>(o.sent), o.SentRate(),
-              static_cast<unsigned long long>(o.received),
-              static_cast<unsigned long long>(o.bufferErrors), said);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,14 +139,14 @@ int main(int argc, char** argv) {
     if (!pellowLost) {
       const Outcome o = RunPellow(rate, seconds);
       const Verdict verdict = Judge(rate, o);
-      Print("pellow", rate, o, verdict);
+      flood::Print("pellow", 7, rate, o, verdict);
       if (verdict == Verdict::kLossless) bestPellow = rate;
       pellowLost = verdict == Verdict::kLost;
     }
     if (!socatLost) {
       const Outcome o = RunSocat(rate, seconds);
       const Verdict verdict = Judge(rate, o);
-      Print("socat", rate, o, verdict);
+      flood::Print("socat", 7, rate, o, verdict);
       if (verdict == Verdict::kLossless) bestSocat = rate;
       socatLost = verdict == Verdict::kLost;
     }

@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +40,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPayload = 64;
-constexpr double kRateKept = 0.98;
 constexpr int kStarts = 30;
 constexpr auto kSettle = std::chrono::milliseconds(300);
 
@@ -187,15 +185,10 @@ void WaitUntilSettled(Count&& count) {
   }
 }
 
-struct Outcome {
-  std::uint64_t sent = 0;
-  double sendSeconds = 0;
-  std::uint64_t received = 0;
-  std::uint64_t bufferErrors = 0;
-  bool fellBehind = false;
-  double SentRate() const { return static_cast<double>(sent) / sendSeconds; }
-  bool Lossless() const { return received == sent && bufferErrors == 0 && !fellBehind; }
-};
+using flood::Judge;
+using flood::Outcome;
+using flood::Rates;
+using flood::Verdict;
 
 // The count in pellow-cli's summary line "received N datagrams, ...".
 std::uint64_t SummaryCount(const std::string& err) {
@@ -244,26 +237,6 @@ Outcome RunSocat(std::uint64_t rate, double seconds) {
   return outcome;
 }
 
-enum class Verdict { kLossless, kLost, kSenderLagged };
-
-Verdict Judge(std::uint64_t rate, const Outcome& o) {
-  if (!o.Lossless()) return Verdict::kLost;
-  if (o.SentRate() < kRateKept * static_cast<double>(rate)) return Verdict::kSenderLagged;
-  return Verdict::kLossless;
-}
-
-void Print(const char* receiver, std::uint64_t rate, const Outcome& o, Verdict verdict) {
-  const char* said = verdict == Verdict::kLossless ? "lossless"
-                     : verdict == Verdict::kLost   ? "LOST"
-                                                   : "sender lagged";
-  std::printf(
-      "%-16s %8llu/s  sent %9llu at %8.0f/s  received %9llu  RcvbufErrors +%-7llu %s%s\n", receiver,
-      static_cast<unsigned long long>(rate), static_cast<unsigned long long>(o.sent), o.SentRate(),
-      static_cast<unsigned long long>(o.received), static_cast<unsigned long long>(o.bufferErrors),
-      said, o.fellBehind ? " (output fell behind)" : "");
-  std::fflush(stdout);
-}
-
 // The median time from start to bound over kStarts starts of the command (PORT replaced).
 double MedianReadyMs(const std::vector<std::string>& pattern) {
   std::vector<double> times;
@@ -281,13 +254,6 @@ double MedianReadyMs(const std::vector<std::string>& pattern) {
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
-}
-
-std::vector<std::uint64_t> Rates(const char* text) {
-  std::vector<std::uint64_t> rates;
-  std::stringstream list(text);
-  for (std::string item; std::getline(list, item, ',');) rates.push_back(std::stoull(item));
-  return rates;
 }
 
 }  // namespace
@@ -321,7 +287,7 @@ int main(int argc, char** argv) {
       const Outcome o =
           r.kind == 0 ? RunSocat(rate, seconds) : RunCli(cli, r.kind == 2, rate, seconds);
       const Verdict verdict = Judge(rate, o);
-      Print(r.name, rate, o, verdict);
+      flood::Print(r.name, 16, rate, o, verdict);
       if (verdict == Verdict::kLossless) r.best = rate;
       r.lost = verdict == Verdict::kLost;
     }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -256,5 +257,32 @@ BareReceiver::~BareReceiver() {
 }
 
 std::uint64_t BareReceiver::Received() const { return state_->received.load(); }
+
+Verdict Judge(std::uint64_t rate, const Outcome& o) {
+  if (!o.Lossless()) return Verdict::kLost;
+  if (o.SentRate() < kRateKept * static_cast<double>(rate)) return Verdict::kSenderLagged;
+  return Verdict::kLossless;
+}
+
+void Print(const char* receiver, int nameWidth, std::uint64_t rate, const Outcome& o,
+           Verdict verdict) {
+  const char* said = verdict == Verdict::kLossless ? "lossless"
+                     : verdict == Verdict::kLost   ? "LOST"
+                                                   : "sender lagged";
+  std::printf("%-*s %8llu/s  sent %9llu at %8.0f/s  received %9llu  RcvbufErrors +%-7llu %s%s\n",
+              nameWidth, receiver, static_cast<unsigned long long>(rate),
+              static_cast<unsigned long long>(o.sent), o.SentRate(),
+              static_cast<unsigned long long>(o.received),
+              static_cast<unsigned long long>(o.bufferErrors), said,
+              o.fellBehind ? " (output fell behind)" : "");
+  std::fflush(stdout);
+}
+
+std::vector<std::uint64_t> Rates(const char* text) {
+  std::vector<std::uint64_t> rates;
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) rates.push_back(std::stoull(item));
+  return rates;
+}
 
 }  // namespace flood

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace flood {
 
@@ -29,6 +30,34 @@ struct FloodResult {
 // bursts of a few so that no receiver sees a burst its buffer could not hold. A send the system
 // refuses is tried again, so the count is what left.
 FloodResult Flood(int port, std::uint64_t rate, double seconds, std::size_t size);
+
+// --- The rate ladder: each receiver stepped through the same rates, each step judged alike ----
+
+// A step counts when the sender kept within this share of its rate.
+inline constexpr double kRateKept = 0.98;
+
+// What one step of the ladder saw at a receiver.
+struct Outcome {
+  std::uint64_t sent = 0;
+  double sendSeconds = 0;
+  std::uint64_t received = 0;
+  std::uint64_t bufferErrors = 0;
+  bool fellBehind = false;  // a receiver that prints: its output did not keep up
+  double SentRate() const { return static_cast<double>(sent) / sendSeconds; }
+  bool Lossless() const { return received == sent && bufferErrors == 0 && !fellBehind; }
+};
+
+// Whether the step shows the receiver at this rate: lossless, lost, or the sender lagged.
+enum class Verdict { kLossless, kLost, kSenderLagged };
+
+Verdict Judge(std::uint64_t rate, const Outcome& o);
+
+// One line per step, the receiver's name padded to nameWidth so the columns line up.
+void Print(const char* receiver, int nameWidth, std::uint64_t rate, const Outcome& o,
+           Verdict verdict);
+
+// The rates of a comma-separated list ("10000,20000,...").
+std::vector<std::uint64_t> Rates(const char* text);
 
 // `socat -u UDP4-RECV:port -` with its output counted in bytes through a pipe.
 class SocatReceiver {

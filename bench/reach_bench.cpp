@@ -48,7 +48,7 @@ void BM_ReceiveAndAnswer(benchmark::State& state) {
   bool started = false;
   for (int attempt = 0; attempt < 100 && !started; ++attempt) {
     settings.Port = testing_support::RandomPort();
-    started = endpoint.UdpStart(settings, reach).status.empty();
+    started = endpoint.UdpStart(settings, reach).status.Ok();
   }
   testing_support::LoopbackPeer peer;
   if (!started || peer.Port() == 0) {

@@ -66,7 +66,7 @@ void Application::SetFileReader(FileReaderSlot slot, std::function<void()> reade
   readers_[static_cast<int>(slot)] = std::move(reader);
 }
 
-std::string Application::UdpStart() {
+result::Result<> Application::UdpStart() {
   const session::StartResult started = session_.Start();
   main_.ApplyUdpStart(started.started, kProgramName);
   return started.started.status;
@@ -77,13 +77,13 @@ void Application::WSACleanup() {
   session_.Stop();
 }
 
-void Application::ShowUdpStatus(const std::string& status) {
+void Application::ShowUdpStatus(const result::Result<>& status) {
   main_.ShowStartStatus(status);
   main_.SetParmLbl();
 }
 
-void Application::ShowRestartStatus(const std::string& status) {
-  if (!status.empty()) main_.ShowStartStatus(status);
+void Application::ShowRestartStatus(const result::Result<>& status) {
+  if (!status.Ok()) main_.ShowStartStatus(status);
   main_.SetParmLbl();
 }
 

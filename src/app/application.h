@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "platform/desktop/desktop.h"
+#include "platform/result/result.h"
 #include "platform/text/regional.h"
 #include "platform/winsock/winsock.h"
 #include "session/app_paths.h"
@@ -74,16 +75,17 @@ class Application {
 
   // --- UDP endpoint -----------------------------------------------------------------------------
   // Starts the endpoint from the current settings and applies what started to the main window's
-  // title and timer. Returns the status text (empty on success or when UDP is disabled).
-  std::string UdpStart();
+  // title and timer. Returns success (also when UDP is disabled), or the failure and its status
+  // text.
+  result::Result<> UdpStart();
   // Ends the use of Winsock, releasing the socket (the capture reader stops first).
   void WSACleanup();
   // Shows a start status in the receive panel ("Ready" when empty) and refills the parameter
   // panel, as start-up does.
-  void ShowUdpStatus(const std::string& status);
+  void ShowUdpStatus(const result::Result<>& status);
   // After a restart: a failure's status shows in the receive panel, while a successful restart
   // leaves the last datagram there; the parameter panel is refilled either way.
-  void ShowRestartStatus(const std::string& status);
+  void ShowRestartStatus(const result::Result<>& status);
 
   // --- Main window while an editor is open -------------------------------------------------------
   void MainDisable();

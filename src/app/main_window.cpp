@@ -106,7 +106,7 @@ void MainWindow::ApplyUdpStart(const udp::UdpStarted& started, const std::string
   }
 }
 
-void MainWindow::ShowStartStatus(const std::string& status) {
+void MainWindow::ShowStartStatus(const result::Result<>& status) {
   rxLbl_->SetCaption(session::StartStatusText(status));
 }
 

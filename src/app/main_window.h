@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "platform/result/result.h"
 #include "platform/text/regional.h"
 #include "session/clock.h"
 #include "session/traffic.h"
@@ -56,7 +57,7 @@ class MainWindow {
   // again at it.
   void ApplyUdpStart(const udp::UdpStarted& started, const std::string& programName);
   // The receive panel: the status of a UDP start, or "Ready" when it has none.
-  void ShowStartStatus(const std::string& status);
+  void ShowStartStatus(const result::Result<>& status);
   // The tick's read: each datagram received counts, the newest is shown; nothing received
   // changes nothing. One read, or with capture all everything read since the tick before.
   void PollReceive();

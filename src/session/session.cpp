@@ -45,7 +45,7 @@ StartResult Session::Start(const udp::ReachSettings& reach) {
   StartResult result;
   result.started = endpoint_.UdpStart(settings_, reach);
   traffic_.EndpointStarted(result.started);
-  if (!result.started.status.empty()) {
+  if (!result.started.status.Ok()) {
     result.state = StartState::kFailed;
   } else if (settings_.UdpEnabled == 0) {
     result.state = StartState::kDisabled;

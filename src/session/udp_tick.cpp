@@ -36,8 +36,8 @@ std::string ReachStatusText(const PanelReach& reach) {
   return text;
 }
 
-std::string StartStatusText(const std::string& status) {
-  return status.empty() ? std::string("Ready") : status;
+std::string StartStatusText(const result::Result<>& status) {
+  return status.Ok() ? std::string("Ready") : status.Text();
 }
 
 std::string ParameterText(const udp::UdpSettings& settings, const std::string& thisIp,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/result/result.h"
 #include "platform/text/regional.h"
 #include "session/clock.h"
 #include "udp/net_address.h"
@@ -32,7 +33,7 @@ struct PanelReach {
 std::string ReachStatusText(const PanelReach& reach);
 
 // What the receive panel shows after a start: its status, or "Ready" when it has none.
-std::string StartStatusText(const std::string& status);
+std::string StartStatusText(const result::Result<>& status);
 
 // The parameter panel: the role (and " (Disabled)"), this host's address (thisIp: what is shown
 // for it), the peer and the port, on four lines broken by a lone CR. The broadcast permission

@@ -60,7 +60,7 @@ UdpEndpoint::UdpEndpoint(winsock::Winsock& sockets, LookupHandoff handoff)
       thisIpKnown_(std::move(handoff.thisIpKnown)),
       lookup_(sockets, std::move(handoff.post)) {}
 
-UdpStarted UdpEndpoint::Fail(std::string message) {
+UdpStarted UdpEndpoint::Fail(std::string message, int code) {
   joined_.reset();
   broadcasting_ = false;
   dualStack_ = false;
@@ -68,11 +68,11 @@ UdpStarted UdpEndpoint::Fail(std::string message) {
   // for its answer.
   if (lookup_.Pending()) sockets_->closesocket(udpSocket_);
   sockets_->WSACleanup();
-  return UdpStarted{std::move(message)};
+  return UdpStarted{result::Result<>::Fail(std::move(message), code, result::FailureKind::kSocket)};
 }
 
 UdpStarted UdpEndpoint::FailWith(const std::string& what, int code) {
-  return Fail("UDP Host Socket Failed to " + what + ":" + text::kCr + WinsockErrorText(code));
+  return Fail("UDP Host Socket Failed to " + what + ":" + text::kCr + WinsockErrorText(code), code);
 }
 
 int UdpEndpoint::RecordLength() const {
@@ -94,7 +94,7 @@ UdpStarted UdpEndpoint::UdpStart(UdpSettings& settings, const ReachSettings& rea
   winsock::WSADATA data{};
   const int startup = sockets_->WSAStartup(kWinsockVersion, &data);
   if (startup != 0)
-    return Fail(std::string("UDP Startup Error:") + text::kCr + WinsockErrorText(startup));
+    return Fail(std::string("UDP Startup Error:") + text::kCr + WinsockErrorText(startup), startup);
   if (data.wVersion != kWinsockVersion) return Fail("UDP Version Error:" + UpperHex(data.wVersion));
 
   family_ = reach.Ipv6 ? winsock::AF_INET6 : winsock::AF_INET;
@@ -148,8 +148,8 @@ std::optional<UdpStarted> UdpEndpoint::StartServer(const ReachSettings& reach) {
   if (sockets_->bind(udpSocket_, reinterpret_cast<const winsock::sockaddr*>(&localRecord_),
                      RecordLength()) != 0) {
     const int code = sockets_->WSAGetLastError();
-    return Fail(std::string("UDP Host Socket Failed to Bind:") + text::kCr +
-                WinsockErrorText(code));
+    return Fail(std::string("UDP Host Socket Failed to Bind:") + text::kCr + WinsockErrorText(code),
+                code);
   }
   if (reach.MulticastGroup.empty()) return std::nullopt;
   const JoinOutcome join = JoinGroup(*sockets_, udpSocket_, family_, reach);

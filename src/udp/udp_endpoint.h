@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result/result.h"
 #include "platform/winsock/winsock.h"
 #include "udp/net_address.h"
 #include "udp/reach_options.h"
@@ -36,8 +37,9 @@ enum class UdpRole { kNone, kServer, kClient };
 
 // What a start did.
 struct UdpStarted {
-  // The empty text on success or when UDP is disabled, else the status message for the operator.
-  std::string status;
+  // Success when the socket is open or UDP is disabled; else the failure, its text the status
+  // message for the operator and its system error the Winsock code behind it (0 when none).
+  result::Result<> status;
   UdpRole role = UdpRole::kNone;
   // The poll timer's interval in milliseconds; 0: no timer (not running, or TxInterval not
   // positive).
@@ -134,7 +136,7 @@ class UdpEndpoint {
   const std::optional<JoinFailure>& FailedJoin() const { return failedJoin_; }
 
  private:
-  UdpStarted Fail(std::string message);
+  UdpStarted Fail(std::string message, int code = 0);
   UdpStarted FailWith(const std::string& what, int code);
   // Binds the server and joins its group; nothing on success, else the failed start.
   std::optional<UdpStarted> StartServer(const ReachSettings& reach);

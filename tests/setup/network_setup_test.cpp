@@ -169,8 +169,8 @@ TEST_F(NetworkSetupTest, ItsLastLineSaysWhatTheRunningEndpointHasInEffect) {
   Reach().MulticastGroup = "239.1.2.3";
   Reach().MulticastInterface = "nosuchif0";
   copy.application.WSACleanup();  // a restart, as a Save of the system setup makes it
-  const std::string status = copy.application.UdpStart();
-  EXPECT_FALSE(status.empty());
+  const result::Result<> status = copy.application.UdpStart();
+  EXPECT_FALSE(status.Ok());
   Open();
   const std::string failed = copy.engine.EditLBL()[copy.Row(kRowInEffect).LabelIndex].Caption();
   EXPECT_EQ(failed.rfind("In effect: group 239.1.2.3: join failed (", 0), 0u) << failed;
@@ -181,7 +181,7 @@ TEST_F(NetworkSetupTest, ItsLastLineSaysWhatTheRunningEndpointHasInEffect) {
   Reach().Broadcast = true;
   Reach().Ipv6 = true;
   copy.application.WSACleanup();
-  EXPECT_EQ(copy.application.UdpStart(), "");
+  EXPECT_EQ(copy.application.UdpStart(), result::Result<>{});
   Open();
   EXPECT_EQ(copy.engine.EditLBL()[copy.Row(kRowInEffect).LabelIndex].Caption(),
             "In effect: broadcast allowed, dual-stack IPv6");

@@ -51,7 +51,7 @@ class LookupTest : public ::testing::Test {
     for (int attempt = 0; attempt < 100; ++attempt) {
       settings.Port = testing_support::RandomPort();
       started = on.UdpStart(settings);
-      if (started.status.empty()) return settings.Port;
+      if (started.status.Ok()) return settings.Port;
     }
     return 0;
   }
@@ -149,7 +149,7 @@ TEST_F(LookupTest, ACleanupReleasesTheSocketWhileTheLookupIsPending) {
   UdpEndpoint other{otherSockets};
   UdpSettings same = settings;
   same.MyIp = "other";
-  EXPECT_EQ(other.UdpStart(same).status, "") << "the port is free again";
+  EXPECT_EQ(other.UdpStart(same).status, result::Result<>{}) << "the port is free again";
 }
 
 TEST_F(LookupTest, AFailedBindStillLearnsThisHost) {
@@ -167,7 +167,7 @@ TEST_F(LookupTest, AFailedBindStillLearnsThisHost) {
   plan.lookupsAnswerAfter = milliseconds(50);
   otherSockets.SetFaults(plan);
   UdpSettings same = settings;
-  EXPECT_EQ(other.UdpStart(same).status,
+  EXPECT_EQ(other.UdpStart(same).status.Text(),
             "UDP Host Socket Failed to Bind:\rAddress already in use.");
   const auto end = Clock::now() + kLimit;
   while (other.ThisIpPending() && Clock::now() < end) {

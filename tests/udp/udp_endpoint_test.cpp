@@ -27,7 +27,7 @@ class EndpointTest : public ::testing::Test {
 
   std::string Start() {
     started = endpoint.UdpStart(settings);
-    return started.status;
+    return started.status.Text();
   }
 
   void Client(winsock::u_short port, std::string peer = "127.0.0.1", int interval = 100) {
@@ -164,9 +164,9 @@ TEST(DefaultPortTest, ServerAndClientOn65536MeetOnTheDefaultPort) {
     settings->MyIp = "127.0.0.1";  // no host lookup needed
   }
   const bool ran = testing_support::RunInPrivateNetwork([&] {
-    ASSERT_EQ(server.UdpStart(serverSettings).status, "");
+    ASSERT_EQ(server.UdpStart(serverSettings).status, result::Result<>{});
     EXPECT_EQ(serverSettings.Port, kDefaultPort);
-    ASSERT_EQ(client.UdpStart(clientSettings).status, "");
+    ASSERT_EQ(client.UdpStart(clientSettings).status, result::Result<>{});
     EXPECT_EQ(clientSettings.Port, kDefaultPort);
     client.UdpSend("to the default port");
     EXPECT_EQ(client.LastResult(), 19);
@@ -318,7 +318,7 @@ TEST_F(EndpointTest, SecondServerOnAPortInUseCannotBind) {
   UdpEndpoint other{otherSockets};
   UdpSettings same = settings;
   const UdpStarted refused = other.UdpStart(same);
-  EXPECT_EQ(refused.status, "UDP Host Socket Failed to Bind:\rAddress already in use.");
+  EXPECT_EQ(refused.status.Text(), "UDP Host Socket Failed to Bind:\rAddress already in use.");
   EXPECT_EQ(refused.role, UdpRole::kNone);
   EXPECT_EQ(refused.interval, 0);
 }

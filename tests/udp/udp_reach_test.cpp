@@ -48,7 +48,7 @@ struct Program {
   }
   std::string Start() {
     started = endpoint.UdpStart(settings, reach);
-    return started.status;
+    return started.status.Text();
   }
   // The next datagram, polled a bounded number of times; empty when none came.
   std::string ReceiveOne() {
@@ -256,7 +256,7 @@ TEST_P(FailedJoin, FailsTheStartWithItsTextAsABindFailureDoes) {
     server.settings.Port = testing_support::RandomPort();
     if (server.Start().find("Bind") == std::string::npos) break;
   }
-  EXPECT_EQ(server.started.status, GetParam().status);
+  EXPECT_EQ(server.started.status.Text(), GetParam().status);
   EXPECT_EQ(server.started.role, UdpRole::kNone);
   EXPECT_EQ(server.started.interval, 0);
   EXPECT_FALSE(server.endpoint.JoinedGroup());
@@ -299,7 +299,7 @@ class Segment : public ::testing::Test {
   std::string StartIn(const VethPair::Side& side, Program& program) {
     program.settings.MyIp = side.ipv4;
     EXPECT_TRUE(pair_->In(side, [&] { program.Start(); }));
-    return program.started.status;
+    return program.started.status.Text();
   }
 
   // Runs `work` inside the side's namespace, where interface names are that side's.
