@@ -354,7 +354,15 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     const linktest::IntervalFigures last = engine.TakeInterval();
     if (last.endNs > last.startNs) report(last);
   }
-  const linktest::LinkResults results = engine.Snapshot();
+  linktest::LinkResults results = engine.Snapshot();
+  // What the kernel dropped with the socket's buffer full, and the reader with its hand-over
+  // full, may have been echoes: the summary says so beside the loss.
+  if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
+    log.NoteSystemDrops(*drops);
+  }
+  const capture::LogCounts lost = log.Counts();
+  results.systemDropped = lost.droppedBySystem;
+  results.logDropped = lost.droppedByLog;
   if (options.json) {
     const std::vector<linktest::SeriesPoint> series = engine.Series();
     services.out.Write(linktest::ResultsJson(results, series) + "\n");
@@ -362,20 +370,6 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     services.out.Write(linktest::ResultsText(results));
   }
   services.out.Flush();
-  if (const auto drops = capture::SystemDropCount(services.sockets, socket.Handle())) {
-    log.NoteSystemDrops(*drops);
-  }
-  const capture::LogCounts lost = log.Counts();
-  if (lost.droppedBySystem > 0 || lost.droppedByLog > 0) {
-    std::string line = "read " + std::to_string(lost.seen) + " datagrams";
-    if (lost.droppedBySystem > 0) {
-      line += ", " + std::to_string(lost.droppedBySystem) + " dropped by the system";
-    }
-    if (lost.droppedByLog > 0) {
-      line += ", " + std::to_string(lost.droppedByLog) + " dropped by the log";
-    }
-    err.Line(line);
-  }
   if (lastSendError != 0) {
     err.Line("last send failure: " + SocketFailureText("send to " + targetText, lastSendError));
   }

@@ -86,6 +86,11 @@ struct LinkResults {
   std::uint64_t ignored = 0;       // datagrams that were no echo of this run
   std::uint64_t sendFailures = 0;  // probes the send callback could not send
   std::uint64_t skipped = 0;       // slots dropped because the caller polled far too late
+  // Datagrams lost on the way in before anyone read them, from whoever reads the socket (the
+  // engine never sees them): the kernel's receive-buffer drops and the capture reader's own.
+  // They may be echoes or not; they are shown beside the loss, never folded into it.
+  std::uint64_t systemDropped = 0;
+  std::uint64_t logDropped = 0;
 
   RttFigures rtt{};
 

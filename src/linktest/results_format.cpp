@@ -225,8 +225,11 @@ std::string ResultsText(const LinkResults& r) {
           " echoes/s, " + BitRateText(r.bytesBackPerSecond) + "\n";
   text += "Not counted: " + Plural(r.ignored, "ignored datagram", "ignored datagrams") + ", " +
           Plural(r.sendFailures, "send failure", "send failures") + ", " +
-          Plural(r.skipped, "skipped slot", "skipped slots") + "\n";
-  return text;
+          Plural(r.skipped, "skipped slot", "skipped slots");
+  if (r.systemDropped > 0)
+    text += ", " + std::to_string(r.systemDropped) + " dropped by the system";
+  if (r.logDropped > 0) text += ", " + std::to_string(r.logDropped) + " dropped by the log";
+  return text + "\n";
 }
 
 std::string RttHistogramJson(const RttBuckets& buckets) {
@@ -271,7 +274,9 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
           ",\"late\":" + count(r.late) + ",\"duplicates\":" + count(r.duplicates) +
           ",\"reordered\":" + count(r.reordered) + ",\"in_flight\":" + count(r.inFlight) +
           ",\"ignored\":" + count(r.ignored) + ",\"send_failures\":" + count(r.sendFailures) +
-          ",\"skipped\":" + count(r.skipped) + ",\"lost_forward\":" + OptionalCount(r.lostForward) +
+          ",\"skipped\":" + count(r.skipped) + ",\"system_dropped\":" + count(r.systemDropped) +
+          ",\"log_dropped\":" + count(r.logDropped) +
+          ",\"lost_forward\":" + OptionalCount(r.lostForward) +
           ",\"lost_backward\":" + OptionalCount(r.lostBackward);
   if (r.rtt.count == 0) {
     json += ",\"rtt_ms\":null";

@@ -19,12 +19,13 @@ namespace linktest {
 //     ("no echo yet" while none came, "no echoes" once a run ended without any)
 //   Out: 1000.0 probes/s, 512.0 kbit/s; back: 999.0 echoes/s, 511.5 kbit/s
 //   Not counted: 0 ignored datagrams, 0 send failures, 0 skipped slots
+//     (then ", N dropped by the system" and ", N dropped by the log" when they are not 0)
 std::string ResultsText(const LinkResults& results);
 
 // One JSON object: the settings (with the probes' kind, "pellow" or "stamp", the reflector's,
-// the duration, warm-up and DSCP), "peer", "local" and "started" (null when not known), the counts,
-// "rtt_ms" (null before the first echo), "rtt_histogram", the rates, and "series", the plot's
-// points.
+// the duration, warm-up and DSCP), "peer", "local" and "started" (null when not known), the counts
+// (with "system_dropped" and "log_dropped", always there), "rtt_ms" (null before the first echo),
+// "rtt_histogram", the rates, and "series", the plot's points.
 std::string ResultsJson(const LinkResults& results, std::span<const SeriesPoint> series);
 
 // The fixed-bound histogram: {"le_ms":[0.05,...,5000],"cumulative":[...]}, the cumulative

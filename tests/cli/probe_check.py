@@ -12,6 +12,7 @@ import os
 import re
 import select
 import signal
+import socket
 import sys
 import threading
 import time
@@ -33,6 +34,7 @@ class Echo:
         self.port = self.socket.getsockname()[1]
         self.drop, self.delay = drop, delay
         self.running = True
+        self.answered = 0
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
 
@@ -48,6 +50,7 @@ class Echo:
                 continue
             if self.delay:
                 time.sleep(self.delay)
+            self.answered += 1  # before it goes, so it is counted by the time it is read
             self.socket.sendto(payload, sender)
 
     def __enter__(self):
@@ -136,6 +139,54 @@ def main():
         check(sent is not None and int(sent.group(1)) >= 20 and sent.group(1) == sent.group(2),
               f"with the results of what was sent: {cli.out}")
     silent.close()
+
+    # What the system drops while the probe cannot read (stopped, its receive buffer full of a
+    # flood to its port; the capture reader asks for 64 MB, so the flood is larger) ends the text summary and is in the JSON. On loopback every datagram of
+    # the flood is either read (counted as ignored: no echo of the run) or dropped by the kernel
+    # at the full buffer, so what was not read is the kernel's own count.
+    flood = 100_000
+    for form in ("text", "json"):
+        from_port = free_port()
+        with Echo() as echo, CliProcess(CLI, "probe", "127.0.0.1", str(echo.port), "-r", "10",
+                                        "-c", "20", "--from-port", str(from_port),
+                                        "--format", form) as cli:
+            check(cli.wait_for_err(rb"^probing ") is not None, f"{form}: the probe starts")
+            cli.signal(signal.SIGSTOP)
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+                for _ in range(flood):
+                    sender.sendto(b"z" * 1472, ("127.0.0.1", from_port))
+            cli.signal(signal.SIGCONT)
+            code = cli.finish()
+            if form == "json":
+                try:
+                    results = json.loads(b"".join(cli.out))
+                except ValueError:
+                    results = {}
+                    check(False, f"the JSON parses: {cli.out}")
+                ignored = results.get("ignored", 0)
+                system = results.get("system_dropped", 0)
+                log = results.get("log_dropped", 0)
+                answers = sum(results.get(k, 0) for k in ("received", "late", "duplicates"))
+            else:
+                text = b"\n".join(cli.out)
+                found = re.search(rb"^Not counted: (\d+) ignored datagrams?, 0 send failures, "
+                                  rb"\d+ skipped slots?, (\d+) dropped by the system"
+                                  rb"(?:, (\d+) dropped by the log)?$", text, re.M)
+                check(found is not None and cli.out[-1:] == [found.group(0)],
+                      f"text: the drops end the summary: {cli.out}")
+                ignored, system, log = (int(found.group(i) or 0) for i in (1, 2, 3)) if found \
+                    else (0, 0, 0)
+                counts = re.search(rb"^Probes: \d+ sent, (\d+) received, \d+ lost \([^)]*\), (\d+) "
+                                   rb"late, (\d+) duplicates?", text, re.M)
+                answers = sum(int(g) for g in counts.groups()) if counts else 0
+            check(code == 0, f"{form}: some probes answered: exit 0 ({code}, {cli.err})")
+            # The probes' answers go to the same socket: those the full buffer dropped count too.
+            check(system > 0 and ignored + answers + system + log == flood + echo.answered,
+                  f"{form}: each datagram to the probe read or counted as dropped: {ignored} "
+                  f"ignored + {answers} answers + {system} + {log} dropped, of {flood} + "
+                  f"{echo.answered}")
+            check(not any(b"dropped by the" in line for line in cli.err),
+                  f"{form}: no separate line on stderr: {cli.err}")
     return check.verdict()
 
 

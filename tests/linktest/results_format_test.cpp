@@ -58,6 +58,35 @@ TEST(ResultsFormat, TextForTheClipboard) {
             "Not counted: 3 ignored datagrams, 0 send failures, 0 skipped slots\n");
 }
 
+// What was lost before it was read ends the last line, each only once it is not 0, and is in the
+// JSON always.
+TEST(ResultsFormat, DropsBeforeReadingEndTheTextAndAreInTheJson) {
+  struct Case {
+    std::uint64_t system, log;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {0, 0, "0 skipped slots\n"},
+      {5, 0, "0 skipped slots, 5 dropped by the system\n"},
+      {0, 2, "0 skipped slots, 2 dropped by the log\n"},
+      {99744, 7, "0 skipped slots, 99744 dropped by the system, 7 dropped by the log\n"},
+  };
+  for (const Case& c : cases) {
+    LinkResults r = Finished();
+    r.systemDropped = c.system;
+    r.logDropped = c.log;
+    const std::string text = ResultsText(r);
+    const std::string tail = c.tail;
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const std::string json = ResultsJson(r, {});
+    EXPECT_NE(json.find("\"skipped\":0,\"system_dropped\":" + std::to_string(c.system) +
+                        ",\"log_dropped\":" + std::to_string(c.log) + ",\"lost_forward\""),
+              std::string::npos)
+        << json;
+  }
+}
+
 TEST(ResultsFormat, TextBeforeTheFirstEchoAndBeforeAnyRun) {
   LinkResults r;
   EXPECT_EQ(ResultsText(r), "Link test: not started\n");
@@ -98,7 +127,8 @@ TEST(ResultsFormat, JsonWithTheSeries) {
             "\"elapsed_s\":10.000123,\"sending_s\":10.000000,"
             "\"sent\":10000,\"received\":9990,\"lost\":10,\"loss_percent\":0.1000,\"late\":1,"
             "\"duplicates\":1,\"reordered\":2,\"in_flight\":0,\"ignored\":3,\"send_failures\":0,"
-            "\"skipped\":0,\"lost_forward\":null,\"lost_backward\":null,"
+            "\"skipped\":0,\"system_dropped\":0,\"log_dropped\":0,"
+            "\"lost_forward\":null,\"lost_backward\":null,"
             "\"rtt_ms\":{\"count\":9990,\"min\":0.031250,\"mean\":0.045500,\"median\":0.043000,"
             "\"p90\":0.061000,\"p99\":0.090000,\"p99_9\":0.150000,\"p99_99\":2.000000,"
             "\"max\":2.210000,\"stddev\":0.022000,\"jitter\":0.005125},"
