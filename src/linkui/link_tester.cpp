@@ -44,6 +44,8 @@ result::Result<> LinkTester::Start(const linktest::ProbeSettings& settings) {
   labels_ = std::move(labels);
   localAsks_ = 0;
   LearnLocal();
+  systemDropped_ = 0;
+  lastSystemTotal_ = link_->SystemDropped();
   busy_ = true;
   return {};
 }
@@ -72,6 +74,7 @@ void LinkTester::Abort() {
 bool LinkTester::Poll() {
   if (!busy_) return false;
   link_->ReadWaiting();
+  NoteSystemDrops();
   engine_.Poll();
   LearnLocal();
   if (engine_.State() != linktest::RunState::kFinished) return false;
@@ -82,6 +85,12 @@ bool LinkTester::Poll() {
 void LinkTester::Receive(std::span<const char> bytes, linktest::Nanos arrival,
                          std::optional<std::uint8_t> tos) {
   if (busy_) engine_.Receive(bytes, arrival, tos);
+}
+
+void LinkTester::NoteSystemDrops() {
+  const std::uint64_t total = link_->SystemDropped();
+  systemDropped_ += total >= lastSystemTotal_ ? total - lastSystemTotal_ : total;
+  lastSystemTotal_ = total;
 }
 
 void LinkTester::Finish() {

@@ -49,13 +49,20 @@ class LinkTester {
   std::string PeerText() const { return peer_ ? peer_->Text() : std::string(); }
   linktest::RunState State() const { return engine_.State(); }
   // The figures, named with the peer, the address the probes leave from and the start time.
-  linktest::LinkResults Snapshot() const { return engine_.Snapshot(); }
+  // What the system dropped on the socket while the test ran counts beside the loss.
+  linktest::LinkResults Snapshot() const {
+    linktest::LinkResults results = engine_.Snapshot();
+    results.systemDropped = systemDropped_;
+    return results;
+  }
   std::vector<linktest::SeriesPoint> Series() const { return engine_.Series(); }
 
  private:
   void Finish();
   // The local address once the socket has one (a client's after its first probe).
   void LearnLocal();
+  // Adds what the socket's count of system drops grew by; one that went down was cleared.
+  void NoteSystemDrops();
 
   session::EndpointLink* link_;
   linktest::ProbeEngine engine_;
@@ -64,7 +71,9 @@ class LinkTester {
   linktest::RunLabels labels_;
   int localAsks_ = 0;
   bool busy_ = false;
-  bool restoreCaptureAll_ = false;  // what capture all was before the test
+  std::uint64_t systemDropped_ = 0;    // during the current or last test
+  std::uint64_t lastSystemTotal_ = 0;  // the socket's count as last read
+  bool restoreCaptureAll_ = false;     // what capture all was before the test
 };
 
 }  // namespace linkui

@@ -37,6 +37,8 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
       .Line("Duplicates", count(r.duplicates))
       .Line("Reordered", count(r.reordered))
       .Line("In flight", count(r.inFlight));
+  // Datagrams lost before they were read may have been echoes; a clean run shows nothing more.
+  if (r.systemDropped > 0) counts.Line("Dropped by the system", count(r.systemDropped));
   // STAMP toward a stateful reflector splits the loss by direction.
   if (r.lostForward && r.lostBackward) {
     counts.Line("Lost there", count(*r.lostForward)).Line("Lost back", count(*r.lostBackward));

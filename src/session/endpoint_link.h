@@ -56,6 +56,10 @@ class EndpointLink {
   // How long a datagram may wait to be read: the tick interval when the endpoint reads one a
   // tick, 0 with capture all.
   virtual linktest::Nanos ReadDelay() const = 0;
+
+  // The datagrams the system has dropped on the endpoint's socket so far (its receive buffer
+  // full), read now; 0 where it is not known.
+  virtual std::uint64_t SystemDropped() { return 0; }
 };
 
 // What hears of every datagram the endpoint reads, and of its starts and stops: the link role in

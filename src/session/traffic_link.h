@@ -33,6 +33,10 @@ class TrafficLink : public session::EndpointLink, public TrafficObserver {
   bool CaptureAll() const override { return traffic_->CaptureAll(); }
   void SetCaptureAll(bool on) override { traffic_->SetCaptureAll(on); }
   linktest::Nanos ReadDelay() const override;
+  std::uint64_t SystemDropped() override {
+    traffic_->ReadSystemDrops();
+    return traffic_->Log().Counts().droppedBySystem;
+  }
 
   // --- TrafficObserver --------------------------------------------------------------------------
   void DatagramRead(const capture::LoggedDatagram& row) override;

@@ -34,6 +34,7 @@ class LoopbackSocket {
 
   bool IsOpen() const { return fd_ >= 0 && port_ != 0; }
   std::uint16_t Port() const { return port_; }
+  int Descriptor() const { return fd_; }
 
   static sockaddr_in Address(std::uint16_t port) {
     sockaddr_in address{};

@@ -131,6 +131,8 @@ TEST_F(LinkWindowTest, AWholeTestAgainstAnEchoPeerThatDropsEveryTenthProbe) {
                                                   "Lost        20 (10.00 %)"),
             std::string::npos)
       << window.ResultsLabel(0).Caption();
+  EXPECT_EQ(window.ResultsLabel(0).Caption().find("Dropped by the system"), std::string::npos)
+      << "a clean run shows no drops";
   const auto& series = window.PlotControl().Series();
   ASSERT_EQ(series.size(), 3u);
   EXPECT_EQ(series[1].name, kMeanSeries);
@@ -275,6 +277,38 @@ TEST_F(LinkWindowTest, ForeignDatagramsAndAnotherRunsProbesDoNotCount) {
   for (const std::string& sent : copy.link.sent) {
     EXPECT_TRUE(linktest::ParseProbe(sent).has_value()) << "nothing but probes went out: " << sent;
   }
+}
+
+// A burst nobody reads in time fills the socket's receive buffer: what the kernel dropped is a
+// figure of the test, in the window, the copied text and the JSON, as the kernel counts it.
+TEST_F(LinkWindowTest, WhatTheSystemDroppedDuringATestIsAFigureOfIt) {
+  EchoPeerThread peer;
+  copy.link.peer = LoopbackAt(peer.Port());
+  copy.OpenByKeys();
+  copy.SetBoxes("100", "64", "20", "500");
+  const std::uint64_t before = copy.link.SystemDropped();
+  copy.driver.Alt('s');
+  ASSERT_TRUE(copy.role.Tester().Busy());
+  LoopbackSocket stranger;
+  const std::string bytes(1400, 'f');
+  for (int n = 0; n < 5000; ++n) stranger.SendTo(copy.link.Port(), bytes);
+  ASSERT_TRUE(copy.RunUntilIdle());
+  const linktest::LinkResults r = copy.Results();
+  const std::uint64_t rise = copy.link.SystemDropped() - before;
+  EXPECT_GT(rise, 0u);
+  EXPECT_EQ(r.systemDropped, rise);
+  EXPECT_EQ(r.sent, 20u);
+  EXPECT_NE(
+      window.ResultsLabel(0).Caption().find("\rDropped by the system " + std::to_string(rise)),
+      std::string::npos)
+      << window.ResultsLabel(0).Caption();
+  copy.driver.Key(3);
+  EXPECT_NE(
+      copy.driver.ClipboardText().find(", " + std::to_string(rise) + " dropped by the system\n"),
+      std::string::npos)
+      << copy.driver.ClipboardText();
+  EXPECT_NE(linktest::ResultsJson(r, {}).find("\"system_dropped\":" + std::to_string(rise)),
+            std::string::npos);
 }
 
 TEST_F(LinkWindowTest, EscClosesTheWindowStopsTheTestAndItsPlaceIsKept) {

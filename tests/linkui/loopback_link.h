@@ -4,6 +4,8 @@
 // echo peer on a thread of its own that may drop every k-th datagram.
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdint>
@@ -61,6 +63,13 @@ class LoopbackLink : public session::EndpointLink {
     captureAll = on;
   }
   linktest::Nanos ReadDelay() const override { return readDelay; }
+  // The kernel's own count for the socket (SO_MEMINFO), as the endpoint reads it.
+  std::uint64_t SystemDropped() override {
+    std::uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (::getsockopt(socket_.Descriptor(), SOL_SOCKET, SO_MEMINFO, memory, &length) != 0) return 0;
+    return memory[SK_MEMINFO_DROPS];
+  }
 
  private:
   LoopbackSocket socket_;

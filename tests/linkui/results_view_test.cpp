@@ -42,6 +42,12 @@ TEST(ResultColumns, LineUpNamesAndValuesInThreeColumns) {
             "90th percentile 0.061 ms\r99th percentile 0.090 ms\r99.9th          0.150 ms\r"
             "99.99th         0.200 ms\rRound trip max  0.210 ms\rStd deviation   0.012 ms\r"
             "Jitter          0.005 ms");
+  // What the system dropped before it was read, only once there is any.
+  r.systemDropped = 41750;
+  EXPECT_EQ(ResultColumns(r)[0],
+            "Sent        1000\rReceived    990\rLost        10 (1.00 %)\rLate        2\r"
+            "Duplicates  1\rReordered   3\rIn flight   0\rDropped by the system 41750");
+  r.systemDropped = 0;
   // STAMP toward a stateful reflector: the loss each way below the counts.
   r.lostForward = 6;
   r.lostBackward = 4;
