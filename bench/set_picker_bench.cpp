@@ -40,10 +40,10 @@ struct PickerBench {
   editor::EditorEngine engine{driver.System(), [this](const std::string& word) {
                                 if (word == "Quit") picker.QuitSet();
                               }};
-  sets::SetPicker picker{
-      driver.System(), engine, placement, table,
-      sets::PickerHost{[this] { mainWindow.SetEnabled(false); },
-                       [this] { mainWindow.SetEnabled(true); }, [] { return std::string(); }}};
+  sets::SetPicker picker{driver.System(), engine, placement, table,
+                         sets::PickerHost{.MainDisable = [this] { mainWindow.SetEnabled(false); },
+                                          .MainEnable = [this] { mainWindow.SetEnabled(true); },
+                                          .SetsFilePath = [] { return std::string(); }}};
 };
 
 // The entry step and Esc; nothing changed, so nothing is written.

@@ -31,10 +31,10 @@ struct ShownPicker {
   sets::SetTable table;
   forms::Form& mainWindow = view.System().CreateForm("MainUI");
   editor::EditorEngine engine{view.System(), [](const std::string&) {}};
-  sets::SetPicker picker{
-      view.System(), engine, placement, table,
-      sets::PickerHost{[this] { mainWindow.SetEnabled(false); },
-                       [this] { mainWindow.SetEnabled(true); }, [] { return std::string(); }}};
+  sets::SetPicker picker{view.System(), engine, placement, table,
+                         sets::PickerHost{.MainDisable = [this] { mainWindow.SetEnabled(false); },
+                                          .MainEnable = [this] { mainWindow.SetEnabled(true); },
+                                          .SetsFilePath = [] { return std::string(); }}};
 };
 
 void PickerWithALongLabel(benchmark::State& state) {

@@ -16,32 +16,41 @@ Program::Program(const ApplicationServices& services)
     : application_(services),
       // The router is made after the editor; no action word can arrive before it exists.
       editor_(services.system, [this](const std::string& word) { router_.EditorAction(word); }),
-      systemSetup_(
-          application_.Settings(), editor_, application_.Placement(),
-          setup::SetupHost{[this] { application_.MainDisable(); },
-                           [this] { application_.MainEnable(); },
+      systemSetup_(application_.Settings(), editor_, application_.Placement(),
+                   setup::SetupHost{
+                       .MainDisable = [this] { application_.MainDisable(); },
+                       .MainEnable = [this] { application_.MainEnable(); },
+                       .SystemFilePath =
                            [this] {
                              application_.PrepareSave();
                              return application_.Paths().SystemFilePath;
                            },
-                           [this] { application_.WSACleanup(); },
-                           [this] { application_.ShowRestartStatus(application_.UdpStart()); }}),
+                       .StopEndpoint = [this] { application_.WSACleanup(); },
+                       .RestartEndpoint =
+                           [this] { application_.ShowRestartStatus(application_.UdpStart()); },
+                   }),
       networkSetup_(
           application_.Extra(), editor_, application_.Placement(),
           setup::NetworkSetupHost{
-              [this] { application_.MainDisable(); }, [this] { application_.MainEnable(); },
-              [this] { return application_.SaveExtraSettings(); },
-              [this] {
-                return setup::InEffectText(setup::ReachInEffect::Of(application_.Endpoint()));
-              }}),
+              .MainDisable = [this] { application_.MainDisable(); },
+              .MainEnable = [this] { application_.MainEnable(); },
+              .SaveExtra = [this] { return application_.SaveExtraSettings(); },
+              .InEffect =
+                  [this] {
+                    return setup::InEffectText(setup::ReachInEffect::Of(application_.Endpoint()));
+                  },
+          }),
       router_(application_.Placement(), systemSetup_),
       setPicker_(services.system, editor_, application_.Placement(), sets_,
-                 sets::PickerHost{[this] { application_.MainDisable(); },
-                                  [this] { application_.MainEnable(); },
-                                  [this] {
-                                    application_.PrepareSave();
-                                    return application_.Paths().SetsFilePath;
-                                  }}),
+                 sets::PickerHost{
+                     .MainDisable = [this] { application_.MainDisable(); },
+                     .MainEnable = [this] { application_.MainEnable(); },
+                     .SetsFilePath =
+                         [this] {
+                           application_.PrepareSave();
+                           return application_.Paths().SetsFilePath;
+                         },
+                 }),
       setsEntry_(sets::AddSetsMenuEntry(application_.Main().Window(), setPicker_)),
       logWindow_(
           services.system, application_.EndpointTraffic().Log(), application_.Placement(),

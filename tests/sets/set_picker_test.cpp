@@ -93,12 +93,13 @@ class SetPickerTest : public testing::Test {
   editor::EditorEngine engine_{driver_.System(), [this](const std::string& w) { Route(w); }};
   forms::Form& mainWindow_ = driver_.System().CreateForm("MainUI");
   SetPicker picker_{driver_.System(), engine_, placement_, table_,
-                    PickerHost{[this] { mainWindow_.SetEnabled(false); },
-                               [this] {
-                                 mainWindow_.SetEnabled(true);
-                                 mainWindow_.Show();
-                               },
-                               [this] { return path_; }}};
+                    PickerHost{.MainDisable = [this] { mainWindow_.SetEnabled(false); },
+                               .MainEnable =
+                                   [this] {
+                                     mainWindow_.SetEnabled(true);
+                                     mainWindow_.Show();
+                                   },
+                               .SetsFilePath = [this] { return path_; }}};
 };
 
 const char kAlphaBravo[] =
