@@ -28,23 +28,6 @@ std::string Ms(linktest::Nanos ns) { return linktest::MillisecondsText(static_ca
 
 }  // namespace
 
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      json += escaped;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
-}
-
 ProbeTarget::ProbeTarget(TargetSpec spec, std::string address,
                          linktest::EngineOptions engineOptions, double probesPerSecond)
     : spec_(std::move(spec)),
@@ -89,8 +72,9 @@ std::string ProbeTarget::SummaryText(linktest::Nanos now) {
 
 std::string ProbeTarget::JsonText(linktest::Nanos now) {
   const std::string results = linktest::ResultsJson(engine_.Snapshot(), engine_.Series());
-  std::string json = "{\"target\":" + JsonString(label_) + ",\"name\":" + JsonString(spec_.name) +
-                     ",\"address\":" + JsonString(address_) + "," + results.substr(1);
+  std::string json = "{\"target\":" + linktest::JsonString(label_) +
+                     ",\"name\":" + linktest::JsonString(spec_.name) +
+                     ",\"address\":" + linktest::JsonString(address_) + "," + results.substr(1);
   json.pop_back();  // the closing brace: more fields follow
   if (window_.Count(now) == 0) {
     json += ",\"last_minute_ms\":null";

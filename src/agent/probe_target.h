@@ -76,7 +76,4 @@ class ProbeTarget {
   mutable ProbeCounters served_;
 };
 
-// A text as a JSON string, quotes included.
-std::string JsonString(const std::string& text);
-
 }  // namespace agent

@@ -42,24 +42,9 @@ std::string Rate(double probesPerSecond) {
   return std::string(buffer, result.ptr);
 }
 
-// A JSON string of a label (addresses and times: nothing to escape but quotes and controls), or
-// null when it is not known.
+// A JSON string of a label, or null when it is not known.
 std::string StringOrNull(const std::string& text) {
-  if (text.empty()) return "null";
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      json += escaped;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
+  return text.empty() ? "null" : JsonString(text);
 }
 
 std::string RttLine(const RttFigures& rtt) {
@@ -327,6 +312,23 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
   }
   json += "]}";
   return json;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
 }
 
 }  // namespace linktest

@@ -46,5 +46,8 @@ std::string FixedText(double value, int decimals);
 std::string MillisecondsText(double ns);
 // Bytes a second as a bit rate with one place, in bit/s, kbit/s, Mbit/s or Gbit/s.
 std::string BitRateText(double bytesPerSecond);
+// A label (an address, a time, a target's name) as a JSON string, quotes included: nothing to
+// escape in it but quotes, backslashes and controls.
+std::string JsonString(const std::string& text);
 
 }  // namespace linktest
