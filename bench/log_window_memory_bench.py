@@ -125,10 +125,10 @@ def stalled(folder, size, seconds, rate, fill_first):
         start_mb = copy.resident()
         filled_mb = None
         if fill_first:
-            # With the window drawing, the log takes rows until its memory bound binds: twice
+            # With the window drawing, the log takes rows until its memory bound binds: three times
             # the datagrams that fill it (udp_flood sends them all, however long that takes).
             fill_rows = LOG_MB * 2**20 / (min(size, 2048) + 40)
-            sender = flood(folder, copy.port, rate, 2 * fill_rows / rate, size)
+            sender = flood(folder, copy.port, rate, 3 * fill_rows / rate, size)
             filled_mb = sample_while(copy, sender)
             sender.communicate(timeout=60)
             time.sleep(1)
