@@ -144,6 +144,7 @@ struct CaptureReader::Shared {
   std::vector<native::BatchReceiver::Answer> answers;
   std::vector<std::size_t> answered;  // the batch's records they answer
   std::vector<int> sendErrors;
+  std::vector<CapturedDatagram> read;  // the records of that recvmmsg, while answers join them
   std::unique_ptr<CachedSocket> socket;
 
   void Run();
@@ -255,9 +256,17 @@ void CaptureReader::Shared::AnswerRead(ReadAnswerer& by, CaptureBatch& batch, st
   sendErrors.resize(answers.size());
   receiver->SendEach(answers, sendErrors);
   const std::int64_t sentAt = native::WallClockNs();
-  for (std::size_t k = 0; k < answered.size(); ++k) {
-    CapturedDatagram out = batch.datagrams[answered[k]];
+  // Each answer's record right after its datagram's, as an answer made on the consumer's
+  // thread would stand.
+  read.assign(batch.datagrams.begin() + static_cast<std::ptrdiff_t>(first), batch.datagrams.end());
+  batch.datagrams.resize(first);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    batch.datagrams.push_back(read[i]);
+    if (k == answered.size() || answered[k] != first + i) continue;
+    CapturedDatagram out = read[i];
     const int error = sendErrors[k] != 0 ? winsock::WinsockErrorOf(sendErrors[k]) : 0;
+    ++k;
     by.Sent(error);
     out.timeNs = sentAt;
     out.direction = Direction::kOut;
@@ -353,6 +362,7 @@ std::unique_ptr<CaptureReader> CaptureReader::Start(winsock::Winsock& sockets,
   shared->answers.reserve(kBatchRoom);
   shared->answered.reserve(kBatchRoom);
   shared->sendErrors.reserve(kBatchRoom);
+  shared->read.reserve(kBatchRoom);
   Shared* raw = shared.get();
   shared->thread = std::thread([raw] { raw->Run(); });
   return std::unique_ptr<CaptureReader>(new CaptureReader(std::move(shared)));
