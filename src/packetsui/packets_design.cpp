@@ -26,6 +26,7 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
                                 const char* boxName) -> std::pair<forms::Label*, forms::TextBox*> {
     forms::Label& label = form.AddLabel(labelName);
     label.SetCaption(caption);
+    label.SetUseMnemonic(true);  // shown without its "&", Alt and the letter go to the box
     forms::TextBox& box = form.AddTextBox(boxName);
     box.SetLabelledBy(&label);
     return {&label, &box};
@@ -40,7 +41,8 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
   stopCmd.SetCaption("S&top");
   stopCmd.SetEnabled(false);
   forms::CommandButton& replayCmd = form.AddButton("ReplayCmd");
-  replayCmd.SetCaption("Re&play\x85");
+  // Not Alt+P: that is the Packets menu's.
+  replayCmd.SetCaption("Rep&lay\x85");
   forms::Label& statusLbl = form.AddLabel("StatusLbl");
   statusLbl.SetCaption("");
 

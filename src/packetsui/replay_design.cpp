@@ -60,11 +60,28 @@ ReplayDesign CreateReplayDesign(forms::WindowSystem& system) {
   const forms::Twips rows = 5 * kLineHeight + 4 * (kMargin / 2) + 2 * kMargin;
   const forms::Twips lines = 2 * form.TextHeight("Hj") + kMargin / 2;
   form.SetClientSize(kDesignWidth, kMargin + rows + lines + kMargin);
-  ReplayDesign design{form,          *fileLbl,           *fileTB,    browseCmd,     *toLbl,
-                      *toTB,         *speedLbl,          *speedTB,   *rateLbl,      *rateTB,
-                      *sourcePortLbl, *sourcePortTB,     *destinationPortLbl,
-                      *destinationPortTB, *loopLbl,      *loopTB,    startCmd,      stopCmd,
-                      closeCmd,      progressLbl,        countsLbl,  replayTimer};
+  ReplayDesign design{form,
+                      *fileLbl,
+                      *fileTB,
+                      browseCmd,
+                      *toLbl,
+                      *toTB,
+                      *speedLbl,
+                      *speedTB,
+                      *rateLbl,
+                      *rateTB,
+                      *sourcePortLbl,
+                      *sourcePortTB,
+                      *destinationPortLbl,
+                      *destinationPortTB,
+                      *loopLbl,
+                      *loopTB,
+                      startCmd,
+                      stopCmd,
+                      closeCmd,
+                      progressLbl,
+                      countsLbl,
+                      replayTimer};
   ArrangeReplay(design);
   return design;
 }
@@ -81,9 +98,9 @@ void ArrangeReplay(const ReplayDesign& design) {
   forms::Twips top = kMargin;
   labelAt(design.fileLbl, kMargin, top);
   const forms::Twips browseLeft = width - kMargin - kButtonWidth;
-  design.fileTB.Move(kMargin + kLabelWidth, top,
-                     std::max<forms::Twips>(browseLeft - kMargin - kMargin - kLabelWidth, kBoxWidth),
-                     kLineHeight);
+  design.fileTB.Move(
+      kMargin + kLabelWidth, top,
+      std::max<forms::Twips>(browseLeft - kMargin - kMargin - kLabelWidth, kBoxWidth), kLineHeight);
   design.browseCmd.Move(browseLeft, top - 15, kButtonWidth, kLineHeight + 30);
   const auto pair = [&](forms::Twips left, forms::Label& label, forms::TextBox& box) {
     labelAt(label, left, top);

@@ -50,9 +50,8 @@ void ReplayWindow::Wire() {
       }
     };
   };
-  for (forms::TextBox* box :
-       {&design_.fileTB, &design_.toTB, &design_.speedTB, &design_.rateTB, &design_.sourcePortTB,
-        &design_.destinationPortTB, &design_.loopTB}) {
+  for (forms::TextBox* box : {&design_.fileTB, &design_.toTB, &design_.speedTB, &design_.rateTB,
+                              &design_.sourcePortTB, &design_.destinationPortTB, &design_.loopTB}) {
     box->KeyPress = keys(true);
   }
   for (forms::CommandButton* button :
@@ -108,13 +107,11 @@ void ReplayWindow::Start() {
     Progress("Stop the sending at a rate first.");
     return;
   }
-  const ReplayBoxes boxes{LineText(design_.fileTB.Text()),
-                          LineText(design_.toTB.Text()),
-                          LineText(design_.speedTB.Text()),
-                          LineText(design_.rateTB.Text()),
-                          LineText(design_.sourcePortTB.Text()),
-                          LineText(design_.destinationPortTB.Text()),
-                          LineText(design_.loopTB.Text())};
+  const ReplayBoxes boxes{
+      LineText(design_.fileTB.Text()),       LineText(design_.toTB.Text()),
+      LineText(design_.speedTB.Text()),      LineText(design_.rateTB.Text()),
+      LineText(design_.sourcePortTB.Text()), LineText(design_.destinationPortTB.Text()),
+      LineText(design_.loopTB.Text())};
   std::string fault;
   const std::optional<ReplayChoice> choice = ReadReplayBoxes(boxes, fault);
   if (!choice) {
@@ -161,10 +158,9 @@ void ReplayWindow::Stop() {
 
 std::string ReplayWindow::CountsText() const {
   const packets::CaptureCounts& counts = replayer_->Counts();
-  std::string text = std::to_string(counts.file.frames) +
-                     (counts.file.frames == 1 ? " frame" : " frames") + " in " +
-                     FileName(options_.path) + ": " + std::to_string(counts.datagrams) +
-                     " to replay";
+  std::string text =
+      std::to_string(counts.file.frames) + (counts.file.frames == 1 ? " frame" : " frames") +
+      " in " + FileName(options_.path) + ": " + std::to_string(counts.datagrams) + " to replay";
   if (counts.filtered > 0) text += ", " + std::to_string(counts.filtered) + " of other ports";
   if (counts.file.Skipped() > 0) text += ", " + counts.file.SkippedText();
   return text;
@@ -211,8 +207,8 @@ void ReplayWindow::Tick() {
     const std::uint64_t done = replayer_->Tally().Sent() + replayer_->Tally().Failed();
     const long double whole = static_cast<long double>(perLoop) * static_cast<long double>(loops);
     text += ", " +
-            std::to_string(std::min<int>(100, static_cast<int>(static_cast<long double>(done) *
-                                                               100 / whole))) +
+            std::to_string(std::min<int>(
+                100, static_cast<int>(static_cast<long double>(done) * 100 / whole))) +
             " %";
   }
   Progress(text);
