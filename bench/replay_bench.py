@@ -135,6 +135,9 @@ def main():
             print(f"cannot measure: {why_not}")
             return 1
         ethernet, raw, expected = captures(folder)
+        with open(expected) as f:
+            gaps = [float(line) for line in f]
+        capture_rate = len(gaps) / (sum(gaps) / 1e6)
         rewritten = os.path.join(folder, "rewritten.pcap")
         # tcprewrite 4.4.3 (Debian 12) stops on --dlt=enet from raw IP ("Expected IPv4 packet:
         # got 0", its checksum fix reading at the wrong offset); then the Ethernet header is given
@@ -167,9 +170,10 @@ def main():
                 if got:
                     figures[name].append(got)
         print(f"replay of {COUNT} datagrams of {PAYLOAD} bytes at gaps of 0.1 to 2 ms over a veth "
-              f"pair, {ROUNDS} rounds (medians); load {os.getloadavg()[0]:.1f}")
+              f"pair, {ROUNDS} rounds (medians); the capture's mean rate {capture_rate:.1f}/s; "
+              f"load {os.getloadavg()[0]:.1f}")
         print(f"{'tool, capture':<22} {'received':>9} {'gap error p50 us':>17} "
-              f"{'gap error p99 us':>17} {'mean rate/s':>12} {'CPU s':>7}")
+              f"{'gap error p99 us':>17} {'rate error':>11} {'CPU s':>7}")
         medians = {}
         for name in names:
             rows = figures[name]
@@ -180,7 +184,8 @@ def main():
                       for key in ("count", "error_p50_us", "error_p99_us", "rate", "cpu_s")}
             medians[name] = median
             print(f"{name:<22} {median['count']:>9.0f} {median['error_p50_us']:>17.1f} "
-                  f"{median['error_p99_us']:>17.1f} {median['rate']:>12.1f} "
+                  f"{median['error_p99_us']:>17.1f} "
+                  f"{(median['rate'] - capture_rate) / capture_rate * 100:>10.2f}% "
                   f"{median['cpu_s']:>7.2f}")
         for capture, theirs in (("ethernet", "tcpreplay ethernet"), ("raw", "tcpreplay rewritten")):
             ours = medians.get(f"pellow-cli {capture}")
