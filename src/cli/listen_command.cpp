@@ -12,6 +12,7 @@
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
+#include "cli/command_start.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/metrics_option.h"
@@ -202,48 +203,35 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
 
 ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   const StatusOutput& err = services.err;
-  WinsockSession session(services.sockets);
-  if (session.StartupError() != 0) {
-    err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
-    return ExitStatus::kSocketFailure;
-  }
+  CommandStart prologue(services, kPrefix);
+  if (!prologue.StartWinsock()) return prologue.Failed();
   udp::ReachSettings reach = options.reach;
   udp::NetAddress local = reach.Ipv6 ? udp::NetAddress::Ipv6({}, options.port)
                                      : udp::NetAddress().WithPort(options.port);
   if (!options.bind.empty()) {
-    const Checked<udp::NetAddress> resolved =
-        ResolveAddress(services.sockets, options.bind, "--bind", reach.Ipv6);
-    if (!resolved) {
-      err.Line(kPrefix + resolved.Text());
-      return ExitStatus::kUsage;
-    }
+    const std::optional<udp::NetAddress> resolved = prologue.Take(
+        ResolveAddress(services.sockets, options.bind, "--bind", reach.Ipv6), ExitStatus::kUsage);
+    if (!resolved) return prologue.Failed();
     local = resolved->WithPort(options.port);
     reach = ReachToward(reach, local);
   }
   DatagramOutput output(services.out, options.output.format);
-  if (!options.output.pcapPath.empty()) {
-    const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
-    if (!opened) {
-      err.Line(kPrefix + opened.Text());
-      return ExitStatus::kUsage;
-    }
-  }
+  if (!prologue.OpenPcap(output, options.output.pcapPath)) return prologue.Failed();
   const auto opened = DatagramSocket::Open(services.sockets, local, reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Text());
+    prologue.Refuse(opened.Text(), ExitStatus::kSocketFailure);
     if (options.port < 1024 && opened.Text().find("10013") != std::string::npos) {
-      err.Line(std::string(kPrefix) + "port " + std::to_string(options.port) +
-               " needs root or the CAP_NET_BIND_SERVICE capability");
+      prologue.Refuse("port " + std::to_string(options.port) +
+                          " needs root or the CAP_NET_BIND_SERVICE capability",
+                      ExitStatus::kSocketFailure);
     }
-    return ExitStatus::kSocketFailure;
+    return prologue.Failed();
   }
   DatagramSocket& socket = **opened;
   if (!reach.MulticastGroup.empty()) {
     // A join that fails ends the command as a bind that fails does, never silently.
-    const Checked<bool> joined = socket.Join(reach);
-    if (!joined) {
-      err.Line(kPrefix + joined.Text());
-      return ExitStatus::kSocketFailure;
+    if (!prologue.Take(socket.Join(reach), ExitStatus::kSocketFailure).has_value()) {
+      return prologue.Failed();
     }
   }
 
