@@ -33,9 +33,9 @@ std::shared_ptr<DatagramSocket> CommandStart::OpenToward(const udp::NetAddress& 
 }
 
 std::optional<CommandStart::Sender> CommandStart::StartSender(const std::string& host,
-                                                             std::uint16_t port,
-                                                             std::uint16_t fromPort,
-                                                             const udp::ReachSettings& reach) {
+                                                              std::uint16_t port,
+                                                              std::uint16_t fromPort,
+                                                              const udp::ReachSettings& reach) {
   if (!StartWinsock()) return std::nullopt;
   const std::optional<udp::NetAddress> target = Target(host, port, reach);
   if (!target) return std::nullopt;

@@ -65,7 +65,8 @@ class CommandStart {
     Refuse(step.Text(), status);
     return std::nullopt;
   }
-  // A failure of the command's own, told; ends with status (returned, for `return prologue.Refuse`).
+  // A failure of the command's own, told; ends with status (returned, for `return
+  // prologue.Refuse`).
   ExitStatus Refuse(std::string_view text, ExitStatus status);
 
   // The status the failed step left; kDone while none failed.

@@ -53,14 +53,16 @@ Ran RunWith(winsock::Winsock& sockets, const std::vector<std::string>& arguments
     ProcessSignals signals;
     session::SystemClock clock;
     DataOutput out(fileno(outFile), DataOutput::FlushingFor(fileno(outFile)));
-    CliServices services{sockets, clock, text::RegionalSettings(), signals, out,
-                         StatusOutput(fileno(errFile)), -1, folder};
+    CliServices services{sockets, clock, text::RegionalSettings(),
+                         signals, out,   StatusOutput(fileno(errFile)),
+                         -1,      folder};
     ran.status = RunCommandLine(arguments, services);
   }
   const auto read = [](std::FILE* file) {
     std::string text;
     std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+      text.push_back(static_cast<char>(c));
     std::fclose(file);
     return text;
   };
@@ -101,7 +103,10 @@ const std::string kUnusable = "WSAStartup failed: Network subsystem is unusable.
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandStartTest,
     testing::Values(
-        StartCase{"SendWinsock", {"send", "127.0.0.1", "9", "x"}, true, 3,
+        StartCase{"SendWinsock",
+                  {"send", "127.0.0.1", "9", "x"},
+                  true,
+                  3,
                   "pellow-cli send: " + kUnusable},
         // send starts Winsock before it loads the saved packet
         StartCase{"SendWinsockBeforeThePacket",
@@ -109,23 +114,39 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   3,
                   "pellow-cli send: " + kUnusable},
-        StartCase{"SendHostNotFound", {"send", "nowhere.test", "9", "x"}, false, 2,
+        StartCase{"SendHostNotFound",
+                  {"send", "nowhere.test", "9", "x"},
+                  false,
+                  2,
                   "pellow-cli send: cannot resolve host 'nowhere.test' for HOST: Host not "
                   "found.\n"},
-        StartCase{"SendGroupOptionsMisused", {"send", "--ttl", "3", "127.0.0.1", "9", "x"}, false,
+        StartCase{"SendGroupOptionsMisused",
+                  {"send", "--ttl", "3", "127.0.0.1", "9", "x"},
+                  false,
                   2,
                   "pellow-cli send: --iface, --ttl and --no-loop are for a HOST that is a "
                   "multicast group, not 127.0.0.1\n"},
-        StartCase{"ProbeWinsock", {"probe", "127.0.0.1", "9"}, true, 3,
-                  "pellow-cli probe: " + kUnusable},
-        StartCase{"ProbeHostNotFound", {"probe", "nowhere.test", "9"}, false, 2,
+        StartCase{
+            "ProbeWinsock", {"probe", "127.0.0.1", "9"}, true, 3, "pellow-cli probe: " + kUnusable},
+        StartCase{"ProbeHostNotFound",
+                  {"probe", "nowhere.test", "9"},
+                  false,
+                  2,
                   "pellow-cli probe: cannot resolve host 'nowhere.test' for HOST: Host not "
                   "found.\n"},
-        StartCase{"ProbeTargetsWinsock", {"probe", "127.0.0.1:9", "127.0.0.1:10"}, true, 3,
+        StartCase{"ProbeTargetsWinsock",
+                  {"probe", "127.0.0.1:9", "127.0.0.1:10"},
+                  true,
+                  3,
                   "pellow-cli probe: " + kUnusable},
-        StartCase{"ListenWinsock", {"listen", "--port", "5999"}, true, 3,
+        StartCase{"ListenWinsock",
+                  {"listen", "--port", "5999"},
+                  true,
+                  3,
                   "pellow-cli listen: " + kUnusable},
-        StartCase{"ListenBindNotFound", {"listen", "--port", "5999", "--bind", "nowhere.test"}, false,
+        StartCase{"ListenBindNotFound",
+                  {"listen", "--port", "5999", "--bind", "nowhere.test"},
+                  false,
                   2,
                   "pellow-cli listen: cannot resolve host 'nowhere.test' for --bind: Host not "
                   "found.\n"},
