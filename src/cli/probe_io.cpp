@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cli/paced_sending.h"
 #include "linktest/clock.h"
 #include "packets/send_stamps.h"
-#include "cli/paced_sending.h"
 
 namespace cli {
 namespace {
@@ -92,6 +92,7 @@ void ProbeIo::ReadStamps(linktest::Nanos wallToMonotonic) {
       const linktest::Nanos sent = s.wallNs + wallToMonotonic;
       if (sent + kConversionSlack < oldest.stamped) return;
       engine_->SentAt(oldest.firstSequence + (id - oldest.firstId), oldest.stamped, sent);
+      ++sendTimesTold_;
       if (id + 1 == oldest.firstId + oldest.count) unstamped_.pop_front();
       return;
     }

@@ -47,6 +47,8 @@ class ProbeIo {
   // otherwise.
   std::size_t MostPerBatch() const { return stamping_ ? kStampedBatch : kShortBatch; }
   bool KernelSendTimes() const { return stamping_; }
+  // The probes whose transmit time the engine was told.
+  std::uint64_t SendTimesTold() const { return sendTimesTold_; }
 
   // Tells the engine when the probes sent so far left, and hands it every echo waiting (each
   // batch of echoes after the stamps read once it is in, so every echo finds its probe's).
@@ -77,10 +79,11 @@ class ProbeIo {
   DetailedSocketIo reader_;
   linktest::ProbeEngine* engine_ = nullptr;
   bool stamping_ = false;
-  bool batchesShort_ = false;  // the engine was told of kShortBatch
+  bool batchesShort_ = false;     // the engine was told of kShortBatch
   std::uint64_t nextId_ = 0;      // the socket's number of the next datagram sent
   std::uint64_t stampsRead_ = 0;  // since the stamps were switched on
-  std::deque<Sent> unstamped_;    // oldest first; bounded by kMostUnstamped
+  std::uint64_t sendTimesTold_ = 0;
+  std::deque<Sent> unstamped_;  // oldest first; bounded by kMostUnstamped
   int lastSendError_ = 0;
   std::vector<std::string_view> views_;
 };
