@@ -1,11 +1,13 @@
 #include "cli/probe_command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
@@ -88,6 +90,34 @@ linktest::Nanos BatchTick(double probesPerSecond) {
   return std::min(linktest::kMillisecond,
                   static_cast<linktest::Nanos>(half * static_cast<double>(linktest::kSecond)));
 }
+
+// From this rate on, a thread of its own reads the stamps and the echoes while the run sends:
+// a loopback send also delivers the datagram at the far end, so the sends alone take most of
+// the sending thread's processor there.
+constexpr double kReaderThreadRate = 50'000;
+
+// Reads the stamps and echoes of a ProbeIo a tick at a time on a thread of its own, until it
+// goes.
+class TickReader {
+ public:
+  TickReader(ProbeIo& io, linktest::Nanos tick)
+      : thread_([this, &io, tick] {
+          while (!stop_) {
+            io.ReadWaiting();
+            std::this_thread::sleep_for(std::chrono::nanoseconds(tick));
+          }
+        }) {}
+  ~TickReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  TickReader(const TickReader&) = delete;
+  TickReader& operator=(const TickReader&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -296,8 +326,14 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   const bool onTicks = options.settings.probesPerSecond * static_cast<double>(tick) >=
                        2.0 * static_cast<double>(linktest::kSecond);
   linktest::Nanos lastWake = linktest::MonotonicNow();
+  std::optional<TickReader> tickReader;
+  if (onTicks && options.settings.probesPerSecond >= kReaderThreadRate)
+    tickReader.emplace(io, tick);
   while (engine.State() != linktest::RunState::kFinished) {
-    io.ReadWaiting();
+    // Once the sending is over, this thread reads again, so that no echo that came is left
+    // unread when the wait for the last ones ends.
+    if (tickReader && engine.State() != linktest::RunState::kRunning) tickReader.reset();
+    if (!tickReader) io.ReadWaiting();
     engine.Poll();
     if (labels.local.empty() && localAsks < 100) {
       // The socket has its port once the first probe went out; one that has none after a few

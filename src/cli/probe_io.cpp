@@ -42,6 +42,11 @@ ProbeIo::~ProbeIo() {
   if (stamping_) packets::native::DisableSendStamps(fd_);
 }
 
+std::uint64_t ProbeIo::SendTimesTold() const {
+  std::lock_guard lock(stampsMutex_);
+  return sendTimesTold_;
+}
+
 void ProbeIo::AskReceiveBuffer(int bytes) { reader_.AskReceiveBuffer(bytes); }
 
 std::size_t ProbeIo::Send(std::span<const linktest::OutgoingProbe> probes) {
@@ -49,12 +54,25 @@ std::size_t ProbeIo::Send(std::span<const linktest::OutgoingProbe> probes) {
   for (const linktest::OutgoingProbe& probe : probes) {
     views_.emplace_back(probe.bytes.data(), probe.bytes.size());
   }
-  const packets::BatchOutcome outcome = port_.SendBatch(views_);
-  if (stamping_ && outcome.sent > 0) {
+  std::unique_lock lock(stampsMutex_);
+  // Entered before it goes: a reader on another thread may find the stamps at once.
+  const bool stamping = stamping_;
+  if (stamping) {
     if (unstamped_.size() == kMostUnstamped) unstamped_.pop_front();
-    unstamped_.push_back({nextId_, outcome.sent, probes.front().sequence, probes.front().sendTime});
+    unstamped_.push_back(
+        {nextId_, probes.size(), probes.front().sequence, probes.front().sendTime});
   }
+  lock.unlock();
+  const packets::BatchOutcome outcome = port_.SendBatch(views_);
+  lock.lock();
   nextId_ += outcome.sent;
+  if (stamping && stamping_ && !unstamped_.empty()) {
+    if (outcome.sent == 0) {
+      unstamped_.pop_back();
+    } else {
+      unstamped_.back().count = outcome.sent;
+    }
+  }
   if (outcome.sent < probes.size()) {
     lastSendError_ = outcome.error;
     // A failed send may have taken a number all the same (some kernels do): the stamps of what
@@ -113,7 +131,10 @@ void ProbeIo::ReadWaiting() {
   // echo's receive time, converted alike, keep their difference.
   const linktest::Nanos offset =
       linktest::WallToMonotonicOffset(linktest::WallNow, linktest::MonotonicNow);
-  ReadStamps(offset);
+  {
+    std::lock_guard lock(stampsMutex_);
+    ReadStamps(offset);
+  }
   linktest::Nanos now = linktest::MonotonicNow();
   reader_.ReadWaiting(
       [&](const DetailedDatagram& datagram) {
@@ -124,6 +145,7 @@ void ProbeIo::ReadWaiting() {
                          details_ ? datagram.tos : std::optional<std::uint8_t>());
       },
       [&] {
+        std::lock_guard lock(stampsMutex_);
         ReadStamps(offset);
         now = linktest::MonotonicNow();
       });

@@ -8,9 +8,11 @@
 // probe keeps the time taken just before its batch went, and batches are kept to kShortBatch
 // probes, so that none left long after that time.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <span>
 
 #include "cli/stamp_io.h"
@@ -48,10 +50,11 @@ class ProbeIo {
   std::size_t MostPerBatch() const { return stamping_ ? kStampedBatch : kShortBatch; }
   bool KernelSendTimes() const { return stamping_; }
   // The probes whose transmit time the engine was told.
-  std::uint64_t SendTimesTold() const { return sendTimesTold_; }
+  std::uint64_t SendTimesTold() const;
 
   // Tells the engine when the probes sent so far left, and hands it every echo waiting (each
-  // batch of echoes after the stamps read once it is in, so every echo finds its probe's).
+  // batch of echoes after the stamps read once it is in, so every echo finds its probe's). May
+  // run on another thread than Send, one thread at a time.
   void ReadWaiting();
 
   // Marks what the socket sends from now with dscp; 0 or errno.
@@ -69,6 +72,7 @@ class ProbeIo {
     std::uint64_t firstSequence = 0;
     linktest::Nanos stamped = 0;
   };
+  // With stampsMutex_ held.
   void ReadStamps(linktest::Nanos wallToMonotonic);
   void Renumber();
   void StopStamping();
@@ -78,13 +82,16 @@ class ProbeIo {
   packets::native::SocketPort port_;
   DetailedSocketIo reader_;
   linktest::ProbeEngine* engine_ = nullptr;
-  bool stamping_ = false;
-  bool batchesShort_ = false;     // the engine was told of kShortBatch
+  // The stamps' bookkeeping, shared by the sending thread and the one reading (which may be
+  // another).
+  mutable std::mutex stampsMutex_;
+  std::atomic<bool> stamping_{false};
   std::uint64_t nextId_ = 0;      // the socket's number of the next datagram sent
   std::uint64_t stampsRead_ = 0;  // since the stamps were switched on
   std::uint64_t sendTimesTold_ = 0;
   std::deque<Sent> unstamped_;  // oldest first; bounded by kMostUnstamped
-  int lastSendError_ = 0;
+  std::atomic<int> lastSendError_{0};
+  bool batchesShort_ = false;  // the engine was told of kShortBatch; the reading thread's
   std::vector<std::string_view> views_;
 };
 

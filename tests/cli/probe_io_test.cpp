@@ -83,8 +83,7 @@ TEST(ProbeIo, EveryProbeGetsItsOwnTransmitTimeAndNoRoundTripIsShorterThanTheEcho
   // 100 probes in batches of 20, read a tick later: the batches leave at once, the echo answers
   // them one by one.
   ASSERT_TRUE(engine.Start({.probesPerSecond = 20'000, .size = 64, .count = 100}));
-  for (int ticks = 0; ticks < 20'000 && engine.State() != linktest::RunState::kFinished;
-       ++ticks) {
+  for (int ticks = 0; ticks < 20'000 && engine.State() != linktest::RunState::kFinished; ++ticks) {
     io.ReadWaiting();
     engine.Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
