@@ -24,10 +24,11 @@
 namespace peerswindow {
 
 struct PeersHost {
-  // Nanoseconds since 1970 UTC: the rates now are over the second before it.
-  std::function<std::int64_t()> Now;
-  // The folder Save As starts in.
-  std::function<std::string()> SaveFolder;
+  // Nanoseconds since 1970 UTC: the rates now are over the second before it (none: the newest
+  // datagram's time).
+  std::function<std::int64_t()> Now = {};
+  // The folder Save As starts in (none: the working folder).
+  std::function<std::string()> SaveFolder = {};
   // Shows the log's rows of this peer only ("10.0.0.1:5000", "[::1]:5000").
   std::function<void(const std::string& peer)> FilterLog;
 };
