@@ -24,6 +24,7 @@
 #include "capture/datagram_log.h"
 #include "logwindow/log_design.h"
 #include "logwindow/log_rows.h"
+#include "placement/tool_window_place.h"
 #include "platform/forms/window_system.h"
 #include "platform/text/regional.h"
 #include "settings/file_result.h"
@@ -147,10 +148,10 @@ class LogWindow {
 
   forms::WindowSystem* system_;
   capture::DatagramLog* log_;
-  settings::Placement* placement_;
   text::RegionalSettings regional_;
   LogHost host_;
   LogWindowOptions options_;
+  settings::ToolWindowPlace place_;
   LogDesign design_;
   LogRows rows_;
   bool following_ = true;

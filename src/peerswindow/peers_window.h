@@ -17,6 +17,7 @@
 #include "capture/peer_statistics.h"
 #include "peerswindow/peer_rows.h"
 #include "peerswindow/peers_design.h"
+#include "placement/tool_window_place.h"
 #include "platform/forms/window_system.h"
 #include "platform/text/regional.h"
 #include "settings/placement.h"
@@ -68,8 +69,7 @@ class PeersWindow {
 
   forms::WindowSystem* system_;
   const capture::PeerStatistics* peers_;
-  settings::Placement* placement_;
-  std::optional<settings::ToolWindow> remembered_;
+  settings::ToolWindowPlace place_;
   text::RegionalSettings regional_;
   PeersHost host_;
   PeersDesign design_;
