@@ -32,8 +32,8 @@ std::string Block(std::uint32_t kind, std::string body) {
 // An IPv4 packet of protocol (17 UDP) from port source to destination; flags the fragment field.
 std::string Ip(std::uint16_t source, std::uint16_t destination, const std::string& payload,
                char protocol = 17, std::uint16_t fragment = 0) {
-  const std::string udp = Be16(source) + Be16(destination) + Be16(8 + payload.size()) + Be16(0) +
-                          payload;
+  const std::string udp =
+      Be16(source) + Be16(destination) + Be16(8 + payload.size()) + Be16(0) + payload;
   return std::string("\x45\x00", 2) + Be16(20 + udp.size()) + std::string("\x00\x01", 2) +
          Be16(fragment) + std::string("\x40", 1) + protocol +
          std::string("\x00\x00\x0a\x00\x00\x01\x0a\x00\x00\x02", 10) + udp;
@@ -47,8 +47,8 @@ struct Frame {
 
 // A pcapng of one raw-IP interface with nanosecond times.
 std::string Pcapng(const std::vector<Frame>& frames) {
-  std::string file = Block(0x0A0D0D0A, Le32(0x1A2B3C4D) + Le16(1) + Le16(0) + Le32(~0u) +
-                                           Le32(~0u));
+  std::string file =
+      Block(0x0A0D0D0A, Le32(0x1A2B3C4D) + Le16(1) + Le16(0) + Le32(~0u) + Le32(~0u));
   file += Block(1, Le16(101) + Le16(0) + Le32(0) + Le16(9) + Le16(1) + std::string("\x09", 1) +
                        std::string(3, '\0') + Le16(0) + Le16(0));
   for (const Frame& frame : frames) {
@@ -106,7 +106,8 @@ struct Sent {
 
 // Runs the replay to its end on a clock that jumps to each due time; checks on the way that
 // nothing goes a nanosecond early.
-std::vector<Sent> RunToTheEnd(Replayer& replayer, RecordingPort& port, std::int64_t startNs = 1000) {
+std::vector<Sent> RunToTheEnd(Replayer& replayer, RecordingPort& port,
+                              std::int64_t startNs = 1000) {
   std::vector<Sent> got;
   replayer.Start(startNs);
   for (int step = 0; step < 1000 && !replayer.Finished(); ++step) {
@@ -174,8 +175,8 @@ TEST(Replayer, AtARateTheLoopsFollowOneAnotherAndThePortFiltersChooseWhatGoes) {
     const std::vector<Sent> got = RunToTheEnd(*replayer, port);
     ASSERT_EQ(got.size(), 10u);
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i], (Sent{1000 + static_cast<std::int64_t>(i) * 5 * kMs,
-                              "d" + std::to_string(i % 5)}));
+      EXPECT_EQ(got[i],
+                (Sent{1000 + static_cast<std::int64_t>(i) * 5 * kMs, "d" + std::to_string(i % 5)}));
     }
     EXPECT_EQ(replayer->LoopsDone(), 2u);
   }
@@ -194,12 +195,12 @@ TEST(Replayer, AtARateTheLoopsFollowOneAnotherAndThePortFiltersChooseWhatGoes) {
     EXPECT_EQ(got[5], (Sent{second, "d0"}));
     EXPECT_EQ(got[9], (Sent{second + 550 * kMs, "d4"}));
   }
-  for (const auto& [source, destination, count] :
-       std::vector<std::tuple<std::optional<std::uint16_t>, std::optional<std::uint16_t>,
-                              std::uint64_t>>{{4001, std::nullopt, 0},
-                                              {std::nullopt, 6000, 1},
-                                              {4000, std::nullopt, 6},
-                                              {std::nullopt, std::nullopt, 6}}) {
+  for (const auto& [source, destination, count] : std::vector<
+           std::tuple<std::optional<std::uint16_t>, std::optional<std::uint16_t>, std::uint64_t>>{
+           {4001, std::nullopt, 0},
+           {std::nullopt, 6000, 1},
+           {4000, std::nullopt, 6},
+           {std::nullopt, std::nullopt, 6}}) {
     ReplayOptions options;
     options.sourcePort = source;
     options.destinationPort = destination;
