@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "linkui/results_view.h"
 #include "logwindow/log_design.h"
 #include "logwindow/log_status.h"
 #include "platform/desktop/fake_desktop.h"
@@ -254,6 +255,15 @@ int main(int argc, char** argv) {
   if (!probe.Report(program.SetPicker().KDZ_Pick(), "picker")) return 7;
 
   program.Link().Window().Open();
+  // The figures at their widest: ten-digit counts, every loss named, a full loss.
+  linktest::LinkResults widest;
+  widest.sent = widest.received = widest.lost = widest.late = widest.duplicates = widest.reordered =
+      widest.inFlight = widest.systemDropped = widest.ignored = widest.sendFailures =
+          4'294'967'295u;
+  widest.lossPercent = 100;
+  widest.lostForward = widest.lostBackward = 4'294'967'295u;
+  const std::array<std::string, 3> columns = linkui::ResultColumns(widest);
+  for (int i = 0; i < 3; ++i) program.Link().Window().ResultsLabel(i).SetCaption(columns[i]);
   if (!probe.Report(program.Link().Window().Window(), "link")) return 8;
 
   program.LogWindow().Open();
