@@ -96,7 +96,7 @@ linktest::LinkResults WidestResults() {
   r.rtt = r.forward = r.backward = rtt;
   r.probesOutPerSecond = r.echoesBackPerSecond = 9'999'999.9;
   r.bytesOutPerSecond = r.bytesBackPerSecond = 999.9e9 / 8;  // "999.9 Gbit/s"
-  r.elapsedNs = 9'999'999'900'000'000;                         // "9999999.9 s"
+  r.elapsedNs = 9'999'999'900'000'000;                       // "9999999.9 s"
   return r;
 }
 

@@ -242,8 +242,7 @@ TEST_F(LogRowsTest, TheDataColumnEscapesTheBytesThatShowAsNothing) {
   rows.Sync(SIZE_MAX);
   EXPECT_EQ(rows.CellText(0, static_cast<int>(LogColumn::kData)),
             "a\\x81\\x8D\\x8F\\x90\\x9D\\xA0\\xAD\xe9\\x1B\\x7F\\t");
-  EXPECT_EQ(capture::EscapedLine(bytes),
-            "a\\x81\\x8d\\x8f\\x90\\x9d\xa0\xad\xe9\\x1b\\x7f\\t");
+  EXPECT_EQ(capture::EscapedLine(bytes), "a\\x81\\x8d\\x8f\\x90\\x9d\xa0\xad\xe9\\x1b\\x7f\\t");
 }
 
 TEST_F(LogRowsTest, ALongRowShowsItsFirstBytesAndAnEllipsis) {

@@ -199,6 +199,12 @@ void FormWindow::ApplyVisible() {
     return;
   }
   RealWindow();  // before it shows, so that its first exposure is seen
+  // Shown again, a window starts at the top left of its content, as when it was first shown:
+  // the editor window shows another record each time.
+  if (!isVisible()) {
+    scroll_->horizontalScrollBar()->setValue(0);
+    scroll_->verticalScrollBar()->setValue(0);
+  }
   {
     ReentryScope scope(applying_);
     show();
@@ -238,8 +244,8 @@ QWidget* FormWindow::ParentFor(const forms::Control& control) const {
 void FormWindow::FitContent() {
   // The band takes the foot of the window's client area; the scrolling area the rest.
   const QSize whole = body_->size();
-  const int bandHeight = std::clamp(metrics_.ToPixels(0, 0, 0, form_->FootBandHeight()).height(),
-                                    0, whole.height());
+  const int bandHeight =
+      std::clamp(metrics_.ToPixels(0, 0, 0, form_->FootBandHeight()).height(), 0, whole.height());
   const int above = whole.height() - bandHeight;
   scroll_->setGeometry(0, 0, whole.width(), above);
   band_->setGeometry(0, above, whole.width(), bandHeight);

@@ -185,7 +185,9 @@ TEST_F(QtViewTest, AFootBandStaysInViewBelowWhatScrolls) {
     auto* area = client->findChild<QScrollArea*>();
     ASSERT_NE(area, nullptr);
     QLabel* shown = Widget<QLabel>(status);
-    const auto inClient = [&](QWidget* w) { return QRect(w->mapTo(client, QPoint(0, 0)), w->size()); };
+    const auto inClient = [&](QWidget* w) {
+      return QRect(w->mapTo(client, QPoint(0, 0)), w->size());
+    };
     EXPECT_EQ(inClient(shown), Pixels(status)) << "the band's control at its client place";
     EXPECT_EQ(area->height(), client->height() - metrics.ToPixelsY(kBand));
     EXPECT_FALSE(area->isAncestorOf(shown));
