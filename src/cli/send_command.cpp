@@ -315,7 +315,8 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
       if (limit.durationNs && nowNs - startNs >= *limit.durationNs) return false;
       return !sender.Finished() && !countReached;
     };
-    loop.nextDueNs = [&] { return sender.NextDueNs(); };
+    // At a high rate it wakes once a batch is due, not for each datagram.
+    loop.nextDueNs = [&] { return sender.WakeNs(); };
     loop.progress = [&](std::int64_t nowNs) { return sender.Tally().LiveText(nowNs); };
     if (options.WaitsForReplies()) loop.readReplies = [&] { readReplies(); };
     stopped = !RunPaced(loop, socket, services, answers);
