@@ -189,8 +189,7 @@ BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) 
     if (sent.error == 0) break;
     // With the error queue on, an ICMP answer to an earlier datagram is also left pending on the
     // socket and fails the next send: read the answers (which clears it) and send again, once.
-    if ((sent.error == ECONNREFUSED || sent.error == EHOSTUNREACH ||
-         sent.error == ENETUNREACH) &&
+    if ((sent.error == ECONNREFUSED || sent.error == EHOSTUNREACH || sent.error == ENETUNREACH) &&
         !answerDrained) {
       answerDrained = true;
       DrainErrorQueue(fd_, reports_);

@@ -134,8 +134,7 @@ std::string PayloadTemplate::Render(std::uint64_t seq, std::int64_t wallNs) cons
   return out;
 }
 
-void PayloadTemplate::RenderInto(std::uint64_t seq, std::string_view time,
-                                 std::string& out) const {
+void PayloadTemplate::RenderInto(std::uint64_t seq, std::string_view time, std::string& out) const {
   out.clear();
   for (const Part& part : parts_) {
     switch (part.kind) {

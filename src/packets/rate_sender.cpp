@@ -17,9 +17,9 @@ RateSender::RateSender(PayloadTemplate payload, double rate, SendLimit limit, Da
       pacer_(rate, startNs, limit),
       port_(port),
       tally_(startNs),
-      gather_(static_cast<std::uint64_t>(std::clamp(
-          std::floor(rate * static_cast<double>(kGatherNs) / 1e9), 1.0,
-          static_cast<double>(kMostPerBatch)))) {
+      gather_(static_cast<std::uint64_t>(
+          std::clamp(std::floor(rate * static_cast<double>(kGatherNs) / 1e9), 1.0,
+                     static_cast<double>(kMostPerBatch)))) {
   if (payload_.IsFixed()) fixed_ = payload_.Render(1, 0);
   views_.reserve(kMostPerBatch);
 }

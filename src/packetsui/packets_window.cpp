@@ -48,9 +48,10 @@ std::vector<editor::FieldSpec> PacketFields() {
 std::string LineText(const std::string& text) { return text.substr(0, text.find('\r')); }
 
 // The longest one tick sends for: the rest of its 10 ms belongs to the windows, so that the live
-// line, Stop and everything else answer while it sends at 500,000/s (5,000 datagrams a tick, in
-// batches of 64). What is still due then goes at the next tick, which the schedule catches up.
-constexpr std::int64_t kTickBudgetNs = 6'000'000;
+// line, Stop and everything else answer within a few milliseconds while it sends at 500,000/s
+// (5,000 datagrams a tick in batches of 64, about 5 ms of the system's time on a loaded machine).
+// What is still due then goes at the next tick, which the schedule catches up.
+constexpr std::int64_t kTickBudgetNs = 8'000'000;
 // And at most this many batches a tick, however fast the clock says they went.
 constexpr int kMostBatchesPerTick = 2000;
 

@@ -107,8 +107,7 @@ BatchOutcome SendBatch(int fd, const void* address, std::uint32_t addressLength,
   bool segment = ToLoopback(address, addressLength);
   Messages messages;
   while (outcome.sent < datagrams.size()) {
-    const unsigned count =
-        Fill(messages, address, addressLength, datagrams, outcome.sent, segment);
+    const unsigned count = Fill(messages, address, addressLength, datagrams, outcome.sent, segment);
     const int sent = sendmmsg(fd, messages.headers.data(), count, MSG_DONTWAIT);
     if (sent > 0) {
       for (int i = 0; i < sent; ++i) outcome.sent += messages.datagrams[static_cast<unsigned>(i)];

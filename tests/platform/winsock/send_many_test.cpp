@@ -89,8 +89,8 @@ TEST_P(Batch, ArrivesWholeAndInOrder) {
   ASSERT_EQ(Start(ws), 0);
   const bool receiverV6 = std::string(family.receiverAddress).find(':') != std::string::npos;
   const SOCKET receiver = OpenNonBlocking(ws, receiverV6 ? AF_INET6 : AF_INET);
-  const u_short port = BindSomewhere(
-      ws, receiver, [&](u_short p) { return RecordOf(family.receiverAddress, p); });
+  const u_short port =
+      BindSomewhere(ws, receiver, [&](u_short p) { return RecordOf(family.receiverAddress, p); });
   ASSERT_NE(port, 0);
   const SOCKET sender = OpenNonBlocking(ws, family.senderFamily);
   if (family.dualStack) {
@@ -103,13 +103,11 @@ TEST_P(Batch, ArrivesWholeAndInOrder) {
   ExpectArrived(ws, receiver, datagrams);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Batch,
-                         ::testing::Combine(::testing::ValuesIn(kSizes),
-                                            ::testing::ValuesIn(kFamilies)),
-                         [](const auto& row) {
-                           return std::string(std::get<0>(row.param).name) +
-                                  std::get<1>(row.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Batch, ::testing::Combine(::testing::ValuesIn(kSizes), ::testing::ValuesIn(kFamilies)),
+    [](const auto& row) {
+      return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
+    });
 
 // --- As sendto refuses -------------------------------------------------------------------------
 
@@ -148,16 +146,15 @@ Record Shortened(Record record, int length) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusal,
-    ::testing::Values(RefusalRow{"AnyAddress", AF_INET, V4("0.0.0.0", 9), WSAEADDRNOTAVAIL},
-                      RefusalRow{"PortZero", AF_INET, V4("127.0.0.1", 0), WSAEADDRNOTAVAIL},
-                      RefusalRow{"BroadcastWithoutPermission", AF_INET,
-                                 V4("255.255.255.255", 9), WSAEACCES},
-                      RefusalRow{"ShortRecord", AF_INET, Shortened(V4("127.0.0.1", 9), 8),
-                                 WSAEFAULT},
-                      RefusalRow{"Ipv6ToAnIpv4Socket", AF_INET, V6("::1", 9), WSAEAFNOSUPPORT},
-                      RefusalRow{"Ipv6AnyAddress", AF_INET6, V6("::", 9), WSAEADDRNOTAVAIL},
-                      RefusalRow{"Ipv6PortZero", AF_INET6, V6("::1", 0), WSAEADDRNOTAVAIL},
-                      RefusalRow{"Ipv4ToAnIpv6Socket", AF_INET6, V4("127.0.0.1", 9), WSAEFAULT}),
+    ::testing::Values(
+        RefusalRow{"AnyAddress", AF_INET, V4("0.0.0.0", 9), WSAEADDRNOTAVAIL},
+        RefusalRow{"PortZero", AF_INET, V4("127.0.0.1", 0), WSAEADDRNOTAVAIL},
+        RefusalRow{"BroadcastWithoutPermission", AF_INET, V4("255.255.255.255", 9), WSAEACCES},
+        RefusalRow{"ShortRecord", AF_INET, Shortened(V4("127.0.0.1", 9), 8), WSAEFAULT},
+        RefusalRow{"Ipv6ToAnIpv4Socket", AF_INET, V6("::1", 9), WSAEAFNOSUPPORT},
+        RefusalRow{"Ipv6AnyAddress", AF_INET6, V6("::", 9), WSAEADDRNOTAVAIL},
+        RefusalRow{"Ipv6PortZero", AF_INET6, V6("::1", 0), WSAEADDRNOTAVAIL},
+        RefusalRow{"Ipv4ToAnIpv6Socket", AF_INET6, V4("127.0.0.1", 9), WSAEFAULT}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SendToMany, AStaleSocketIsNotASocket) {
@@ -172,8 +169,7 @@ TEST(SendToMany, StopsAtTheDatagramThatFailsAndSaysWhy) {
   Winsock ws;
   ASSERT_EQ(Start(ws), 0);
   const SOCKET receiver = OpenNonBlocking(ws, AF_INET);
-  const u_short port =
-      BindSomewhere(ws, receiver, [](u_short p) { return V4("127.0.0.1", p); });
+  const u_short port = BindSomewhere(ws, receiver, [](u_short p) { return V4("127.0.0.1", p); });
   ASSERT_NE(port, 0);
   const SOCKET sender = OpenNonBlocking(ws, AF_INET);
   // The third is one byte longer than a UDP datagram can be.
