@@ -12,6 +12,7 @@
 #include "capture/endpoint_details.h"
 #include "capture/row_text.h"
 #include "cli/argument_values.h"
+#include "cli/command_start.h"
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
@@ -207,25 +208,12 @@ ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions
 ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   if (options.agent.many) return ProbeTargets(options, services);
   const StatusOutput& err = services.err;
-  WinsockSession session(services.sockets);
-  if (session.StartupError() != 0) {
-    err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
-    return ExitStatus::kSocketFailure;
-  }
-  const Checked<udp::NetAddress> resolved =
-      ResolveTarget(services.sockets, options.host, options.port, options.reach);
-  if (!resolved) {
-    err.Line(kPrefix + resolved.Text());
-    return ExitStatus::kUsage;
-  }
-  const udp::NetAddress target = *resolved;
-  const auto opened =
-      DatagramSocket::OpenToward(services.sockets, target, options.fromPort, options.reach);
-  if (!opened) {
-    err.Line(kPrefix + opened.Text());
-    return ExitStatus::kSocketFailure;
-  }
-  DatagramSocket& socket = **opened;
+  CommandStart prologue(services, kPrefix);
+  const std::optional<CommandStart::Sender> sender =
+      prologue.StartSender(options.host, options.port, options.fromPort, options.reach);
+  if (!sender) return prologue.Failed();
+  const udp::NetAddress target = sender->target;
+  DatagramSocket& socket = *sender->socket;
   const std::string targetText = target.Text();
 
   int lastSendError = 0;
