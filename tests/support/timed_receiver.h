@@ -14,7 +14,7 @@ struct Arrivals {
   std::uint64_t count = 0;
   std::int64_t firstNs = 0;  // the kernel's receive times, CLOCK_REALTIME
   std::int64_t lastNs = 0;
-  bool inOrder = true;  // every datagram starting "n" was "n<its number>" then a blank or end
+  bool inOrder = true;        // every datagram starting "n" was "n<its number>" then a blank or end
   std::uint64_t dropped = 0;  // what the socket dropped for want of room (SO_RXQ_OVFL)
 
   // Datagrams per second from the first arrival to the last; 0 before two.

@@ -84,7 +84,8 @@ Record RecordOf(const char* address, u_short port) {
 class Batch : public ::testing::TestWithParam<std::tuple<SizesRow, FamilyRow>> {};
 
 TEST_P(Batch, ArrivesWholeAndInOrder) {
-  const auto& [sizes, family] = GetParam();
+  const SizesRow& sizes = std::get<0>(GetParam());
+  const FamilyRow& family = std::get<1>(GetParam());
   Winsock ws;
   ASSERT_EQ(Start(ws), 0);
   const bool receiverV6 = std::string(family.receiverAddress).find(':') != std::string::npos;
