@@ -11,8 +11,11 @@
 namespace packetsui {
 
 inline constexpr const char* kReplayCaption = "Pellow Replay";
-// How often a replay looks for what is due, and its progress line is refreshed.
-inline constexpr int kReplayTickMs = 10;
+// How often a replay looks for what is due: a capture's gaps are often below a millisecond, so
+// the ticks come as often as the view's timers can give them (its progress line is refreshed
+// only every kReplayProgressMs).
+inline constexpr int kReplayTickMs = 1;
+inline constexpr int kReplayProgressMs = 100;
 
 struct ReplayDesign {
   forms::Form& form;

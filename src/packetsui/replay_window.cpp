@@ -142,6 +142,7 @@ void ReplayWindow::Start() {
   };
   design_.countsLbl.SetCaption(CountsText());
   replayer_->Start(host_.steadyNs());
+  progressNs_ = 0;
   // A button that goes grey hands the focus on, so that keys still reach the window.
   const bool onStart = FocusedHere(design_.startCmd);
   design_.startCmd.SetEnabled(false);
@@ -195,7 +196,10 @@ void ReplayWindow::Tick() {
     End("Done: ");
     return;
   }
-  std::string text = replayer_->Tally().LiveText(host_.steadyNs()) + failureNote_;
+  const std::int64_t now = host_.steadyNs();
+  if (progressNs_ != 0 && now - progressNs_ < std::int64_t{kReplayProgressMs} * 1'000'000) return;
+  progressNs_ = now;
+  std::string text = replayer_->Tally().LiveText(now) + failureNote_;
   const std::uint64_t loops = options_.loops;
   if (loops != 1) {
     text += ", loop " + std::to_string(replayer_->LoopsDone() + 1);

@@ -85,6 +85,7 @@ class ReplayWindow {
   packets::ReplayOptions options_;
   udp::NetAddress target_;
   std::string failureNote_;
+  std::int64_t progressNs_ = 0;  // when the progress line was last written; 0: not yet
 };
 
 }  // namespace packetsui

@@ -204,9 +204,8 @@ TEST(PacketsProgram, ReplaySendsTheCapturesDatagramsToTheToBoxAndCountsWhatItSki
   copy.driver.AnswerOpenFile(path);
   copy.driver.Click(replay.Design().browseCmd);
   EXPECT_EQ(replay.Design().fileTB.Text(), path);
+  // (Its states while it sends are the next test's: this one may be done within the click.)
   copy.driver.Click(replay.Design().startCmd);
-  EXPECT_TRUE(copy.Packets().Sending());
-  EXPECT_FALSE(replay.Design().startCmd.Enabled());
   ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
   for (const char* text : {"one", "two", "three"}) {
     const auto got = peer.Receive();
@@ -252,6 +251,7 @@ std::string PortsCapture(int count) {
 
 TEST(PacketsProgram, ReplayByKeysWithPortFiltersAndLoopsShowsProgressAndWhatWasLeftOut) {
   ProgramCopy copy;
+  LoopbackPeer endless;
   LoopbackPeer peer;
   const std::string path = copy.folder.Path("ports.pcap");
   TempFolder::WriteBytes(path, PortsCapture(12));
@@ -263,7 +263,7 @@ TEST(PacketsProgram, ReplayByKeysWithPortFiltersAndLoopsShowsProgressAndWhatWasL
   ASSERT_EQ(copy.driver.System().FocusedControl(), &replay.Design().fileTB);
   copy.driver.Type(path);
   copy.driver.Alt('o');
-  copy.driver.Type("127.0.0.1:" + std::to_string(peer.Port()));
+  copy.driver.Type("127.0.0.1:" + std::to_string(endless.Port()));
   copy.driver.Alt('r');
   copy.driver.Type("400");
   copy.driver.Alt('u');
@@ -271,14 +271,33 @@ TEST(PacketsProgram, ReplayByKeysWithPortFiltersAndLoopsShowsProgressAndWhatWasL
   copy.driver.Alt('d');
   copy.driver.Type("2002");
   copy.driver.Alt('l');
-  copy.driver.Type("3");
+  copy.driver.Type("0");
+  // Until stopped: sending whatever the clock says, so the states while it sends are certain.
   copy.driver.Enter();
   ASSERT_TRUE(copy.Packets().Sending());
+  EXPECT_FALSE(replay.Design().startCmd.Enabled());
+  EXPECT_TRUE(replay.Design().stopCmd.Enabled());
   // The packets window's Start waits; its Stop would end the replay.
   EXPECT_FALSE(copy.Packets().Design().startCmd.Enabled());
   EXPECT_TRUE(copy.Packets().Design().stopCmd.Enabled());
   EXPECT_EQ(replay.Design().countsLbl.Caption(),
             "12 frames in ports.pcap: 2 to replay, 10 of other ports");
+  // The progress line counts the loops; Stop ends it.
+  ASSERT_TRUE(copy.RunWhile(
+      [&] { return replay.Design().progressLbl.Caption().find(", loop 3") == std::string::npos; }));
+  copy.driver.Alt('t');
+  EXPECT_FALSE(copy.Packets().Sending());
+  EXPECT_EQ(replay.Design().progressLbl.Caption().rfind("Stopped: sent ", 0), 0u)
+      << replay.Design().progressLbl.Caption();
+  EXPECT_TRUE(copy.Packets().Design().startCmd.Enabled());
+  EXPECT_TRUE(replay.Design().startCmd.Enabled());
+
+  // Three times, to another peer.
+  copy.driver.Alt('o');
+  replay.Design().toTB.SetText("127.0.0.1:" + std::to_string(peer.Port()));
+  copy.driver.Alt('l');
+  replay.Design().loopTB.SetText("3");
+  copy.driver.Alt('s');
   ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
   // From 1001 to 2002: payloads 5 and 11, three times.
   for (const char* text : {"5", "11", "5", "11", "5", "11"}) {
@@ -292,16 +311,7 @@ TEST(PacketsProgram, ReplayByKeysWithPortFiltersAndLoopsShowsProgressAndWhatWasL
       << progress;
   EXPECT_TRUE(copy.Packets().Design().startCmd.Enabled());
 
-  // Until stopped: the progress line counts the loops, Stop ends it, and Esc closes the window.
-  replay.Design().loopTB.SetText("0");
-  copy.driver.Alt('s');
-  ASSERT_TRUE(copy.Packets().Sending());
-  ASSERT_TRUE(copy.RunWhile(
-      [&] { return replay.Design().progressLbl.Caption().find(", loop 3") == std::string::npos; }));
-  copy.driver.Alt('t');
-  EXPECT_FALSE(copy.Packets().Sending());
-  EXPECT_EQ(replay.Design().progressLbl.Caption().rfind("Stopped: sent ", 0), 0u)
-      << replay.Design().progressLbl.Caption();
+  // Esc closes the window; its place is kept.
   copy.driver.Esc();
   EXPECT_FALSE(replay.Form().Visible());
   copy.Exit();

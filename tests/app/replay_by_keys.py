@@ -19,8 +19,9 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pellow_session import (Checks, Copies, XServer, exit_confirm, focus, free_port,  # noqa: E402
-                            keys, open_by_keys, read, receive_all, type_text, udp_socket,
-                            wait_for_exit, wait_for_window, wait_until_gone)
+                            keys, open_by_keys, read, receive_all, server_settings, start_shown,
+                            type_text, udp_socket, wait_for_exit, wait_for_window,
+                            wait_until_gone)
 
 check = Checks()
 
@@ -50,10 +51,8 @@ def main(folder):
     peer = udp_socket()
     port = peer.getsockname()[1]
     with XServer(wm="openbox"), Copies(sys.argv[1], "pellow-replay-") as copies:
-        server = (b"UDPENABLED\r\nUDPSERVER\r\nPORT\t " + str(free_port()).encode() +
-                  b" \r\nTXINTERVAL\t 100 \r\n")
-        process = copies.start(files={"SD.dat": server})
-        main_window = wait_for_window("Pellow Server", process)
+        process, main_window = start_shown(copies, "Pellow Server",
+                                           {"SD.dat": server_settings(free_port(), 100)})
         if not check(main_window is not None, "the program starts"):
             return 1
         packets = open_by_keys(main_window, "Pellow Packets", "alt+p", process=process)
