@@ -273,7 +273,9 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     }
     packets::native::SocketPort port(
         socket.Descriptor(), DestinationOf(socket.DualStack() ? targetPeer.Mapped() : targetPeer),
-        [&answers](const packets::native::ErrorReport& report) { answers.Add(report); });
+        [&answers](const packets::native::ErrorReport& report) { answers.Add(report); },
+        // No transmit times are read here: runs toward loopback may go segmented.
+        winsock::posix::Segmenting::kTowardLoopback);
     packets::RateSender sender(payloadTemplate, *rate, limit, port, startNs);
     std::map<int, bool> told;
     sender.onFailure = [&](int code, std::uint64_t) {

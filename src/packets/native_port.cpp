@@ -172,8 +172,12 @@ struct SocketPort::Headers {
 };
 
 SocketPort::SocketPort(int fd, const Destination& to,
-                       std::function<void(const ErrorReport&)> reports)
-    : fd_(fd), reports_(std::move(reports)), headers_(std::make_unique<Headers>()) {
+                       std::function<void(const ErrorReport&)> reports,
+                       winsock::posix::Segmenting segmenting)
+    : fd_(fd),
+      reports_(std::move(reports)),
+      segmenting_(segmenting),
+      headers_(std::make_unique<Headers>()) {
   headers_->toLength = ToRecord(to, IsIpv6Socket(fd), headers_->to);
 }
 
@@ -184,7 +188,7 @@ BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) 
   bool answerDrained = false;
   while (outcome.sent < datagrams.size()) {
     const winsock::posix::BatchOutcome sent = winsock::posix::SendBatch(
-        fd_, &headers_->to, headers_->toLength, datagrams.subspan(outcome.sent));
+        fd_, &headers_->to, headers_->toLength, datagrams.subspan(outcome.sent), segmenting_);
     outcome.sent += sent.sent;
     if (sent.error == 0) break;
     // With the error queue on, an ICMP answer to an earlier datagram is also left pending on the

@@ -102,9 +102,9 @@ unsigned Fill(Messages& messages, const void* address, std::uint32_t addressLeng
 }  // namespace
 
 BatchOutcome SendBatch(int fd, const void* address, std::uint32_t addressLength,
-                       std::span<const std::string_view> datagrams) {
+                       std::span<const std::string_view> datagrams, Segmenting segmenting) {
   BatchOutcome outcome;
-  bool segment = ToLoopback(address, addressLength);
+  bool segment = segmenting == Segmenting::kTowardLoopback && ToLoopback(address, addressLength);
   Messages messages;
   while (outcome.sent < datagrams.size()) {
     const unsigned count = Fill(messages, address, addressLength, datagrams, outcome.sent, segment);

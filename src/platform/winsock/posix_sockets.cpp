@@ -78,7 +78,7 @@ Outcome SendTo(int fd, const char* data, std::size_t size, Endpoint to) {
 
 BatchOutcome SendBatchTo(int fd, Endpoint to, std::span<const std::string_view> datagrams) {
   const sockaddr_in address = ToSockaddr(to);
-  return SendBatch(fd, &address, sizeof address, datagrams);
+  return SendBatch(fd, &address, sizeof address, datagrams, Segmenting::kTowardLoopback);
 }
 
 Outcome ReceiveFrom(int fd, char* buffer, std::size_t capacity, Endpoint& from) {
