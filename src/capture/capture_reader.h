@@ -18,6 +18,9 @@
 // socket is closed or the endpoint starts again (the reader reads through a duplicate
 // descriptor, so a socket closed first stays bound until the reader is gone). A consumer that
 // polls rather than ticks waits on ReadyDescriptor instead.
+//
+// An answerer (SetAnswerer: the echo role) answers datagrams on the reader's thread as they are
+// read; each answer's row is handed over right after its datagram's.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <string>
 
 #include "capture/datagram_log.h"
+#include "capture/read_answerer.h"
 #include "platform/winsock/winsock.h"
 #include "udp/net_address.h"
 
@@ -59,11 +63,11 @@ struct TickReport {
   udp::NetAddress newestSender;
   // Datagrams over kLargestReceived bytes, dropped.
   std::uint64_t tooLong = 0;
-  // Datagrams read but let go unlogged because more waited than the log keeps (counted in
-  // received or tooLong as well, and in the log's dropped-from-ring count).
+  // Rows let go unlogged because more waited than the log keeps: datagrams (counted in received
+  // or tooLong as well) and the answers sent to them; in the log's dropped-from-ring count.
   std::uint64_t unlogged = 0;
-  // Datagrams read but not handed on at all, as kMostWaitingBytes waited already (counted in
-  // received or tooLong as well, and in the log's dropped-by-the-log count).
+  // Rows not handed on at all, as kMostWaitingBytes waited already: datagrams read (counted in
+  // received or tooLong as well) and answers sent; in the log's dropped-by-the-log count.
   std::uint64_t droppedByLog = 0;
   // The Winsock code of the last read that failed since the Drain before; 0 when none did.
   int readError = 0;
@@ -93,6 +97,12 @@ class CaptureReader {
   TickReport Drain(DatagramLog& log);
 
   void SetBacklogLimit(std::size_t datagrams);
+
+  // What answers the datagrams read from now on; none: nullptr. Returns once the thread has
+  // taken note (the reader pauses for it if it reads): the answerer before is no longer called,
+  // and this one is called for every datagram received whole read from then on. The rows of the
+  // batches read before stay as they were read.
+  void SetAnswerer(ReadAnswerer* answerer);
 
   // The receive buffer the system granted, in its own (doubled) figure.
   int ReceiveBufferBytes() const;
