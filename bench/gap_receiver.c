@@ -1,10 +1,12 @@
-/* The receiver of the traffic benchmark: reads datagrams on 127.0.0.1:PORT with the kernel's
+/* The receiver of the traffic benchmark: reads datagrams on 127.0.0.1:PORT (or ADDRESS:PORT, an
+ * IPv4 address of a namespace's own interface) with the kernel's
  * receive time (SO_TIMESTAMPNS) until none came for QUIET ms (or LIMIT of them), and prints one
  * line: the count, the mean rate from the first to the last, and the gaps between consecutive
  * arrivals (p50, p99, max, in microseconds); with EXPECTED (a file of gaps in microseconds, one a
  * line) also the error of each gap against it (p50, p99 of the absolute error).
  *
- * Usage: gap_receiver PORT QUIET_MS LIMIT [EXPECTED] (prints "ready" on stderr once bound) */
+ * Usage: gap_receiver [ADDRESS:]PORT QUIET_MS LIMIT [EXPECTED] (prints "ready" on stderr once
+ * bound) */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,7 +31,8 @@ static double percentile(double* values, long n, double p) {
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
-  const int port = atoi(argv[1]), quiet = atoi(argv[2]);
+  const char* colon = strrchr(argv[1], ':');
+  const int port = atoi(colon ? colon + 1 : argv[1]), quiet = atoi(argv[2]);
   const long limit = atol(argv[3]);
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   int on = 1, size = 64 << 20;
@@ -37,6 +40,13 @@ int main(int argc, char** argv) {
   setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   struct sockaddr_in address = {.sin_family = AF_INET, .sin_port = htons((unsigned short)port)};
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (colon) {
+    char host[64] = {0};
+    const size_t length = (size_t)(colon - argv[1]);
+    if (length >= sizeof host) return 2;
+    memcpy(host, argv[1], length);
+    if (inet_pton(AF_INET, host, &address.sin_addr) != 1) return 2;
+  }
   if (bind(fd, (struct sockaddr*)&address, sizeof address) != 0) return 3;
   fprintf(stderr, "ready\n");
   double* times = malloc(sizeof(double) * (size_t)limit);

@@ -64,10 +64,12 @@ class ShownLog {
   settings::Placement placement;
   logwindow::LogWindow window{
       view.System(), log, placement, text::RegionalSettings::UsEnglish(),
-      logwindow::LogHost{[] { return false; }, [](bool) { return settings::FileResult(); },
-                         [](std::size_t) { return settings::FileResult(); },
-                         [this] { return NowNs(); }, [] { return std::string("/tmp/"); },
-                         [] { return std::string(); }}};
+      logwindow::LogHost{.CaptureAll = [] { return false; },
+                         .SetCaptureAll = [](bool) { return settings::FileResult(); },
+                         .SetRowsKept = [](std::size_t) { return settings::FileResult(); },
+                         .Now = [this] { return NowNs(); },
+                         .SaveFolder = [] { return std::string("/tmp/"); },
+                         .Reach = [] { return std::string(); }}};
   QTableView* table = nullptr;
 
  private:

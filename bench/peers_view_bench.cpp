@@ -54,8 +54,9 @@ class ShownPeers {
       placement,
       std::nullopt,
       text::RegionalSettings::UsEnglish(),
-      peerswindow::PeersHost{[] { return kStart + 2'000'000'000; }, [] { return std::string(); },
-                             [](const std::string&) {}}};
+      peerswindow::PeersHost{.Now = [] { return kStart + 2'000'000'000; },
+                             .SaveFolder = [] { return std::string(); },
+                             .FilterLog = [](const std::string&) {}}};
   QTableView* table = nullptr;
 };
 

@@ -1,21 +1,17 @@
 #!/usr/bin/env python3
 """The traffic benchmark: pellow-cli send --rate beside iperf3 -u -b at the same rates (the mean
-rate's error, the gaps a C receiver measures from the kernel's receive times, CPU per datagram),
-and pellow-cli replay beside tcpreplay on the loopback interface for the same capture (the error
-of each gap against the capture's). The gap limits live here, not in the tests.
+rate's error, the gaps a C receiver measures from the kernel's receive times, CPU per datagram).
+The replay beside tcpreplay is replay_bench.py's. The gap limits live here, not in the tests.
 
 Usage: traffic_bench.py PELLOW_CLI GAP_RECEIVER [seconds per rate] [rates, comma-separated]
 """
 
 import json
 import os
-import random
 import shutil
 import socket
-import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 CLI, RECEIVER = sys.argv[1], sys.argv[2]
@@ -89,97 +85,4 @@ def pacing():
                 print(f"{'':>8} iperf3 gave no report ({problem})")
 
 
-def checksum(header):
-    total = sum(struct.unpack("!10H", header))
-    total = (total >> 16) + (total & 0xFFFF)
-    total += total >> 16
-    return ~total & 0xFFFF
-
-
-def ethernet_capture(path, port, count):
-    """An Ethernet capture of count datagrams to 127.0.0.1:port at random gaps of 0.1 to 2 ms;
-    returns the gaps in microseconds."""
-    gaps, at = [], 0.0
-    with open(path, "wb") as f:
-        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
-        for i in range(count):
-            payload = b"%08d" % i + bytes(PAYLOAD - 8)
-            udp = struct.pack("!HHHH", 40000, port, 8 + len(payload), 0) + payload
-            ip = bytearray(struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), i & 0xFFFF, 0, 64,
-                                       17, 0, socket.inet_aton("127.0.0.1"),
-                                       socket.inet_aton("127.0.0.1")))
-            ip[10:12] = struct.pack("!H", checksum(bytes(ip)))
-            frame = bytes(12) + b"\x08\x00" + bytes(ip) + udp
-            seconds = 1_700_000_000 + at
-            f.write(struct.pack("<IIII", int(seconds), int(round((seconds % 1) * 1e6)) % 1000000,
-                                len(frame), len(frame)) + frame)
-            gap = random.uniform(100, 2000)
-            gaps.append(gap)
-            at += gap / 1e6
-    return gaps[:-1]
-
-
-def replay():
-    count = 2000
-    print(f"\nreplay of an Ethernet capture of {count} datagrams, gaps 0.1 to 2 ms, to 127.0.0.1")
-    print(f"{'tool':<12} {'received':>9} {'gap error p50 us':>17} {'gap error p99 us':>17}")
-    with tempfile.TemporaryDirectory() as folder:
-        port = free_port()
-        capture = os.path.join(folder, "capture.pcap")
-        expected = os.path.join(folder, "gaps")
-        with open(expected, "w") as f:
-            f.write("\n".join(f"{g:.1f}" for g in ethernet_capture(capture, port, count)))
-        listen = receiver(port, count, expected)
-        subprocess.run([CLI, "replay", capture, "127.0.0.1", str(port)],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        got = figures(listen)
-        print(f"{'pellow-cli':<12} {got.get('count', 0):>9.0f} {got.get('error_p50_us', 0):>17.1f} "
-              f"{got.get('error_p99_us', 0):>17.1f}")
-        if shutil.which("tcpreplay"):
-            listen = receiver(port, count, expected)
-            done = subprocess.run(["tcpreplay", "-i", "lo", capture], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, text=True)
-            got = figures(listen) if done.returncode == 0 else {}
-            if done.returncode != 0:
-                listen.kill()
-                print(f"{'tcpreplay':<12} could not run: {done.stderr.strip()[:80]}")
-            else:
-                print(f"{'tcpreplay':<12} {got.get('count', 0):>9.0f} "
-                      f"{got.get('error_p50_us', 0):>17.1f} {got.get('error_p99_us', 0):>17.1f}")
-        # A raw-IP capture goes to tcpreplay through tcprewrite --dlt=enet first; pellow-cli reads
-        # it as it is.
-        if shutil.which("tcprewrite"):
-            raw = os.path.join(folder, "raw.pcap")
-            with open(capture, "rb") as source, open(raw, "wb") as target:
-                data = source.read()
-                target.write(data[:20] + struct.pack("<I", 101))
-                at = 24
-                while at + 16 <= len(data):
-                    sec, usec, caplen, length = struct.unpack("<IIII", data[at:at + 16])
-                    frame = data[at + 16:at + 16 + caplen]
-                    target.write(struct.pack("<IIII", sec, usec, caplen - 14, length - 14) + frame[14:])
-                    at += 16 + caplen
-            listen = receiver(port, count, expected)
-            subprocess.run([CLI, "replay", raw, "127.0.0.1", str(port)],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            got = figures(listen)
-            print(f"{'pellow raw':<12} {got.get('count', 0):>9.0f} {got.get('error_p50_us', 0):>17.1f} "
-                  f"{got.get('error_p99_us', 0):>17.1f}")
-            rewritten = os.path.join(folder, "rewritten.pcap")
-            done = subprocess.run(["tcprewrite", "--dlt=enet", "--enet-dmac=00:00:00:00:00:00",
-                                   "--enet-smac=00:00:00:00:00:00", "-i", raw, "-o", rewritten],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            if done.returncode == 0 and shutil.which("tcpreplay"):
-                listen = receiver(port, count, expected)
-                played = subprocess.run(["tcpreplay", "-i", "lo", rewritten],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                if played.returncode == 0:
-                    got = figures(listen)
-                    print(f"{'tcpreplay rw':<12} {got.get('count', 0):>9.0f} "
-                          f"{got.get('error_p50_us', 0):>17.1f} {got.get('error_p99_us', 0):>17.1f}")
-                else:
-                    listen.kill()
-
-
 pacing()
-replay()

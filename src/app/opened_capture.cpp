@@ -29,25 +29,28 @@ std::unique_ptr<OpenedCapture> OpenedCapture::Read(
   logwindow::LogWindow* log = nullptr;
   o.logWindow_ = std::make_unique<logwindow::LogWindow>(
       system, o.log_, placement, regional,
-      logwindow::LogHost{{},
-                         {},
-                         {},
-                         now,
-                         [] { return std::string(); },
-                         {},
-                         [&o] { o.OpenBesideLog(*o.peersWindow_); },
-                         [&o] { o.OpenBesideLog(*o.ratesWindow_); },
-                         std::move(openCapture)},
-      logwindow::LogWindowOptions{"Pellow Log - " + CaptureFileName(path), true, false,
-                                  [&o] { o.Release(); }});
+      logwindow::LogHost{
+          .Now = now,
+          .SaveFolder = [] { return std::string(); },
+          .OpenPeers = [&o] { o.OpenBesideLog(*o.peersWindow_); },
+          .OpenRates = [&o] { o.OpenBesideLog(*o.ratesWindow_); },
+          .OpenCapture = std::move(openCapture),
+      },
+      logwindow::LogWindowOptions{.caption = "Pellow Log - " + CaptureFileName(path),
+                                  .readOnly = true,
+                                  .remembered = false,
+                                  .closed = [&o] { o.Release(); }});
   log = o.logWindow_.get();
   o.peersWindow_ = std::make_unique<peerswindow::PeersWindow>(
       system, o.figures_.peers, placement, std::nullopt, regional,
-      peerswindow::PeersHost{now, [] { return std::string(); },
-                             [log](const std::string& peer) { log->FilterToPeer(peer); }});
+      peerswindow::PeersHost{
+          .Now = now,
+          .SaveFolder = [] { return std::string(); },
+          .FilterLog = [log](const std::string& peer) { log->FilterToPeer(peer); },
+      });
   o.ratesWindow_ = std::make_unique<rateswindow::RatesWindow>(
       system, o.figures_.rates, placement, std::nullopt,
-      rateswindow::RatesHost{now, [] { return std::string(); }});
+      rateswindow::RatesHost{.Now = now, .SaveFolder = [] { return std::string(); }});
   return opened;
 }
 

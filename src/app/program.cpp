@@ -56,51 +56,70 @@ Program::Program(const ApplicationServices& services)
           services.system, application_.EndpointTraffic().Log(), application_.Placement(),
           services.regional,
           logwindow::LogHost{
-              [this] { return application_.EndpointTraffic().CaptureAll(); },
-              [this](bool on) { return application_.Session().SaveCaptureAll(on); },
-              [this](std::size_t rows) { return application_.Session().SaveRowsKept(rows); },
-              [] { return capture::WallClockNow(); },
-              [this] { return application_.Paths().AppDir; },
-              [this] {
-                return session::ReachStatusText(session::PanelReach::Of(application_.Endpoint()));
-              },
-              [this] { peersWindow_.Open(); }, [this] { ratesWindow_.Open(); },
-              [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); },
-              [this](std::size_t megabytes) {
-                return application_.Session().SaveMemoryKept(megabytes);
-              },
-              [this] { application_.EndpointTraffic().ReadSystemDrops(); }}),
+              .CaptureAll = [this] { return application_.EndpointTraffic().CaptureAll(); },
+              .SetCaptureAll =
+                  [this](bool on) { return application_.Session().SaveCaptureAll(on); },
+              .SetRowsKept =
+                  [this](std::size_t rows) { return application_.Session().SaveRowsKept(rows); },
+              .Now = [] { return capture::WallClockNow(); },
+              .SaveFolder = [this] { return application_.Paths().AppDir; },
+              .Reach =
+                  [this] {
+                    return session::ReachStatusText(
+                        session::PanelReach::Of(application_.Endpoint()));
+                  },
+              .OpenPeers = [this] { peersWindow_.Open(); },
+              .OpenRates = [this] { ratesWindow_.Open(); },
+              .OpenCapture =
+                  [this](const std::string& path) { OpenCaptureFile(path, logWindow_.Form()); },
+              .SetMemoryKept =
+                  [this](std::size_t megabytes) {
+                    return application_.Session().SaveMemoryKept(megabytes);
+                  },
+              .ReadSystemDrops = [this] { application_.EndpointTraffic().ReadSystemDrops(); },
+          }),
       logEntry_(logWindow_.AddMenuEntry(application_.Main().Window())),
-      peersWindow_(services.system, application_.EndpointTraffic().Figures().peers,
-                   application_.Placement(), settings::ToolWindow::Peers, services.regional,
-                   peerswindow::PeersHost{
-                       [] { return capture::WallClockNow(); },
-                       [this] { return application_.Paths().AppDir; },
-                       [this](const std::string& peer) { logWindow_.FilterToPeer(peer); }}),
+      peersWindow_(
+          services.system, application_.EndpointTraffic().Figures().peers, application_.Placement(),
+          settings::ToolWindow::Peers, services.regional,
+          peerswindow::PeersHost{
+              .Now = [] { return capture::WallClockNow(); },
+              .SaveFolder = [this] { return application_.Paths().AppDir; },
+              .FilterLog = [this](const std::string& peer) { logWindow_.FilterToPeer(peer); },
+          }),
       ratesWindow_(services.system, application_.EndpointTraffic().Figures().rates,
                    application_.Placement(), settings::ToolWindow::Rates,
-                   rateswindow::RatesHost{[] { return capture::WallClockNow(); },
-                                          [this] { return application_.Paths().AppDir; }}),
+                   rateswindow::RatesHost{
+                       .Now = [] { return capture::WallClockNow(); },
+                       .SaveFolder = [this] { return application_.Paths().AppDir; },
+                   }),
       networkEntry_(setup::AddNetworkMenuEntry(application_.Main().Window(), networkSetup_)),
       link_(services.system, application_.Main().Window(), application_.Session().Link(),
             application_.Session().Echo(),
-            linkui::LinkWindowHost{&application_.Extra(),
-                                   [this] { return application_.SaveExtraSettings(); },
-                                   &application_.Placement(), services.regional}),
-      packets_(
-          services.system, editor_, application_.Placement(),
-          packetsui::PacketsHost{&application_.EndpointTraffic(), &application_.Endpoint(),
-                                 [this] {
-                                   application_.PrepareSave();
-                                   return application_.Paths().AppDir + "PK.dat";
-                                 },
-                                 [this] { return application_.Main().TXtb().Text(); },
-                                 [] {
-                                   return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                              std::chrono::steady_clock::now().time_since_epoch())
-                                       .count();
-                                 },
-                                 [] { return capture::WallClockNow(); }}),
+            linkui::LinkWindowHost{
+                .extra = &application_.Extra(),
+                .saveExtra = [this] { return application_.SaveExtraSettings(); },
+                .placement = &application_.Placement(),
+                .regional = services.regional,
+            }),
+      packets_(services.system, editor_, application_.Placement(),
+               packetsui::PacketsHost{
+                   .traffic = &application_.EndpointTraffic(),
+                   .endpoint = &application_.Endpoint(),
+                   .packetsPath =
+                       [this] {
+                         application_.PrepareSave();
+                         return application_.Paths().AppDir + "PK.dat";
+                       },
+                   .sendBoxText = [this] { return application_.Main().TXtb().Text(); },
+                   .steadyNs =
+                       [] {
+                         return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+                       },
+                   .wallNs = [] { return capture::WallClockNow(); },
+               }),
       packetsEntry_(packets_.AddMenuEntry(application_.Main().Window())) {
   // The main window's Setup entry opens the system setup with no extra actions.
   application_.OpenSystemSetup = [this] { systemSetup_.OpenSystemSetup({}); };

@@ -12,6 +12,7 @@
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
+#include "cli/command_start.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/metrics_option.h"
@@ -19,7 +20,6 @@
 #include "cli/reach_arguments.h"
 #include "cli/stamp_io.h"
 #include "cli/traffic_summary.h"
-#include "linktest/echo_loop_guard.h"
 #include "linktest/stamp_reflector.h"
 #include "session/echo_role.h"
 #include "session/endpoint_link.h"
@@ -40,79 +40,6 @@ linktest::ReflectorPeer StampPeerOf(const udp::NetAddress& address) {
   std::memcpy(peer.address.data(), &v6.sin6_addr, peer.address.size());
   peer.port = address.Port();
   return peer;
-}
-
-// The STAMP reflector's loop, until a stop, --timeout or --count (of datagrams read).
-ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& local,
-                        DatagramSocket& socket, CliServices& services) {
-  const StatusOutput& err = services.err;
-  DetailedSocketIo io(socket.Descriptor());
-  linktest::StampReflector reflector;
-  linktest::EchoLoopGuard guard;
-  std::uint64_t echoed = 0;
-  std::uint64_t selfIgnored = 0;
-  std::uint64_t sendFailures = 0;
-  err.Line("listening on " + local.Text() + ", reflecting STAMP" +
-           (options.echo ? ", echoing the rest" : ""));
-  const auto start = std::chrono::steady_clock::now();
-  const SteadyTime deadline =
-      options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
-  TrafficSummary summary(start);
-  EndReason reason = EndReason::kStopped;
-  std::string answer;
-  bool ended = false;
-  while (!ended) {
-    const WaitEnd waited = services.signals.WaitUntil(deadline, socket.Descriptor());
-    if (waited == WaitEnd::kStop) {
-      break;
-    } else if (std::chrono::steady_clock::now() >= deadline) {
-      reason = EndReason::kTimeout;
-      break;
-    }
-    io.ReadWaiting([&](const DetailedDatagram& datagram) {
-      if (ended) return;
-      summary.CountReceived(datagram.bytes.size());
-      if (options.end.count && summary.Datagrams() >= *options.end.count) {
-        reason = EndReason::kCount;
-        ended = true;
-      }
-      // Never to itself: a datagram from the address the socket sends from toward its sender
-      // (asked only of a sender on the socket's own port).
-      if (datagram.from.Port() == local.Port() &&
-          capture::LocalAddressToward(services.sockets, socket.Handle(), datagram.from) ==
-              datagram.from) {
-        ++selfIgnored;
-        return;
-      }
-      const linktest::Nanos now = linktest::MonotonicNow();
-      if (!datagram.truncated && reflector.Answer(StampPeerOf(datagram.from), datagram.bytes,
-                                                  datagram.wallNs, datagram.ttl, now, answer)) {
-        if (io.SendWithTos(datagram.from, answer, datagram.tos.value_or(0)) != 0) ++sendFailures;
-        return;
-      }
-      if (options.echo &&
-          guard.AllowEcho(session::EchoPeerOf(datagram.from), datagram.bytes, now)) {
-        if (socket.SendTo(datagram.from,
-                          std::string_view(datagram.bytes.data(), datagram.bytes.size())) == 0) {
-          ++echoed;
-        } else {
-          ++sendFailures;
-        }
-      }
-    });
-  }
-  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
-  err.Line(
-      "reflected " + std::to_string(reflector.Answered()) + " STAMP probes, " +
-      std::to_string(reflector.Ignored()) + " datagrams not STAMP, " +
-      std::to_string(reflector.Refused()) + " refused (no room for a session), " +
-      std::to_string(selfIgnored) + " from this socket" +
-      (sendFailures > 0 ? ", " + std::to_string(sendFailures) + " sends failed" : std::string()));
-  if (options.echo) {
-    err.Line("echoed " + std::to_string(echoed) + ", " + std::to_string(guard.Refused()) +
-             " refused as an echo loop");
-  }
-  return StatusOfEnd(reason, options.end);
 }
 
 // The listening socket as the echo role sees it: it reads everything waiting (as capture all
@@ -162,6 +89,70 @@ class ListenLink : public session::EndpointLink {
   const capture::LoggedDatagram* row_ = nullptr;
 };
 
+// The STAMP reflector's loop, until a stop, --timeout or --count (of datagrams read).
+// What is not STAMP is echoed by the echo role, as without --stamp.
+ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& local,
+                        DatagramSocket& socket, DatagramOutput& output, CliServices& services) {
+  const StatusOutput& err = services.err;
+  DetailedSocketIo io(socket.Descriptor());
+  linktest::StampReflector reflector;
+  ListenLink link(socket, local, output, nullptr);
+  session::EchoRole echo(link);
+  echo.SetOn(options.echo);
+  std::uint64_t selfIgnored = 0;
+  std::uint64_t sendFailures = 0;  // of the STAMP answers; the echo role counts its own
+  err.Line("listening on " + local.Text() + ", reflecting STAMP" +
+           (options.echo ? ", echoing the rest" : ""));
+  const auto start = std::chrono::steady_clock::now();
+  const SteadyTime deadline =
+      options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
+  TrafficSummary summary(start);
+  EndReason reason = EndReason::kStopped;
+  std::string answer;
+  bool ended = false;
+  while (!ended) {
+    const WaitEnd waited = services.signals.WaitUntil(deadline, socket.Descriptor());
+    if (waited == WaitEnd::kStop) {
+      break;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      reason = EndReason::kTimeout;
+      break;
+    }
+    io.ReadWaiting([&](const DetailedDatagram& datagram) {
+      if (ended) return;
+      summary.CountReceived(datagram.bytes.size());
+      if (options.end.count && summary.Datagrams() >= *options.end.count) {
+        reason = EndReason::kCount;
+        ended = true;
+      }
+      // Never to itself: a datagram from the address the socket sends from toward its sender
+      // (asked only of a sender on the socket's own port).
+      if (datagram.from.Port() == local.Port() &&
+          capture::LocalAddressToward(services.sockets, socket.Handle(), datagram.from) ==
+              datagram.from) {
+        ++selfIgnored;
+        return;
+      }
+      const linktest::Nanos now = linktest::MonotonicNow();
+      if (!datagram.truncated && reflector.Answer(StampPeerOf(datagram.from), datagram.bytes,
+                                                  datagram.wallNs, datagram.ttl, now, answer)) {
+        if (io.SendWithTos(datagram.from, answer, datagram.tos.value_or(0)) != 0) ++sendFailures;
+        return;
+      }
+      echo.DatagramRead(datagram.from, datagram.bytes, now);
+    });
+  }
+  for (const std::string& line : summary.Lines(std::chrono::steady_clock::now())) err.Line(line);
+  err.Line(
+      "reflected " + std::to_string(reflector.Answered()) + " STAMP probes, " +
+      std::to_string(reflector.Ignored()) + " datagrams not STAMP, " +
+      std::to_string(reflector.Refused()) + " refused (no room for a session), " +
+      std::to_string(selfIgnored) + " from this socket" +
+      (sendFailures > 0 ? ", " + std::to_string(sendFailures) + " sends failed" : std::string()));
+  if (options.echo) err.Line(session::EchoSummaryText(echo));
+  return StatusOfEnd(reason, options.end);
+}
+
 }  // namespace
 
 Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
@@ -202,52 +193,39 @@ Checked<ListenOptions> ReadListenOptions(const ParsedOptions& parsed) {
 
 ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   const StatusOutput& err = services.err;
-  WinsockSession session(services.sockets);
-  if (session.StartupError() != 0) {
-    err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
-    return ExitStatus::kSocketFailure;
-  }
+  CommandStart prologue(services, kPrefix);
+  if (!prologue.StartWinsock()) return prologue.Failed();
   udp::ReachSettings reach = options.reach;
   udp::NetAddress local = reach.Ipv6 ? udp::NetAddress::Ipv6({}, options.port)
                                      : udp::NetAddress().WithPort(options.port);
   if (!options.bind.empty()) {
-    const Checked<udp::NetAddress> resolved =
-        ResolveAddress(services.sockets, options.bind, "--bind", reach.Ipv6);
-    if (!resolved) {
-      err.Line(kPrefix + resolved.Text());
-      return ExitStatus::kUsage;
-    }
+    const std::optional<udp::NetAddress> resolved = prologue.Take(
+        ResolveAddress(services.sockets, options.bind, "--bind", reach.Ipv6), ExitStatus::kUsage);
+    if (!resolved) return prologue.Failed();
     local = resolved->WithPort(options.port);
     reach = ReachToward(reach, local);
   }
   DatagramOutput output(services.out, options.output.format);
-  if (!options.output.pcapPath.empty()) {
-    const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
-    if (!opened) {
-      err.Line(kPrefix + opened.Text());
-      return ExitStatus::kUsage;
-    }
-  }
+  if (!prologue.OpenPcap(output, options.output.pcapPath)) return prologue.Failed();
   const auto opened = DatagramSocket::Open(services.sockets, local, reach);
   if (!opened) {
-    err.Line(kPrefix + opened.Text());
+    prologue.Refuse(opened.Text(), ExitStatus::kSocketFailure);
     if (options.port < 1024 && opened.Text().find("10013") != std::string::npos) {
-      err.Line(std::string(kPrefix) + "port " + std::to_string(options.port) +
-               " needs root or the CAP_NET_BIND_SERVICE capability");
+      prologue.Refuse("port " + std::to_string(options.port) +
+                          " needs root or the CAP_NET_BIND_SERVICE capability",
+                      ExitStatus::kSocketFailure);
     }
-    return ExitStatus::kSocketFailure;
+    return prologue.Failed();
   }
   DatagramSocket& socket = **opened;
   if (!reach.MulticastGroup.empty()) {
     // A join that fails ends the command as a bind that fails does, never silently.
-    const Checked<bool> joined = socket.Join(reach);
-    if (!joined) {
-      err.Line(kPrefix + joined.Text());
-      return ExitStatus::kSocketFailure;
+    if (!prologue.Take(socket.Join(reach), ExitStatus::kSocketFailure).has_value()) {
+      return prologue.Failed();
     }
   }
 
-  if (options.stamp) return ReflectStamp(options, local, socket, services);
+  if (options.stamp) return ReflectStamp(options, local, socket, output, services);
 
   capture::DatagramLog log;
   capture::PeerStatistics peers;

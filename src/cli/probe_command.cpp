@@ -1,25 +1,28 @@
 #include "cli/probe_command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "capture/capture_reader.h"
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
 #include "capture/row_text.h"
 #include "cli/argument_values.h"
+#include "cli/command_start.h"
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
+#include "cli/probe_io.h"
 #include "cli/probe_targets_command.h"
 #include "cli/reach_arguments.h"
 #include "cli/stamp_io.h"
 #include "linktest/results_format.h"
-#include "session/traffic_link.h"
 
 namespace cli {
 
@@ -79,6 +82,43 @@ std::string IntervalLine(const linktest::IntervalFigures& f) {
   return line + " median " + linktest::MillisecondsText(static_cast<double>(f.rtt.medianNs)) +
          " ms p99 " + linktest::MillisecondsText(static_cast<double>(f.rtt.p99Ns)) + " ms";
 }
+
+// How long the loop sleeps between two batches at high rates: at most 1 ms, and no more than
+// half a batch of probes' worth, so that the echoes of one batch come back in short bursts (an
+// echo server answering a long burst would hold its last answer back by the whole burst).
+linktest::Nanos BatchTick(double probesPerSecond) {
+  const double half = static_cast<double>(kStampedBatch / 2) / probesPerSecond;
+  return std::min(linktest::kMillisecond,
+                  static_cast<linktest::Nanos>(half * static_cast<double>(linktest::kSecond)));
+}
+
+// From this rate on, a thread of its own reads the stamps and the echoes while the run sends:
+// a loopback send also delivers the datagram at the far end, so the sends alone take most of
+// the sending thread's processor there.
+constexpr double kReaderThreadRate = 50'000;
+
+// Reads the stamps and echoes of a ProbeIo a tick at a time on a thread of its own, until it
+// goes.
+class TickReader {
+ public:
+  TickReader(ProbeIo& io, linktest::Nanos tick)
+      : thread_([this, &io, tick] {
+          while (!stop_) {
+            io.ReadWaiting();
+            std::this_thread::sleep_for(std::chrono::nanoseconds(tick));
+          }
+        }) {}
+  ~TickReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  TickReader(const TickReader&) = delete;
+  TickReader& operator=(const TickReader&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -207,64 +247,34 @@ ExitStatus JudgeResults(const linktest::LinkResults& results, const ProbeOptions
 ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   if (options.agent.many) return ProbeTargets(options, services);
   const StatusOutput& err = services.err;
-  WinsockSession session(services.sockets);
-  if (session.StartupError() != 0) {
-    err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
-    return ExitStatus::kSocketFailure;
-  }
-  const Checked<udp::NetAddress> resolved =
-      ResolveTarget(services.sockets, options.host, options.port, options.reach);
-  if (!resolved) {
-    err.Line(kPrefix + resolved.Text());
-    return ExitStatus::kUsage;
-  }
-  const udp::NetAddress target = *resolved;
-  const auto opened =
-      DatagramSocket::OpenToward(services.sockets, target, options.fromPort, options.reach);
-  if (!opened) {
-    err.Line(kPrefix + opened.Text());
-    return ExitStatus::kSocketFailure;
-  }
-  DatagramSocket& socket = **opened;
+  CommandStart prologue(services, kPrefix);
+  const std::optional<CommandStart::Sender> sender =
+      prologue.StartSender(options.host, options.port, options.fromPort, options.reach);
+  if (!sender) return prologue.Failed();
+  const udp::NetAddress target = sender->target;
+  DatagramSocket& socket = *sender->socket;
   const std::string targetText = target.Text();
 
-  int lastSendError = 0;
-  linktest::ProbeEngine engine({.send = [&](std::span<const char> probe) {
-    const int code = socket.SendTo(target, std::string_view(probe.data(), probe.size()));
-    if (code != 0) lastSendError = code;
-    return code == 0;
-  }});
-  // The echoes are read as the program's link test reads them: by the capture reader, each with
-  // the kernel's receive time, so a round trip leaves out how long this process took to wake.
-  // STAMP and a DSCP of the probes' own need more of each answer (its DSCP), which a reader of
-  // the socket's own gives, with the same receive times.
+  // The echoes are read with the kernel's receive times and the probes go out with the kernel's
+  // transmit times, so a round trip leaves out how long this process took to wake and how long
+  // a probe waited in its batch. STAMP and a DSCP of the probes' own need each answer's DSCP too.
   const bool detailed =
       options.settings.kind == linktest::ProbeKind::kStamp || options.settings.dscp != 0;
+  ProbeIo io(socket.Descriptor(), socket.DualStack() ? target.Mapped() : target, detailed);
+  linktest::ProbeEngine engine(
+      {.sendBatch =
+           [&](std::span<const linktest::OutgoingProbe> probes) { return io.Send(probes); },
+       .mostPerBatch = io.MostPerBatch()});
+  io.Attach(engine);
+  io.AskReceiveBuffer(capture::kCaptureReceiveBufferBytes);
   capture::DatagramLog log;
-  std::unique_ptr<capture::CaptureReader> reader;
-  std::optional<DetailedSocketIo> io;
-  if (detailed) {
-    io.emplace(socket.Descriptor());
-    if (options.settings.dscp != 0) {
-      if (const int code = io->SetDscp(options.settings.dscp); code != 0) {
-        err.Line(std::string(kPrefix) + "cannot mark the probes with DSCP " +
-                 std::to_string(options.settings.dscp) + ": " + std::strerror(code));
-        return ExitStatus::kSocketFailure;
-      }
-    }
-  } else {
-    capture::CaptureOptions captureOptions;
-    captureOptions.backlogLimit = log.RowsKept();
-    int readerError = 0;
-    reader = capture::CaptureReader::Start(services.sockets, socket.Handle(), captureOptions,
-                                           readerError);
-    if (!reader) {
-      err.Line(kPrefix + SocketFailureText("the capture reader", readerError));
+  if (options.settings.dscp != 0) {
+    if (const int code = io.SetDscp(options.settings.dscp); code != 0) {
+      err.Line(std::string(kPrefix) + "cannot mark the probes with DSCP " +
+               std::to_string(options.settings.dscp) + ": " + std::strerror(code));
       return ExitStatus::kSocketFailure;
     }
-    reader->SetRunning(true);
   }
-  const int readyDescriptor = detailed ? socket.Descriptor() : reader->ReadyDescriptor();
   linktest::RunLabels labels{
       .peer = targetText, .local = {}, .started = capture::IsoLocalTime(linktest::WallNow())};
   if (!engine.Start(options.settings, labels)) {
@@ -298,7 +308,20 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     return SteadyTime(
         std::chrono::duration_cast<SteadyTime::duration>(std::chrono::nanoseconds(ns)));
   };
+  // Fast enough, the loop wakes on the schedule alone, a batch of probes a tick, and reads the
+  // echoes that came meanwhile all at once; slower, it also wakes as an echo comes.
+  const linktest::Nanos tick = BatchTick(options.settings.probesPerSecond);
+  const bool onTicks = options.settings.probesPerSecond * static_cast<double>(tick) >=
+                       2.0 * static_cast<double>(linktest::kSecond);
+  linktest::Nanos lastWake = linktest::MonotonicNow();
+  std::optional<TickReader> tickReader;
+  if (onTicks && options.settings.probesPerSecond >= kReaderThreadRate)
+    tickReader.emplace(io, tick);
   while (engine.State() != linktest::RunState::kFinished) {
+    // Once the sending is over, this thread reads again, so that no echo that came is left
+    // unread when the wait for the last ones ends.
+    if (tickReader && engine.State() != linktest::RunState::kRunning) tickReader.reset();
+    if (!tickReader) io.ReadWaiting();
     engine.Poll();
     if (labels.local.empty() && localAsks < 100) {
       // The socket has its port once the first probe went out; one that has none after a few
@@ -311,9 +334,9 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
         engine.Relabel(labels);
       }
     }
-    if (lastSendError != 0 && engine.Snapshot().sent == 0) {
+    if (io.LastSendError() != 0 && engine.Snapshot().sent == 0) {
       // Not one probe went out: the socket cannot reach the host at all.
-      err.Line(kPrefix + SocketFailureText("send to " + targetText, lastSendError));
+      err.Line(kPrefix + SocketFailureText("send to " + targetText, io.LastSendError()));
       return ExitStatus::kSocketFailure;
     }
     if (reportEvery > 0 && linktest::MonotonicNow() >= nextReport) {
@@ -322,8 +345,12 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     }
     std::optional<linktest::Nanos> wake = engine.NextWake();
     if (!wake) break;
+    const bool scheduled = onTicks && engine.State() == linktest::RunState::kRunning;
+    if (scheduled) wake = std::max(*wake, lastWake + tick);
     if (reportEvery > 0) wake = std::min(*wake, nextReport);
-    const WaitEnd end = services.signals.WaitUntil(toSteady(*wake), readyDescriptor, stopsSeen);
+    const WaitEnd end = services.signals.WaitUntil(toSteady(*wake),
+                                                   scheduled ? -1 : socket.Descriptor(), stopsSeen);
+    lastWake = linktest::MonotonicNow();
     if (end == WaitEnd::kStop) {
       stopsSeen = services.signals.StopCount();
       // The first request waits for the echoes on their way; a second one ends it now.
@@ -333,21 +360,6 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
         engine.Abort();
         break;
       }
-    }
-    if (io) {
-      io->ReadWaiting([&](const DetailedDatagram& datagram) {
-        if (datagram.truncated) return;
-        engine.Receive(datagram.bytes, linktest::MonotonicOfWall(datagram.wallNs), datagram.tos);
-      });
-      continue;
-    }
-    const capture::TickReport read = reader->Drain(log);
-    for (std::uint64_t s = std::max(read.firstSequence, log.FirstSequence()); s < read.endSequence;
-         ++s) {
-      const capture::LoggedDatagram row = log.Row(s);
-      if (row.status != capture::RowStatus::kOk) continue;
-      engine.Receive(std::span<const char>(row.bytes.data(), row.bytes.size()),
-                     session::MonotonicArrival(row));
     }
   }
   if (reportEvery > 0) {
@@ -370,8 +382,9 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
     services.out.Write(linktest::ResultsText(results));
   }
   services.out.Flush();
-  if (lastSendError != 0) {
-    err.Line("last send failure: " + SocketFailureText("send to " + targetText, lastSendError));
+  if (io.LastSendError() != 0) {
+    err.Line("last send failure: " +
+             SocketFailureText("send to " + targetText, io.LastSendError()));
   }
   const ExitStatus status = JudgeResults(results, options);
   if (status == ExitStatus::kLimitsMissed) {

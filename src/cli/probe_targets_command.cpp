@@ -23,6 +23,7 @@
 #include "capture/datagram_log.h"
 #include "capture/endpoint_details.h"
 #include "capture/row_text.h"
+#include "cli/command_start.h"
 #include "cli/datagram_socket.h"
 #include "cli/host_address.h"
 #include "cli/metrics_option.h"
@@ -78,7 +79,8 @@ class TargetProber {
   TargetProber(const ProbeOptions& options, CliServices& services)
       : options_(options), services_(services), err_(services.err) {}
 
-  ExitStatus Run();
+  // Probes until the end; prologue (Winsock started) tells the failures that end it first.
+  ExitStatus Run(CommandStart& prologue);
 
  private:
   // The targets of the operands and the file; the reason when the file cannot be had.
@@ -192,13 +194,10 @@ std::variant<std::unique_ptr<Slot>, std::pair<std::string, ExitStatus>> TargetPr
     const agent::TargetSpec& spec) {
   using Fault = std::pair<std::string, ExitStatus>;
   const Checked<udp::NetAddress> resolved =
-      ResolveAddress(services_.sockets, spec.host, spec.name, options_.reach.Ipv6);
+      ResolveTarget(services_.sockets, spec.host, spec.port, options_.reach, spec.name);
   if (!resolved) return Fault(resolved.Text(), ExitStatus::kUsage);
   auto slot = std::make_unique<Slot>();
-  slot->address = resolved->WithPort(spec.port);
-  if (const Checked<bool> fit = GroupOptionsFit(options_.reach, slot->address); !fit) {
-    return Fault(spec.name + ": " + fit.Text(), ExitStatus::kUsage);
-  }
+  slot->address = *resolved;
   std::string reason;
   slot->family = SocketFor(slot->address, reason);
   if (slot->family == nullptr) return Fault(reason, ExitStatus::kSocketFailure);
@@ -398,28 +397,20 @@ bool TargetProber::AllFinished() const {
   });
 }
 
-ExitStatus TargetProber::Run() {
-  WinsockSession session(services_.sockets);
-  if (session.StartupError() != 0) {
-    err_.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
-    return ExitStatus::kSocketFailure;
-  }
+ExitStatus TargetProber::Run(CommandStart& prologue) {
   auto wanted = WantedTargets();
   if (auto* reason = std::get_if<std::string>(&wanted)) {
-    err_.Line(kPrefix + *reason);
-    return ExitStatus::kUsage;
+    return prologue.Refuse(*reason, ExitStatus::kUsage);
   }
   const auto& specs = std::get<std::vector<agent::TargetSpec>>(wanted);
   if (specs.empty() && options_.agent.targetsFile.empty()) {
-    err_.Line(kPrefix + std::string("no targets"));
-    return ExitStatus::kUsage;
+    return prologue.Refuse("no targets", ExitStatus::kUsage);
   }
   std::vector<std::unique_ptr<Slot>> fresh;
   for (const agent::TargetSpec& spec : specs) {
     auto made = MakeSlot(spec);
     if (auto* fault = std::get_if<std::pair<std::string, ExitStatus>>(&made)) {
-      err_.Line(kPrefix + fault->first);
-      return fault->second;
+      return prologue.Refuse(fault->first, fault->second);
     }
     fresh.push_back(std::get<std::unique_ptr<Slot>>(std::move(made)));
   }
@@ -519,8 +510,11 @@ ExitStatus TargetProber::Run() {
 }  // namespace
 
 ExitStatus ProbeTargets(const ProbeOptions& options, CliServices& services) {
+  // Winsock outlives the prober: its sockets close, and their readers end, before the cleanup.
+  CommandStart prologue(services, kPrefix);
+  if (!prologue.StartWinsock()) return prologue.Failed();
   TargetProber prober(options, services);
-  return prober.Run();
+  return prober.Run(prologue);
 }
 
 }  // namespace cli

@@ -83,12 +83,17 @@ Checked<bool> GroupOptionsFit(const udp::ReachSettings& reach, const udp::NetAdd
 }
 
 Checked<udp::NetAddress> ResolveTarget(winsock::Winsock& sockets, const std::string& host,
-                                       std::uint16_t port, const udp::ReachSettings& reach) {
-  const Checked<udp::NetAddress> address = ResolveAddress(sockets, host, "HOST", reach.Ipv6);
-  if (!address)
-    return Checked<udp::NetAddress>::Fail(address.Text(), 0, result::FailureKind::kUsage);
+                                       std::uint16_t port, const udp::ReachSettings& reach,
+                                       std::optional<std::string_view> name) {
+  using Result = Checked<udp::NetAddress>;
+  const Checked<udp::NetAddress> address =
+      ResolveAddress(sockets, host, name.value_or("HOST"), reach.Ipv6);
+  if (!address) return Result::Fail(address.Text(), 0, result::FailureKind::kUsage);
   const udp::NetAddress target = address->WithPort(port);
-  if (const Checked<bool> fit = GroupOptionsFit(reach, target); !fit) return fit.Error();
+  if (const Checked<bool> fit = GroupOptionsFit(reach, target); !fit) {
+    if (!name) return fit.Error();
+    return Result::Fail(std::string(*name) + ": " + fit.Text(), 0, result::FailureKind::kUsage);
+  }
   return target;
 }
 

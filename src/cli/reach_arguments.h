@@ -3,6 +3,7 @@
 // --join GROUP, --iface IFACE, --ttl N, --no-loop and -6 (--ipv6). Each command takes those that
 // mean something to it; none given leaves the IPv4 unicast socket as it always was.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,11 +41,14 @@ udp::ReachSettings ReachToward(udp::ReachSettings reach, const udp::NetAddress& 
 // was given or it is a multicast group; else the reason.
 Checked<bool> GroupOptionsFit(const udp::ReachSettings& reach, const udp::NetAddress& target);
 
-// The prologue send and probe share: HOST resolved (with --ipv6, of either family) and the port
-// put to it, the group options refused unless it is a group. The reason (a usage fault) when
-// either fails. Winsock must be started.
+// A target of the senders (send, probe, replay, each of probe's many): HOST resolved (with
+// --ipv6, of either family) and the port put to it, the group options refused unless it is a
+// group. The reason (a usage fault) when either fails, naming HOST, or the target's own name
+// when it has one (one of many), which then also leads the group options' refusal to tell which
+// target it was. Winsock must be started.
 Checked<udp::NetAddress> ResolveTarget(winsock::Winsock& sockets, const std::string& host,
-                                       std::uint16_t port, const udp::ReachSettings& reach);
+                                       std::uint16_t port, const udp::ReachSettings& reach,
+                                       std::optional<std::string_view> name = std::nullopt);
 
 // " (broadcast)", " (group 239.1.2.3, TTL 1)" and the like for the status line of a socket
 // that uses reach options toward target; empty when none was given.

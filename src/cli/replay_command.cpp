@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/argument_values.h"
+#include "cli/command_start.h"
 #include "cli/common_options.h"
 #include "cli/datagram_socket.h"
 #include "cli/error_answers.h"
@@ -81,32 +82,17 @@ Checked<ReplayCommandOptions> ReadReplayOptions(const ParsedOptions& parsed) {
 
 ExitStatus ReplayCapture(const ReplayCommandOptions& options, CliServices& services) {
   const StatusOutput& err = services.err;
+  CommandStart prologue(services, kPrefix);
   std::string fault;
   const std::unique_ptr<packets::Replayer> replayer =
       packets::Replayer::Open(options.replay, fault);
-  if (!replayer) {
-    err.Line(kPrefix + fault);
-    return ExitStatus::kUsage;
-  }
-  WinsockSession session(services.sockets);
-  if (session.StartupError() != 0) {
-    err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
-    return ExitStatus::kSocketFailure;
-  }
-  const Checked<udp::NetAddress> address =
-      ResolveAddress(services.sockets, options.host, "HOST", options.reach.Ipv6);
-  if (!address) {
-    err.Line(kPrefix + address.Text());
-    return ExitStatus::kUsage;
-  }
-  const udp::NetAddress target = address->WithPort(options.port);
-  const auto opened =
-      DatagramSocket::OpenToward(services.sockets, target, options.fromPort, options.reach);
-  if (!opened) {
-    err.Line(kPrefix + opened.Text());
-    return ExitStatus::kSocketFailure;
-  }
-  DatagramSocket& socket = **opened;
+  if (!replayer) return prologue.Refuse(fault, ExitStatus::kUsage);
+  // Replay takes no group options: its target is refused for none of them.
+  const std::optional<CommandStart::Sender> sender =
+      prologue.StartSender(options.host, options.port, options.fromPort, options.reach);
+  if (!sender) return prologue.Failed();
+  const udp::NetAddress target = sender->target;
+  DatagramSocket& socket = *sender->socket;
   ErrorAnswers answers;
   (void)packets::native::EnableErrorQueue(socket.Descriptor());
   packets::native::SocketPort port(

@@ -9,6 +9,7 @@
 #include "agent/metrics_endpoint.h"
 #include "agent/traffic_metrics.h"
 #include "capture/endpoint_details.h"
+#include "cli/command_start.h"
 #include "cli/datagram_socket.h"
 #include "cli/metrics_option.h"
 #include "cli/peer_output.h"
@@ -115,10 +116,11 @@ Checked<RunOptions> ReadRunOptions(const ParsedOptions& parsed) {
 
 ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   const StatusOutput& err = services.err;
+  // Winsock is the session's to start: it starts with the endpoint.
+  CommandStart prologue(services, kPrefix);
   const std::string folder = options.folder.empty() ? services.settingsFolder : options.folder;
   if (!IsFolder(folder)) {
-    err.Line(kPrefix + std::string("no settings folder '") + folder + "'");
-    return ExitStatus::kUsage;
+    return prologue.Refuse("no settings folder '" + folder + "'", ExitStatus::kUsage);
   }
   // The endpoint and its traffic as the program has them (session::Session): SD.dat and EX.dat
   // read, capture all, the rows kept and the echo role applied as the program applies them.
@@ -129,21 +131,13 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
   const udp::UdpSettings& settings = endpoint.Settings();
 
   DatagramOutput output(services.out, options.output.format);
-  if (!options.output.pcapPath.empty()) {
-    const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
-    if (!opened) {
-      err.Line(kPrefix + opened.Text());
-      return ExitStatus::kUsage;
-    }
-  }
+  if (!prologue.OpenPcap(output, options.output.pcapPath)) return prologue.Failed();
 
   endpoint.LoadExtraSettings();
   const settings::ExtraSettings& extra = endpoint.Extra();
-  const Checked<udp::ReachSettings> reach = ReadReach(options.reachGiven, udp::ReachOf(extra));
-  if (!reach) {
-    err.Line(kPrefix + reach.Text());
-    return ExitStatus::kUsage;
-  }
+  const std::optional<udp::ReachSettings> reach =
+      prologue.Take(ReadReach(options.reachGiven, udp::ReachOf(extra)), ExitStatus::kUsage);
+  if (!reach) return prologue.Failed();
   // Every datagram read is printed before the echo role answers it, so a capture file holds
   // each before its echo. The printer outlives the traffic's telling it.
   const auto start = std::chrono::steady_clock::now();
@@ -167,18 +161,18 @@ ExitStatus RunEndpoint(const RunOptions& options, CliServices& services) {
       return ExitStatus::kSocketFailure;
     case session::StartState::kDisabled:
       stop();
-      err.Line(kPrefix + std::string("UDP is not enabled in ") + paths.SystemFilePath +
-               ": there is nothing to run");
-      return ExitStatus::kUsage;
+      return prologue.Refuse(
+          "UDP is not enabled in " + paths.SystemFilePath + ": there is nothing to run",
+          ExitStatus::kUsage);
     case session::StartState::kNoTimer:
       stop();
-      err.Line(kPrefix + std::string("no TXINTERVAL above 0 in ") + paths.SystemFilePath +
-               ": the endpoint would never read or send");
-      return ExitStatus::kUsage;
+      return prologue.Refuse("no TXINTERVAL above 0 in " + paths.SystemFilePath +
+                                 ": the endpoint would never read or send",
+                             ExitStatus::kUsage);
     case session::StartState::kCaptureFailed:
       stop();
-      err.Line(kPrefix + SocketFailureText("the capture reader", started.captureError));
-      return ExitStatus::kSocketFailure;
+      return prologue.Refuse(SocketFailureText("the capture reader", started.captureError),
+                             ExitStatus::kSocketFailure);
     case session::StartState::kRunning:
       break;
   }

@@ -6,6 +6,7 @@
 
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
+#include "cli/command_start.h"
 #include "cli/datagram_socket.h"
 #include "cli/error_answers.h"
 #include "cli/host_address.h"
@@ -131,30 +132,23 @@ Checked<SendOptions> ReadSendOptions(const ParsedOptions& parsed) {
 ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
   SendOptions options = given;
   const StatusOutput& err = services.err;
-  WinsockSession session(services.sockets);
-  if (session.StartupError() != 0) {
-    err.Line(kPrefix + SocketFailureText("WSAStartup", session.StartupError()));
-    return ExitStatus::kSocketFailure;
-  }
+  CommandStart prologue(services, kPrefix);
+  if (!prologue.StartWinsock()) return prologue.Failed();
   std::optional<packets::PayloadTemplate> savedPayload;
   if (!options.packetName.empty()) {
     const std::string folder = options.folder.empty() ? services.settingsFolder : options.folder;
-    const Checked<packets::SavedPacket> packet = LoadSavedPacket(folder, options.packetName);
-    if (!packet) {
-      err.Line(kPrefix + packet.Text());
-      return ExitStatus::kUsage;
-    }
+    const std::optional<packets::SavedPacket> packet =
+        prologue.Take(LoadSavedPacket(folder, options.packetName), ExitStatus::kUsage);
+    if (!packet) return prologue.Failed();
     if (!options.hostGiven) {
       if (packet->To.empty()) {
-        err.Line(std::string(kPrefix) + "the packet '" + packet->Name +
-                 "' goes to the endpoint's peer: give HOST and PORT");
-        return ExitStatus::kUsage;
+        return prologue.Refuse(
+            "the packet '" + packet->Name + "' goes to the endpoint's peer: give HOST and PORT",
+            ExitStatus::kUsage);
       }
-      const Checked<HostAndPort> to = SplitHostAndPort(packet->To);
-      if (!to) {
-        err.Line(kPrefix + to.Text());
-        return ExitStatus::kUsage;
-      }
+      const std::optional<HostAndPort> to =
+          prologue.Take(SplitHostAndPort(packet->To), ExitStatus::kUsage);
+      if (!to) return prologue.Failed();
       options.host = to->host;
       options.port = to->port;
     }
@@ -168,29 +162,20 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
         options.repeat = static_cast<std::uint64_t>(packet->Count);
       }
     }
-    const Checked<packets::PayloadTemplate> made = PacketPayload(*packet);
-    if (!made) {
-      err.Line(kPrefix + made.Text());
-      return ExitStatus::kUsage;
-    }
-    savedPayload = *made;
+    savedPayload = prologue.Take(PacketPayload(*packet), ExitStatus::kUsage);
+    if (!savedPayload) return prologue.Failed();
   }
-  const Checked<udp::NetAddress> target =
-      ResolveTarget(services.sockets, options.host, options.port, options.reach);
-  if (!target) {
-    err.Line(kPrefix + target.Text());
-    return ExitStatus::kUsage;
-  }
+  const std::optional<udp::NetAddress> target =
+      prologue.Target(options.host, options.port, options.reach);
+  if (!target) return prologue.Failed();
   const udp::NetAddress targetPeer = *target;
   packets::PayloadTemplate payloadTemplate = packets::PayloadTemplate::Fixed({});
   if (savedPayload) {
     payloadTemplate = *savedPayload;
   } else {
-    const Checked<std::string> payload = ReadPayload(options.payload, services.stdinFd);
-    if (!payload) {
-      err.Line(kPrefix + payload.Text());
-      return ExitStatus::kUsage;
-    }
+    const std::optional<std::string> payload =
+        prologue.Take(ReadPayload(options.payload, services.stdinFd), ExitStatus::kUsage);
+    if (!payload) return prologue.Failed();
     if (options.payload.kind == PayloadSource::Kind::kText &&
         options.payload.encoding == TextEncoding::kWindows1252) {
       const std::size_t replaced = CharactersReplaced(options.payload.value, *payload);
@@ -207,26 +192,16 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
   if (options.bitRate) {
     rate = packets::RateOfBitRate(*options.bitRate, payloadSize);
     if (!rate) {
-      err.Line(std::string(kPrefix) +
-               "an empty datagram carries no bits: --bitrate needs a payload");
-      return ExitStatus::kUsage;
+      return prologue.Refuse("an empty datagram carries no bits: --bitrate needs a payload",
+                             ExitStatus::kUsage);
     }
   }
   DatagramOutput output(services.out, options.output.format);
-  if (!options.output.pcapPath.empty()) {
-    const Checked<bool> opened = output.OpenPcap(options.output.pcapPath);
-    if (!opened) {
-      err.Line(kPrefix + opened.Text());
-      return ExitStatus::kUsage;
-    }
-  }
-  const auto opened =
-      DatagramSocket::OpenToward(services.sockets, targetPeer, options.fromPort, options.reach);
-  if (!opened) {
-    err.Line(kPrefix + opened.Text());
-    return ExitStatus::kSocketFailure;
-  }
-  DatagramSocket& socket = **opened;
+  if (!prologue.OpenPcap(output, options.output.pcapPath)) return prologue.Failed();
+  const std::shared_ptr<DatagramSocket> opened =
+      prologue.OpenToward(targetPeer, options.fromPort, options.reach);
+  if (!opened) return prologue.Failed();
+  DatagramSocket& socket = *opened;
   // The ICMP answers (a closed port's "port unreachable") come to the error queue, to be told.
   ErrorAnswers answers;
   (void)packets::native::EnableErrorQueue(socket.Descriptor());

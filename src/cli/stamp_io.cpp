@@ -20,8 +20,7 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kBatch = 64;
-constexpr std::size_t kBufferBytes = 65536;  // a whole datagram of any size
-constexpr std::size_t kControlBytes = 256;   // a timestamp, a TOS and a TTL, with room to spare
+constexpr std::size_t kControlBytes = 256;  // a timestamp, a TOS and a TTL, with room to spare
 
 udp::NetAddress FromPosix(const sockaddr_storage& record) {
   if (record.ss_family == AF_INET) {
@@ -69,7 +68,8 @@ void On(int fd, int level, int name) {
 
 }  // namespace
 
-DetailedSocketIo::DetailedSocketIo(int fd) : fd_(fd) {
+DetailedSocketIo::DetailedSocketIo(int fd, std::size_t largest)
+    : fd_(fd), largest_(largest), buffers_(kBatch * largest) {
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
@@ -84,9 +84,8 @@ DetailedSocketIo::DetailedSocketIo(int fd) : fd_(fd) {
   }
 }
 
-long DetailedSocketIo::ReadWaiting(const std::function<void(const DetailedDatagram&)>& each) {
-  // Kept across calls: no allocation per batch.
-  thread_local std::vector<char> buffers(kBatch * kBufferBytes);
+long DetailedSocketIo::ReadWaiting(const std::function<void(const DetailedDatagram&)>& each,
+                                   const std::function<void()>& afterRead) {
   struct alignas(cmsghdr) Control {
     std::array<char, kControlBytes> bytes;
   };
@@ -97,7 +96,7 @@ long DetailedSocketIo::ReadWaiting(const std::function<void(const DetailedDatagr
   long total = 0;
   for (;;) {
     for (std::size_t i = 0; i < kBatch; ++i) {
-      vectors[i] = {buffers.data() + i * kBufferBytes, kBufferBytes};
+      vectors[i] = {buffers_.data() + i * largest_, largest_};
       messages[i] = {};
       messages[i].msg_hdr.msg_name = &froms[i];
       messages[i].msg_hdr.msg_namelen = sizeof froms[i];
@@ -111,11 +110,12 @@ long DetailedSocketIo::ReadWaiting(const std::function<void(const DetailedDatagr
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return total;
       return total > 0 ? total : -1;
     }
+    if (afterRead) afterRead();
     for (int i = 0; i < count; ++i) {
       msghdr& header = messages[static_cast<std::size_t>(i)].msg_hdr;
       DetailedDatagram datagram;
       const std::size_t length =
-          std::min<std::size_t>(messages[static_cast<std::size_t>(i)].msg_len, kBufferBytes);
+          std::min<std::size_t>(messages[static_cast<std::size_t>(i)].msg_len, largest_);
       datagram.bytes = {static_cast<const char*>(header.msg_iov->iov_base), length};
       datagram.truncated = (header.msg_flags & MSG_TRUNC) != 0;
       datagram.from = FromPosix(froms[static_cast<std::size_t>(i)]);
@@ -175,6 +175,12 @@ int DetailedSocketIo::SendWithTos(const udp::NetAddress& to, std::span<const cha
   c->cmsg_type = v4 ? IP_TOS : IPV6_TCLASS;
   std::memcpy(CMSG_DATA(c), &value, sizeof value);
   return sendmsg(fd_, &message, 0) < 0 ? errno : 0;
+}
+
+void DetailedSocketIo::AskReceiveBuffer(int bytes) {
+  if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0) {
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
 }
 
 int DetailedSocketIo::SetDscp(int dscp) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "udp/net_address.h"
 
@@ -22,17 +23,26 @@ struct DetailedDatagram {
   bool truncated = false;           // longer than the reader's buffer, cut
 };
 
+// A whole datagram of any size.
+inline constexpr std::size_t kWholeDatagram = 65536;
+
 class DetailedSocketIo {
  public:
-  // Asks the kernel for the details on fd (both families on a dual-stack socket).
-  explicit DetailedSocketIo(int fd);
+  // Asks the kernel for the details on fd (both families on a dual-stack socket). A datagram of
+  // more than largest bytes is read cut, as truncated.
+  explicit DetailedSocketIo(int fd, std::size_t largest = kWholeDatagram);
 
-  // Reads every datagram waiting, without waiting, in batches; each(datagram) for each. The
+  // Reads every datagram waiting, without waiting, in batches; each(datagram) for each. When
+  // set, afterRead runs after each batch is read, before its datagrams are handed out. The
   // number read; -1 with errno on a read error other than "nothing waiting".
-  long ReadWaiting(const std::function<void(const DetailedDatagram&)>& each);
+  long ReadWaiting(const std::function<void(const DetailedDatagram&)>& each,
+                   const std::function<void()>& afterRead = {});
 
   // Sends bytes to `to` with this TOS byte on this datagram alone; 0, or the errno.
   int SendWithTos(const udp::NetAddress& to, std::span<const char> bytes, std::uint8_t tos);
+
+  // Asks for a receive buffer of bytes, past the system's limit where the process may.
+  void AskReceiveBuffer(int bytes);
 
   // Marks what the socket sends from now with dscp (the TOS byte's upper six bits); 0 or errno.
   int SetDscp(int dscp);
@@ -40,6 +50,8 @@ class DetailedSocketIo {
  private:
   int fd_;
   bool ipv6_ = false;
+  std::size_t largest_;
+  std::vector<char> buffers_;  // a batch's worth, kept across calls: no allocation per batch
 };
 
 }  // namespace cli

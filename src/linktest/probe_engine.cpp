@@ -21,7 +21,9 @@ double PerSecond(double amount, Nanos duration) {
 }  // namespace
 
 ProbeEngine::ProbeEngine(EngineOptions options)
-    : options_(std::move(options)), series_(options_.seriesPoints) {
+    : options_(std::move(options)),
+      series_(options_.seriesPoints),
+      mostPerBatch_(std::max<std::size_t>(options_.mostPerBatch, 1)) {
   if (!options_.clock) options_.clock = MonotonicNow;
   if (!options_.runIds) options_.runIds = RandomRunIds();
   if (!options_.wallClock) options_.wallClock = WallNow;
@@ -63,6 +65,12 @@ bool ProbeEngine::Start(const ProbeSettings& settings, RunLabels labels) {
     probe_ = BuildStampSender({}, settings.size);
   } else {
     probe_ = BuildProbe({runId_, 0, 0}, settings.size);
+  }
+  if (options_.sendBatch) {
+    batch_.clear();
+    for (std::size_t i = 0; i < std::max<std::size_t>(options_.mostPerBatch, 1); ++i) {
+      batch_ += probe_;
+    }
   }
   sent_ = received_ = lost_ = late_ = duplicates_ = reordered_ = ignored_ = sendFailures_ = 0;
   echoes_ = 0;
@@ -130,38 +138,42 @@ void ProbeEngine::SendDue() {
     runId = runId_;
   }
   const std::uint64_t lastSequence = MaxProbes(settings_.kind) - 1;
-  for (std::uint32_t i = 0; i < due; ++i) {
-    std::uint64_t sequence = 0;
-    Nanos sendTime = 0;
-    bool counted = false;
-    {
-      std::lock_guard lock(mutex_);
-      sequence = ledger_.NextSequence();
-      if (state_ != RunState::kRunning || sequence > lastSequence) break;
-      // Stamped just before it goes, so a burst's later probes carry their own time.
-      sendTime = std::max(options_.clock(), lastSend_);
-      lastSend_ = sendTime;
-      ledger_.Sent(sendTime, [&](std::uint64_t lostSequence, Nanos lostSendTime) {
-        CountLost(lostSequence, lostSendTime);
-      });
-      // A warm-up probe goes out and is matched, but counts nowhere.
-      counted = sequence >= settings_.warmup;
-      if (counted) {
-        series_.AddSent(sendTime);
-        ++sent_;
-        ++interval_.sent;
+  if (options_.sendBatch) {
+    SendDueInBatches(due, runId);
+  } else {
+    for (std::uint32_t i = 0; i < due; ++i) {
+      std::uint64_t sequence = 0;
+      Nanos sendTime = 0;
+      bool counted = false;
+      {
+        std::lock_guard lock(mutex_);
+        sequence = ledger_.NextSequence();
+        if (state_ != RunState::kRunning || sequence > lastSequence) break;
+        // Stamped just before it goes, so a burst's later probes carry their own time.
+        sendTime = std::max(options_.clock(), lastSend_);
+        lastSend_ = sendTime;
+        ledger_.Sent(sendTime, [&](std::uint64_t lostSequence, Nanos lostSendTime) {
+          CountLost(lostSequence, lostSendTime);
+        });
+        // A warm-up probe goes out and is matched, but counts nowhere.
+        counted = sequence >= settings_.warmup;
+        if (counted) {
+          series_.AddSent(sendTime);
+          ++sent_;
+          ++interval_.sent;
+        }
       }
-    }
-    WriteHeader(runId, sequence, sendTime);
-    if (!options_.send(probe_)) {
-      std::lock_guard lock(mutex_);
-      ledger_.Withdraw(sequence);
-      if (counted) {
-        series_.WithdrawSent(sendTime);
-        --sent_;
-        --interval_.sent;
+      WriteHeader(runId, sequence, sendTime, probe_);
+      if (!options_.send(probe_)) {
+        std::lock_guard lock(mutex_);
+        ledger_.Withdraw(sequence);
+        if (counted) {
+          series_.WithdrawSent(sendTime);
+          --sent_;
+          --interval_.sent;
+        }
+        ++sendFailures_;
       }
-      ++sendFailures_;
     }
   }
   std::lock_guard lock(mutex_);
@@ -173,14 +185,79 @@ void ProbeEngine::SendDue() {
   }
 }
 
-void ProbeEngine::WriteHeader(std::uint32_t runId, std::uint64_t sequence, Nanos sendTime) {
+// The batch's probes are entered in the ledger, all with one time taken just before the batch
+// goes, under one lock; the send runs without it, as a single probe's does.
+void ProbeEngine::SendDueInBatches(std::uint32_t due, std::uint32_t runId) {
+  const std::uint64_t lastSequence = MaxProbes(settings_.kind) - 1;
+  const std::size_t size = settings_.size;
+  const std::size_t most = mostPerBatch_;
+  std::uint32_t left = due;
+  while (left > 0) {
+    outgoing_.clear();
+    {
+      std::lock_guard lock(mutex_);
+      if (state_ != RunState::kRunning) return;
+      const Nanos sendTime = std::max(options_.clock(), lastSend_);
+      lastSend_ = sendTime;
+      while (outgoing_.size() < std::min<std::size_t>(left, most)) {
+        const std::uint64_t sequence = ledger_.NextSequence();
+        if (sequence > lastSequence) break;
+        ledger_.Sent(sendTime, [&](std::uint64_t lostSequence, Nanos lostSendTime) {
+          CountLost(lostSequence, lostSendTime);
+        });
+        if (sequence >= settings_.warmup) {
+          series_.AddSent(sendTime);
+          ++sent_;
+          ++interval_.sent;
+        }
+        const std::span<char> bytes(batch_.data() + outgoing_.size() * size, size);
+        WriteHeader(runId, sequence, sendTime, bytes);
+        outgoing_.push_back({bytes, sequence, sendTime});
+      }
+    }
+    if (outgoing_.empty()) return;
+    left -= static_cast<std::uint32_t>(outgoing_.size());
+    // Each probe is tried once: the one after those that went failed, the rest go again.
+    std::span<const OutgoingProbe> rest(outgoing_);
+    while (!rest.empty()) {
+      const std::size_t went = std::min(options_.sendBatch(rest), rest.size());
+      if (went == rest.size()) break;
+      const OutgoingProbe& failed = rest[went];
+      {
+        std::lock_guard lock(mutex_);
+        ledger_.Withdraw(failed.sequence);
+        if (failed.sequence >= settings_.warmup) {
+          series_.WithdrawSent(failed.sendTime);
+          --sent_;
+          --interval_.sent;
+        }
+        ++sendFailures_;
+      }
+      rest = rest.subspan(went + 1);
+    }
+  }
+}
+
+void ProbeEngine::WriteHeader(std::uint32_t runId, std::uint64_t sequence, Nanos sendTime,
+                              std::span<char> probe) {
   if (settings_.kind == ProbeKind::kStamp) {
     WriteStampSender(
-        {static_cast<std::uint32_t>(sequence), NtpOfWall(sendTime - wallOffset_), error_}, probe_);
+        {static_cast<std::uint32_t>(sequence), NtpOfWall(sendTime - wallOffset_), error_}, probe);
     return;
   }
   WriteProbeHeader({runId, sequence, static_cast<std::uint64_t>(sendTime)},
-                   std::span<char, kProbeHeaderSize>(probe_.data(), kProbeHeaderSize));
+                   std::span<char, kProbeHeaderSize>(probe.data(), kProbeHeaderSize));
+}
+
+void ProbeEngine::SetMostPerBatch(std::size_t most) {
+  std::lock_guard sending(sendMutex_);
+  mostPerBatch_ = std::clamp<std::size_t>(most, 1, std::max<std::size_t>(options_.mostPerBatch, 1));
+}
+
+void ProbeEngine::SentAt(std::uint64_t sequence, Nanos stamped, Nanos sent) {
+  std::lock_guard lock(mutex_);
+  if (state_ != RunState::kRunning && state_ != RunState::kDraining) return;
+  ledger_.SentAt(sequence, stamped, sent);
 }
 
 void ProbeEngine::BeginDrain(Nanos sendingEnd) {

@@ -128,9 +128,24 @@ struct IntervalFigures {
   RttFigures rtt{};
 };
 
+// A probe handed to EngineOptions::sendBatch: its bytes, its sequence and the send time it
+// carries.
+struct OutgoingProbe {
+  std::span<const char> bytes;
+  std::uint64_t sequence = 0;
+  Nanos sendTime = 0;
+};
+
 struct EngineOptions {
   // Sends one probe; true when it went out.
   std::function<bool(std::span<const char> probe)> send{};
+  // Sends probes in order in as few system calls as it can; how many went, from the first (when
+  // fewer than all, the next one failed: it counts as a failed send, and the rest are handed in
+  // again). Used instead of send when set. A batch's probes all carry the time taken just before
+  // it goes, so a caller that cannot learn when each really left (SentAt) keeps mostPerBatch
+  // small enough that the last of a batch leaves soon after that time.
+  std::function<std::size_t(std::span<const OutgoingProbe> probes)> sendBatch{};
+  std::size_t mostPerBatch = 64;
   // The monotonic clock; MonotonicNow unless a test sets its own.
   std::function<Nanos()> clock{};
   // Gives run ids; a new run never reuses the id of the run before. Random unless set.
@@ -142,7 +157,7 @@ struct EngineOptions {
   ScheduleLimits scheduleLimits{};
   Nanos seriesInterval = 100 * kMillisecond;  // the plot's first resolution, at least one probe
   std::size_t seriesPoints = 600;
-  // The most probes judged at once (at 9 bytes each); a probe this far back is decided lost.
+  // The most probes judged at once (at 13 bytes each); a probe this far back is decided lost.
   std::size_t maxTracked = std::size_t{1} << 22;
   // Told every round trip counted as received, with its arrival, for figures kept beside the
   // run's own (a window of the last minute, a scrape's histogram). Called under the engine's
@@ -169,6 +184,15 @@ class ProbeEngine {
 
   // Sends the probes due, decides the losses due and ends the wait after the last probe.
   void Poll();
+  // From now on a batch holds at most `most` probes (at least 1, never more than mostPerBatch):
+  // for a caller that learns the system stopped telling when each probe left.
+  void SetMostPerBatch(std::size_t most);
+
+  // Probe `sequence`, sent carrying `stamped`, really left at `sent` (the kernel's transmit time,
+  // on the engine's clock): its round trip counts from then. Told before its echo is handed in;
+  // nothing happens for a probe answered or decided already, or one this run did not send.
+  void SentAt(std::uint64_t sequence, Nanos stamped, Nanos sent);
+
   // A datagram read at arrival (on the engine's clock) while the test runs, with its IP TOS or
   // traffic class byte when known; anything may come.
   void Receive(std::span<const char> bytes, Nanos arrival,
@@ -187,6 +211,7 @@ class ProbeEngine {
 
  private:
   void SendDue();
+  void SendDueInBatches(std::uint32_t due, std::uint32_t runId);
   void BeginDrain(Nanos sendingEnd);
   void Finish(Nanos now);
   void CountLost(std::uint64_t sequence, Nanos sendTime);
@@ -198,7 +223,8 @@ class ProbeEngine {
   };
   std::optional<Answer> Identify(std::span<const char> bytes) const;
   void CountAnswered(const Answer& answer, Nanos arrival);
-  void WriteHeader(std::uint32_t runId, std::uint64_t sequence, Nanos sendTime);
+  void WriteHeader(std::uint32_t runId, std::uint64_t sequence, Nanos sendTime,
+                   std::span<char> probe);
 
   EngineOptions options_;
   std::mutex sendMutex_;      // one Poll or Start at a time; taken before mutex_
@@ -218,6 +244,9 @@ class ProbeEngine {
   RttStatistics rtt_;
   TimeSeries series_;
   std::string probe_;  // the probe being sent: header rewritten for each, padding kept; sendMutex_
+  std::string batch_;  // mostPerBatch probes end to end, for sendBatch; sendMutex_
+  std::vector<OutgoingProbe> outgoing_;  // sendMutex_
+  std::size_t mostPerBatch_ = 1;         // sendMutex_
   Nanos wallOffset_ = 0;  // monotonic minus wall, for the STAMP timestamps of this run
   ErrorEstimate error_{};
 

@@ -1,6 +1,8 @@
 #include "linktest/probe_ledger.h"
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace linktest {
 
@@ -12,6 +14,8 @@ void ProbeLedger::Reset(std::size_t capacity) {
   // rate, and the default one a constructor makes is larger than an agent's slow targets need.
   sendTime_.assign(capacity, 0);
   sendTime_.shrink_to_fit();
+  sentAfter_.assign(capacity, 0);
+  sentAfter_.shrink_to_fit();
   state_.assign(capacity, kWaiting);
   state_.shrink_to_fit();
   mask_ = capacity - 1;
@@ -26,6 +30,16 @@ std::optional<Nanos> ProbeLedger::SendTimeOf(std::uint64_t sequence) const {
   if (sequence >= next_ || next_ - sequence > capacity()) return std::nullopt;
   if (state_[sequence & mask_] == kUnsent) return std::nullopt;
   return sendTime_[sequence & mask_];
+}
+
+bool ProbeLedger::SentAt(std::uint64_t sequence, Nanos stamped, Nanos sent) {
+  if (sequence >= next_ || next_ - sequence > capacity()) return false;
+  const std::size_t slot = sequence & mask_;
+  if (state_[slot] != kWaiting || sendTime_[slot] != stamped) return false;
+  const Nanos after =
+      std::clamp<Nanos>(sent - stamped, 0, std::numeric_limits<std::uint32_t>::max());
+  sentAfter_[slot] = static_cast<std::uint32_t>(after);
+  return true;
 }
 
 void ProbeLedger::Withdraw(std::uint64_t sequence) {
@@ -47,7 +61,7 @@ EchoMatch ProbeLedger::Match(std::uint64_t sequence, Nanos sendTime, Nanos arriv
   const std::size_t slot = sequence & mask_;
   if (sendTime_[slot] != sendTime || state_[slot] == kUnsent) return match;
   match.sendTime = sendTime;
-  match.roundTrip = arrival - sendTime;
+  match.roundTrip = arrival - sendTime - static_cast<Nanos>(sentAfter_[slot]);
   const bool inTime = match.roundTrip <= timeout;
   switch (state_[slot]) {
     case kWaiting:

@@ -23,8 +23,8 @@ enum class EchoVerdict {
 
 struct EchoMatch {
   EchoVerdict verdict = EchoVerdict::kForeign;
-  Nanos roundTrip = 0;         // for kOnTime and kLate
-  Nanos sendTime = 0;          // for every verdict but kForeign and kTooOld
+  Nanos roundTrip = 0;         // for kOnTime and kLate: from when it really left (SentAt)
+  Nanos sendTime = 0;          // the time it carried, for every verdict but kForeign and kTooOld
   bool newlyLost = false;      // kLate: the probe was still waiting, it is decided lost now
   bool lossWithdrawn = false;  // kOnTime: the probe had been decided lost before its echo, which
                                // arrived in time, was handed in
@@ -49,6 +49,7 @@ class ProbeLedger {
     if (next_ - decided_ == capacity()) ExpireOldest(onLost);
     const std::size_t slot = next_ & mask_;
     sendTime_[slot] = sendTime;
+    sentAfter_[slot] = 0;
     state_[slot] = kWaiting;
     ++next_;
     ++waiting_;
@@ -70,6 +71,13 @@ class ProbeLedger {
   // Takes back probe `sequence`, recorded as sent but then not sent after all: it is no longer
   // waiting and is never judged.
   void Withdraw(std::uint64_t sequence);
+
+  // Probe `sequence`, still waiting with the send time `stamped` it carries, really left at
+  // `sent`: the kernel's transmit time of a probe stamped just before its batch went. Its round
+  // trip counts from then; the time it carries still names it and decides its timeout. A time
+  // before the stamp (the two clocks' conversion is off by a little) counts as the stamp itself.
+  // False, and nothing changes, when no probe waits under that sequence and stamp.
+  bool SentAt(std::uint64_t sequence, Nanos stamped, Nanos sent);
 
   // The send time of probe `sequence`, while the ledger remembers it and it went out.
   std::optional<Nanos> SendTimeOf(std::uint64_t sequence) const;
@@ -98,6 +106,8 @@ class ProbeLedger {
   }
 
   std::vector<Nanos> sendTime_;
+  // How long after its stamp each probe really left (SentAt), in ns; 0 when not known.
+  std::vector<std::uint32_t> sentAfter_;
   std::vector<std::uint8_t> state_;
   std::size_t mask_ = 0;
   std::uint64_t next_ = 0;

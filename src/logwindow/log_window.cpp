@@ -8,7 +8,6 @@
 #include "capture/row_text.h"
 #include "logwindow/log_find.h"
 #include "logwindow/log_status.h"
-#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
 
 namespace logwindow {
@@ -62,10 +61,11 @@ LogWindow::LogWindow(forms::WindowSystem& system, capture::DatagramLog& log,
                      LogWindowOptions options)
     : system_(&system),
       log_(&log),
-      placement_(&placement),
       regional_(std::move(regional)),
       host_(std::move(host)),
       options_(std::move(options)),
+      place_(placement,
+             options_.remembered ? std::optional(settings::ToolWindow::Log) : std::nullopt),
       design_(CreateLogDesign(system)),
       rows_(log) {
   Rows().SetSource(&rows_);
@@ -160,18 +160,7 @@ bool LogWindow::TakeEscape(int& keyAscii) {
 
 void LogWindow::Open() {
   Refresh();
-  if (Form().Visible()) {
-    // Already open: brought forward where the operator left it, not moved back to where it
-    // was when last closed.
-    Form().Show();
-    return;
-  }
-  if (options_.remembered) {
-    settings::ToolWindowOpen(*placement_, settings::ToolWindow::Log, Form());
-  } else {
-    Form().Show();
-  }
-  // A place applied before the form was loaded raises no resize: fit the controls to it.
+  if (!place_.Open(Form())) return;
   ArrangeLog(design_);
   design_.RefreshTimer.SetEnabled(true);
   Rows().SetFocus();
@@ -180,18 +169,11 @@ void LogWindow::Open() {
 void LogWindow::Close() {
   if (!Form().Visible()) return;
   design_.RefreshTimer.SetEnabled(false);
-  if (options_.remembered) {
-    settings::ToolWindowClose(*placement_, settings::ToolWindow::Log, Form());
-  } else {
-    Form().Hide();
-  }
+  place_.Hide(Form());
   if (options_.closed) options_.closed();
 }
 
-void LogWindow::RememberPlace() {
-  if (Form().Visible() && options_.remembered)
-    settings::RememberToolWindow(*placement_, settings::ToolWindow::Log, Form());
-}
+void LogWindow::RememberPlace() { place_.Remember(Form()); }
 
 forms::MenuItem& LogWindow::AddMenuEntry(forms::Form& mainWindow) {
   forms::MenuItem& entry = mainWindow.AddMenu("menuLog", kLogMenuCaption);

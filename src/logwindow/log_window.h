@@ -24,6 +24,7 @@
 #include "capture/datagram_log.h"
 #include "logwindow/log_design.h"
 #include "logwindow/log_rows.h"
+#include "placement/tool_window_place.h"
 #include "platform/forms/window_system.h"
 #include "platform/text/regional.h"
 #include "settings/file_result.h"
@@ -32,19 +33,20 @@
 namespace logwindow {
 
 // What the log window needs of the program around it.
+// A log of a file, which captures and remembers nothing, leaves those functions out.
 struct LogHost {
-  std::function<bool()> CaptureAll;
+  std::function<bool()> CaptureAll = {};
   // Switch capture all and remember it; the outcome of remembering.
-  std::function<settings::FileResult(bool on)> SetCaptureAll;
+  std::function<settings::FileResult(bool on)> SetCaptureAll = {};
   // Change the rows the log keeps and remember it; the outcome of remembering.
-  std::function<settings::FileResult(std::size_t rows)> SetRowsKept;
+  std::function<settings::FileResult(std::size_t rows)> SetRowsKept = {};
   // The wall clock, nanoseconds since 1970 UTC: the rate is over the second before it.
   std::function<std::int64_t()> Now;
   // The folder Save As starts in.
   std::function<std::string()> SaveFolder;
   // What the endpoint reaches beyond unicast, for the status line ("Broadcast  Group:
   // 239.1.2.3"); empty, or no function, for none.
-  std::function<std::string()> Reach;
+  std::function<std::string()> Reach = {};
   // View > Peers and View > Rates open the log's Peers and Rates windows; File > Open reads a
   // capture file (the path chosen) into a log window of its own. Without one, its item is not
   // there.
@@ -146,10 +148,10 @@ class LogWindow {
 
   forms::WindowSystem* system_;
   capture::DatagramLog* log_;
-  settings::Placement* placement_;
   text::RegionalSettings regional_;
   LogHost host_;
   LogWindowOptions options_;
+  settings::ToolWindowPlace place_;
   LogDesign design_;
   LogRows rows_;
   bool following_ = true;

@@ -26,6 +26,7 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
                                 const char* boxName) -> std::pair<forms::Label*, forms::TextBox*> {
     forms::Label& label = form.AddLabel(labelName);
     label.SetCaption(caption);
+    label.SetUseMnemonic(true);  // shown without its "&", Alt and the letter go to the box
     forms::TextBox& box = form.AddTextBox(boxName);
     box.SetLabelledBy(&label);
     return {&label, &box};
@@ -39,10 +40,9 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
   forms::CommandButton& stopCmd = form.AddButton("StopCmd");
   stopCmd.SetCaption("S&top");
   stopCmd.SetEnabled(false);
-  const auto [toLbl, toTB] = labelled("ToLbl", "T&o:", "ToTB");
-  const auto [speedLbl, speedTB] = labelled("SpeedLbl", "Sp&eed:", "SpeedTB");
   forms::CommandButton& replayCmd = form.AddButton("ReplayCmd");
-  replayCmd.SetCaption("Re&play\x85");
+  // Not Alt+P: that is the Packets menu's.
+  replayCmd.SetCaption("Rep&lay\x85");
   forms::Label& statusLbl = form.AddLabel("StatusLbl");
   statusLbl.SetCaption("");
 
@@ -66,11 +66,11 @@ PacketsDesign CreatePacketsDesign(forms::WindowSystem& system) {
 
   form.Move(2700, 2700, form.Width(), form.Height());
   form.SetClientSize(9600, 5280);
-  PacketsDesign design{
-      form,      table,        *rateLbl,      *rateTB,    *bitrateLbl, *bitrateTB, *countLbl,
-      *countTB,  *durationLbl, *durationTB,   startCmd,   stopCmd,     *toLbl,     *toTB,
-      *speedLbl, *speedTB,     replayCmd,     statusLbl,  menuPackets, menuSend,   menuStartStop,
-      menuNew,   menuEdit,     menuDuplicate, menuDelete, menuReplay,  menuClose,  sendTimer};
+  PacketsDesign design{form,       table,         *rateLbl,  *rateTB,      *bitrateLbl,
+                       *bitrateTB, *countLbl,     *countTB,  *durationLbl, *durationTB,
+                       startCmd,   stopCmd,       replayCmd, statusLbl,    menuPackets,
+                       menuSend,   menuStartStop, menuNew,   menuEdit,     menuDuplicate,
+                       menuDelete, menuReplay,    menuClose, sendTimer};
   ArrangePackets(design);
   return design;
 }
@@ -81,8 +81,7 @@ void ArrangePackets(const PacketsDesign& design) {
   const forms::Twips statusHeight = design.form.TextHeight("Hj");
   // From the bottom: the live line, then two rows of boxes and buttons.
   const forms::Twips statusTop = height - kMargin - statusHeight;
-  const forms::Twips thirdTop = statusTop - kMargin - kLineHeight;
-  const forms::Twips secondTop = thirdTop - kMargin / 2 - kLineHeight;
+  const forms::Twips secondTop = statusTop - kMargin - kLineHeight;
   const forms::Twips firstTop = secondTop - kMargin / 2 - kLineHeight;
   const forms::Twips tableHeight = std::max<forms::Twips>(firstTop - 2 * kMargin, kSmallestTable);
   design.table.Move(kMargin, kMargin, width - 2 * kMargin, tableHeight);
@@ -103,7 +102,9 @@ void ArrangePackets(const PacketsDesign& design) {
       design.startCmd);
   row(secondTop, design.countLbl, design.countTB, design.durationLbl, design.durationTB,
       design.stopCmd);
-  row(thirdTop, design.toLbl, design.toTB, design.speedLbl, design.speedTB, design.replayCmd);
+  // Replay... beside Start: it opens a window of its own.
+  design.replayCmd.Move(design.startCmd.Left() + kButtonWidth + kMargin, design.startCmd.Top(),
+                        kButtonWidth, kLineHeight + 30);
   design.statusLbl.Move(kMargin, statusTop, width - 2 * kMargin, statusHeight);
 }
 

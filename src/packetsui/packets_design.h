@@ -1,7 +1,7 @@
 #pragma once
 // The packets window's form, "Pellow Packets": the table of saved packets (Name, To, Data,
 // Repeat, Count), the rate boxes below it (Rate, Bitrate, Count, Duration) with Start and Stop,
-// the replay's boxes (To, Speed) with Replay, the live line, and the Packets menu.
+// Replay... (which opens the replay window), the live line, and the Packets menu.
 
 #include "platform/forms/form.h"
 #include "platform/forms/window_system.h"
@@ -26,10 +26,6 @@ struct PacketsDesign {
   forms::TextBox& durationTB;
   forms::CommandButton& startCmd;
   forms::CommandButton& stopCmd;
-  forms::Label& toLbl;
-  forms::TextBox& toTB;
-  forms::Label& speedLbl;
-  forms::TextBox& speedTB;
   forms::CommandButton& replayCmd;
   forms::Label& statusLbl;
   forms::MenuItem& menuPackets;

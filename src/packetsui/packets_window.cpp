@@ -109,7 +109,24 @@ PacketsWindow::PacketsWindow(forms::WindowSystem& system, editor::EditorEngine& 
       engine_(&engine),
       placement_(&placement),
       host_(std::move(host)),
-      rows_(std::make_unique<Rows>(list_)) {
+      rows_(std::make_unique<Rows>(list_)),
+      replay_(
+          system, placement,
+          ReplayHost{[this](std::string& fault) -> std::optional<udp::NetAddress> {
+                       const udp::NetAddress peer = host_.endpoint->Peer();
+                       if (peer.Port() != 0) return peer;
+                       fault = "No peer to send to: the endpoint has none yet (give a To).";
+                       return std::nullopt;
+                     },
+                     [this](const udp::NetAddress& to) -> std::unique_ptr<packets::DatagramPort> {
+                       return std::make_unique<EndpointPort>(*host_.traffic, to);
+                     },
+                     [this] { return sender_ != nullptr; }, host_.steadyNs,
+                     [this](bool replaying) {
+                       // The rate's Start waits while a replay sends; Stop ends either.
+                       design_.startCmd.SetEnabled(!replaying);
+                       design_.stopCmd.SetEnabled(replaying);
+                     }}) {
   design_.table.SetSource(rows_.get());
   Wire();
 }
@@ -136,8 +153,7 @@ void PacketsWindow::Wire() {
   };
   for (forms::Control* control : std::initializer_list<forms::Control*>{
            &design_.rateTB, &design_.bitrateTB, &design_.countTB, &design_.durationTB,
-           &design_.startCmd, &design_.stopCmd, &design_.toTB, &design_.speedTB,
-           &design_.replayCmd}) {
+           &design_.startCmd, &design_.stopCmd, &design_.replayCmd}) {
     control->KeyPress = escape;
   }
   design_.startCmd.Click = [this](int) { Start(); };
@@ -185,6 +201,7 @@ void PacketsWindow::Open() {
 void PacketsWindow::Close() {
   if (!Form().Visible()) return;
   Stop();
+  replay_.Close();
   settings::ToolWindowClose(*placement_, settings::ToolWindow::Packets, Form());
   const settings::FileResult saved = SaveIfChanged();
   if (!saved.Ok()) {
@@ -196,6 +213,7 @@ void PacketsWindow::Close() {
 void PacketsWindow::RememberPlace() {
   if (Form().Visible())
     settings::RememberToolWindow(*placement_, settings::ToolWindow::Packets, Form());
+  replay_.RememberPlace();
 }
 
 settings::FileResult PacketsWindow::SaveIfChanged() {
@@ -363,23 +381,15 @@ void PacketsWindow::Start() {
 }
 
 void PacketsWindow::Stop() {
-  if (!Sending()) return;
-  EndSending("Stopped: ");
+  replay_.Stop();
+  if (sender_) EndSending("Stopped: ");
 }
 
 void PacketsWindow::EndSending(const std::string& how) {
   design_.sendTimer.SetEnabled(false);
   const std::int64_t now = host_.steadyNs();
   if (sender_) Tell(how + sender_->Tally().SummaryText(now) + failureNote_);
-  if (replayer_) {
-    std::string text = how + replayer_->Tally().SummaryText(now) + failureNote_;
-    const packets::CaptureCounts& counts = replayer_->Counts();
-    if (counts.file.Skipped() > 0) text += "; " + counts.file.SkippedText();
-    if (!replayer_->Fault().empty()) text += "; " + replayer_->Fault();
-    Tell(text);
-  }
   sender_.reset();
-  replayer_.reset();
   port_.reset();
   design_.startCmd.SetEnabled(true);
   design_.replayCmd.SetEnabled(true);
@@ -387,100 +397,23 @@ void PacketsWindow::EndSending(const std::string& how) {
 }
 
 void PacketsWindow::Tick() {
-  if (!Sending()) return;
+  if (!sender_) return;
   for (int batch = 0; batch < kBatchesPerTick; ++batch) {
     const std::int64_t now = host_.steadyNs();
-    if (sender_) {
-      if (sender_->Finished() || sender_->NextDueNs() > now) break;
-      const std::uint64_t before = sender_->Tally().Sent() + sender_->Tally().Failed();
-      sender_->SendDue(now, host_.wallNs());
-      // A full queue: the rest waits for the next tick.
-      if (sender_->Tally().Sent() + sender_->Tally().Failed() == before) break;
-    } else {
-      if (replayer_->Finished() || replayer_->NextDueNs() > now) break;
-      const std::uint64_t before = replayer_->Tally().Sent() + replayer_->Tally().Failed();
-      replayer_->SendDue(now, *port_);
-      if (replayer_->Tally().Sent() + replayer_->Tally().Failed() == before) break;
-    }
+    if (sender_->Finished() || sender_->NextDueNs() > now) break;
+    const std::uint64_t before = sender_->Tally().Sent() + sender_->Tally().Failed();
+    sender_->SendDue(now, host_.wallNs());
+    // A full queue: the rest waits for the next tick.
+    if (sender_->Tally().Sent() + sender_->Tally().Failed() == before) break;
   }
-  if ((sender_ && sender_->Finished()) || (replayer_ && replayer_->Finished())) {
+  if (sender_->Finished()) {
     EndSending("Done: ");
     return;
   }
-  const std::int64_t now = host_.steadyNs();
-  if (sender_) {
-    Tell(sender_->Tally().LiveText(now) + failureNote_);
-  } else {
-    const std::uint64_t total = replayer_->Counts().datagrams;
-    const std::uint64_t sent = replayer_->Tally().Sent();
-    Tell(replayer_->Tally().LiveText(now) + failureNote_ + ", replaying " +
-         std::to_string(total > 0 ? std::min<std::uint64_t>(sent * 100 / total, 100) : 0) + " %");
-  }
+  Tell(sender_->Tally().LiveText(host_.steadyNs()) + failureNote_);
 }
 
-void PacketsWindow::Replay() {
-  if (Sending()) {
-    Tell("Stop the sending first.");
-    return;
-  }
-  forms::SaveFileRequest request;
-  request.title = "Replay a Capture";
-  request.types = {{"Capture files", "pcap pcapng"}};
-  const std::optional<std::string> path = Form().System().OpenFileName(request);
-  if (path) ReplayFile(*path);
-}
-
-void PacketsWindow::ReplayFile(const std::string& path) {
-  if (Sending()) return;
-  packets::ReplayOptions options;
-  options.path = path;
-  const std::string rateText = LineText(design_.rateTB.Text());
-  const std::string speedText = LineText(design_.speedTB.Text());
-  if (!rateText.empty()) {
-    options.rate = packets::ParseRate(rateText);
-    if (!options.rate) {
-      Tell("Rate: not a number of datagrams per second above 0.");
-      return;
-    }
-  } else if (!speedText.empty()) {
-    const std::optional<double> speed = packets::ParseRate(speedText);
-    if (!speed) {
-      Tell("Speed: not a number above 0 (2 is twice as fast).");
-      return;
-    }
-    options.speed = *speed;
-  }
-  std::optional<udp::NetAddress> to;
-  const std::string toText = LineText(design_.toTB.Text());
-  if (!toText.empty()) {
-    std::string fault;
-    to = packets::ParseTo(toText, fault);
-    if (!to) {
-      Tell(fault);
-      return;
-    }
-  } else {
-    to = TargetOf(nullptr);
-    if (!to) return;
-  }
-  std::string fault;
-  replayer_ = packets::Replayer::Open(options, fault);
-  if (!replayer_) {
-    Tell(fault);
-    return;
-  }
-  port_ = std::make_unique<EndpointPort>(*host_.traffic, *to);
-  failureNote_.clear();
-  replayer_->onFailure = [this](int code) {
-    failureNote_ = "; last failure " + std::to_string(code);
-  };
-  replayer_->Start(host_.steadyNs());
-  design_.startCmd.SetEnabled(false);
-  design_.replayCmd.SetEnabled(false);
-  design_.stopCmd.SetEnabled(true);
-  design_.sendTimer.SetEnabled(true);
-  Tick();
-}
+void PacketsWindow::Replay() { replay_.Open(); }
 
 // --- The record editor ---------------------------------------------------------------------
 

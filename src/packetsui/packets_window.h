@@ -17,9 +17,9 @@
 
 #include "packets/pacer.h"
 #include "packets/rate_sender.h"
-#include "packets/replayer.h"
 #include "packets/saved_packet.h"
 #include "packetsui/packets_design.h"
+#include "packetsui/replay_window.h"
 #include "settings/file_result.h"
 #include "udp/net_address.h"
 
@@ -85,14 +85,11 @@ class PacketsWindow {
   void EditPacket();
   void DuplicatePacket();
   void DeletePacket();
-  // Packets > Replay: a capture file chosen in the open box, its UDP payloads sent from the
-  // endpoint's socket to the To box's address (else the peer) at their original gaps divided
-  // by the Speed box (1 when empty), or at the Rate box's rate; progress and what could not be
-  // replayed, by reason, on the live line.
+  // Packets > Replay...: opens the replay window, which sends a capture's datagrams from the
+  // same socket (one sending at a time: the rate's, or the replay's).
   void Replay();
-  // Replays the file at path as Replay does once it has the path.
-  void ReplayFile(const std::string& path);
-  bool Sending() const { return sender_ != nullptr || replayer_ != nullptr; }
+  ReplayWindow& Replayer() { return replay_; }
+  bool Sending() const { return sender_ != nullptr || replay_.Replaying(); }
 
   // --- The record editor's words (kind 3): Save and Quit ---------------------------------------
   void SavePacket();
@@ -126,7 +123,7 @@ class PacketsWindow {
   packets::SavedPacket editedFrom_;
   std::unique_ptr<EndpointPort> port_;
   std::unique_ptr<packets::RateSender> sender_;
-  std::unique_ptr<packets::Replayer> replayer_;
+  ReplayWindow replay_;
   void EndSending(const std::string& how);
   std::string failureNote_;
 };

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "capture/peer_texts.h"
-#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
 
 namespace peerswindow {
@@ -34,8 +33,7 @@ PeersWindow::PeersWindow(forms::WindowSystem& system, const capture::PeerStatist
                          text::RegionalSettings regional, PeersHost host)
     : system_(&system),
       peers_(&peers),
-      placement_(&placement),
-      remembered_(remembered),
+      place_(placement, remembered),
       regional_(std::move(regional)),
       host_(std::move(host)),
       design_(CreatePeersDesign(system)),
@@ -80,15 +78,7 @@ bool PeersWindow::TakeEscape(int& keyAscii) {
 
 void PeersWindow::Open() {
   Refresh();
-  if (Form().Visible()) {
-    Form().Show();
-    return;
-  }
-  if (remembered_) {
-    settings::ToolWindowOpen(*placement_, *remembered_, Form());
-  } else {
-    Form().Show();
-  }
+  if (!place_.Open(Form())) return;
   ArrangePeers(design_);
   design_.RefreshTimer.SetEnabled(true);
   Table().SetFocus();
@@ -97,18 +87,10 @@ void PeersWindow::Open() {
 void PeersWindow::Close() {
   if (!Form().Visible()) return;
   design_.RefreshTimer.SetEnabled(false);
-  if (remembered_) {
-    settings::ToolWindowClose(*placement_, *remembered_, Form());
-  } else {
-    Form().Hide();
-  }
+  place_.Hide(Form());
 }
 
-void PeersWindow::RememberPlace() {
-  if (remembered_ && Form().Visible()) {
-    settings::RememberToolWindow(*placement_, *remembered_, Form());
-  }
-}
+void PeersWindow::RememberPlace() { place_.Remember(Form()); }
 
 void PeersWindow::Refresh() {
   forms::Table& table = Table();

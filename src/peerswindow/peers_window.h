@@ -17,6 +17,7 @@
 #include "capture/peer_statistics.h"
 #include "peerswindow/peer_rows.h"
 #include "peerswindow/peers_design.h"
+#include "placement/tool_window_place.h"
 #include "platform/forms/window_system.h"
 #include "platform/text/regional.h"
 #include "settings/placement.h"
@@ -24,10 +25,11 @@
 namespace peerswindow {
 
 struct PeersHost {
-  // Nanoseconds since 1970 UTC: the rates now are over the second before it.
-  std::function<std::int64_t()> Now;
-  // The folder Save As starts in.
-  std::function<std::string()> SaveFolder;
+  // Nanoseconds since 1970 UTC: the rates now are over the second before it (none: the newest
+  // datagram's time).
+  std::function<std::int64_t()> Now = {};
+  // The folder Save As starts in (none: the working folder).
+  std::function<std::string()> SaveFolder = {};
   // Shows the log's rows of this peer only ("10.0.0.1:5000", "[::1]:5000").
   std::function<void(const std::string& peer)> FilterLog;
 };
@@ -67,8 +69,7 @@ class PeersWindow {
 
   forms::WindowSystem* system_;
   const capture::PeerStatistics* peers_;
-  settings::Placement* placement_;
-  std::optional<settings::ToolWindow> remembered_;
+  settings::ToolWindowPlace place_;
   text::RegionalSettings regional_;
   PeersHost host_;
   PeersDesign design_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
 
 namespace rateswindow {
@@ -54,8 +53,7 @@ RatesWindow::RatesWindow(forms::WindowSystem& system, const capture::RateHistory
                          std::optional<settings::ToolWindow> remembered, RatesHost host)
     : system_(&system),
       history_(&history),
-      placement_(&placement),
-      remembered_(remembered),
+      place_(placement, remembered),
       host_(std::move(host)),
       design_(CreateRatesDesign(system)) {
   Wire();
@@ -94,15 +92,7 @@ void RatesWindow::Arrange() {
 
 void RatesWindow::Open() {
   Refresh();
-  if (Form().Visible()) {
-    Form().Show();
-    return;
-  }
-  if (remembered_) {
-    settings::ToolWindowOpen(*placement_, *remembered_, Form());
-  } else {
-    Form().Show();
-  }
+  if (!place_.Open(Form())) return;
   Arrange();
   design_.RefreshTimer.SetEnabled(true);
   design_.SaveCmd.SetFocus();
@@ -111,18 +101,10 @@ void RatesWindow::Open() {
 void RatesWindow::Close() {
   if (!Form().Visible()) return;
   design_.RefreshTimer.SetEnabled(false);
-  if (remembered_) {
-    settings::ToolWindowClose(*placement_, *remembered_, Form());
-  } else {
-    Form().Hide();
-  }
+  place_.Hide(Form());
 }
 
-void RatesWindow::RememberPlace() {
-  if (remembered_ && Form().Visible()) {
-    settings::RememberToolWindow(*placement_, *remembered_, Form());
-  }
-}
+void RatesWindow::RememberPlace() { place_.Remember(Form()); }
 
 void RatesWindow::Refresh() {
   const std::int64_t now = host_.Now ? host_.Now() : history_->NewestNs();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "capture/rate_history.h"
+#include "placement/tool_window_place.h"
 #include "platform/forms/window_system.h"
 #include "rateswindow/rate_series.h"
 #include "settings/placement.h"
@@ -69,8 +70,7 @@ class RatesWindow {
 
   forms::WindowSystem* system_;
   const capture::RateHistory* history_;
-  settings::Placement* placement_;
-  std::optional<settings::ToolWindow> remembered_;
+  settings::ToolWindowPlace place_;
   RatesHost host_;
   RatesDesign design_;
   int zoom_ = 1;  // into kRateSpans: the last minute by the second at first

@@ -49,11 +49,11 @@ struct MainWindowPlacement {
 // under a key prefix of its own, its lines (prefix and "H", "W", "T", "L") written only once the
 // file had them or the window has been shown, so a placement file of a copy that never opened one
 // stays exactly as it was.
-enum class ToolWindow { LinkTest = 0, Log = 1, Peers = 2, Rates = 3, Packets = 4 };
-inline constexpr std::size_t kToolWindowCount = 5;
+enum class ToolWindow { LinkTest = 0, Log = 1, Peers = 2, Rates = 3, Packets = 4, Replay = 5 };
+inline constexpr std::size_t kToolWindowCount = 6;
 // The key prefix of each, by ToolWindow.
-inline constexpr std::array<const char*, kToolWindowCount> kToolWindowPrefixes{"LT", "LOG", "PEERS",
-                                                                               "RATES", "PK"};
+inline constexpr std::array<const char*, kToolWindowCount> kToolWindowPrefixes{
+    "LT", "LOG", "PEERS", "RATES", "PK", "RP"};
 
 // A tool window's outer measures as the file gave them or as the window was last left (the last
 // line of each key wins, 0 and negative values as read), kept and written as the main window's

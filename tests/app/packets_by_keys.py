@@ -15,8 +15,8 @@ import sys
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pellow_session import (Checks, Copies, XServer, exit_confirm, focus, free_port,  # noqa: E402
-                            keys, open_by_keys, read, receive_all, type_text, udp_socket,
-                            wait_for_bytes, wait_for_exit, wait_for_window, wait_until_gone)
+                            keys, open_by_keys, read, receive_all, server_settings, start_shown,
+                            type_text, udp_socket, wait_for_bytes, wait_for_exit, wait_until_gone)
 
 check = Checks()
 
@@ -34,11 +34,10 @@ def main():
                    b"\r\nDATA\tping {seq}\r\nMACROS\r\nREPEAT\t 50 \r\nCOUNT\t 5 \r\n")
     with XServer(wm="openbox"), Copies(sys.argv[1], "pellow-packets-") as copies:
         # A server of its own: the packets go from its socket.
-        server = (b"UDPENABLED\r\nUDPSERVER\r\nPORT\t " + str(free_port()).encode() +
-                  b" \r\nTXINTERVAL\t 100 \r\n")
-        process = copies.start(files={"PK.dat": start_bytes, "SD.dat": server})
+        process, main_window = start_shown(
+            copies, "Pellow Server",
+            {"PK.dat": start_bytes, "SD.dat": server_settings(free_port(), 100)})
         pk_path = os.path.join(copies.folder(), "PK.dat")
-        main_window = wait_for_window("Pellow Server", process)
         if not check(main_window is not None, "the program starts"):
             return 1
         window = open_by_keys(main_window, "Pellow Packets", "alt+p", process=process)

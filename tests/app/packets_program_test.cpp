@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "packetsui/packets_window.h"
+#include "packetsui/replay_choice.h"
 #include "support/app_copy.h"
 
 namespace app {
@@ -192,24 +193,173 @@ TEST(PacketsProgram, ReplaySendsTheCapturesDatagramsToTheToBoxAndCountsWhatItSki
   copy.OpenPackets();
   const std::string path = copy.folder.Path("capture.pcap");
   TempFolder::WriteBytes(path, RawCapture({"one", "two", "three"}));
-  copy.Packets().Design().toTB.SetText("127.0.0.1:" + std::to_string(peer.Port()));
-  copy.Packets().Design().speedTB.SetText("2");
-  copy.driver.AnswerOpenFile(path);
   copy.Packets().Replay();
-  EXPECT_TRUE(copy.Packets().Sending());
-  EXPECT_FALSE(copy.Packets().Design().replayCmd.Enabled());
+  packetsui::ReplayWindow& replay = copy.Packets().Replayer();
+  ASSERT_TRUE(replay.Form().Visible());
+  replay.Design().toTB.SetText("127.0.0.1:" + std::to_string(peer.Port()));
+  replay.Design().speedTB.SetText("2");
+  copy.driver.AnswerOpenFile(path);
+  copy.driver.Click(replay.Design().browseCmd);
+  EXPECT_EQ(replay.Design().fileTB.Text(), path);
+  // (Its states while it sends are the next test's: this one may be done within the click.)
+  copy.driver.Click(replay.Design().startCmd);
   ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
   for (const char* text : {"one", "two", "three"}) {
     const auto got = peer.Receive();
     ASSERT_TRUE(got.has_value()) << text;
     EXPECT_EQ(got->bytes, text);
   }
-  EXPECT_EQ(copy.Status().rfind("Done: sent 3 datagrams", 0), 0u) << copy.Status();
-  EXPECT_NE(copy.Status().find("3 frames skipped (not UDP 3)"), std::string::npos) << copy.Status();
+  const std::string progress = replay.Design().progressLbl.Caption();
+  EXPECT_EQ(progress.rfind("Done: sent 3 datagrams", 0), 0u) << progress;
+  EXPECT_EQ(replay.Design().countsLbl.Caption(),
+            "6 frames in capture.pcap: 3 to replay, 3 frames skipped (not UDP 3)");
   // A file that cannot be read is told, and nothing starts.
-  copy.Packets().ReplayFile(copy.folder.Path("missing.pcap"));
+  replay.Design().fileTB.SetText(copy.folder.Path("missing.pcap"));
+  copy.driver.Click(replay.Design().startCmd);
   EXPECT_FALSE(copy.Packets().Sending());
-  EXPECT_EQ(copy.Status().rfind("Cannot read", 0), 0u) << copy.Status();
+  EXPECT_EQ(replay.Design().progressLbl.Caption().rfind("Cannot read", 0), 0u)
+      << replay.Design().progressLbl.Caption();
+}
+
+// Datagrams from ports 1000/1001 to 2000..2002 in turn, 10 ms apart: payload i from 1000 + i % 2
+// to 2000 + i % 3.
+std::string PortsCapture(int count) {
+  std::string file = RawCapture({});
+  const auto u32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const auto be16 = [](std::size_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::string payload = std::to_string(i);
+    const std::string transport =
+        be16(1000 + i % 2) + be16(2000 + i % 3) + be16(8 + payload.size()) + be16(0) + payload;
+    const std::string ip = std::string("\x45\x00", 2) + be16(20 + transport.size()) +
+                           std::string("\x00\x01\x00\x00\x40\x11", 6) +
+                           std::string("\x00\x00\x7f\x00\x00\x01\x7f\x00\x00\x01", 10) + transport;
+    file += u32(1'700'000'000) + u32(static_cast<std::uint32_t>(i) * 10'000) +
+            u32(static_cast<std::uint32_t>(ip.size())) +
+            u32(static_cast<std::uint32_t>(ip.size())) + ip;
+  }
+  return file;
+}
+
+TEST(PacketsProgram, ReplayByKeysWithPortFiltersAndLoopsShowsProgressAndWhatWasLeftOut) {
+  ProgramCopy copy;
+  LoopbackPeer endless;
+  LoopbackPeer peer;
+  const std::string path = copy.folder.Path("ports.pcap");
+  TempFolder::WriteBytes(path, PortsCapture(12));
+  copy.OpenPackets();
+  copy.driver.Alt('p');
+  copy.driver.MenuKey('r');  // Packets > Replay...
+  packetsui::ReplayWindow& replay = copy.Packets().Replayer();
+  ASSERT_TRUE(replay.Form().Visible());
+  ASSERT_EQ(copy.driver.System().FocusedControl(), &replay.Design().fileTB);
+  copy.driver.Type(path);
+  copy.driver.Alt('o');
+  copy.driver.Type("127.0.0.1:" + std::to_string(endless.Port()));
+  copy.driver.Alt('r');
+  copy.driver.Type("400");
+  copy.driver.Alt('u');
+  copy.driver.Type("1001");
+  copy.driver.Alt('d');
+  copy.driver.Type("2002");
+  copy.driver.Alt('l');
+  copy.driver.Type("0");
+  // Until stopped: sending whatever the clock says, so the states while it sends are certain.
+  copy.driver.Enter();
+  ASSERT_TRUE(copy.Packets().Sending());
+  EXPECT_FALSE(replay.Design().startCmd.Enabled());
+  EXPECT_TRUE(replay.Design().stopCmd.Enabled());
+  // The packets window's Start waits; its Stop would end the replay.
+  EXPECT_FALSE(copy.Packets().Design().startCmd.Enabled());
+  EXPECT_TRUE(copy.Packets().Design().stopCmd.Enabled());
+  EXPECT_EQ(replay.Design().countsLbl.Caption(),
+            "12 frames in ports.pcap: 2 to replay, 10 of other ports");
+  // The progress line counts the loops; Stop ends it.
+  ASSERT_TRUE(copy.RunWhile(
+      [&] { return replay.Design().progressLbl.Caption().find(", loop 3") == std::string::npos; }));
+  copy.driver.Alt('t');
+  EXPECT_FALSE(copy.Packets().Sending());
+  EXPECT_EQ(replay.Design().progressLbl.Caption().rfind("Stopped: sent ", 0), 0u)
+      << replay.Design().progressLbl.Caption();
+  EXPECT_TRUE(copy.Packets().Design().startCmd.Enabled());
+  EXPECT_TRUE(replay.Design().startCmd.Enabled());
+
+  // Three times, to another peer.
+  copy.driver.Alt('o');
+  replay.Design().toTB.SetText("127.0.0.1:" + std::to_string(peer.Port()));
+  copy.driver.Alt('l');
+  replay.Design().loopTB.SetText("3");
+  copy.driver.Alt('s');
+  ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
+  // From 1001 to 2002: payloads 5 and 11, three times.
+  for (const char* text : {"5", "11", "5", "11", "5", "11"}) {
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got.has_value()) << text;
+    EXPECT_EQ(got->bytes, text);
+  }
+  const std::string progress = replay.Design().progressLbl.Caption();
+  EXPECT_EQ(progress.rfind("Done: sent 6 datagrams", 0), 0u) << progress;
+  EXPECT_NE(progress.find(" to 127.0.0.1:" + std::to_string(peer.Port())), std::string::npos)
+      << progress;
+  EXPECT_TRUE(copy.Packets().Design().startCmd.Enabled());
+
+  // Esc closes the window; its place is kept.
+  copy.driver.Esc();
+  EXPECT_FALSE(replay.Form().Visible());
+  copy.Exit();
+  const std::string ui = TempFolder::ReadBytes(copy.folder.Path("KDZui.dat"));
+  for (const char* key : {"RPH\t", "RPW\t", "RPT\t", "RPL\t"}) {
+    EXPECT_NE(ui.find(key), std::string::npos) << key << " in " << ui;
+  }
+}
+
+TEST(PacketsProgram, ReplayBoxesThatDoNotReadAreToldAndNothingStarts) {
+  struct Case {
+    packetsui::ReplayBoxes boxes;
+    const char* told;  // nullptr: read
+  };
+  const std::vector<Case> cases = {
+      {{"", "", "", "", "", "", ""}, "Give a capture file (Browse\x85)."},
+      {{"x.pcap", "", "2", "100", "", "", ""}, "A speed or a rate, not both."},
+      {{"x.pcap", "", "fast", "", "", "", ""}, "Speed: not a number above 0 (2 is twice as fast)."},
+      {{"x.pcap", "", "0", "", "", "", ""}, "Speed: not a number above 0 (2 is twice as fast)."},
+      {{"x.pcap", "", "", "-5", "", "", ""}, "Rate: not a number of datagrams per second above 0."},
+      {{"x.pcap", "", "", "", "0", "", ""}, "Source port: not a port (1 to 65535)."},
+      {{"x.pcap", "", "", "", "", "65536", ""}, "Destination port: not a port (1 to 65535)."},
+      {{"x.pcap", "", "", "", "", "", "-1"}, "Loop: not a number of times (0 = until stopped)."},
+      {{"x.pcap", "localhost:9", "", "", "", "", ""},
+       "To 'localhost:9': 'localhost' is not an address"},
+      {{"x.pcap", "[::1]:7000", "0.5", "", " 53 ", "5353", "0"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string fault;
+    const auto choice = packetsui::ReadReplayBoxes(c.boxes, fault);
+    if (c.told != nullptr) {
+      EXPECT_FALSE(choice.has_value()) << c.told;
+      EXPECT_EQ(fault, c.told);
+      continue;
+    }
+    ASSERT_TRUE(choice.has_value()) << fault;
+    EXPECT_EQ(choice->to->Text(), "[::1]:7000");
+    EXPECT_EQ(choice->options.speed, 0.5);
+    EXPECT_FALSE(choice->options.rate.has_value());
+    EXPECT_EQ(choice->options.sourcePort, 53);
+    EXPECT_EQ(choice->options.destinationPort, 5353);
+    EXPECT_EQ(choice->options.loops, 0u);
+  }
+  // Empty boxes: the capture's own gaps, every port, once, to the peer.
+  std::string fault;
+  const auto plain = packetsui::ReadReplayBoxes({"x.pcap", "", "", "", "", "", ""}, fault);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->options.speed, 1);
+  EXPECT_FALSE(plain->to || plain->options.rate || plain->options.sourcePort ||
+               plain->options.destinationPort);
+  EXPECT_EQ(plain->options.loops, 1u);
 }
 
 }  // namespace

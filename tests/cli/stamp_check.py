@@ -175,6 +175,8 @@ def check_reflector():
         check(cli.finish() == 0, "SIGINT ends it")
         check(any(line.startswith(b"reflected 3 STAMP probes, 1 datagrams not STAMP")
                   for line in cli.err), f"the summary: {cli.err}")
+        check(b"echoed 1, 0 refused as an echo loop" in cli.err,
+              f"the echo role's summary line, as without --stamp: {cli.err}")
 
 
 class Namespace:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -415,6 +416,102 @@ TEST(ProbeSettings, TheDefaultsAndTheLimitsAreAccepted) {
       std::nullopt);
   EXPECT_EQ(CheckSettings({.probesPerSecond = 1e6, .size = 2048, .timeout = 60 * kSecond}),
             std::nullopt);
+}
+
+// An engine whose probes go out in batches; a batch's send goes as far as `goes` says (all by
+// default) and keeps what went.
+class BatchedEngineTest : public testing::Test {
+ protected:
+  Nanos now = kStart;
+  std::vector<std::vector<OutgoingProbe>> batches;  // as handed in, bytes copied into `kept`
+  std::vector<std::string> sent;
+  std::function<std::size_t(std::size_t handed)> goes = [](std::size_t handed) { return handed; };
+  ProbeEngine engine{{
+      .sendBatch =
+          [this](std::span<const OutgoingProbe> probes) {
+            batches.emplace_back(probes.begin(), probes.end());
+            const std::size_t went = std::min(goes(probes.size()), probes.size());
+            for (std::size_t i = 0; i < went; ++i) {
+              sent.emplace_back(probes[i].bytes.begin(), probes[i].bytes.end());
+            }
+            return went;
+          },
+      .mostPerBatch = 4,
+      .clock = [this] { return now; },
+      .runIds = [] { return 0x44444444u; },
+  }};
+  void Echo(std::size_t i, Nanos arrival) { engine.Receive(sent.at(i), arrival); }
+};
+
+TEST_F(BatchedEngineTest, ABatchIsStampedWithOneTimeAndHoldsAtMostMostPerBatch) {
+  // 10 probes due at once go in batches of 4, 4 and 2, each stamped when it goes.
+  ASSERT_TRUE(engine.Start({.probesPerSecond = 1000, .size = 64, .count = 10}));
+  now += 9 * kMillisecond;
+  engine.Poll();
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0].size(), 4u);
+  EXPECT_EQ(batches[1].size(), 4u);
+  EXPECT_EQ(batches[2].size(), 2u);
+  ASSERT_EQ(sent.size(), 10u);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto header = ParseProbe(sent[i]);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->sequence, i);
+    EXPECT_EQ(header->sendTimeNs, static_cast<std::uint64_t>(now));
+    EXPECT_EQ(batches[i / 4][i % 4].sequence, i);
+    EXPECT_EQ(batches[i / 4][i % 4].sendTime, now);
+  }
+  EXPECT_EQ(engine.Snapshot().sent, 10u);
+}
+
+TEST_F(BatchedEngineTest, TheProbeAfterThoseThatWentFailsAndTheRestGoAgain) {
+  // The first call of each batch stops after one probe: the second fails, the third and fourth
+  // are handed in again.
+  bool first = true;
+  goes = [&](std::size_t handed) {
+    const bool cut = first && handed == 4;
+    first = !first;
+    return cut ? std::size_t{1} : handed;
+  };
+  ASSERT_TRUE(engine.Start({.probesPerSecond = 1000, .size = 64, .count = 4}));
+  now += 3 * kMillisecond;
+  engine.Poll();
+  ASSERT_EQ(batches.size(), 2u);
+  ASSERT_EQ(batches[1].size(), 2u);
+  EXPECT_EQ(batches[1][0].sequence, 2u);
+  ASSERT_EQ(sent.size(), 3u);
+  for (std::size_t i = 0; i < sent.size(); ++i) Echo(i, now + kMillisecond);
+  engine.Poll();
+  const LinkResults r = engine.Snapshot();
+  EXPECT_EQ(r.sendFailures, 1u);
+  EXPECT_EQ(r.sent, 3u);
+  EXPECT_EQ(r.received, 3u);
+  EXPECT_EQ(r.lost, 0u);
+  EXPECT_EQ(r.state, RunState::kFinished);
+}
+
+TEST_F(BatchedEngineTest, ARoundTripRunsFromWhenTheProbeReallyLeft) {
+  // Four probes stamped at t, told to have left at t+3us, t+9us, t-1us (before their stamp:
+  // counts as the stamp) and never (counts from its stamp); each echo 50 us after t. A time
+  // for another stamp, or after the echo was counted, changes nothing.
+  ASSERT_TRUE(engine.Start({.probesPerSecond = 1000, .size = 64, .count = 4}));
+  now += 3 * kMillisecond;
+  engine.Poll();
+  ASSERT_EQ(sent.size(), 4u);
+  const Nanos t = now;
+  engine.SentAt(0, t, t + 3'000);
+  engine.SentAt(1, t, t + 9'000);
+  engine.SentAt(2, t, t - 1'000);
+  engine.SentAt(3, t + 1, t + 20'000);  // not the time it carries
+  for (std::size_t i = 0; i < 4; ++i) Echo(i, t + 50'000);
+  engine.SentAt(0, t, t + 40'000);  // answered already
+  const LinkResults r = engine.Snapshot();
+  EXPECT_EQ(r.received, 4u);
+  EXPECT_EQ(r.rtt.minNs, 41'000);
+  EXPECT_EQ(r.rtt.maxNs, 50'000);
+  EXPECT_EQ(r.rtt.count, 4u);
+  EXPECT_NEAR(r.rtt.meanNs, (47'000.0 + 41'000 + 50'000 + 50'000) / 4, 1);
 }
 
 }  // namespace

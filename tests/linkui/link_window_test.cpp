@@ -42,12 +42,14 @@ struct LinkCopy {
   settings::Placement placement;
   int saves = 0;
   LinkRole role{driver.System(), main, link, echo,
-                LinkWindowHost{&extra,
-                               [this] {
-                                 ++saves;
-                                 return settings::FileResult();
-                               },
-                               &placement, text::RegionalSettings::UsEnglish()}};
+                LinkWindowHost{.extra = &extra,
+                               .saveExtra =
+                                   [this] {
+                                     ++saves;
+                                     return settings::FileResult();
+                                   },
+                               .placement = &placement,
+                               .regional = text::RegionalSettings::UsEnglish()}};
 
   LinkCopy() {
     link.role = &role;

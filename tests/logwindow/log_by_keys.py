@@ -19,34 +19,19 @@ import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from pellow_session import (Checks, Copies, XServer, close_box, crlf_lines,  # noqa: E402
-                            exit_confirm, focus, free_port, keys, open_by_keys, read, type_text,
-                            wait_for_bytes, wait_for_exit, wait_for_window, wait_until_gone,
-                            windows_named)
+from pellow_session import (Checks, Copies, XServer, close_box, exit_confirm,  # noqa: E402
+                            focus, free_port, keys, open_by_keys, read, server_settings,
+                            start_shown, type_text, wait_for_bytes, wait_for_exit, wait_for_file,
+                            wait_for_window, wait_until_gone, windows_named)
 
 check = Checks()
-
-
-def wait_for_file(path, seconds=10):
-    """The bytes of the file once it is there and stays the same for a moment, or None."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        data = read(path)
-        if data:
-            time.sleep(0.2)
-            if read(path) == data:
-                return data
-        time.sleep(0.05)
-    return None
 
 
 def main():
     with XServer(wm="openbox"), Copies(sys.argv[1], "pellow-log-") as copies:
         port = free_port()
-        settings = crlf_lines([b"UDPENABLED", b"UDPSERVER", b"PORT\t %d " % port,
-                               b"TXINTERVAL\t 50 "])
-        process = copies.start(files={"SD.dat": settings})
-        main_window = wait_for_window("Pellow Server", process)
+        process, main_window = start_shown(copies, "Pellow Server",
+                                           {"SD.dat": server_settings(port)})
         if not check(main_window is not None, "the program starts as a server"):
             return 1
         peer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

@@ -47,13 +47,15 @@ class PeersWindowTest : public testing::Test {
   capture::PeerStatistics peers;
   settings::Placement placement;
   std::vector<std::string> filtered;
-  PeersWindow window{driver.System(),
-                     peers,
-                     placement,
-                     settings::ToolWindow::Peers,
-                     text::RegionalSettings::UsEnglish(),
-                     PeersHost{[] { return kStart + 10 * kMs; }, [] { return std::string(); },
-                               [this](const std::string& peer) { filtered.push_back(peer); }}};
+  PeersWindow window{
+      driver.System(),
+      peers,
+      placement,
+      settings::ToolWindow::Peers,
+      text::RegionalSettings::UsEnglish(),
+      PeersHost{.Now = [] { return kStart + 10 * kMs; },
+                .SaveFolder = [] { return std::string(); },
+                .FilterLog = [this](const std::string& peer) { filtered.push_back(peer); }}};
 };
 
 TEST_F(PeersWindowTest, OpensSortedByDatagramsInMostFirst) {
@@ -96,9 +98,9 @@ TEST_F(PeersWindowTest, TheSelectedPeerStaysSelectedAndEnterFiltersTheLogToIt) {
 TEST_F(PeersWindowTest, ThePeersPastTheBoundAreOneRowLastThatFiltersNothing) {
   capture::PeerStatistics few(2);
   for (int host = 1; host <= 5; ++host) few.RowLogged(Incoming(kStart, "x", host, 1));
-  PeersWindow bounded(driver.System(), few, placement, std::nullopt,
-                      text::RegionalSettings::UsEnglish(),
-                      PeersHost{{}, {}, [this](const std::string& p) { filtered.push_back(p); }});
+  PeersWindow bounded(
+      driver.System(), few, placement, std::nullopt, text::RegionalSettings::UsEnglish(),
+      PeersHost{.FilterLog = [this](const std::string& p) { filtered.push_back(p); }});
   bounded.Open();
   ASSERT_EQ(bounded.Table().RowCount(), 3);
   EXPECT_EQ(bounded.Table().Source()->CellText(2, 0), "other peers");

@@ -39,8 +39,9 @@ class RatesWindowTest : public testing::Test {
   capture::RateHistory history;
   settings::Placement placement;
   std::int64_t now = kStart + 3000 * kMs - 1;
-  RatesWindow window{driver.System(), history, placement, settings::ToolWindow::Rates,
-                     RatesHost{[this] { return now; }, [] { return std::string(); }}};
+  RatesWindow window{
+      driver.System(), history, placement, settings::ToolWindow::Rates,
+      RatesHost{.Now = [this] { return now; }, .SaveFolder = [] { return std::string(); }}};
 };
 
 TEST_F(RatesWindowTest, ShowsEachWayBySecondOnTheLinkTestsPlot) {

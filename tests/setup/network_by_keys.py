@@ -17,8 +17,9 @@ import sys
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pellow_session import (Checks, Copies, XServer, focus, free_port, keys,  # noqa: E402
-                            open_by_keys, read, receive_all, type_text, udp_socket,
-                            wait_for_window, wait_until_gone, windows_named)
+                            open_by_keys, read, receive_all, server_settings, start_shown,
+                            type_text, udp_socket, wait_for_window, wait_until_gone,
+                            windows_named)
 
 check = Checks()
 GROUP = "239.1.2.3"
@@ -53,12 +54,10 @@ def main():
     with udp_socket() as four, socket_on(socket.AF_INET6, "::1") as six, \
             socket_on(socket.AF_INET, "127.0.0.1") as member, \
             XServer(), Copies(sys.argv[1], "pellow-network-") as copies:
-        process = copies.start(files={
-            "SD.dat": b"UDPENABLED\r\nUDPSERVER\r\nPORT\t %d \r\nTXINTERVAL\t 50 \r\nTXAUTOMSG\r\n"
-                      % port,
-            "EX.dat": b"IPV6\r\n"})
+        process, main_window = start_shown(
+            copies, "Pellow Server",
+            {"SD.dat": server_settings(port, more=[b"TXAUTOMSG"]), "EX.dat": b"IPV6\r\n"})
         ex_path = os.path.join(copies.folder(), "EX.dat")
-        main_window = wait_for_window("Pellow Server", process)
         if not check(main_window is not None, "the program starts as a server"):
             return 1
         check(answered(six, ("::1", port)), "the dual-stack server answers an IPv6 peer")

@@ -45,6 +45,12 @@ def crlf_lines(lines):
     return b"".join(line + b"\r\n" for line in lines)
 
 
+def server_settings(port, interval_ms=50, more=()):
+    """SD.dat of a server on port reading every interval_ms, and the more lines after."""
+    return crlf_lines([b"UDPENABLED", b"UDPSERVER", b"PORT\t %d " % port,
+                       b"TXINTERVAL\t %d " % interval_ms, *more])
+
+
 def copy_parts(from_folder, to_folder):
     """The parts the programs load when a feature first needs them (pellow-*.so), copied from
     the programs' folder to another."""
@@ -131,6 +137,20 @@ def read(path):
         return None
     with open(path, "rb") as f:
         return f.read()
+
+
+def wait_for_file(path, seconds=10):
+    """The bytes of the file once it is there and stays the same for a moment (a save through a
+    dialog is under way until then), or None."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        data = read(path)
+        if data:
+            time.sleep(0.2)
+            if read(path) == data:
+                return data
+        time.sleep(0.05)
+    return None
 
 
 def wait_for_bytes(path, expected, seconds=10):
@@ -237,6 +257,13 @@ def keys(*names):
 def type_text(text):
     xdotool("type", "--delay", "40", text)
     time.sleep(0.05)
+
+
+def start_shown(copies, title, files):
+    """A copy started with the files beside it (Copies.start), and its main window once it shows
+    with that title: the process and the window (None when it did not show in time)."""
+    process = copies.start(files=files)
+    return process, wait_for_window(title, process)
 
 
 def open_by_keys(window, title, *names, process=None):
