@@ -242,7 +242,7 @@ void QtView::Realize(FormWindow& window) const {
 }
 
 void QtView::MakeWidget(forms::Control& control, FormWindow& window) {
-  QWidget* widget = CreateControlWidget(control, window.Client(), metrics_);
+  QWidget* widget = CreateControlWidget(control, window.ParentFor(control), metrics_);
   router_->Attach(control, *widget);
   widgets_[&control] = widget;
   ShowAccessibleName(control, *widget);
@@ -257,7 +257,21 @@ void QtView::FormChanged(forms::Form& form, forms::Property property) {
   }
   // A window not made yet takes the form as it is once it is.
   if (window != nullptr) window->ApplyFormProperty(property);
+  if (window != nullptr && property == forms::Property::Scrolling) MoveToBand(*window);
   if (property == forms::Property::Caption) ShowAccessibleNames(form, nullptr);
+}
+
+// Moved after its widget was made, a control shows at its new parent as the model has it.
+void QtView::MoveToBand(FormWindow& window) {
+  for (const auto& control : window.Model().Controls()) {
+    QWidget* widget = ExistingWidget(*control);
+    QWidget* parent = window.ParentFor(*control);
+    if (widget == nullptr || widget->parentWidget() == parent) continue;
+    widget->setParent(parent);
+    for (auto p : {forms::Property::Geometry, forms::Property::Visible}) {
+      ApplyControlProperty(*control, *widget, p, metrics_);
+    }
+  }
 }
 
 void QtView::ShowAccessibleNames(const forms::Form& form, const forms::Control* namer) {

@@ -90,6 +90,8 @@ class QtView : public forms::TextMetrics,
   // Queues a run of the work other threads posted to the model; any thread.
   void WakeForPosted();
   void RunPosted();
+  // Widgets whose controls joined or left the form's foot band go to their new parent.
+  void MoveToBand(FormWindow& window);
   // The accessible names of the form's controls that `namer` gives (its own and those of the
   // boxes it labels); of every control of the form when null.
   void ShowAccessibleNames(const forms::Form& form, const forms::Control* namer);

@@ -171,8 +171,9 @@ TEST_F(QtViewTest, AWindowSmallerThanItsContentScrollsToTheRestAndOneAsLargeDoes
     auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
     const QSize client(metrics.ToPixelsX(5865), metrics.ToPixelsY(5310));
     EXPECT_EQ(window->centralWidget()->size(), client) << "the window's client area stays";
-    auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+    auto* area = window->centralWidget()->findChild<QScrollArea*>();
     ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->size(), client) << "no foot band: the scrolling area is the client";
     QWidget* content = Widget<QLabel>(last)->parentWidget();
     EXPECT_EQ(Widget<QLabel>(last)->geometry(), Pixels(last)) << "controls keep the model's places";
     EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.scrolls);
@@ -189,6 +190,43 @@ TEST_F(QtViewTest, AWindowSmallerThanItsContentScrollsToTheRestAndOneAsLargeDoes
                         Widget<QLabel>(last)->size());
       EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.y();
     }
+    form.Hide();
+  }
+}
+
+// A status line in the form's foot band shows at its place in the client area whether the rest
+// scrolls or not: below the scrolling area, which gives it the band's height and scrolls the
+// rest of the content minimum; with no scrolling, band and content look as one client area.
+TEST_F(QtViewTest, AFootBandStaysInViewBelowWhatScrolls) {
+  for (const forms::Twips minimumHeight : {forms::Twips{0}, forms::Twips{9000}}) {
+    SCOPED_TRACE(minimumHeight);
+    forms::Form& form = ShownForm("Band");
+    form.SetContentMinimum(5865, minimumHeight);
+    forms::Label& status = form.AddLabel("StatusLbl");
+    forms::Label& last = form.AddLabel("LastLbl");
+    constexpr forms::Twips kBand = 600;
+    form.SetFootBand(kBand, {&status});
+    status.Move(120, form.FootBandTop() + 60, 3000, 480);
+    status.SetCaption("Ready.");
+    last.Move(120, form.ArrangedHeight() - kBand - 400, 1200, 255);
+    ShowAndWait(form);
+    auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
+    QWidget* client = window->centralWidget();
+    auto* area = client->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QLabel* shown = Widget<QLabel>(status);
+    const auto inClient = [&](QWidget* w) {
+      return QRect(w->mapTo(client, QPoint(0, 0)), w->size());
+    };
+    EXPECT_EQ(inClient(shown), Pixels(status)) << "the band's control at its client place";
+    EXPECT_EQ(area->height(), client->height() - metrics.ToPixelsY(kBand));
+    EXPECT_FALSE(area->isAncestorOf(shown));
+    EXPECT_EQ(area->verticalScrollBar()->isVisible(), minimumHeight > 0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    EXPECT_EQ(inClient(shown), Pixels(status)) << "scrolled, the band stays";
+    const QRect lastShown(Widget<QLabel>(last)->mapTo(area->viewport(), QPoint(0, 0)),
+                          Widget<QLabel>(last)->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(lastShown)) << "the rest scrolls into view";
     form.Hide();
   }
 }
