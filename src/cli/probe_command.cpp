@@ -92,10 +92,10 @@ linktest::Nanos BatchTick(double probesPerSecond) {
                   static_cast<linktest::Nanos>(half * static_cast<double>(linktest::kSecond)));
 }
 
-// From this rate on, a thread of its own reads the stamps and the echoes while the run sends:
-// a loopback send also delivers the datagram at the far end, so the sends alone take most of
-// the sending thread's processor there.
-constexpr double kReaderThreadRate = 50'000;
+// From this rate on, a batch goes as one segmented send, and a thread of its own reads the
+// stamps and the echoes while the run sends: a loopback send also delivers the datagram at the
+// far end, so datagrams sent one by one (even in one sendmmsg) take most of a processor there.
+constexpr double kHighRate = 50'000;
 
 // Reads the stamps and echoes of a ProbeIo a tick at a time on a thread of its own, until it
 // goes.
@@ -315,8 +315,10 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
                        2.0 * static_cast<double>(linktest::kSecond);
   linktest::Nanos lastWake = linktest::MonotonicNow();
   std::optional<TickReader> tickReader;
-  if (onTicks && options.settings.probesPerSecond >= kReaderThreadRate)
+  if (onTicks && options.settings.probesPerSecond >= kHighRate) {
+    io.SegmentBatches();
     tickReader.emplace(io, tick);
+  }
   while (engine.State() != linktest::RunState::kFinished) {
     // Once the sending is over, this thread reads again, so that no echo that came is left
     // unread when the wait for the last ones ends.

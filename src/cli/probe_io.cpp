@@ -55,22 +55,35 @@ std::size_t ProbeIo::Send(std::span<const linktest::OutgoingProbe> probes) {
     views_.emplace_back(probe.bytes.data(), probe.bytes.size());
   }
   std::unique_lock lock(stampsMutex_);
-  // Entered before it goes: a reader on another thread may find the stamps at once.
+  // Entered before it goes: a reader on another thread may find the stamps at once. A
+  // segmented send is one datagram to the socket's numbering, and one stamp for all its probes.
   const bool stamping = stamping_;
+  const bool segmented = segmenting_ && probes.size() > 1;
   if (stamping) {
     if (unstamped_.size() == kMostUnstamped) unstamped_.pop_front();
-    unstamped_.push_back(
-        {nextId_, probes.size(), probes.front().sequence, probes.front().sendTime});
+    unstamped_.push_back({nextId_, segmented ? 1 : probes.size(), probes.front().sequence,
+                          probes.front().sendTime, segmented ? probes.size() : 1});
   }
   lock.unlock();
-  const packets::BatchOutcome outcome = port_.SendBatch(views_);
+  std::optional<packets::BatchOutcome> went;
+  if (segmented) went = port_.SendSegmented(views_);
+  const packets::BatchOutcome outcome = went ? *went : port_.SendBatch(views_);
   lock.lock();
-  nextId_ += outcome.sent;
+  if (segmented && !went) {
+    // Not segmented after all: the batch went as datagrams of their own.
+    segmenting_ = false;
+    if (stamping && stamping_ && !unstamped_.empty()) {
+      unstamped_.back().ids = probes.size();
+      unstamped_.back().probesPerId = 1;
+    }
+  }
+  const std::uint64_t ids = went ? (outcome.sent > 0 ? 1 : 0) : outcome.sent;
+  nextId_ += ids;
   if (stamping && stamping_ && !unstamped_.empty()) {
-    if (outcome.sent == 0) {
+    if (ids == 0) {
       unstamped_.pop_back();
-    } else {
-      unstamped_.back().count = outcome.sent;
+    } else if (!went) {
+      unstamped_.back().ids = outcome.sent;
     }
   }
   if (outcome.sent < probes.size()) {
@@ -103,15 +116,18 @@ void ProbeIo::ReadStamps(linktest::Nanos wallToMonotonic) {
       const Sent& oldest = unstamped_.front();
       const std::uint64_t id = Unwrapped(s.id, oldest.firstId);
       if (id < oldest.firstId) return;  // of a batch let go
-      if (id >= oldest.firstId + oldest.count) {
+      if (id >= oldest.firstId + oldest.ids) {
         unstamped_.pop_front();
         continue;
       }
       const linktest::Nanos sent = s.wallNs + wallToMonotonic;
       if (sent + kConversionSlack < oldest.stamped) return;
-      engine_->SentAt(oldest.firstSequence + (id - oldest.firstId), oldest.stamped, sent);
-      ++sendTimesTold_;
-      if (id + 1 == oldest.firstId + oldest.count) unstamped_.pop_front();
+      const std::uint64_t first = oldest.firstSequence + (id - oldest.firstId) * oldest.probesPerId;
+      for (std::uint64_t sequence = first; sequence < first + oldest.probesPerId; ++sequence) {
+        engine_->SentAt(sequence, oldest.stamped, sent);
+        ++sendTimesTold_;
+      }
+      if (id + 1 == oldest.firstId + oldest.ids) unstamped_.pop_front();
       return;
     }
   });

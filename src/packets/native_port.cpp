@@ -5,6 +5,7 @@
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -217,6 +218,45 @@ BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) 
     break;
   }
   return outcome;
+}
+
+std::optional<BatchOutcome> SocketPort::SendSegmented(std::span<const std::string_view> datagrams) {
+  if (!segmenting_ || datagrams.empty() || datagrams.size() > kMostSegments) return std::nullopt;
+  const std::size_t size = datagrams.front().size();
+  if (size == 0 || size * datagrams.size() > 65000) return std::nullopt;
+  for (std::size_t i = 0; i < datagrams.size(); ++i) {
+    if (datagrams[i].size() != size) return std::nullopt;
+    headers_->vectors[i] = {const_cast<char*>(datagrams[i].data()), size};
+  }
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(std::uint16_t))] = {};
+  msghdr header{};
+  header.msg_name = &headers_->to;
+  header.msg_namelen = headers_->toLength;
+  header.msg_iov = headers_->vectors.data();
+  header.msg_iovlen = datagrams.size();
+  if (datagrams.size() > 1) {
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    c->cmsg_level = SOL_UDP;
+    c->cmsg_type = UDP_SEGMENT;
+    c->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+    const auto segment = static_cast<std::uint16_t>(size);
+    std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+  }
+  for (int tries = 0; tries < 3; ++tries) {
+    if (sendmsg(fd_, &header, MSG_DONTWAIT) >= 0) return BatchOutcome{datagrams.size(), 0};
+    const int error = errno;
+    if (error == EINTR) continue;
+    // What a kernel or route without segmentation answers: the datagrams go one by one.
+    if (error == EIO || error == EINVAL || error == ENOPROTOOPT || error == EOPNOTSUPP ||
+        error == EMSGSIZE) {
+      segmenting_ = false;
+      return std::nullopt;
+    }
+    return BatchOutcome{0, winsock::WinsockErrorOf(error)};
+  }
+  return BatchOutcome{0, winsock::WinsockErrorOf(EINTR)};
 }
 
 void SocketPort::WaitForRoom(int timeoutMs) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,9 +51,19 @@ class SocketPort final : public DatagramPort {
   BatchOutcome SendBatch(std::span<const std::string_view> datagrams) override;
   void WaitForRoom(int timeoutMs) override;
 
+  // Sends datagrams all of one size (at most kMostSegments, 65,000 bytes in all) in one
+  // segmented send (UDP GSO): one system call and one pass through the stack for them all, the
+  // system cutting them into the same datagrams a batch would give. All of them go or none
+  // does. Nothing when the system cannot segment them (an old kernel, a route without
+  // checksum offload, a size the path's MTU cannot hold): from then on the port says so at
+  // once, and the caller sends them with SendBatch.
+  std::optional<BatchOutcome> SendSegmented(std::span<const std::string_view> datagrams);
+  static constexpr std::size_t kMostSegments = 64;
+
  private:
   struct Headers;
   int fd_;
+  bool segmenting_ = true;
   std::function<void(const ErrorReport&)> reports_;
   std::unique_ptr<Headers> headers_;
 };
