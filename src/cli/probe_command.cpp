@@ -84,12 +84,13 @@ std::string IntervalLine(const linktest::IntervalFigures& f) {
 }
 
 // How long the loop sleeps between two batches at high rates: at most 1 ms, and no more than
-// half a batch of probes' worth, so that the echoes of one batch come back in short bursts (an
-// echo server answering a long burst would hold its last answer back by the whole burst).
+// kTickProbes probes' worth, so that the probes reach the far end in short bursts (an echo
+// server answering a long burst holds its last answer back by the whole burst).
+constexpr double kTickProbes = 16;
 linktest::Nanos BatchTick(double probesPerSecond) {
-  const double half = static_cast<double>(kStampedBatch / 2) / probesPerSecond;
+  const double seconds = kTickProbes / probesPerSecond;
   return std::min(linktest::kMillisecond,
-                  static_cast<linktest::Nanos>(half * static_cast<double>(linktest::kSecond)));
+                  static_cast<linktest::Nanos>(seconds * static_cast<double>(linktest::kSecond)));
 }
 
 // From this rate on, a batch goes as one segmented send, and a thread of its own reads the
