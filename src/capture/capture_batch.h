@@ -12,11 +12,15 @@
 
 namespace capture {
 
+// A datagram read, or the answer the reader sent to one (direction out, right after it, its bytes
+// the same kept bytes).
 struct CapturedDatagram {
   std::int64_t timeNs = 0;
   std::uint32_t length = 0;  // the real length
   std::uint32_t offset = 0;  // of the kept bytes in CaptureBatch::bytes
   std::uint16_t kept = 0;
+  std::uint16_t code = 0;  // the Winsock code of an answer that failed
+  Direction direction = Direction::kIn;
   RowStatus status = RowStatus::kOk;
   ArrivalMarks marks;
   RawAddress peer;
@@ -28,12 +32,14 @@ struct CaptureBatch {
   std::string bytes;
   std::uint64_t whole = 0;    // datagrams of up to kLargestReceived bytes: received
   std::uint64_t tooLong = 0;  // longer ones: dropped
+  std::uint64_t answers = 0;  // answers sent (or failed), each a record of its own
 
   void Clear() {
     datagrams.clear();
     bytes.clear();
     whole = 0;
     tooLong = 0;
+    answers = 0;
   }
 };
 

@@ -5,7 +5,8 @@
 // short lock per batch, and if the GUI falls so far behind that more datagrams wait than the
 // log keeps, the oldest waiting batches are counted and let go instead of held (they would have
 // aged out of the log anyway). Whatever the consumer does, at most kMostWaitingBytes wait: beyond
-// that what is read is counted as dropped by the log, not held.
+// that what is read is counted as dropped by the log, not held. A batch a Drain is moving into
+// the log still counts until it is in, so a slow Drain does not let a second bound's worth wait.
 //
 // What counts as received is what the endpoint's one read per tick counts: a datagram of up to
 // kLargestReceived (2048) bytes, whole; a longer one is dropped (logged with its real length,
@@ -18,6 +19,9 @@
 // socket is closed or the endpoint starts again (the reader reads through a duplicate
 // descriptor, so a socket closed first stays bound until the reader is gone). A consumer that
 // polls rather than ticks waits on ReadyDescriptor instead.
+//
+// An answerer (SetAnswerer: the echo role) answers datagrams on the reader's thread as they are
+// read; each answer's row is handed over right after its datagram's.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <string>
 
 #include "capture/datagram_log.h"
+#include "capture/read_answerer.h"
 #include "platform/winsock/winsock.h"
 #include "udp/net_address.h"
 
@@ -59,11 +64,11 @@ struct TickReport {
   udp::NetAddress newestSender;
   // Datagrams over kLargestReceived bytes, dropped.
   std::uint64_t tooLong = 0;
-  // Datagrams read but let go unlogged because more waited than the log keeps (counted in
-  // received or tooLong as well, and in the log's dropped-from-ring count).
+  // Rows let go unlogged because more waited than the log keeps: datagrams (counted in received
+  // or tooLong as well) and the answers sent to them; in the log's dropped-from-ring count.
   std::uint64_t unlogged = 0;
-  // Datagrams read but not handed on at all, as kMostWaitingBytes waited already (counted in
-  // received or tooLong as well, and in the log's dropped-by-the-log count).
+  // Rows not handed on at all, as kMostWaitingBytes waited already: datagrams read (counted in
+  // received or tooLong as well) and answers sent; in the log's dropped-by-the-log count.
   std::uint64_t droppedByLog = 0;
   // The Winsock code of the last read that failed since the Drain before; 0 when none did.
   int readError = 0;
@@ -94,10 +99,16 @@ class CaptureReader {
 
   void SetBacklogLimit(std::size_t datagrams);
 
+  // What answers the datagrams read from now on; none: nullptr. Returns once the thread has
+  // taken note (the reader pauses for it if it reads): the answerer before is no longer called,
+  // and this one is called for every datagram received whole read from then on. The rows of the
+  // batches read before stay as they were read.
+  void SetAnswerer(ReadAnswerer* answerer);
+
   // The receive buffer the system granted, in its own (doubled) figure.
   int ReceiveBufferBytes() const;
 
-  // The memory waiting for Drain now (records, bytes and their room).
+  // The memory waiting for Drain now, or in a Drain's hands (records, bytes and their room).
   std::size_t WaitingBytes() const;
 
   // A descriptor that polls readable from the moment datagrams wait for Drain until the Drain

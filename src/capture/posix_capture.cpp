@@ -117,6 +117,13 @@ void ReadControlMessages(msghdr& message, const RawAddress& localBase, std::int6
   }
 }
 
+bool Unspecified(const RawAddress& address) {
+  for (const std::uint8_t byte : address.bytes) {
+    if (byte != 0) return false;
+  }
+  return true;
+}
+
 sockaddr_storage SockaddrOf(const RawAddress& peer, socklen_t& length) {
   sockaddr_storage address{};
   if (peer.ipv6) {
@@ -136,6 +143,31 @@ sockaddr_storage SockaddrOf(const RawAddress& peer, socklen_t& length) {
   return address;
 }
 
+// The record a send from a socket of this family takes: an IPv4 peer of an IPv6 socket as its
+// mapped address.
+sockaddr_storage SendRecordOf(const RawAddress& peer, bool ipv6Socket, socklen_t& length) {
+  if (!ipv6Socket || peer.ipv6) return SockaddrOf(peer, length);
+  RawAddress mapped = peer;
+  mapped.ipv6 = true;
+  mapped.bytes = {};
+  mapped.bytes[10] = 0xff;
+  mapped.bytes[11] = 0xff;
+  std::memcpy(mapped.bytes.data() + 12, peer.bytes.data(), 4);
+  mapped.scopeId = 0;
+  return SockaddrOf(mapped, length);
+}
+
+// The errno value the endpoint's own send refuses this target with before any system call
+// (the Winsock layer's rules), or 0.
+int RefusedTarget(int fd, const RawAddress& to) {
+  if (to.port == 0 || Unspecified(to)) return EADDRNOTAVAIL;
+  if (!to.ipv6 && to.bytes[0] == 0xff && to.bytes[1] == 0xff && to.bytes[2] == 0xff &&
+      to.bytes[3] == 0xff && GetOption(fd, SOL_SOCKET, SO_BROADCAST) == 0) {
+    return EACCES;
+  }
+  return 0;
+}
+
 // The socket's own address, and whether it is an IPv6 socket (an IPv6 socket bound to "::" may
 // still take IPv4 datagrams).
 std::optional<RawAddress> BoundAddress(int fd, bool* ipv6Socket = nullptr) {
@@ -144,13 +176,6 @@ std::optional<RawAddress> BoundAddress(int fd, bool* ipv6Socket = nullptr) {
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return std::nullopt;
   if (ipv6Socket != nullptr) *ipv6Socket = bound.ss_family == AF_INET6;
   return FromSockaddr(bound);
-}
-
-bool Unspecified(const RawAddress& address) {
-  for (const std::uint8_t byte : address.bytes) {
-    if (byte != 0) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -164,6 +189,11 @@ struct BatchReceiver::Buffers {
   std::array<sockaddr_storage, kVectorLength> names{};
   std::array<Control, kVectorLength> controls{};
   std::vector<char> data = std::vector<char>(kVectorLength * kLargestReceived);
+  // The answers' side: what goes out in one sendmmsg, and which answer each header is.
+  std::array<mmsghdr, kVectorLength> sendHeaders{};
+  std::array<iovec, kVectorLength> sendVectors{};
+  std::array<sockaddr_storage, kVectorLength> sendNames{};
+  std::array<std::size_t, kVectorLength> sendIndex{};
 };
 
 std::int64_t WallClockNs() {
@@ -291,6 +321,47 @@ long BatchReceiver::Receive(CaptureBatch& batch) {
     batch.datagrams.push_back(datagram);
   }
   return count;
+}
+
+void BatchReceiver::SendEach(std::span<const Answer> answers, std::span<int> errors) {
+  Buffers& b = *buffers_;
+  for (std::size_t start = 0; start < answers.size(); start += kVectorLength) {
+    const std::size_t end = std::min<std::size_t>(answers.size(), start + kVectorLength);
+    unsigned prepared = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const Answer& answer = answers[i];
+      errors[i] = RefusedTarget(fd_, answer.to);
+      if (errors[i] != 0) continue;
+      socklen_t length = 0;
+      b.sendNames[prepared] = SendRecordOf(answer.to, ipv6Socket_, length);
+      b.sendVectors[prepared] = {const_cast<char*>(answer.data), answer.size};
+      msghdr& message = b.sendHeaders[prepared].msg_hdr;
+      message = msghdr{};
+      message.msg_name = &b.sendNames[prepared];
+      message.msg_namelen = length;
+      message.msg_iov = &b.sendVectors[prepared];
+      message.msg_iovlen = 1;
+      b.sendIndex[prepared] = i;
+      ++prepared;
+    }
+    // A call that fails after some went out says only how many did; the next one, starting at
+    // the first that did not, tells that one's error.
+    unsigned done = 0;
+    while (done < prepared) {
+      const int sent = sendmmsg(fd_, b.sendHeaders.data() + done, prepared - done, MSG_DONTWAIT);
+      if (sent < 0) {
+        if (errno == EINTR) continue;
+        errors[b.sendIndex[done]] = errno;
+        ++done;
+      } else {
+        done += static_cast<unsigned>(sent);
+      }
+    }
+  }
+}
+
+std::optional<RawAddress> BatchReceiver::LocalToward(const RawAddress& peer) const {
+  return LocalAddressToward(fd_, peer);
 }
 
 bool EnableArrivalDetails(int fd) {

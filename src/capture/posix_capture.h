@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,21 @@ class BatchReceiver {
   // Reads the datagrams waiting, up to one recvmmsg call's worth, without waiting, and appends
   // them to the batch. The count read, 0 when none was waiting, or -errno.
   long Receive(CaptureBatch& batch);
+
+  // Sends each answer as a datagram of its own from the endpoint's socket, in order, in as few
+  // system calls as it can, without waiting; errors[i] is 0 for one that went out, else the
+  // errno value it failed with. Refused as the endpoint's own send refuses them: the null
+  // address or port (EADDRNOTAVAIL), the broadcast address without the socket's leave (EACCES).
+  // At most the datagrams of one Receive at a time.
+  struct Answer {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    RawAddress to;
+  };
+  void SendEach(std::span<const Answer> answers, std::span<int> errors);
+
+  // The address a datagram to peer leaves from (see LocalAddressToward).
+  std::optional<RawAddress> LocalToward(const RawAddress& peer) const;
 
  private:
   struct Buffers;

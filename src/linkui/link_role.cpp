@@ -20,8 +20,10 @@ LinkRole::LinkRole(forms::WindowSystem& system, forms::Form& mainWindow,
   reflectItem_->SetCheckable(true);
   reflectItem_->Click = [this](int) { SetReflect(!stamp_.On()); };
   echoTimer_->SetInterval(1);
+  // What the reader echoes itself needs no drain between ticks; the STAMP reflector's answers
+  // and the echoes of one a tick do.
   echoTimer_->OnTimer = [this] {
-    if (!tester_.Busy()) link_->ReadWaiting();
+    if (!tester_.Busy() && (stamp_.On() || !link_->ReaderAnswers())) link_->ReadWaiting();
   };
   testItem_->Click = [this](int) { window_.Open(); };
   echoItem_->Click = [this](int) { SetEcho(!echo_->On()); };
@@ -36,6 +38,7 @@ void LinkRole::ShowEcho(bool on) {
 
 void LinkRole::ShowReflect(bool on) {
   stamp_.SetOn(on);
+  echo_->SetLeaveStamp(on);
   reflectItem_->SetChecked(on);
   FollowRoles();
 }

@@ -4,7 +4,8 @@
 // STAMP reflector role; both check items kept in
 // EX.dat). Every datagram the endpoint reads comes here: to the link test while it runs (no
 // echo then, so the test's own echoes are never sent back), to the echo role otherwise. With
-// the echo role on and capture all, what the reader reads is taken every millisecond.
+// the echo role on and capture all, the reader echoes as it reads (session::EchoRole); what the
+// STAMP reflector answers is taken every millisecond.
 
 #include <functional>
 #include <span>
@@ -57,8 +58,8 @@ class LinkRole : public session::LinkReader {
   forms::MenuItem& EchoItem() const { return *echoItem_; }
   forms::MenuItem& ReflectItem() const { return *reflectItem_; }
   StampRole& Reflector() { return stamp_; }
-  // Runs while the echo or the reflector role is on: what capture all reads is answered within
-  // a millisecond, not at the endpoint's next tick.
+  // Runs while the echo or the reflector role is on: what capture all reads and the reader does
+  // not echo itself is answered within a millisecond, not at the endpoint's next tick.
   forms::Timer& EchoTimer() const { return *echoTimer_; }
 
  private:

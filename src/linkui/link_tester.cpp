@@ -28,6 +28,8 @@ result::Result<> LinkTester::Start(const linktest::ProbeSettings& settings) {
   if (!choice.peer) {
     return refused(choice.refusal.empty() ? std::string(kNoTestPeerText) : choice.refusal);
   }
+  // The test's echoes are its own: nothing answers them on the reader while it runs.
+  link_->HoldReadAnswers(true);
   restoreCaptureAll_ = link_->CaptureAll();
   link_->SetCaptureAll(true);
   // Whatever was read before the test is not an echo of it.
@@ -37,6 +39,7 @@ result::Result<> LinkTester::Start(const linktest::ProbeSettings& settings) {
                              .started = capture::IsoLocalTime(linktest::WallNow())};
   if (!engine_.Start(settings, labels)) {
     link_->SetCaptureAll(restoreCaptureAll_);
+    link_->HoldReadAnswers(false);
     return refused(linktest::FaultText(linktest::SettingsFault::kRate));
   }
   peer_ = choice.peer;
@@ -96,6 +99,7 @@ void LinkTester::NoteSystemDrops() {
 void LinkTester::Finish() {
   busy_ = false;
   link_->SetCaptureAll(restoreCaptureAll_);
+  link_->HoldReadAnswers(false);
 }
 
 }  // namespace linkui

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "capture/datagram.h"
+#include "capture/read_answerer.h"
 #include "linktest/clock.h"
 #include "udp/net_address.h"
 
@@ -60,6 +61,17 @@ class EndpointLink {
   // The datagrams the system has dropped on the endpoint's socket so far (its receive buffer
   // full), read now; 0 where it is not known.
   virtual std::uint64_t SystemDropped() { return 0; }
+
+  // Answering as datagrams are read, on the capture-all reader's thread (see
+  // Traffic::SetReadAnswerer); an endpoint without such a reader answers nothing there, and
+  // every datagram comes to the LinkReader to answer.
+  virtual void SetReadAnswerer(capture::ReadAnswerer* /*answerer*/) {}
+  // The answerer is about to go (its owner's end): off the reader at once, nothing handed on.
+  virtual void ReleaseReadAnswerer(capture::ReadAnswerer* /*answerer*/) {}
+  // Nothing is answered on the reader while held: a link test of this copy.
+  virtual void HoldReadAnswers(bool /*held*/) {}
+  // The datagrams handed to the LinkReader now were answered on the reader already.
+  virtual bool ReaderAnswers() const { return false; }
 };
 
 // What hears of every datagram the endpoint reads, and of its starts and stops: the link role in

@@ -52,6 +52,8 @@ void Traffic::EndpointStarted(const udp::UdpStarted& started) {
     if (captureAll_) StartReader();
   }
   TellEndpoint([&](TrafficObserver& o) { o.EndpointStarted(started); });
+  // An answerer told of the start may have paused the reader (to start afresh).
+  if (switchPending_) FollowAnswerer();
 }
 
 void Traffic::EndpointStopping() {
@@ -75,14 +77,55 @@ void Traffic::StartReader() {
   int error = 0;
   reader_ = capture::CaptureReader::Start(*sockets_, endpoint_->Socket(), options, error);
   captureStartError_ = reader_ ? 0 : error;
-  if (reader_) reader_->SetRunning(timerRuns_);
+  if (!reader_) return;
+  installed_ = answersHeld_ ? nullptr : answerer_;
+  switchPending_ = false;
+  reader_->SetAnswerer(installed_);
+  reader_->SetRunning(timerRuns_);
 }
 
 void Traffic::StopReader() {
   if (!reader_) return;
   reader_->SetRunning(false);
-  DrainReader();
+  DrainOnce();
   reader_.reset();
+  installed_ = nullptr;
+  switchPending_ = false;
+}
+
+void Traffic::SetReadAnswerer(capture::ReadAnswerer* answerer) {
+  answerer_ = answerer;
+  FollowAnswerer();
+}
+
+void Traffic::ReleaseReadAnswerer(capture::ReadAnswerer* answerer) {
+  if (answerer_ == answerer) answerer_ = nullptr;
+  if (installed_ != answerer) return;
+  if (reader_) reader_->SetAnswerer(nullptr);
+  installed_ = nullptr;
+}
+
+void Traffic::HoldReadAnswers(bool held) {
+  answersHeld_ = held;
+  FollowAnswerer();
+}
+
+void Traffic::FollowAnswerer() {
+  capture::ReadAnswerer* const wanted = answersHeld_ ? nullptr : answerer_;
+  if (!reader_ || (wanted == installed_ && !switchPending_)) return;
+  // Stopped first: from here on the one before answers nothing, and whatever it keeps is its
+  // owner's again.
+  reader_->SetRunning(false);
+  if (notifying_ != 0) {
+    switchPending_ = true;
+    return;
+  }
+  // What the reader read so far goes on as it was read: answered or not, by the one before.
+  DrainOnce();
+  reader_->SetAnswerer(wanted);
+  installed_ = wanted;
+  switchPending_ = false;
+  reader_->SetRunning(timerRuns_);
 }
 
 int Traffic::ReceiveBufferBytes() const { return reader_ ? reader_->ReceiveBufferBytes() : 0; }
@@ -90,6 +133,11 @@ int Traffic::ReceiveBufferBytes() const { return reader_ ? reader_->ReceiveBuffe
 // --- Reading -----------------------------------------------------------------------------------
 
 void Traffic::DrainReader() {
+  DrainOnce();
+  if (switchPending_ && notifying_ == 0) FollowAnswerer();
+}
+
+void Traffic::DrainOnce() {
   if (!reader_) return;
   capture::TickReport report = reader_->Drain(log_);
   if (report.hasNewest) {
@@ -248,7 +296,13 @@ void Traffic::TellRead(std::uint64_t first, std::uint64_t end) {
     if (sequence < log_.FirstSequence()) continue;
     for (std::size_t i = 0; i < observers_.size(); ++i) {
       if (observers_[i] == nullptr || sequence < log_.FirstSequence()) continue;
-      observers_[i]->DatagramRead(log_.Row(sequence));
+      const capture::LoggedDatagram row = log_.Row(sequence);
+      // The reader's answers to what it read come with it.
+      if (row.direction == capture::Direction::kOut) {
+        observers_[i]->DatagramSent(row);
+      } else {
+        observers_[i]->DatagramRead(row);
+      }
     }
   }
   if (notifying_ == 1) std::erase(observers_, nullptr);

@@ -16,6 +16,10 @@
 //
 // Observers hear of every row as it is added, on the GUI's thread. They may send from inside
 // (an echo answers each datagram at once); the row they were handed is valid until they do.
+//
+// With capture all, an answerer (the echo role) may answer on the reader's thread instead, as
+// datagrams are read: its answers are rows out, each right after its datagram's, and observers
+// hear of them as sends.
 
 #include <cstddef>
 #include <cstdint>
@@ -127,11 +131,31 @@ class Traffic {
   // peer; the null address while the socket is closed.
   udp::NetAddress LocalToward(const udp::NetAddress& peer);
 
+  // --- Answering on the reader -----------------------------------------------------------------
+  // While an answerer is set and not held, the capture-all reader offers it every datagram
+  // received whole as it reads it (capture::ReadAnswerer). A switch (set, clear, hold, release)
+  // stops the reader at once, so the answerer before is called no more; what was read before is
+  // handed to the observers as it was read, and the reader goes on under the new one. Inside an
+  // observer the switch completes at the next drain (the datagrams wait on the socket meanwhile).
+  void SetReadAnswerer(capture::ReadAnswerer* answerer);
+  // The answerer is about to go (its owner's end): taken off the reader at once, with nothing
+  // handed on (the observers may be going too).
+  void ReleaseReadAnswerer(capture::ReadAnswerer* answerer);
+  // Held, nothing is answered on the reader (a link test of this copy: its echoes are its own).
+  void HoldReadAnswers(bool held);
+  // The rows being handed to observers now, and what is read from now on, were offered to the
+  // answerer on the reader: what answers them has answered them already.
+  bool ReaderAnswers() const { return installed_ != nullptr; }
+
  private:
   void StartReader();
   void StopReader();
-  // Moves what the reader read into the log and into the reading the next tick takes.
+  // Moves what the reader read into the log and into the reading the next tick takes, and
+  // completes a switch of the answerer that waits.
   void DrainReader();
+  void DrainOnce();
+  // Puts the answerer wanted on the reader (see SetReadAnswerer).
+  void FollowAnswerer();
   TickReading ReadOnce();
   // The row's sequence goes to every observer.
   void TellRead(std::uint64_t first, std::uint64_t end);
@@ -159,6 +183,10 @@ class Traffic {
   // The address sends to a peer leave from, per peer: found once, as routes seldom change.
   std::unordered_map<udp::NetAddress, udp::NetAddress, capture::NetAddressHash> localToward_;
   std::string sendCopy_;  // the bytes of a send, held while the log takes its row
+  capture::ReadAnswerer* answerer_ = nullptr;  // as set
+  bool answersHeld_ = false;
+  capture::ReadAnswerer* installed_ = nullptr;  // on the reader, for what it read so far
+  bool switchPending_ = false;  // the reader stopped inside an observer, for a switch
 };
 
 }  // namespace session

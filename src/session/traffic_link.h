@@ -37,6 +37,14 @@ class TrafficLink : public session::EndpointLink, public TrafficObserver {
     traffic_->ReadSystemDrops();
     return traffic_->Log().Counts().droppedBySystem;
   }
+  void SetReadAnswerer(capture::ReadAnswerer* answerer) override {
+    traffic_->SetReadAnswerer(answerer);
+  }
+  void ReleaseReadAnswerer(capture::ReadAnswerer* answerer) override {
+    traffic_->ReleaseReadAnswerer(answerer);
+  }
+  void HoldReadAnswers(bool held) override { traffic_->HoldReadAnswers(held); }
+  bool ReaderAnswers() const override { return traffic_->ReaderAnswers(); }
 
   // --- TrafficObserver --------------------------------------------------------------------------
   void DatagramRead(const capture::LoggedDatagram& row) override;

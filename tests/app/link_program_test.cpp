@@ -1,7 +1,8 @@
 // The link test and the echo role in the running program (headless copies, real loopback): a
 // client's test against a plain echo peer and against another copy in echo role, a server that
 // has heard from no one, capture all through a test, two echoing copies facing each other, the
-// echo's rows and EClbl, and what EX.dat and KDZui.dat keep.
+// echo's rows and EClbl, and what EX.dat and KDZui.dat keep; with capture all the echo leaving
+// from the reader's thread as datagrams are read, without a tick.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,15 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "session/traffic_link.h"
 #include "setup/system_setup_rows.h"
 #include "support/app_copy.h"
 #include "support/loopback_peer.h"
+#include "support/private_network.h"
 #include "support/temp_folder.h"
 
 // Last: its POSIX headers define macros of the names the Winsock layer declares.
@@ -32,6 +36,7 @@ namespace {
 using linkui::ProbeBox;
 using testing_support::EchoPeerThread;
 using testing_support::LoopbackPeer;
+using testing_support::PollUntil;
 using testing_support::TempFolder;
 
 constexpr int kInterval = 50;
@@ -83,6 +88,17 @@ bool RunCopies(std::initializer_list<ProgramCopy*> copies, const std::function<b
 bool RunFor(std::initializer_list<ProgramCopy*> copies, std::chrono::milliseconds span) {
   const auto end = std::chrono::steady_clock::now() + span;
   return RunCopies(copies, [&] { return std::chrono::steady_clock::now() < end; });
+}
+
+// The log's rows, oldest first: which way, and the bytes.
+std::vector<std::pair<capture::Direction, std::string>> Rows(session::Traffic& traffic) {
+  const capture::DatagramLog& log = traffic.Log();
+  std::vector<std::pair<capture::Direction, std::string>> rows;
+  for (std::uint64_t s = log.FirstSequence(); s < log.FirstSequence() + log.Kept(); ++s) {
+    const capture::LoggedDatagram row = log.Row(s);
+    rows.emplace_back(row.direction, std::string(row.bytes));
+  }
+  return rows;
 }
 
 std::size_t SentRows(session::Traffic& traffic) {
@@ -395,6 +411,180 @@ TEST(LinkProgramTest, EchoingOnePerTickAnswersEachDatagramAndLeavesEClblAndTheAu
   EXPECT_EQ(back[1].substr(0, 4), "UDP:");
   EXPECT_EQ(back[2], "two");
   EXPECT_EQ(server.Main().EClbl().Caption(), "") << "the automatic line's send, as ever";
+}
+
+// The window's figure of what the system dropped, in a network of the test's own where no other
+// socket counts: a client with capture all off and a 100 ms tick tests toward a peer that never
+// answers while a burst of 20,000 datagrams comes to its socket. The test turns capture all on,
+// so the receive buffer is made small for the burst: the kernel drops most of it however soon
+// the reader looks. The window shows the rise of RcvbufErrors in the network, to the datagram.
+TEST(LinkProgramTest, TheWindowShowsWhatTheSystemDroppedAsTheKernelCountedIt) {
+  const bool ran = testing_support::RunInPrivateNetwork([] {
+    LoopbackPeer silent;  // takes the probes and answers none
+    ProgramCopy client(testing_support::ClientFile(silent.Port(), 100));
+    ASSERT_TRUE(client.started);
+    const auto before = testing_support::ReceiveBufferErrors();
+    ASSERT_TRUE(before.has_value());
+    client.StartTest("100", "20", "300");
+    ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+    const int fd = client.sockets.NativeDescriptor(client.program.App().Endpoint().Socket());
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    // The client's socket has its port once the first probe has gone.
+    sockaddr_in local{};
+    ASSERT_TRUE(RunCopies({&client}, [&] {
+      socklen_t length = sizeof local;
+      return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+             local.sin_port == 0;
+    }));
+    ASSERT_NE(local.sin_port, 0);
+    LoopbackPeer stranger;
+    const std::string bytes(1400, 's');
+    for (int n = 0; n < 20'000; ++n) ASSERT_TRUE(stranger.SendTo(ntohs(local.sin_port), bytes));
+    ASSERT_TRUE(RunCopies({&client}, [&] { return client.Link().Tester().Busy(); }));
+    const auto after = testing_support::ReceiveBufferErrors();
+    ASSERT_TRUE(after.has_value());
+    const std::uint64_t rise = *after - *before;
+    EXPECT_GT(rise, 0u);
+    const linktest::LinkResults r = client.Link().Tester().Snapshot();
+    EXPECT_EQ(r.systemDropped, rise);
+    EXPECT_EQ(r.sent, 20u);
+    EXPECT_EQ(r.received, 0u);
+    const std::string shown = client.Window().ResultsLabel(0).Caption();
+    EXPECT_NE(shown.find("\rDropped by the system " + std::to_string(rise)), std::string::npos)
+        << shown;
+  });
+  if (!ran) GTEST_SKIP() << "no network of the test's own: that needs CAP_SYS_ADMIN";
+}
+
+// --- The echo from the capture reader's thread ----------------------------------------------
+
+// What the reader of a copy in echo role with capture all echoes, with no tick of the copy's in
+// between: the GUI's thread plays no part in it.
+TEST(LinkProgramTest, WithCaptureAllTheReaderEchoesAsItReadsAndEachEchoFollowsItsDatagram) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy server(testing_support::ServerFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ASSERT_TRUE(server.started);
+  LoopbackPeer peer;
+  constexpr int kCount = 200;
+  const auto text = [](int i) { return "datagram " + std::to_string(i); };
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), text(i)));
+  }
+  for (int i = 0; i < kCount; ++i) {
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got) << "echo " << i;
+    EXPECT_EQ(got->bytes, text(i));
+  }
+  EXPECT_EQ(server.Link().Echo().Echoed(), static_cast<std::uint64_t>(kCount));
+  EXPECT_EQ(server.Main().RxCount(), 0) << "no tick has run";
+
+  server.driver.Advance(kInterval);  // the tick takes the rows into the log
+  EXPECT_EQ(server.Main().RxCount(), kCount);
+  const auto rows = Rows(server.Log());
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(2 * kCount));
+  int in = 0;
+  int out = 0;
+  for (const auto& [direction, bytes] : rows) {
+    if (direction == capture::Direction::kIn) {
+      EXPECT_EQ(bytes, text(in++));
+    } else {
+      ASSERT_LT(out, in) << "an echo's row before its datagram's";
+      EXPECT_EQ(bytes, text(out++));
+    }
+  }
+  EXPECT_EQ(session::EchoSummaryText(server.Link().Echo()),
+            "echoed 200, 0 refused as an echo loop");
+}
+
+TEST(LinkProgramTest, TurningTheEchoOffStopsTheReadersEchoAtOnceAndOnStartsItAgain) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy server(testing_support::ServerFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ASSERT_TRUE(server.started);
+  const auto toggleEcho = [&] {
+    server.driver.System().Activate(server.Main().Window());
+    server.driver.Alt('k');
+    server.driver.MenuKey('e');
+  };
+  LoopbackPeer peer;
+  const auto serverPort = static_cast<winsock::u_short>(port);
+  ASSERT_TRUE(peer.SendTo(serverPort, "before"));
+  const auto before = peer.Receive();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->bytes, "before");
+
+  toggleEcho();
+  EXPECT_FALSE(server.Link().Echo().On());
+  EXPECT_EQ(server.ExFile(), "CAPTUREALL\r\n");
+  ASSERT_TRUE(peer.SendTo(serverPort, "after"));
+  // Its row in the log: the reader has read it, and sent whatever it was going to send.
+  ASSERT_TRUE(RunCopies({&server}, [&] { return server.Main().RxCount() < 2; }));
+  EXPECT_FALSE(peer.ReceiveWaiting()) << "echoed with the echo off";
+  EXPECT_EQ(server.Link().Echo().Echoed(), 1u);
+  EXPECT_EQ(SentRows(server.Log()), 1u);
+
+  toggleEcho();
+  ASSERT_TRUE(peer.SendTo(serverPort, "again"));
+  const auto again = peer.Receive();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->bytes, "again");
+}
+
+TEST(LinkProgramTest, TwoCopiesEchoingFromTheirReadersStopABounceWithoutATick) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy server(testing_support::ServerFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ProgramCopy client(testing_support::ClientFile(port, kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ASSERT_TRUE(server.started && client.started);
+  client.Main().TXtb().SetText("bounce");
+  client.Main().TXcmd_Click();
+  session::EchoRole& a = server.Link().Echo();
+  session::EchoRole& b = client.Link().Echo();
+  ASSERT_TRUE(PollUntil([&] { return a.Refused() + b.Refused() >= 1; }));
+  const std::uint64_t echoed = a.Echoed() + b.Echoed();
+  const int bounces = linktest::EchoGuardLimits{}.maxBounces;
+  EXPECT_LE(echoed, static_cast<std::uint64_t>(2 * (bounces + 1)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(a.Echoed() + b.Echoed(), echoed) << "and it stays ended";
+  ASSERT_TRUE(RunFor({&server, &client}, std::chrono::milliseconds(50)));
+  EXPECT_EQ(SentRows(server.Log()) + SentRows(client.Log()), echoed + 1) << "each echo a row";
+}
+
+TEST(LinkProgramTest, ACopyInEchoRoleSendsNoEchoOfItsOwnTestsEchoes) {
+  EchoPeerThread peer;
+  ProgramCopy client(testing_support::ClientFile(peer.Port(), kInterval), "CAPTUREALL\r\nECHO\r\n");
+  ASSERT_TRUE(client.started);
+  client.StartTest("2000", "500", "1000");
+  ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+  ASSERT_TRUE(RunCopies({&client}, [&] { return client.Link().Tester().Busy(); }));
+  const linktest::LinkResults r = client.Link().Tester().Snapshot();
+  EXPECT_EQ(r.sent, 500u);
+  EXPECT_EQ(r.received, 500u);
+  EXPECT_EQ(r.duplicates, 0u);
+  EXPECT_EQ(client.Link().Echo().Echoed(), 0u);
+  EXPECT_EQ(peer.Heard(), 500u) << "an echo of the test's echoes went back";
+}
+
+TEST(LinkProgramTest, WithoutCaptureAllTheEchoWaitsForTheTickAndGoesOneATick) {
+  const int port = testing_support::FreeServerPort();
+  ASSERT_NE(port, 0);
+  ProgramCopy server(testing_support::ServerFile(port, kInterval), "ECHO\r\n");
+  ASSERT_TRUE(server.started);
+  LoopbackPeer peer;
+  ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), "one"));
+  ASSERT_TRUE(peer.SendTo(static_cast<winsock::u_short>(port), "two"));
+  EXPECT_FALSE(peer.ReceiveWaiting()) << "an echo between ticks";
+  for (const char* expected : {"one", "two"}) {
+    server.driver.Advance(kInterval);
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got) << expected;
+    EXPECT_EQ(got->bytes, expected);
+    EXPECT_FALSE(peer.ReceiveWaiting()) << "more than one a tick";
+  }
+  EXPECT_EQ(server.Link().Echo().Echoed(), 2u);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +245,61 @@ TEST(CaptureReaderBoundTest, AStalledConsumerCostsAtMostTheBoundAndTheRestIsCoun
   EXPECT_EQ(report.newestBytes.substr(0, 4), std::to_string(count - 1));
 }
 
+// On the first row of a Drain, sends a flood and waits until the reader has read all of it: the
+// reader works while the consumer is still busy with what it took.
+class FloodOnFirstRow : public RowWatcher {
+ public:
+  FloodOnFirstRow(EndpointSocket& endpoint, LoopbackPeer& peer)
+      : endpoint_(endpoint), peer_(peer) {}
+  void RowLogged(const NewDatagram&) override {
+    if (flooded_) return;
+    flooded_ = true;
+    for (int n = 0; n < 5000; ++n) sent_ += peer_.SendTo(endpoint_.port, std::string(500, 'b'));
+    read_ = PollUntil([&] { return !PeekWaitingDatagram(endpoint_.sockets, endpoint_.socket); });
+  }
+  int sent_ = 0;
+  bool read_ = false;
+
+ private:
+  EndpointSocket& endpoint_;
+  LoopbackPeer& peer_;
+  bool flooded_ = false;
+};
+
+// What a Drain has taken counts against the bound until it is in the log: while a slow consumer
+// moves a bound's worth into the log, the reader does not hold another bound's worth beside it.
+TEST(CaptureReaderBoundTest, WhatADrainHoldsCountsAgainstTheBound) {
+  EndpointSocket endpoint;
+  LoopbackPeer peer;
+  DatagramLog log;
+  log.SetRowsKept(100'000);
+  CaptureOptions options;
+  options.mostWaitingBytes = 1 << 20;
+  int error = 0;
+  const auto reader = CaptureReader::Start(endpoint.sockets, endpoint.socket, options, error);
+  ASSERT_NE(reader, nullptr) << error;
+  reader->SetRunning(true);
+  // The consumer stalled first: the bound fills.
+  for (int n = 0; n < 5000; ++n) ASSERT_TRUE(peer.SendTo(endpoint.port, std::string(500, 'a')));
+  ASSERT_TRUE(PollUntil([&] { return !PeekWaitingDatagram(endpoint.sockets, endpoint.socket); }));
+  FloodOnFirstRow flood(endpoint, peer);
+  log.SetWatcher(&flood);
+  const TickReport first = reader->Drain(log);
+  ASSERT_TRUE(flood.read_);
+  ASSERT_EQ(flood.sent_, 5000);
+  log.SetWatcher(nullptr);
+  reader->SetRunning(false);
+  const std::uint64_t boundsWorth = first.received - first.droppedByLog;
+  ASSERT_GT(first.droppedByLog, 0u);
+  const TickReport second = reader->Drain(log);
+  // Everything is accounted for; of the second flood only what fitted beside the first bound's
+  // worth waited: less than a bound's worth.
+  EXPECT_EQ(first.received + second.received, 10'000u);
+  EXPECT_EQ(log.Kept() + log.Counts().droppedByLog, 10'000u);
+  EXPECT_GT(second.droppedByLog, 0u);
+  EXPECT_LT(second.received - second.droppedByLog, boundsWorth / 2);
+}
+
 TEST_F(CaptureReaderTest, AFloodDrainedWhileItComesLosesNothingAndKeepsItsOrder) {
   reader->SetRunning(true);
   const int count = 20'000;
@@ -293,6 +350,85 @@ TEST(CaptureReaderClientTest, AClientsSocketKnowsItsPortOnceItHasSent) {
             "127.0.0.1:" + std::to_string(winsock::ntohs(got->from.sin_port)));
   reader.reset();
   sockets.WSACleanup();
+}
+
+// An answerer on the reader's thread: every datagram but those starting with 'x' goes back.
+class EchoButX : public ReadAnswerer {
+ public:
+  bool Answer(const RawAddress& /*from*/, std::span<const char> bytes, std::int64_t /*timeNs*/,
+              ReaderSocket& /*socket*/) override {
+    ++offered;
+    return bytes.empty() || bytes[0] != 'x';
+  }
+  void Sent(int winsockError) override {
+    if (winsockError == 0) ++sent;
+  }
+  std::atomic<int> offered{0};
+  std::atomic<int> sent{0};
+};
+
+TEST_F(CaptureReaderTest, AnAnswererAnswersAsItIsReadEachAnswerAfterItsDatagram) {
+  EchoButX answerer;
+  reader->SetAnswerer(&answerer);
+  reader->SetRunning(true);
+  for (const char* bytes : {"one", "xno", "two"}) Send(bytes);
+  // Answered without a Drain: on the reader's thread.
+  for (const char* expected : {"one", "two"}) {
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got) << expected;
+    EXPECT_EQ(got->bytes, expected);
+  }
+  ASSERT_TRUE(DrainUntil(5));
+  EXPECT_EQ(total.received, 3u) << "answers are no datagrams received";
+  EXPECT_EQ(total.newestBytes, "two");
+  std::vector<std::string> in;
+  std::vector<std::string> out;
+  for (std::uint64_t s = log.FirstSequence(); s < log.EndSequence(); ++s) {
+    const LoggedDatagram row = log.Row(s);
+    if (row.direction == Direction::kIn) {
+      in.emplace_back(row.bytes);
+      continue;
+    }
+    ASSERT_NE(std::find(in.begin(), in.end(), row.bytes), in.end())
+        << "an answer before its datagram";
+    out.emplace_back(row.bytes);
+    EXPECT_EQ(row.status, RowStatus::kOk);
+    EXPECT_EQ(row.length, row.bytes.size());
+    EXPECT_EQ(*row.peer, PeerOfTest());
+    EXPECT_EQ(*row.local, LocalOfTest());
+    EXPECT_FALSE(row.marks.tosKnown);
+  }
+  EXPECT_EQ(in, (std::vector<std::string>{"one", "xno", "two"}));
+  EXPECT_EQ(out, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(answerer.sent.load(), 2);
+
+  // Taken off, it is asked no more.
+  reader->SetAnswerer(nullptr);
+  const int offered = answerer.offered.load();
+  Send("three");
+  ASSERT_TRUE(DrainUntil(6));
+  EXPECT_EQ(answerer.offered.load(), offered);
+  EXPECT_FALSE(peer.ReceiveWaiting());
+}
+
+TEST_F(CaptureReaderTest, AnswersLetGoWithABacklogBeyondTheLogAreCountedWithIt) {
+  EchoButX answerer;
+  log.SetRowsKept(kFewestRowsKept);
+  reader->SetBacklogLimit(kFewestRowsKept);
+  reader->SetAnswerer(&answerer);
+  reader->SetRunning(true);
+  const int count = 3000;
+  for (int n = 0; n < count; ++n) Send(std::to_string(n));
+  ASSERT_TRUE(PollUntil([&] { return answerer.sent.load() == count; }));
+  reader->SetRunning(false);
+  const TickReport report = reader->Drain(log);
+  EXPECT_EQ(report.received, static_cast<std::uint64_t>(count));
+  EXPECT_GT(report.unlogged, 0u);
+  // Every row, datagram or answer, kept or let go, is counted.
+  EXPECT_EQ(log.Counts().seen, static_cast<std::uint64_t>(2 * count));
+  EXPECT_EQ(log.Kept(), kFewestRowsKept);
+  EXPECT_EQ(log.Row(log.EndSequence() - 1).direction, Direction::kOut);
+  EXPECT_EQ(log.Row(log.EndSequence() - 1).bytes, std::to_string(count - 1));
 }
 
 TEST_F(CaptureReaderTest, AskedForALargeReceiveBuffer) {

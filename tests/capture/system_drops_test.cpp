@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 
 #include "capture/endpoint_details.h"
@@ -17,24 +14,7 @@ namespace {
 
 using testing_sockets::EndpointSocket;
 using testing_support::LoopbackPeer;
-
-// The UDP line's RcvbufErrors in /proc/net/snmp of this thread's network.
-std::optional<std::uint64_t> ReceiveBufferErrors() {
-  std::ifstream snmp("/proc/thread-self/net/snmp");
-  std::string names;
-  std::string values;
-  while (std::getline(snmp, names) && std::getline(snmp, values)) {
-    if (names.rfind("Udp: ", 0) != 0) continue;
-    std::istringstream n(names);
-    std::istringstream v(values);
-    std::string name;
-    std::string value;
-    while (n >> name && v >> value) {
-      if (name == "RcvbufErrors") return std::stoull(value);
-    }
-  }
-  return std::nullopt;
-}
+using testing_support::ReceiveBufferErrors;
 
 TEST(SystemDropsTest, WhatTheSocketSaysItDroppedIsWhatTheSystemCounted) {
   const bool ran = testing_support::RunInPrivateNetwork([] {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace linktest {
 namespace {
 
@@ -85,6 +88,40 @@ TEST(ResultsFormat, DropsBeforeReadingEndTheTextAndAreInTheJson) {
               std::string::npos)
         << json;
   }
+}
+
+// Figures that are no finite number (the engine makes none, but nothing else stops them): JSON
+// has no such numbers, so they are null there; the texts say n/a or inf.
+TEST(ResultsFormat, FiguresThatAreNoFiniteNumberAreNullInTheJsonAndReadableInTheText) {
+  struct Case {
+    double value;
+    const char* json;
+    const char* text;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : {Case{nan, "null", "n/a"}, Case{-nan, "null", "n/a"},
+                        Case{inf, "null", "inf"}, Case{-inf, "null", "-inf"}}) {
+    EXPECT_EQ(JsonNumber(c.value, 3), c.json);
+    EXPECT_EQ(FixedText(c.value, 3), c.text);
+    LinkResults r = Finished();
+    r.lossPercent = c.value;
+    r.rtt.meanNs = c.value;
+    r.probesOutPerSecond = c.value;
+    r.settings.probesPerSecond = c.value;
+    const std::string json = ResultsJson(r, {});
+    EXPECT_NE(json.find("\"loss_percent\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"mean\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"probes_out_per_second\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"probes_per_second\":null,"), std::string::npos) << json;
+    EXPECT_EQ(json.find("nan"), std::string::npos) << json;
+    EXPECT_EQ(json.find("inf"), std::string::npos) << json;
+    const std::string text = ResultsText(r);
+    EXPECT_NE(text.find(std::string("lost (") + c.text + " %)"), std::string::npos) << text;
+  }
+  // The largest finite double has all its 309 digits, not a cut-off buffer.
+  EXPECT_EQ(FixedText(1e308, 1).size(), 311u);
+  EXPECT_EQ(JsonNumber(1e308, 1), FixedText(1e308, 1));
 }
 
 TEST(ResultsFormat, TextBeforeTheFirstEchoAndBeforeAnyRun) {

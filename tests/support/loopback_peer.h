@@ -76,6 +76,19 @@ class LoopbackPeer {
     }
   }
 
+  // The datagram waiting now, if one is: for a test that an answer did not come (a datagram
+  // sent on loopback is in the receiver's queue when its send returns).
+  std::optional<Datagram> ReceiveWaiting() {
+    std::string buffer(70000, '\0');
+    Datagram got;
+    int length = 16;
+    const int n = ws_.recvfrom(socket_, buffer.data(), static_cast<int>(buffer.size()), 0,
+                               reinterpret_cast<winsock::sockaddr*>(&got.from), &length);
+    if (n < 0) return std::nullopt;
+    got.bytes.assign(buffer.data(), static_cast<std::size_t>(n));
+    return got;
+  }
+
   // The next datagram, waiting at most about two seconds.
   std::optional<Datagram> Receive() {
     std::string buffer(70000, '\0');
