@@ -30,10 +30,12 @@ std::uint64_t Unwrapped(std::uint32_t id, std::uint64_t near) {
 
 }  // namespace
 
-ProbeIo::ProbeIo(int fd, const udp::NetAddress& target, bool details)
+ProbeIo::ProbeIo(int fd, const udp::NetAddress& target, bool details, bool segment)
     : fd_(fd),
       details_(details),
-      port_(fd, DestinationOf(target)),
+      port_(fd, DestinationOf(target), {},
+            segment ? winsock::posix::Segmenting::kTowardLoopback
+                    : winsock::posix::Segmenting::kNever),
       reader_(fd, details ? kWholeDatagram : linktest::kMaxProbeSize) {
   stamping_ = packets::native::EnableSendStamps(fd) == 0;
 }
@@ -54,37 +56,29 @@ std::size_t ProbeIo::Send(std::span<const linktest::OutgoingProbe> probes) {
   for (const linktest::OutgoingProbe& probe : probes) {
     views_.emplace_back(probe.bytes.data(), probe.bytes.size());
   }
-  std::unique_lock lock(stampsMutex_);
-  // Entered before it goes: a reader on another thread may find the stamps at once. A
-  // segmented send is one datagram to the socket's numbering, and one stamp for all its probes.
-  const bool stamping = stamping_;
-  const bool segmented = segmenting_ && probes.size() > 1;
-  if (stamping) {
-    if (unstamped_.size() == kMostUnstamped) unstamped_.pop_front();
-    unstamped_.push_back({nextId_, segmented ? 1 : probes.size(), probes.front().sequence,
-                          probes.front().sendTime, segmented ? probes.size() : 1});
-  }
-  lock.unlock();
-  std::optional<packets::BatchOutcome> went;
-  if (segmented) went = port_.SendSegmented(views_);
-  const packets::BatchOutcome outcome = went ? *went : port_.SendBatch(views_);
-  lock.lock();
-  if (segmented && !went) {
-    // Not segmented after all: the batch went as datagrams of their own.
-    segmenting_ = false;
-    if (stamping && stamping_ && !unstamped_.empty()) {
-      unstamped_.back().ids = probes.size();
-      unstamped_.back().probesPerId = 1;
+  // Held across the send, so that a reader on another thread finds each stamp's batch entered:
+  // the send never waits (the socket is non-blocking), and the reader holds it as briefly.
+  std::lock_guard lock(stampsMutex_);
+  messages_.clear();
+  const packets::BatchOutcome outcome = port_.SendBatch(views_, messages_);
+  if (stamping_) {
+    // One number of the socket's per message: a datagram sent on its own, or a segmented run.
+    std::uint64_t sequence = probes.front().sequence;
+    for (const std::size_t carried : messages_) {
+      Sent* last = unstamped_.empty() ? nullptr : &unstamped_.back();
+      if (carried == 1 && last != nullptr && last->probesPerId == 1 &&
+          last->firstId + last->ids == nextId_ && last->firstSequence + last->ids == sequence &&
+          last->stamped == probes.front().sendTime) {
+        ++last->ids;
+      } else {
+        if (unstamped_.size() == kMostUnstamped) unstamped_.pop_front();
+        unstamped_.push_back({nextId_, 1, sequence, probes.front().sendTime, carried});
+      }
+      ++nextId_;
+      sequence += carried;
     }
-  }
-  const std::uint64_t ids = went ? (outcome.sent > 0 ? 1 : 0) : outcome.sent;
-  nextId_ += ids;
-  if (stamping && stamping_ && !unstamped_.empty()) {
-    if (ids == 0) {
-      unstamped_.pop_back();
-    } else if (!went) {
-      unstamped_.back().ids = outcome.sent;
-    }
+  } else {
+    nextId_ += messages_.size();
   }
   if (outcome.sent < probes.size()) {
     lastSendError_ = outcome.error;

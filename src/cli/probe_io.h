@@ -1,7 +1,7 @@
 #pragma once
 // pellow-cli probe's socket work. The engine's batches go out in one system call each (the
-// packets' SocketPort): one sendmmsg, or, when asked (at high rates) and where the system can,
-// one segmented send (UDP GSO), which passes the stack once for the whole batch. The kernel's
+// packets' SocketPort): one sendmmsg, or, when asked (at high rates, toward loopback), one
+// segmented send (UDP GSO), which passes the stack once for the whole batch. The kernel's
 // transmit time of every probe comes back from the socket's error queue
 // (packets::native::ReadSendStamps); the echoes are read in batches with the kernel's receive
 // times. A probe's round trip so runs from the kernel to the kernel: neither the batch it went in
@@ -33,19 +33,17 @@ class ProbeIo {
  public:
   // On the socket's descriptor fd, sending to target (in the socket's family: mapped on a
   // dual-stack socket). details: hand the engine each echo's TOS byte too, and read whole
-  // datagrams of any size (STAMP answers).
-  ProbeIo(int fd, const udp::NetAddress& target, bool details);
+  // datagrams of any size (STAMP answers). segment: toward loopback, a batch goes as one
+  // segmented send (packets::native::SocketPort): a fraction of the processor time per probe,
+  // but its probes reach the far end at once, so an echo answers the last of them later than
+  // when they come a few microseconds apart.
+  ProbeIo(int fd, const udp::NetAddress& target, bool details, bool segment = false);
   ~ProbeIo();
   ProbeIo(const ProbeIo&) = delete;
   ProbeIo& operator=(const ProbeIo&) = delete;
 
   // The engine the stamps and echoes go to; before the first Send.
   void Attach(linktest::ProbeEngine& engine) { engine_ = &engine; }
-
-  // From now on a batch goes as one segmented send where the system can: a fraction of the
-  // processor time per probe, but a batch's probes reach the far end all at once, so an echo
-  // server answers the last of them later than when they come a few microseconds apart.
-  void SegmentBatches() { segmenting_ = true; }
 
   // The engine's sendBatch: how many went, from the first.
   std::size_t Send(std::span<const linktest::OutgoingProbe> probes);
@@ -103,6 +101,7 @@ class ProbeIo {
   std::atomic<int> lastSendError_{0};
   bool batchesShort_ = false;  // the engine was told of kShortBatch; the reading thread's
   std::vector<std::string_view> views_;
+  std::vector<std::size_t> messages_;  // the datagrams each message of a send carried
 };
 
 }  // namespace cli

@@ -5,7 +5,6 @@
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
-#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -185,11 +184,22 @@ SocketPort::SocketPort(int fd, const Destination& to,
 SocketPort::~SocketPort() = default;
 
 BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) {
+  return Send(datagrams, nullptr);
+}
+
+BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams,
+                                   std::vector<std::size_t>& messages) {
+  return Send(datagrams, &messages);
+}
+
+BatchOutcome SocketPort::Send(std::span<const std::string_view> datagrams,
+                              std::vector<std::size_t>* messages) {
   BatchOutcome outcome;
   bool answerDrained = false;
   while (outcome.sent < datagrams.size()) {
-    const winsock::posix::BatchOutcome sent = winsock::posix::SendBatch(
-        fd_, &headers_->to, headers_->toLength, datagrams.subspan(outcome.sent), segmenting_);
+    const winsock::posix::BatchOutcome sent =
+        winsock::posix::SendBatch(fd_, &headers_->to, headers_->toLength,
+                                  datagrams.subspan(outcome.sent), segmenting_, messages);
     outcome.sent += sent.sent;
     if (sent.error == 0) break;
     // With the error queue on, an ICMP answer to an earlier datagram is also left pending on the
@@ -204,45 +214,6 @@ BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) 
     break;
   }
   return outcome;
-}
-
-std::optional<BatchOutcome> SocketPort::SendSegmented(std::span<const std::string_view> datagrams) {
-  if (!segmenting_ || datagrams.empty() || datagrams.size() > kMostSegments) return std::nullopt;
-  const std::size_t size = datagrams.front().size();
-  if (size == 0 || size * datagrams.size() > 65000) return std::nullopt;
-  for (std::size_t i = 0; i < datagrams.size(); ++i) {
-    if (datagrams[i].size() != size) return std::nullopt;
-    headers_->vectors[i] = {const_cast<char*>(datagrams[i].data()), size};
-  }
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(std::uint16_t))] = {};
-  msghdr header{};
-  header.msg_name = &headers_->to;
-  header.msg_namelen = headers_->toLength;
-  header.msg_iov = headers_->vectors.data();
-  header.msg_iovlen = datagrams.size();
-  if (datagrams.size() > 1) {
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&header);
-    c->cmsg_level = SOL_UDP;
-    c->cmsg_type = UDP_SEGMENT;
-    c->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
-    const auto segment = static_cast<std::uint16_t>(size);
-    std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
-  }
-  for (int tries = 0; tries < 3; ++tries) {
-    if (sendmsg(fd_, &header, MSG_DONTWAIT) >= 0) return BatchOutcome{datagrams.size(), 0};
-    const int error = errno;
-    if (error == EINTR) continue;
-    // What a kernel or route without segmentation answers: the datagrams go one by one.
-    if (error == EIO || error == EINVAL || error == ENOPROTOOPT || error == EOPNOTSUPP ||
-        error == EMSGSIZE) {
-      segmenting_ = false;
-      return std::nullopt;
-    }
-    return BatchOutcome{0, winsock::WinsockErrorOf(error)};
-  }
-  return BatchOutcome{0, winsock::WinsockErrorOf(EINTR)};
 }
 
 void SocketPort::WaitForRoom(int timeoutMs) {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "packets/datagram_port.h"
 #include "platform/winsock/posix_batch.h"
@@ -53,21 +53,17 @@ class SocketPort final : public DatagramPort {
   ~SocketPort() override;
 
   BatchOutcome SendBatch(std::span<const std::string_view> datagrams) override;
+  // The same, appending to messages the number of datagrams each message that went carried (a
+  // segmented run, one number among the socket's datagrams, carries several).
+  BatchOutcome SendBatch(std::span<const std::string_view> datagrams,
+                         std::vector<std::size_t>& messages);
   void WaitForRoom(int timeoutMs) override;
 
-  // Sends datagrams all of one size (at most kMostSegments, 65,000 bytes in all) in one
-  // segmented send (UDP GSO): one system call and one pass through the stack for them all, the
-  // system cutting them into the same datagrams a batch would give. All of them go or none
-  // does. Nothing when the system cannot segment them (an old kernel, a route without
-  // checksum offload, a size the path's MTU cannot hold): from then on the port says so at
-  // once, and the caller sends them with SendBatch.
-  std::optional<BatchOutcome> SendSegmented(std::span<const std::string_view> datagrams);
-  static constexpr std::size_t kMostSegments = 64;
-
  private:
+  BatchOutcome Send(std::span<const std::string_view> datagrams,
+                    std::vector<std::size_t>* messages);
   struct Headers;
   int fd_;
-  bool segmenting_ = true;
   std::function<void(const ErrorReport&)> reports_;
   winsock::posix::Segmenting segmenting_;
   std::unique_ptr<Headers> headers_;

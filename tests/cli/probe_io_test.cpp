@@ -84,12 +84,11 @@ TEST_P(ProbeIoTest, EveryProbeGetsItsOwnTransmitTimeAndNoRoundTripIsShorterThanT
   HoldingEcho echo(hold);
   sockaddr_in local{};
   const int fd = BoundSocket(local);
-  ProbeIo io(fd, udp::NetAddress::Ipv4(htonl(INADDR_LOOPBACK), echo.Port()), false);
+  ProbeIo io(fd, udp::NetAddress::Ipv4(htonl(INADDR_LOOPBACK), echo.Port()), false, GetParam());
   linktest::ProbeEngine engine(
       {.sendBatch = [&](std::span<const linktest::OutgoingProbe> p) { return io.Send(p); },
        .mostPerBatch = io.MostPerBatch()});
   io.Attach(engine);
-  if (GetParam()) io.SegmentBatches();
   // 100 probes in batches of 20, read a tick later: the batches leave at once, the echo answers
   // them one by one.
   ASSERT_TRUE(engine.Start({.probesPerSecond = 20'000, .size = 64, .count = 100}));
