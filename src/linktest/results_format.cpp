@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -11,6 +12,17 @@ std::string FixedText(double value, int decimals) {
   if (std::isnan(value)) return "n/a";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   char buffer[400];  // the longest double in fixed form has 309 digits before the point
+  // A whole number (every figure before a test has run) is written as the general conversion
+  // would write it, without it: that conversion lies in a part of the C++ library that start-up
+  // would otherwise map for the empty figures alone.
+  if (std::trunc(value) == value && std::fabs(value) < 1e15 && decimals >= 0) {
+    std::string text = std::signbit(value) ? "-" : "";
+    const auto whole =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(std::fabs(value)));
+    text.append(buffer, whole.ptr);
+    if (decimals > 0) text.append(1, '.').append(static_cast<std::size_t>(decimals), '0');
+    return text;
+  }
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) return "inf";  // more places asked for than the buffer holds

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <limits>
 #include <string>
 
@@ -199,6 +200,21 @@ TEST(ResultsFormat, ARunThatEndedWithoutAnEchoSaysSoAndUnknownLabelsAreNull) {
   EXPECT_NE(json.find("\"cumulative\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]}"), std::string::npos);
   r.state = RunState::kDraining;
   EXPECT_NE(ResultsText(r).find("no echo yet"), std::string::npos) << "more may still come";
+}
+
+// Whole numbers take a way of their own; every number reads as the general conversion writes it.
+TEST(ResultsFormat, FixedTextIsTheGeneralConversionForWholeNumbersAndOthers) {
+  const double values[] = {0.0,     -0.0, 1.0,  -1.0, 7.0,   1000.0, 123456789.0, 1e14,    -1e14,
+                           9.99e14, 1e15, 1e20, 0.5,  -0.25, 2.675,  1e-7,        1.0 / 3, 99.995};
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 6; ++decimals) {
+      char buffer[400];
+      const auto general =
+          std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+      EXPECT_EQ(FixedText(value, decimals), std::string(buffer, general.ptr))
+          << value << " with " << decimals << " decimals";
+    }
+  }
 }
 
 }  // namespace

@@ -120,6 +120,36 @@ TEST_F(QtViewTest, AFormBuiltThroughTheModelShowsAsWidgetsWithItsGeometryAndText
   EXPECT_FALSE(Widget<QPushButton>(send)->isVisible());
 }
 
+// A form that waits for a command (the editor, the picker, the log...) costs no window until it
+// first shows; what it took on meanwhile shows with it.
+TEST_F(QtViewTest, AFormGetsItsWindowWhenItFirstShows) {
+  const auto windows = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMainWindow*>(widget) != nullptr) ++count;
+    }
+    return count;
+  };
+  const int before = windows();
+  forms::Form& form = ShownForm("Waiting");
+  forms::MenuItem& file = form.AddMenu("menuFile", "&File");
+  form.AddMenuItem(file, "menuQuit", "&Quit").SetShortcut('Q');
+  form.SetCaption("Shown");
+  EXPECT_EQ(windows(), before) << "no window before the form first shows";
+  ShowAndWait(form);
+  EXPECT_EQ(windows(), before + 1);
+  auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
+  EXPECT_EQ(window->windowTitle(), "Shown");
+  EXPECT_EQ(window->centralWidget()->size(),
+            QSize(metrics.ToPixelsX(5865), metrics.ToPixelsY(5310)));
+  const QList<QAction*> bar = window->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 1);
+  ASSERT_NE(bar[0]->menu(), nullptr);
+  ASSERT_EQ(bar[0]->menu()->actions().size(), 1);
+  EXPECT_EQ(bar[0]->menu()->actions()[0]->text(), "&Quit");
+  EXPECT_EQ(bar[0]->menu()->actions()[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
 // A window smaller than its form's content minimum scrolls over the whole of it; one at least as
 // large shows its client as ever, with no bar.
 TEST_F(QtViewTest, AWindowSmallerThanItsContentScrollsToTheRestAndOneAsLargeDoesNot) {
@@ -606,11 +636,10 @@ TEST_F(QtViewTest, APictureOfAPlotIsTheViewsDrawingSavedAsPng) {
                    forms::Color::Rgb(0, 0, 192),
                    {{0, 1}, {1, 3}}}});
   ShowAndWait(form);
-  QTemporaryDir folder;
-  const std::string path = folder.filePath("rates.png").toStdString();
-  ASSERT_TRUE(view.System().SavePicture(plot, path));
+  const std::optional<std::string> png = view.System().Picture(plot);
+  ASSERT_TRUE(png.has_value());
   QImage image;
-  ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+  ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(*png), "PNG"));
   EXPECT_EQ(image.size(), Widget<QWidget>(plot)->grab().size());
   // Not one colour: the chart was drawn into it.
   const QRgb corner = image.pixel(0, 0);
@@ -619,7 +648,6 @@ TEST_F(QtViewTest, APictureOfAPlotIsTheViewsDrawingSavedAsPng) {
     for (int x = 0; x < image.width() && !drawn; x += 4) drawn = image.pixel(x, y) != corner;
   }
   EXPECT_TRUE(drawn);
-  EXPECT_FALSE(view.System().SavePicture(plot, folder.filePath("missing/rates.png").toStdString()));
 }
 
 TEST_F(QtViewTest, APlotWhosePartIsMissingSaysSoInItsPlaceAndTheWindowWorks) {
