@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "support/loopback_peer.h"
 #include "support/private_network.h"
 #include "support/temp_folder.h"
+#include "support/udp_counters.h"
 
 namespace app {
 namespace {
@@ -355,24 +355,6 @@ TEST(TrafficSettingsTest, AnUnreadableExDatIsNotWrittenOver) {
   EXPECT_EQ(TempFolder::ReadBytes(path), "CAPTUREALL\r\nFUTURE\tkey\r\n");
 }
 
-// The UDP line's RcvbufErrors in /proc/net/snmp of this thread's network.
-std::uint64_t ReceiveBufferErrors() {
-  std::ifstream snmp("/proc/thread-self/net/snmp");
-  std::string names;
-  std::string values;
-  while (std::getline(snmp, names) && std::getline(snmp, values)) {
-    if (names.rfind("Udp: ", 0) != 0) continue;
-    std::istringstream n(names);
-    std::istringstream v(values);
-    std::string name;
-    std::string value;
-    while (n >> name && v >> value) {
-      if (name == "RcvbufErrors") return std::stoull(value);
-    }
-  }
-  return 0;
-}
-
 // Capture all off, a 100 ms tick, a burst of 20,000 datagrams nobody reads in time: the count of
 // datagrams the system dropped that the log shows is the rise of the kernel's own count, in a
 // network where no other socket counts.
@@ -380,11 +362,12 @@ TEST(TrafficSystemDropsTest, TheLogShowsWhatTheSystemDroppedOnTheOneReadPerTickP
   const bool ran = testing_support::RunInPrivateNetwork([] {
     ServerTraffic server(Reading::kOnePerTick);
     ASSERT_TRUE(server.started);
-    const std::uint64_t before = ReceiveBufferErrors();
+    const std::optional<std::uint64_t> before = testing_support::UdpCounter("RcvbufErrors");
+    ASSERT_TRUE(before.has_value());
     LoopbackPeer peer;
     const std::string bytes(64, 'd');
     for (int n = 0; n < 20'000; ++n) ASSERT_TRUE(server.Send(peer, bytes));
-    const std::uint64_t rise = ReceiveBufferErrors() - before;
+    const std::uint64_t rise = testing_support::UdpCounter("RcvbufErrors").value_or(0) - *before;
     server.Tick();
     EXPECT_GT(rise, 0u);
     EXPECT_EQ(server.Rows().Counts().droppedBySystem, rise);

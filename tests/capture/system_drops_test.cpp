@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "capture/endpoint_details.h"
 #include "capture/endpoint_socket.h"
 #include "support/private_network.h"
+#include "support/udp_counters.h"
 
 namespace capture {
 namespace {
@@ -18,22 +17,9 @@ namespace {
 using testing_sockets::EndpointSocket;
 using testing_support::LoopbackPeer;
 
-// The UDP line's RcvbufErrors in /proc/net/snmp of this thread's network.
+// The kernel's count of datagrams lost to a full receive buffer, in this thread's network.
 std::optional<std::uint64_t> ReceiveBufferErrors() {
-  std::ifstream snmp("/proc/thread-self/net/snmp");
-  std::string names;
-  std::string values;
-  while (std::getline(snmp, names) && std::getline(snmp, values)) {
-    if (names.rfind("Udp: ", 0) != 0) continue;
-    std::istringstream n(names);
-    std::istringstream v(values);
-    std::string name;
-    std::string value;
-    while (n >> name && v >> value) {
-      if (name == "RcvbufErrors") return std::stoull(value);
-    }
-  }
-  return std::nullopt;
+  return testing_support::UdpCounter("RcvbufErrors");
 }
 
 TEST(SystemDropsTest, WhatTheSocketSaysItDroppedIsWhatTheSystemCounted) {
