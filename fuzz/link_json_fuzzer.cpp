@@ -1,8 +1,8 @@
-// The link test's JSON save: results of any figures the engine may make (counts of any value,
-// finite rates and round trips, ASCII labels with control bytes, a plot series) as ResultsJson
-// writes them and the Save button saves them through the one atomic replace. What is saved is the
-// text, byte for byte, and the text is one JSON value by the standard grammar: no NaN or infinity,
-// every string escaped and UTF-8.
+// The link test's JSON save: results of any figures (counts of any value, rates and round trips
+// of any double, NaN and infinities included, ASCII labels with control bytes, a plot series) as
+// ResultsJson writes them and the Save button saves them through the one atomic replace. What is
+// saved is the text, byte for byte, and the text is one JSON value by the standard grammar: no NaN
+// or infinity, every string escaped and UTF-8.
 
 #include <algorithm>
 #include <cctype>
@@ -27,14 +27,13 @@ class Input {
     for (int i = 0; i < bytes; ++i) value = (value << 8) | (at_ < size_ ? data_[at_++] : 0);
     return value;
   }
-  // A figure as the engine makes them: finite, not negative, below 10^15 (a percentage, a mean
-  // round trip in nanoseconds).
+  // A figure (a percentage, a mean round trip in nanoseconds): any double at all, NaN,
+  // infinities and the largest included, though the engine makes only finite ones.
   double Double() {
     const std::uint64_t bits = Take(8);
     double value = 0;
     std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value)) return 0;
-    return std::fmod(std::fabs(value), 1e15);
+    return value;
   }
   // A label as the engine makes them (an address, a time): ASCII, control bytes included.
   std::string Text() {

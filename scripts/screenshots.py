@@ -4,12 +4,13 @@
 writes each window as it shows on screen, frame included, to a PNG file in docs/.
 
 The program runs as a server on 127.0.0.1 and a fixed port in a folder of its own and is sent one
-datagram, so that the main window shows something received. The sender then echoes, dropping one
-datagram in 50, while the link test window runs a five-second test toward it, so that its
-figures and plot show a run. Nothing else in the pictures depends on the machine or the moment,
-so two runs on one machine write the same files but for the pictures in SHOWS_THE_MOMENT. A
-window whose menu entry this build does not have yet is left out, with a note. Every wait is
-bounded; the program is ended at the end.
+datagram, so that the main window shows something received; the packets window shows three
+packets kept in its PK.dat. The sender then echoes, dropping one datagram in 50, while the link
+test window runs a five-second test toward it, so that its figures and plot show a run, and the
+log's Peers and Rates views show that run's traffic. Nothing else in the pictures depends on the
+machine or the moment, so two runs on one machine write the same files but for the pictures in
+SHOWS_THE_MOMENT. A window whose menu entry this build does not have yet is left out, with a
+note. Every wait is bounded; the program is ended at the end.
 
 Usage: scripts/screenshots.py [--out FOLDER] [--port PORT] [program file]
   --out   where the PNG files go (docs/ unless given)
@@ -40,16 +41,26 @@ PORT = 5005
 out_folder = DOCS
 # The pictures that show a moment (times of datagrams, figures measured in a run): alike in size
 # from run to run, not in every pixel.
-SHOWS_THE_MOMENT = {"log-window.png", "link-test.png"}
+SHOWS_THE_MOMENT = {"log-window.png", "link-test.png", "peers-window.png", "rates-window.png"}
 
 # The windows besides the main one: file name, title, the keys on the main window that open it,
 # the keys on the window that close it again.
 WINDOWS = [
     ("setup-editor.png", "Editing System Setup", ["alt+s"], ["Escape"]),
     ("set-picker.png", "EditPick", ["alt+t"], ["Escape"]),
+    ("packets-window.png", "Pellow Packets", ["alt+p"], ["Escape"]),
     ("log-window.png", "Pellow Log", ["alt+l"], ["Escape"]),
 ]
 LINK_TEST = "Pellow Link Test"
+# The packets window's table: three packets kept in PK.dat, one of each kind of Data.
+PACKETS = crlf_lines([b"NAME\tHello", b"TO\t127.0.0.1:5006", b"DATA\tHello from Pellow\\r\\n",
+                      b"NAME\tNumbered", b"DATA\tprobe {seq} at {time}", b"MACROS",
+                      b"REPEAT\t 100 ", b"COUNT\t 10 ",
+                      b"NAME\tWake-up", b"TO\t[::1]:9", b"DATA\tff ff ff ff ff ff", b"HEX"])
+# The log's views, opened from the log after the link test's run: file name, title, the keys
+# on the log that open it.
+LOG_VIEWS = [("peers-window.png", "Pellow Peers", ["ctrl+p"]),
+             ("rates-window.png", "Pellow Rates", ["ctrl+r"])]
 
 
 def run(*args):
@@ -146,10 +157,10 @@ def shoot_link_test(main_window, process, peer):
         return
     with DroppingEcho(peer):
         focus(window)
-        for i, value in enumerate(["200", "100", "1000", "500"]):
-            if i > 0:
-                keys("Tab")
-            keys("ctrl+a")
+        # Each box by its access key: the keyboard starts on Start.
+        for key, value in [("alt+p", "200"), ("alt+z", "100"), ("alt+n", "1000"),
+                           ("alt+i", "500")]:
+            keys(key, "ctrl+a")
             type_text(value)
         keys("alt+s")
         time.sleep(7)  # five seconds of probes, one timeout, the figures shown
@@ -157,6 +168,30 @@ def shoot_link_test(main_window, process, peer):
     focus(window)
     keys("Escape")
     wait_until_gone(LINK_TEST, process)
+
+
+def shoot_log_views(main_window, process):
+    """The Peers and Rates views of the log, on the traffic of the link test's run."""
+    focus(main_window)
+    keys("alt+l")
+    log = wait_for_window("Pellow Log", process, seconds=3)
+    if log is None:
+        print("left out the log's views: no 'Pellow Log' window opens from alt+l")
+        return
+    for name, title, opening in LOG_VIEWS:
+        focus(log)
+        keys(*opening)
+        window = wait_for_window(title, process, seconds=3)
+        if window is None:
+            print(f"left out {name}: no {title!r} window opens from {'+'.join(opening)}")
+            continue
+        shoot(window, name)
+        focus(window)
+        keys("Escape")
+        wait_until_gone(title, process)
+    focus(log)
+    keys("Escape")
+    wait_until_gone("Pellow Log", process)
 
 
 def main():
@@ -177,7 +212,7 @@ def main():
                            b"TXINTERVAL\t 100 "])
     sets = crlf_lines([b"LABEL\tBench rig", b"DATA\t 12 ", b"LABEL\tRemote site", b"DATA\t 7 "])
     with XServer(wm=wm), Copies(program, "pellow-shots-") as copies, udp_socket() as peer:
-        process = copies.start(files={"SD.dat": settings, "DS.dat": sets})
+        process = copies.start(files={"SD.dat": settings, "DS.dat": sets, "PK.dat": PACKETS})
         main_window = wait_for_window("Pellow Server", process)
         if main_window is None:
             print("the program did not show its main window")
@@ -197,6 +232,7 @@ def main():
             keys(*closing)
             wait_until_gone(title, process)
         shoot_link_test(main_window, process, peer)
+        shoot_log_views(main_window, process)
         exit_confirm(main_window)
     return 0
 

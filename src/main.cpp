@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
 
   qtview::QtView view;
   winsock::Winsock sockets;
-  const auto desk = desktop::OpenSystemDesktop();
+  // Over Qt's own connection to the display: one connection fewer to set up and keep.
+  const auto desk = desktop::OpenSystemDesktop(qtview::QtX11Display());
   const auto process = desktop::SystemProcessControl();
   session::SystemClock clock;
   const session::SettingsFolder settings = session::ChooseSettingsFolder(

@@ -81,9 +81,9 @@ std::string ProbeTarget::JsonText(linktest::Nanos now) {
   } else {
     json += ",\"last_minute_ms\":{\"count\":" + std::to_string(window_.Count(now)) +
             ",\"median\":" +
-            linktest::FixedText(static_cast<double>(window_.Percentile(50, now)) / 1e6, 6) +
+            linktest::JsonNumber(static_cast<double>(window_.Percentile(50, now)) / 1e6, 6) +
             ",\"p99\":" +
-            linktest::FixedText(static_cast<double>(window_.Percentile(99, now)) / 1e6, 6) + "}";
+            linktest::JsonNumber(static_cast<double>(window_.Percentile(99, now)) / 1e6, 6) + "}";
   }
   return json + "}";
 }

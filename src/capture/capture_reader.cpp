@@ -117,6 +117,9 @@ struct CaptureReader::Shared {
   std::vector<std::unique_ptr<CaptureBatch>> spare;
   std::size_t waiting = 0;       // datagrams in full
   std::size_t waitingBytes = 0;  // held by the batches in full
+  // Held by the batches a Drain has taken but not yet let go: they count against the bound too,
+  // or a consumer slow to drain would hold a bound's worth in hand and another waiting.
+  std::size_t drainingBytes = 0;
   std::size_t backlogLimit = kDefaultRowsKept;
   std::size_t mostWaitingBytes = kMostWaitingBytes;
   std::uint64_t letGoWhole = 0;
@@ -157,7 +160,9 @@ struct CaptureReader::Shared {
   void Publish(std::unique_ptr<CaptureBatch> batch);
   void LetGoOldest();
   void LetGo(CaptureBatch& batch, NewestOf& newest);
-  void Recycle(std::deque<std::unique_ptr<CaptureBatch>>& batches);
+  // A batch a Drain has taken into the log: its memory no longer counts.
+  void Drained(std::unique_ptr<CaptureBatch> batch);
+  std::size_t HeldWaiting() const { return waitingBytes + drainingBytes; }
 };
 
 std::unique_ptr<CaptureBatch> CaptureReader::Shared::TakeSpare() {
@@ -211,7 +216,7 @@ void CaptureReader::Shared::Publish(std::unique_ptr<CaptureBatch> batch) {
     mergedGrowth = needed > room ? std::max(needed, 2 * room) - room : 0;
   }
   if (full.empty()) overBound = false;
-  if (!overBound && mergeable && waitingBytes + mergedGrowth <= mostWaitingBytes) {
+  if (!overBound && mergeable && HeldWaiting() + mergedGrowth <= mostWaitingBytes) {
     waiting += batch->datagrams.size();
     waitingBytes -= HeldBytes(*last);
     MergeInto(*last, *batch);
@@ -219,7 +224,7 @@ void CaptureReader::Shared::Publish(std::unique_ptr<CaptureBatch> batch) {
     batch->Clear();
     if (spare.size() < kSpareBatches) spare.push_back(std::move(batch));
   } else if (last == nullptr ||
-             (!overBound && waitingBytes + HeldBytes(*batch) <= mostWaitingBytes)) {
+             (!overBound && HeldWaiting() + HeldBytes(*batch) <= mostWaitingBytes)) {
     waiting += batch->datagrams.size();
     waitingBytes += HeldBytes(*batch);
     full.push_back(std::move(batch));
@@ -324,12 +329,11 @@ void CaptureReader::Shared::Run() {
   changed.notify_all();
 }
 
-void CaptureReader::Shared::Recycle(std::deque<std::unique_ptr<CaptureBatch>>& batches) {
+void CaptureReader::Shared::Drained(std::unique_ptr<CaptureBatch> batch) {
   const std::lock_guard lock(handOver);
-  while (!batches.empty() && spare.size() < kSpareBatches) {
-    spare.push_back(std::move(batches.front()));
-    batches.pop_front();
-  }
+  drainingBytes -= HeldBytes(*batch);
+  if (spare.size() < kSpareBatches) spare.push_back(std::move(batch));
+  // Otherwise it is freed on return, once the lock is let go.
 }
 
 CaptureReader::CaptureReader(std::unique_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -413,7 +417,7 @@ int CaptureReader::ReceiveBufferBytes() const { return shared_->receiver->Receiv
 
 std::size_t CaptureReader::WaitingBytes() const {
   const std::lock_guard lock(shared_->handOver);
-  return shared_->waitingBytes;
+  return shared_->HeldWaiting();
 }
 
 int CaptureReader::ReadyDescriptor() const { return shared_->ready->Descriptor(); }
@@ -428,6 +432,7 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
     const std::lock_guard lock(s.handOver);
     batches.swap(s.full);
     s.waiting = 0;
+    s.drainingBytes += s.waitingBytes;
     s.waitingBytes = 0;
     s.overBound = false;
     report.received = s.letGoWhole;
@@ -448,14 +453,16 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
   log.SkipUnkept(report.unlogged);
   log.CountDroppedByLog(report.droppedByLog);
   report.firstSequence = log.EndSequence();
-  const CaptureBatch* newestBatch = nullptr;
-  const CapturedDatagram* newest = nullptr;
+  // The newest datagram received whole, copied out before its batch is let go.
+  NewestOf drained;
   // A flood mostly comes from one peer to one address: each is converted once while it lasts.
   RawAddress lastPeer;
   RawAddress lastLocal;
   NewDatagram row;
   bool converted = false;
-  for (const auto& batch : batches) {
+  while (!batches.empty()) {
+    std::unique_ptr<CaptureBatch> batch = std::move(batches.front());
+    batches.pop_front();
     report.received += batch->whole;
     report.tooLong += batch->tooLong;
     for (const CapturedDatagram& d : batch->datagrams) {
@@ -470,27 +477,27 @@ TickReport CaptureReader::Drain(DatagramLog& log) {
       converted = true;
       row.bytes = std::string_view(batch->bytes).substr(d.offset, d.kept);
       log.Append(row);
-      if (d.status == RowStatus::kOk && d.direction == Direction::kIn) {
-        newestBatch = batch.get();
-        newest = &d;
-      }
     }
+    NewestOf newest;
+    newest.Take(*batch);
+    if (newest.has) drained = std::move(newest);
+    // Let go at once, so the reader may hold the next batch's worth while the rest is drained.
+    shared_->Drained(std::move(batch));
   }
   report.endSequence = log.EndSequence();
   if (dropped.has) {
     report.hasNewest = true;
     report.newestBytes = std::move(dropped.bytes);
     report.newestSender = FromRaw(dropped.sender);
-  } else if (newest != nullptr) {
+  } else if (drained.has) {
     report.hasNewest = true;
-    report.newestBytes.assign(newestBatch->bytes, newest->offset, newest->kept);
-    report.newestSender = FromRaw(newest->peer);
+    report.newestBytes = std::move(drained.bytes);
+    report.newestSender = FromRaw(drained.sender);
   } else if (agedOut.has) {
     report.hasNewest = true;
     report.newestBytes = std::move(agedOut.bytes);
     report.newestSender = FromRaw(agedOut.sender);
   }
-  shared_->Recycle(batches);
   return report;
 }
 

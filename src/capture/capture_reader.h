@@ -5,7 +5,8 @@
 // short lock per batch, and if the GUI falls so far behind that more datagrams wait than the
 // log keeps, the oldest waiting batches are counted and let go instead of held (they would have
 // aged out of the log anyway). Whatever the consumer does, at most kMostWaitingBytes wait: beyond
-// that what is read is counted as dropped by the log, not held.
+// that what is read is counted as dropped by the log, not held. A batch a Drain is moving into
+// the log still counts until it is in, so a slow Drain does not let a second bound's worth wait.
 //
 // What counts as received is what the endpoint's one read per tick counts: a datagram of up to
 // kLargestReceived (2048) bytes, whole; a longer one is dropped (logged with its real length,
@@ -107,7 +108,7 @@ class CaptureReader {
   // The receive buffer the system granted, in its own (doubled) figure.
   int ReceiveBufferBytes() const;
 
-  // The memory waiting for Drain now (records, bytes and their room).
+  // The memory waiting for Drain now, or in a Drain's hands (records, bytes and their room).
   std::size_t WaitingBytes() const;
 
   // A descriptor that polls readable from the moment datagrams wait for Drain until the Drain

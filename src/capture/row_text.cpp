@@ -6,6 +6,7 @@ namespace capture {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kCapitalHexDigits[] = "0123456789ABCDEF";
 constexpr std::size_t kDumpWidth = 16;
 
 bool ShownAsEscape(unsigned char byte) {
@@ -13,9 +14,9 @@ bool ShownAsEscape(unsigned char byte) {
          byte == 0x90 || byte == 0x9D;
 }
 
-void AppendHexByte(std::string& text, unsigned char byte) {
-  text += kHexDigits[byte >> 4];
-  text += kHexDigits[byte & 0x0F];
+void AppendHexByte(std::string& text, unsigned char byte, const char* digits = kHexDigits) {
+  text += digits[byte >> 4];
+  text += digits[byte & 0x0F];
 }
 
 std::string TwoDigits(int value) {
@@ -28,6 +29,8 @@ std::string EscapedLine(std::string_view bytes) { return EscapedLine(bytes, Unse
 
 std::string EscapedLine(std::string_view bytes, Unseen unseen) {
   const bool escapeUnseen = unseen == Unseen::kEscaped;
+  // One form of escape in a line: the screen's capitals for every byte it escapes.
+  const char* digits = escapeUnseen ? kCapitalHexDigits : kHexDigits;
   std::string line;
   line.reserve(bytes.size());
   for (const char c : bytes) {
@@ -48,7 +51,7 @@ std::string EscapedLine(std::string_view bytes, Unseen unseen) {
       default:
         if (ShownAsEscape(byte) || (escapeUnseen && (byte == 0xA0 || byte == 0xAD))) {
           line += "\\x";
-          AppendHexByte(line, byte);
+          AppendHexByte(line, byte, digits);
         } else {
           line += c;
         }

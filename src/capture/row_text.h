@@ -18,8 +18,10 @@ namespace capture {
 std::string EscapedLine(std::string_view bytes);
 
 // For a line on screen: EscapedLine, and with kEscaped the two bytes a font shows as nothing,
-// the no-break space (0xA0) and the soft hyphen (0xAD), as \xa0 and \xad too, so that every
-// byte of the datagram can be seen. Files, the clipboard and pellow-cli keep EscapedLine.
+// the no-break space (0xA0) and the soft hyphen (0xAD), escaped too, so that every byte of the
+// datagram can be seen; there every escape is written with capital hex digits (\xAD, \x1F), so
+// that an escape reads apart from the letters around it. Files, the clipboard and pellow-cli
+// keep EscapedLine.
 enum class Unseen : std::uint8_t { kAsThey, kEscaped };
 std::string EscapedLine(std::string_view bytes, Unseen unseen);
 

@@ -18,8 +18,8 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
   return "cannot write the capture file '" + path + "': " + reason;
 }
 
-std::string PlantedLink(const std::string& path) {
-  return "Could Not Save " + path + ": " + files::kPlantedLinkReason + ".";
+std::string PlantedLink(const std::string& path, const char* reason = files::kPlantedLinkReason) {
+  return "Could Not Save " + path + ": " + reason + ".";
 }
 
 }  // namespace
@@ -45,10 +45,30 @@ Checked<std::unique_ptr<CaptureFile>> CaptureFile::Open(const std::string& path)
       ((existing.st_mode & 0222) == 0 || access(target->c_str(), W_OK) != 0)) {
     return Result::Fail(CannotWrite(path, std::strerror(EACCES)), EACCES);
   }
-  const int fd = open(target->c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), 0666);
+  // Not cut short on opening: what was opened is looked at first, on the descriptor itself, so
+  // nothing can be swapped in between the look and the write.
+  const int fd =
+      open(target->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), 0666);
   if (fd < 0 && errno == ELOOP) return Result::Fail(PlantedLink(path), ELOOP);
   if (fd < 0) return Result::Fail(CannotWrite(path, std::strerror(errno)), errno);
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) {
+    const int error = errno;
+    close(fd);
+    return Result::Fail(CannotWrite(path, std::strerror(error)), error);
+  }
+  // A file with another name in a folder others may write may be someone else's file, linked
+  // there so that the capture overwrites it: refused untouched, as a planted symbolic link is.
+  if (shared && S_ISREG(opened.st_mode) && opened.st_nlink > 1) {
+    close(fd);
+    return Result::Fail(PlantedLink(path, files::kPlantedHardLinkReason), EMLINK);
+  }
+  // Only a regular file is cut short (a device such as /dev/null takes its writes as it is).
+  if (S_ISREG(opened.st_mode) && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    return Result::Fail(CannotWrite(path, std::strerror(error)), error);
+  }
   std::unique_ptr<CaptureFile> file(new CaptureFile(path, fd));
   const cookie_io_functions_t functions{nullptr, &CaptureFile::Collect, nullptr, nullptr};
   file->stream_ = fopencookie(file.get(), "wb", functions);

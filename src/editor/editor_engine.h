@@ -138,6 +138,8 @@ class EditorEngine {
   // The parts of ArrangeFields: the scroll bar (returning the right edge of stretching fields),
   // one row's controls, the buttons.
   int16_t ArrangeScrollBar(double innerWidth, double innerHeight);
+  // The form's content minimum, from the page just measured.
+  void DeclareContentMinimum();
   void PlaceField(const FieldEntry& f, int16_t rightEdge);
   void PlaceButtons(double innerHeight, int16_t rightEdge);
   void HideFieldControls();

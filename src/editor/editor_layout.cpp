@@ -172,6 +172,39 @@ void EditorEngine::MeasureFields() {
   }
   buttonRowTop_ = page.bottom;
   pageHeight_ = Round16(page.bottom + ActCMD()[0].Height() + kPageMargin);
+  DeclareContentMinimum();
+}
+
+// The smallest client area the page keeps whole, where a window made smaller scrolls instead
+// of cutting fields off: each field's fixed part (a label, a fixed-width box, a check box's
+// caption) and a stretching box at its least, the buttons as they stand, the scroll bar beside
+// them. The page scrolls in its own bar, so a row of buttons high is enough. The fields are
+// arranged in the window's own client area as ever: the view only scrolls over the rest.
+void EditorEngine::DeclareContentMinimum() {
+  double widest = 0;
+  const auto reach = [&widest](double right) { widest = std::max(widest, right); };
+  for (int i = 0; i < fieldCount_; ++i) {
+    const FieldEntry& f = fieldTable_[static_cast<size_t>(i)];
+    if (f.Kind != KindCheck) reach(f.LabelLeft + f.LabelWidth);
+    if (f.Kind == KindCaption) continue;
+    if (f.Kind == KindCheck) {
+      reach(f.BoxLeft + (f.BoxWidth > 0 ? f.BoxWidth : f.FieldWidth));
+    } else {
+      reach(f.BoxLeft + (f.BoxWidth > 0 ? f.BoxWidth : kLeastStretchWidth));
+    }
+  }
+  forms::ControlArray<forms::CommandButton>& buttons = ActCMD();
+  double buttonsEnd = 0;
+  for (int k = 0; k <= 1; ++k) {
+    if (buttons[k].Visible()) {
+      buttonsEnd = std::max<double>(buttonsEnd, buttons[k].Left() + buttons[k].Width());
+    }
+  }
+  // The third keeps to the right edge, never over the second.
+  if (buttons[2].Visible()) buttonsEnd += kButtonGap + buttons[2].Width() + kButtonGap;
+  reach(buttonsEnd);
+  KDZ_Edit().SetContentMinimum(static_cast<forms::Twips>(widest + kPageMargin + VS().Width()),
+                               static_cast<forms::Twips>(buttons[0].Height() + 2 * kPageMargin));
 }
 
 void EditorEngine::ArrangeFields() {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint64_t kDigestBits = (std::uint64_t{1} << 60) - 1;
 constexpr int kBounceShift = 60;
+constexpr std::size_t kRecordHead = 4;  // the echo's slot and the length, 16 bits each
 constexpr int kMostBounces = 15;
 
 std::uint64_t Mix(std::uint64_t x) {
@@ -20,6 +21,8 @@ std::uint64_t Mix(std::uint64_t x) {
   x ^= x >> 31;
   return x;
 }
+
+std::size_t RecordSize(std::size_t length) { return (kRecordHead + length + 3) & ~std::size_t{3}; }
 
 std::size_t BucketsFor(std::size_t entries) {
   return std::bit_ceil(std::max<std::size_t>(entries, 1));
@@ -84,16 +87,19 @@ EchoLoopGuard::EchoLoopGuard(EchoGuardLimits limits)
     : limits_(limits), key_(std::random_device{}() | std::uint64_t{std::random_device{}()} << 32) {
   limits_.peers = std::max<std::size_t>(limits_.peers, 1);
   limits_.maxBounces = std::clamp(limits_.maxBounces, 0, kMostBounces);
+  limits_.digestBits = std::clamp(limits_.digestBits, 1, kBounceShift);
   peers_.reserve(limits_.peers);
   peerBuckets_.assign(BucketsFor(limits_.peers), kNone);
   echoes_.resize(kRememberedEchoes);
   echoBuckets_.assign(BucketsFor(kRememberedEchoes), kNone);
+  confirm_.resize(kConfirmBytes);
+  ClearRecords();
 }
 
 std::size_t EchoLoopGuard::MemoryBytes() const {
   return peers_.capacity() * sizeof(Peer) + peerBuckets_.capacity() * sizeof(std::uint32_t) +
          echoes_.capacity() * sizeof(Echo) + echoBuckets_.capacity() * sizeof(std::uint32_t) +
-         ownAddresses_.capacity() * sizeof(EchoPeer);
+         confirm_.capacity() + ownAddresses_.capacity() * sizeof(EchoPeer);
 }
 
 void EchoLoopGuard::SetOwnEndpoint(std::uint16_t port, std::vector<EchoPeer> ownAddresses) {
@@ -126,7 +132,7 @@ std::uint64_t EchoLoopGuard::Digest(std::span<const char> bytes) const {
     std::memcpy(&word, bytes.data() + i, bytes.size() - i);
     h = Mix(h ^ word ^ (std::uint64_t{0xff} << 56)) + key_;
   }
-  const std::uint64_t digest = Mix(h) & kDigestBits;
+  const std::uint64_t digest = Mix(h) & (kDigestBits >> (kBounceShift - limits_.digestBits));
   return digest == 0 ? 1 : digest;  // 0 marks a free slot
 }
 
@@ -206,10 +212,81 @@ std::uint32_t EchoLoopGuard::PeerIndex(const EchoPeer& peer) {
 void EchoLoopGuard::ForgetEcho(std::uint32_t slot) {
   Echo& echo = echoes_[slot];
   if (echo.mark == 0) return;
-  std::uint32_t* link = &EchoBucket(echo.serial, echo.mark & kDigestBits);
-  while (*link != slot) link = &echoes_[*link].nextInBucket;
-  *link = echo.nextInBucket;
-  echo = Echo{};
+  std::uint32_t& bucket = EchoBucket(echo.serial, echo.mark & kDigestBits);
+  if (bucket == slot) {
+    bucket = echo.nextInBucket == kNoLink ? kNone : echo.nextInBucket;
+  } else {
+    std::uint32_t i = bucket;
+    while (echoes_[i].nextInBucket != slot) i = echoes_[i].nextInBucket;
+    echoes_[i].nextInBucket = echo.nextInBucket;
+  }
+  echo = Echo{};  // its kept bytes, if any, are a record nobody names any more
+}
+
+void EchoLoopGuard::ClearRecords() {
+  head_ = tail_ = 0;
+  end_ = confirm_.size();
+  wrapped_ = false;
+  records_ = 0;
+}
+
+bool EchoLoopGuard::DropOldestRecord(Nanos now) {
+  std::uint16_t owner = 0;
+  std::uint16_t length = 0;
+  std::memcpy(&owner, confirm_.data() + tail_, sizeof owner);
+  std::memcpy(&length, confirm_.data() + tail_ + sizeof owner, sizeof length);
+  Echo& echo = echoes_[owner];
+  if (echo.kept != kNoLink && (echo.kept & ~kRefusedMark) == tail_ / 4) {
+    const bool waiting = (echo.kept & kRefusedMark) == 0 && now - echo.at <= limits_.window;
+    if (waiting) return false;
+    echo.kept = kNoLink;
+  }
+  tail_ += RecordSize(length);
+  if (--records_ == 0) {
+    ClearRecords();
+  } else if (wrapped_ && tail_ == end_) {
+    tail_ = 0;
+    end_ = confirm_.size();
+    wrapped_ = false;
+  }
+  return true;
+}
+
+void EchoLoopGuard::KeepBytes(std::uint32_t slot, std::span<const char> bytes, Nanos now) {
+  Echo& echo = echoes_[slot];
+  LetGoBytes(echo);
+  const std::size_t size = RecordSize(bytes.size());
+  if (bytes.size() > 0xffff || size > confirm_.size()) return;  // no UDP datagram is that long
+  for (;;) {
+    if (records_ == 0) ClearRecords();
+    if (!wrapped_) {
+      if (confirm_.size() - head_ >= size) break;
+      // No room before the end: the records end here and the next goes at the start.
+      end_ = head_;
+      head_ = 0;
+      wrapped_ = true;
+    } else {
+      if (tail_ - head_ >= size) break;
+      if (!DropOldestRecord(now)) return;  // kept another time
+    }
+  }
+  const auto owner = static_cast<std::uint16_t>(slot);
+  const auto length = static_cast<std::uint16_t>(bytes.size());
+  std::memcpy(confirm_.data() + head_, &owner, sizeof owner);
+  std::memcpy(confirm_.data() + head_ + sizeof owner, &length, sizeof length);
+  if (!bytes.empty())
+    std::memcpy(confirm_.data() + head_ + kRecordHead, bytes.data(), bytes.size());
+  echo.kept = static_cast<std::uint16_t>(head_ / 4);
+  head_ += size;
+  ++records_;
+}
+
+bool EchoLoopGuard::SameBytes(const Echo& echo, std::span<const char> bytes) const {
+  const std::size_t at = std::size_t{static_cast<std::uint16_t>(echo.kept & ~kRefusedMark)} * 4;
+  std::uint16_t length = 0;
+  std::memcpy(&length, confirm_.data() + at + 2, sizeof length);
+  return length == bytes.size() && (bytes.empty() || std::memcmp(confirm_.data() + at + kRecordHead,
+                                                                 bytes.data(), bytes.size()) == 0);
 }
 
 bool EchoLoopGuard::AllowEcho(const EchoPeer& from, std::span<const char> bytes, Nanos now) {
@@ -221,21 +298,31 @@ bool EchoLoopGuard::AllowEcho(const EchoPeer& from, std::span<const char> bytes,
   const std::uint32_t serial = peers_[PeerIndex(peer)].serial;
   const std::uint64_t digest = Digest(bytes);
   std::uint32_t& bucket = EchoBucket(serial, digest);
-  for (std::uint32_t i = bucket; i != kNone; i = echoes_[i].nextInBucket) {
+  for (std::uint32_t i = bucket; i != kNone;
+       i = echoes_[i].nextInBucket == kNoLink ? kNone : echoes_[i].nextInBucket) {
     Echo& echo = echoes_[i];
     if (echo.serial != serial || (echo.mark & kDigestBits) != digest) continue;
     int bounces = static_cast<int>(echo.mark >> kBounceShift);
     if (now - echo.at <= limits_.window) {
       if (bounces >= limits_.maxBounces) {
+        if (echo.kept != kNoLink) {
+          // Other bytes of the same digest are no bounce of that echo.
+          if (!SameBytes(echo, bytes)) return true;
+          echo.kept |= kRefusedMark;
+        }
+        // Without its bytes (the ring was full of others waiting) the digest decides.
         ++refused_;
         return false;
       }
       ++bounces;
     } else {
       bounces = 0;
+      LetGoBytes(echo);
     }
     echo.mark = digest | std::uint64_t(bounces) << kBounceShift;
     echo.at = now;
+    // The echo before the one refused: what a refusal will compare with.
+    if (bounces == limits_.maxBounces) KeepBytes(i, bytes, now);
     return true;
   }
   // New bytes for this peer: the slot of the oldest echo remembered takes them.
@@ -243,8 +330,10 @@ bool EchoLoopGuard::AllowEcho(const EchoPeer& from, std::span<const char> bytes,
   nextEcho_ = (nextEcho_ + 1) % echoes_.size();
   ForgetEcho(slot);
   std::uint32_t& home = EchoBucket(serial, digest);
-  echoes_[slot] = Echo{digest, now, serial, home};
+  echoes_[slot] = Echo{digest, now, serial,
+                       static_cast<std::uint16_t>(home == kNone ? kNoLink : home), kNoLink};
   home = slot;
+  if (limits_.maxBounces == 0) KeepBytes(slot, bytes, now);
   return true;
 }
 
@@ -255,6 +344,7 @@ void EchoLoopGuard::Clear() {
   std::fill(echoes_.begin(), echoes_.end(), Echo{});
   std::fill(echoBuckets_.begin(), echoBuckets_.end(), kNone);
   nextEcho_ = 0;
+  ClearRecords();
   refused_ = 0;
 }
 

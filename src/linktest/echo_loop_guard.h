@@ -33,8 +33,18 @@
 //
 // Memory is fixed whatever the peers do (under 1 MB with the default limits): peers are
 // remembered up to limits.peers, the least recently heard from forgotten first; echoes are
-// remembered as a 64-bit keyed digest of their bytes (the key drawn afresh per guard, so no
+// remembered as a 60-bit keyed digest of their bytes (the key drawn afresh per guard, so no
 // sender can make two datagrams of its own look alike), the oldest forgotten first.
+//
+// A digest only finds the echo a datagram may be the bounce of; a refusal is confirmed byte for
+// byte. The bytes of a datagram are kept once it has bounced maxBounces times (the echo before
+// the one refused), in a ring of kConfirmBytes shared by every peer, so a datagram refused is
+// one this copy echoed to that peer within the window, exactly; one that only shares the digest
+// is echoed. Bytes waiting for their comparison are not let go for others' (only once refused,
+// or once their window has passed). Only when the ring is full of them (more than it holds at
+// their last allowed bounce within one window: over a thousand small datagrams, or 35 of 2 KiB)
+// does the digest alone decide for the rest, so that a loop of any number of datagrams of any
+// size still ends on time: a keyed 60-bit digest no sender can aim at.
 // Not thread-safe: one reader calls it.
 
 #include <array>
@@ -65,11 +75,17 @@ struct EchoPeer {
 // Echoes remembered in all, over every peer: more than any loop a peer can feed within a window
 // of a fast path, few enough that the memory stays small.
 inline constexpr std::size_t kRememberedEchoes = 16'384;
+// The bytes kept to confirm refusals: the longest UDP datagram fits, and with the rest the guard
+// stays under 1 MB.
+inline constexpr std::size_t kConfirmBytes = 72 * 1024;
 
 struct EchoGuardLimits {
   Nanos window = kSecond;
   int maxBounces = 3;  // at most 15
   std::size_t peers = 10'000;
+  // Bits of the digest that tell echoes apart (at most 60): fewer only where a test wants
+  // datagrams whose digests agree.
+  int digestBits = 60;
 };
 
 // A window for an echo that reads once per tickInterval (0: capture all): one second, or two
@@ -105,14 +121,20 @@ class EchoLoopGuard {
     std::uint32_t older = kNone;
     std::uint32_t nextInBucket = kNone;
   };
+  static constexpr std::uint16_t kNoLink = 0xffff;
+  // Set in Echo::kept once a refusal has compared with the bytes: they may be let go.
+  static constexpr std::uint16_t kRefusedMark = 0x8000;
+  static_assert(kRememberedEchoes < kNoLink && kConfirmBytes / 4 < kRefusedMark);
   // 24 bytes: the bounces so far share a word with the digest (its top four bits), since a
   // 60-bit digest tells datagrams apart as well as 64 bits would.
   struct Echo {
     std::uint64_t mark = 0;    // digest | bounces << 60; 0 for a free slot
     Nanos at = 0;              // the last echo of these bytes to this peer
     std::uint32_t serial = 0;  // the peer's
-    std::uint32_t nextInBucket = kNone;
+    std::uint16_t nextInBucket = kNoLink;
+    std::uint16_t kept = kNoLink;  // where its bytes are in confirm_, in 4-byte units
   };
+  static_assert(sizeof(Echo) == 24);
 
   bool IsOwn(const EchoPeer& peer) const;
   std::uint32_t PeerIndex(const EchoPeer& peer);
@@ -122,6 +144,14 @@ class EchoLoopGuard {
   std::uint32_t& EchoBucket(std::uint32_t serial, std::uint64_t digest);
   void ForgetEcho(std::uint32_t slot);
   std::uint64_t Digest(std::span<const char> bytes) const;
+  // The confirmation ring: each record a 4-byte head (the echo's slot, the length) and the bytes,
+  // at a 4-byte boundary.
+  void KeepBytes(std::uint32_t slot, std::span<const char> bytes, Nanos now);
+  void LetGoBytes(Echo& echo) { echo.kept = kNoLink; }  // its record stays until overwritten
+  bool SameBytes(const Echo& echo, std::span<const char> bytes) const;
+  // Drops the oldest record unless its bytes still wait for a comparison; false then.
+  bool DropOldestRecord(Nanos now);
+  void ClearRecords();
 
   EchoGuardLimits limits_;
   std::uint64_t key_;
@@ -138,6 +168,13 @@ class EchoLoopGuard {
   std::vector<Echo> echoes_;  // a ring in the order the echoes were first remembered
   std::vector<std::uint32_t> echoBuckets_;
   std::size_t nextEcho_ = 0;
+
+  std::vector<std::uint8_t> confirm_;  // kConfirmBytes
+  std::size_t head_ = 0;               // where the next record goes
+  std::size_t tail_ = 0;               // the oldest record
+  std::size_t end_ = 0;                // where the records end before the ring wraps to 0
+  bool wrapped_ = false;               // records at [tail_, end_) and [0, head_)
+  std::size_t records_ = 0;
 
   std::uint64_t refused_ = 0;
 };

@@ -1,21 +1,43 @@
 #include "linktest/results_format.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 namespace linktest {
 
 std::string FixedText(double value, int decimals) {
-  char buffer[64];
+  if (std::isnan(value)) return "n/a";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[400];  // the longest double in fixed form has 309 digits before the point
+  // A whole number (every figure before a test has run) is written as the general conversion
+  // would write it, without it: that conversion lies in a part of the C++ library that start-up
+  // would otherwise map for the empty figures alone.
+  if (std::trunc(value) == value && std::fabs(value) < 1e15 && decimals >= 0) {
+    std::string text = std::signbit(value) ? "-" : "";
+    const auto whole =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(std::fabs(value)));
+    text.append(buffer, whole.ptr);
+    if (decimals > 0) text.append(1, '.').append(static_cast<std::size_t>(decimals), '0');
+    return text;
+  }
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return "inf";  // more places asked for than the buffer holds
   return std::string(buffer, result.ptr);
+}
+
+std::string JsonNumber(double value, int decimals) {
+  return std::isfinite(value) ? FixedText(value, decimals) : "null";
 }
 
 std::string MillisecondsText(double ns) { return FixedText(ns / 1e6, 3); }
 
 std::string BitRateText(double bytesPerSecond) {
   const double bits = bytesPerSecond * 8;
+  if (std::isnan(bits)) return FixedText(bits, 1);
   if (bits >= 1e9) return FixedText(bits / 1e9, 1) + " Gbit/s";
   if (bits >= 1e6) return FixedText(bits / 1e6, 1) + " Mbit/s";
   if (bits >= 1e3) return FixedText(bits / 1e3, 1) + " kbit/s";
@@ -36,10 +58,15 @@ std::string RunIdText(std::uint32_t runId) {
 
 // The shortest text that reads back as the same number: 1000, 0.25.
 std::string Rate(double probesPerSecond) {
-  char buffer[64];
+  if (!std::isfinite(probesPerSecond)) return FixedText(probesPerSecond, 0);
+  char buffer[400];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, probesPerSecond, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
+}
+
+std::string JsonRate(double probesPerSecond) {
+  return std::isfinite(probesPerSecond) ? Rate(probesPerSecond) : "null";
 }
 
 // A JSON string of a label, or null when it is not known.
@@ -56,7 +83,7 @@ std::string RttLine(const RttFigures& rtt) {
 }
 
 std::string RttJson(const RttFigures& rtt, bool full) {
-  const auto ms = [](double ns) { return FixedText(ns / 1e6, 6); };
+  const auto ms = [](double ns) { return JsonNumber(ns / 1e6, 6); };
   std::string json =
       "{\"count\":" + std::to_string(rtt.count) + ",\"min\":" + ms(static_cast<double>(rtt.minNs)) +
       ",\"mean\":" + ms(rtt.meanNs) + ",\"median\":" + ms(static_cast<double>(rtt.medianNs));
@@ -233,12 +260,12 @@ std::string RttHistogramJson(const RttBuckets& buckets) {
 }
 
 std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> series) {
-  const auto ms = [](double ns) { return FixedText(ns / 1e6, 6); };
-  const auto seconds = [](Nanos ns) { return FixedText(static_cast<double>(ns) / 1e9, 6); };
+  const auto ms = [](double ns) { return JsonNumber(ns / 1e6, 6); };
+  const auto seconds = [](Nanos ns) { return JsonNumber(static_cast<double>(ns) / 1e9, 6); };
   const auto count = [](std::uint64_t n) { return std::to_string(n); };
   std::string json = "{";
   json += "\"run_id\":\"" + RunIdText(r.runId) + "\",\"state\":\"" + RunStateName(r.state) + "\"";
-  json += ",\"settings\":{\"probes_per_second\":" + Rate(r.settings.probesPerSecond) +
+  json += ",\"settings\":{\"probes_per_second\":" + JsonRate(r.settings.probesPerSecond) +
           ",\"size\":" + count(r.settings.size) + ",\"count\":" + count(r.settings.count) +
           ",\"timeout_ms\":" + ms(static_cast<double>(r.settings.timeout)) + "}";
   json.pop_back();  // the settings' closing brace: the probes' kind and the rest go inside
@@ -255,7 +282,7 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
           ",\"started\":" + StringOrNull(r.labels.started);
   json += ",\"elapsed_s\":" + seconds(r.elapsedNs) + ",\"sending_s\":" + seconds(r.sendingNs);
   json += ",\"sent\":" + count(r.sent) + ",\"received\":" + count(r.received) +
-          ",\"lost\":" + count(r.lost) + ",\"loss_percent\":" + FixedText(r.lossPercent, 4) +
+          ",\"lost\":" + count(r.lost) + ",\"loss_percent\":" + JsonNumber(r.lossPercent, 4) +
           ",\"late\":" + count(r.late) + ",\"duplicates\":" + count(r.duplicates) +
           ",\"reordered\":" + count(r.reordered) + ",\"in_flight\":" + count(r.inFlight) +
           ",\"ignored\":" + count(r.ignored) + ",\"send_failures\":" + count(r.sendFailures) +
@@ -291,10 +318,10 @@ std::string ResultsJson(const LinkResults& r, std::span<const SeriesPoint> serie
     firstDscp = false;
   }
   json += "]";
-  json += ",\"probes_out_per_second\":" + FixedText(r.probesOutPerSecond, 3) +
-          ",\"echoes_back_per_second\":" + FixedText(r.echoesBackPerSecond, 3) +
-          ",\"bytes_out_per_second\":" + FixedText(r.bytesOutPerSecond, 3) +
-          ",\"bytes_back_per_second\":" + FixedText(r.bytesBackPerSecond, 3);
+  json += ",\"probes_out_per_second\":" + JsonNumber(r.probesOutPerSecond, 3) +
+          ",\"echoes_back_per_second\":" + JsonNumber(r.echoesBackPerSecond, 3) +
+          ",\"bytes_out_per_second\":" + JsonNumber(r.bytesOutPerSecond, 3) +
+          ",\"bytes_back_per_second\":" + JsonNumber(r.bytesBackPerSecond, 3);
   json += ",\"series\":[";
   for (std::size_t i = 0; i < series.size(); ++i) {
     const SeriesPoint& p = series[i];

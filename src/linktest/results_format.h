@@ -41,7 +41,11 @@ std::string DscpText(int dscp);
 std::string DscpReport(int sent, std::uint64_t seenBack);
 
 // A number with `decimals` places after a '.', whatever the locale: the figures' one text form.
+// A value that is no number reads "n/a", an infinite one "inf" or "-inf".
 std::string FixedText(double value, int decimals);
+// The same as a JSON number: null for a value that is not a finite number, which JSON cannot
+// hold.
+std::string JsonNumber(double value, int decimals);
 // Nanoseconds as milliseconds with three places, as every round trip is shown.
 std::string MillisecondsText(double ns);
 // Bytes a second as a bit rate with one place, in bit/s, kbit/s, Mbit/s or Gbit/s.

@@ -18,16 +18,19 @@ namespace {
 // The design, in twips.
 constexpr forms::Twips kMargin = 120;
 constexpr forms::Twips kClientWidth = 10080;
-constexpr forms::Twips kClientHeight = 8400;
+constexpr forms::Twips kClientHeight = 9300;
 constexpr forms::Twips kRowHeight = 420;
 constexpr forms::Twips kBoxHeight = 315;
 constexpr forms::Twips kCheckTop = kMargin + 2 * kRowHeight;
 constexpr forms::Twips kButtonTop = 1440;
 constexpr forms::Twips kButtonWidth = 1335;
 constexpr forms::Twips kButtonHeight = 375;
-constexpr forms::Twips kStatusTop = 1950;
-constexpr forms::Twips kResultsTop = 2520;
-constexpr forms::Twips kResultsWidth = 3240;
+// The status line lies in the window's foot band, which stays in view when the window is
+// smaller than its design and the rest scrolls: two lines, with half a margin above and below.
+constexpr forms::Twips kStatusHeight = 480;
+constexpr forms::Twips kBandHeight = kStatusHeight + kMargin;
+constexpr forms::Twips kResultsTop = 1950;
+constexpr forms::Twips kLabelRoom = 30;  // beside a label's text, for the rounding of its pixels
 constexpr forms::Twips kPlotMinimumWidth = 2400;
 constexpr forms::Twips kPlotMinimumHeight = 1200;
 
@@ -105,7 +108,6 @@ void LinkTestWindow::Build() {
   dscp_->SetText("0");
 
   status_ = &form.AddLabel("LTstatusLbl");
-  status_->Move(kMargin, kStatusTop, kClientWidth - 2 * kMargin, 480);
   status_->SetForeColor(forms::Color::Rgb(0, 0, 128));
 
   for (std::size_t i = 0; i < results_.size(); ++i) {
@@ -124,8 +126,9 @@ void LinkTestWindow::Build() {
   form.Move(1200, 900, form.Width(), form.Height());
   form.SetClientSize(kClientWidth, kClientHeight);
   // Smaller than its design (a small screen's work area), the window scrolls: squeezed, the plot
-  // would cut its axes' titles and its legend.
+  // would cut its axes' titles and its legend. The status line stays in view below what scrolls.
   form.SetContentMinimum(kClientWidth, kClientHeight);
+  form.SetFootBand(kBandHeight, {status_});
   Arrange();
 
   stamp_->Click = [this](int) { ShowState(); };
@@ -152,21 +155,34 @@ void LinkTestWindow::Build() {
   Say("Ready: probes go from the endpoint's own socket to its peer.");
 }
 
-// The figures as tall as their ten lines in the window's font; the plot takes what the window
-// has below them.
+// The figures as tall as their ten lines in the window's font, each column as wide as its
+// widest figures in it, the room left over between them; the plot takes what the window has
+// below them.
 void LinkTestWindow::Arrange() {
   const forms::Twips figures = form_->TextHeight("0\r0\r0\r0\r0\r0\r0\r0\r0\r0");
+  const std::array<std::string, 3> widest = ResultColumns(WidestResults());
+  std::array<forms::Twips, 3> widths{};
+  forms::Twips used = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    widths[i] = form_->TextWidth(widest[i]) + kLabelRoom;
+    used += widths[i];
+  }
+  const forms::Twips inner = form_->ArrangedWidth() - 2 * kMargin;
+  const forms::Twips gap = std::max<forms::Twips>((inner - used) / 2, kMargin);
+  forms::Twips left = kMargin;
   for (std::size_t i = 0; i < results_.size(); ++i) {
-    results_[i]->Move(kMargin + static_cast<forms::Twips>(i) * (kResultsWidth + 120), kResultsTop,
-                      kResultsWidth, figures);
+    results_[i]->Move(left, kResultsTop, widths[i], figures);
+    left += widths[i] + gap;
   }
   const forms::Twips top = kResultsTop + figures + kMargin;
-  // The arrangement's client: the window's, or the content minimum the view scrolls over.
-  const forms::Twips clientWidth = std::max(form_->ScaleWidth(), form_->ContentMinimumWidth());
-  const forms::Twips clientHeight = std::max(form_->ScaleHeight(), form_->ContentMinimumHeight());
-  const forms::Twips width = std::max(clientWidth - 2 * kMargin, kPlotMinimumWidth);
-  const forms::Twips height = std::max(clientHeight - top - kMargin, kPlotMinimumHeight);
+  // The arrangement's client: the window's, or the content minimum the view scrolls over; the
+  // status line across the window as it shows, in the band at its foot.
+  const forms::Twips width = std::max(form_->ArrangedWidth() - 2 * kMargin, kPlotMinimumWidth);
+  const forms::Twips height =
+      std::max(form_->ArrangedHeight() - kBandHeight - kMargin / 2 - top, kPlotMinimumHeight);
   plot_->Move(kMargin, top, width, height);
+  status_->Move(kMargin, form_->FootBandTop() + kMargin / 2,
+                std::max(form_->ScaleWidth() - 2 * kMargin, kMargin), kStatusHeight);
 }
 
 void LinkTestWindow::Open() {
@@ -190,6 +206,9 @@ void LinkTestWindow::Open() {
   } else {
     form_->Show();
   }
+  // A place applied before the form was loaded raises no resize (a design cut to a small
+  // screen): fit the controls to it, the status line into the band at the window's foot.
+  Arrange();
   // The keyboard starts on Start, not on whatever had it when the window was left: keys typed
   // at once then go to no box by mistake (the boxes have their access keys).
   start_->SetFocus();

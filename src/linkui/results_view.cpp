@@ -79,6 +79,27 @@ std::array<std::string, 3> ResultColumns(const linktest::LinkResults& r) {
   return {counts.Text(), rtt.Text(), rates.Text()};
 }
 
+linktest::LinkResults WidestResults() {
+  constexpr std::uint64_t kCount = 4'294'967'295;
+  constexpr std::int64_t kRoundTripNs = 99'999'999'000;  // 99999.999 ms
+  linktest::LinkResults r;
+  r.state = linktest::RunState::kFinished;
+  r.sent = r.received = r.lost = r.late = r.duplicates = r.reordered = r.inFlight = kCount;
+  r.ignored = r.sendFailures = r.systemDropped = kCount;
+  r.lostForward = r.lostBackward = kCount;
+  r.lossPercent = 100;
+  linktest::RttFigures rtt;
+  rtt.count = kCount;
+  rtt.minNs = rtt.medianNs = rtt.p90Ns = rtt.p99Ns = rtt.p99_9Ns = rtt.p99_99Ns = rtt.maxNs =
+      kRoundTripNs;
+  rtt.meanNs = rtt.stddevNs = rtt.jitterNs = static_cast<double>(kRoundTripNs);
+  r.rtt = r.forward = r.backward = rtt;
+  r.probesOutPerSecond = r.echoesBackPerSecond = 9'999'999.9;
+  r.bytesOutPerSecond = r.bytesBackPerSecond = 999.9e9 / 8;  // "999.9 Gbit/s"
+  r.elapsedNs = 9'999'999'900'000'000;                       // "9999999.9 s"
+  return r;
+}
+
 std::vector<forms::PlotSeries> PlotSeriesOf(std::span<const linktest::SeriesPoint> series) {
   forms::PlotSeries mean{
       kMeanSeries, forms::PlotAxis::Left, forms::PlotStyle::Line, forms::Color::Rgb(0, 0, 192), {}};

@@ -18,6 +18,12 @@ namespace linkui {
 // a lone CR, each a name padded to a fixed width and the value: "Lost          3 (0.30 %)".
 std::array<std::string, 3> ResultColumns(const linktest::LinkResults& results);
 
+// Figures at their widest, which the columns are made wide enough for: counts of ten digits
+// (the system's drop count is a 32-bit counter; four billion probes is half a day at 100,000 a
+// second), the loss split by direction, round trips up to the longest timeout the box takes,
+// the rates of a fast link and the one-way delays.
+linktest::LinkResults WidestResults();
+
 // Per point of the series, over its middle in seconds from the start: the mean and the largest
 // round trip in ms of the echoes in time (points without one are left out), and the share of
 // the probes decided that were lost, in % (points with none decided are left out).

@@ -14,6 +14,13 @@ constexpr forms::Twips kSmallestTable = 600;
 // What a cell leaves beside its text: the view's margins on both sides and the grid line.
 constexpr forms::Twips kCellRoom = 180;
 constexpr forms::Twips kStatusColumn = 1920;
+// The widths of the top line's controls: Find:, its box, Hex, Peer:, its box, In, Out.
+constexpr forms::Twips kTopLine[] = {600, 3000, 720, 660, 2400, 600, 720};
+constexpr forms::Twips kTopLineWidth = [] {
+  forms::Twips width = kMargin;
+  for (const forms::Twips w : kTopLine) width += w + kMargin;
+  return width;
+}();
 // The widest status a row shows.
 constexpr const char* kWidestStatus = "too long, dropped";
 
@@ -28,6 +35,10 @@ std::vector<forms::TableColumn> Columns(const forms::Form& form) {
 // The status line takes two lines of the font: at the window's first width its longest text
 // (paused, large counts and rates, a group joined) wraps once.
 forms::Twips StatusHeight(const forms::Form& form) { return form.TextHeight("Hj\rHj"); }
+
+// The status line lies in the window's foot band, which stays in view when the window is
+// smaller than its arrangement and the rest scrolls: a margin above and below it.
+forms::Twips BandHeight(const forms::Form& form) { return kMargin + StatusHeight(form) + kMargin; }
 
 }  // namespace
 
@@ -100,6 +111,7 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
   // The menu bar is part of the frame, so the client size is set once the bar exists.
   form.Move(2400, 2400, form.Width(), form.Height());
   form.SetClientSize(11400, 6600);
+  form.SetFootBand(BandHeight(form), {&statusLbl});
 
   LogDesign design{form,        findLbl,        findTB,       hexChk,         peerLbl,
                    peerTB,      inChk,          outChk,       findProblemLbl, rowsTbl,
@@ -112,11 +124,19 @@ LogDesign CreateLogDesign(forms::WindowSystem& system) {
 }
 
 void ArrangeLog(const LogDesign& design) {
-  const forms::Twips width = std::max<forms::Twips>(design.form.ScaleWidth(), 6000);
-  const forms::Twips height = design.form.ScaleHeight();
+  forms::Form& form = design.form;
+  // The smallest client area that keeps every control whole: the top line across, the smallest
+  // table, the dump and the status line's band below. Smaller, the window scrolls over it.
+  const forms::Twips band = BandHeight(form);
+  const forms::Twips top = kMargin;
+  forms::Twips tableTop = top + kLineHeight + kMargin;
+  if (design.FindProblemLbl.Visible()) tableTop += kStatusHeight;  // the table gives it a line
+  const forms::Twips belowTable = kMargin + kDumpHeight + band;
+  form.SetContentMinimum(kTopLineWidth, tableTop + kSmallestTable + belowTable);
+
+  const forms::Twips width = form.ArrangedWidth();
   const forms::Twips inner = width - 2 * kMargin;
   forms::Twips left = kMargin;
-  const forms::Twips top = kMargin;
   const auto place = [&](forms::Control& control, forms::Twips w) {
     control.Move(left, top, w, kLineHeight);
     left += w + kMargin;
@@ -126,26 +146,25 @@ void ArrangeLog(const LogDesign& design) {
     label.Move(left, top + kLabelDrop, w, kLineHeight - kLabelDrop);
     left += w + kMargin;
   };
-  placeLabel(design.FindLbl, 600);
-  place(design.FindTB, 3000);
-  place(design.HexChk, 720);
-  placeLabel(design.PeerLbl, 660);
-  place(design.PeerTB, 2400);
-  place(design.InChk, 600);
-  place(design.OutChk, 720);
+  placeLabel(design.FindLbl, kTopLine[0]);
+  place(design.FindTB, kTopLine[1]);
+  place(design.HexChk, kTopLine[2]);
+  placeLabel(design.PeerLbl, kTopLine[3]);
+  place(design.PeerTB, kTopLine[4]);
+  place(design.InChk, kTopLine[5]);
+  place(design.OutChk, kTopLine[6]);
 
-  const forms::Twips statusHeight = StatusHeight(design.form);
-  const forms::Twips statusTop = std::max<forms::Twips>(height - kMargin - statusHeight, 0);
-  design.StatusLbl.Move(kMargin, statusTop, inner, statusHeight);
-  forms::Twips tableTop = top + kLineHeight + kMargin;
+  // Across the window as it shows, in the band at its foot.
+  design.StatusLbl.Move(kMargin, form.FootBandTop() + kMargin,
+                        std::max<forms::Twips>(form.ScaleWidth() - 2 * kMargin, kMargin),
+                        band - 2 * kMargin);
   if (design.FindProblemLbl.Visible()) {
-    // Under the find box, across the top line; the table gives up a line for it.
-    design.FindProblemLbl.Move(design.FindTB.Left(), tableTop - kMargin / 2,
+    // Under the find box, across the top line.
+    design.FindProblemLbl.Move(design.FindTB.Left(), tableTop - kStatusHeight - kMargin / 2,
                                inner - design.FindTB.Left(), kStatusHeight);
-    tableTop += kStatusHeight;
   }
-  const forms::Twips tableHeight = std::max<forms::Twips>(
-      statusTop - kMargin - kDumpHeight - kMargin - tableTop, kSmallestTable);
+  const forms::Twips tableHeight =
+      std::max<forms::Twips>(form.ArrangedHeight() - belowTable - tableTop, kSmallestTable);
   design.RowsTbl.Move(kMargin, tableTop, inner, tableHeight);
   design.DumpTB.Move(kMargin, tableTop + tableHeight + kMargin, inner, kDumpHeight);
 }

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "packetsui/replay_choice.h"
-#include "placement/window_placement.h"
 #include "platform/forms/key_codes.h"
 #include "platform/forms/services.h"
-#include "settings/placement.h"
 
 namespace packetsui {
 namespace {
@@ -31,7 +29,9 @@ bool ReplayWindow::FocusedHere(const forms::Control& control) const {
 
 ReplayWindow::ReplayWindow(forms::WindowSystem& system, settings::Placement& placement,
                            ReplayHost host)
-    : design_(CreateReplayDesign(system)), placement_(&placement), host_(std::move(host)) {
+    : design_(CreateReplayDesign(system)),
+      place_(placement, settings::ToolWindow::Replay),
+      host_(std::move(host)) {
   Wire();
 }
 
@@ -71,11 +71,7 @@ void ReplayWindow::Wire() {
 }
 
 void ReplayWindow::Open() {
-  if (Form().Visible()) {
-    Form().Show();
-    return;
-  }
-  settings::ToolWindowOpen(*placement_, settings::ToolWindow::Replay, Form());
+  if (!place_.Open(Form())) return;
   ArrangeReplay(design_);
   design_.fileTB.SetFocus();
 }
@@ -83,13 +79,10 @@ void ReplayWindow::Open() {
 void ReplayWindow::Close() {
   if (!Form().Visible()) return;
   Stop();
-  settings::ToolWindowClose(*placement_, settings::ToolWindow::Replay, Form());
+  place_.Hide(Form());
 }
 
-void ReplayWindow::RememberPlace() {
-  if (Form().Visible())
-    settings::RememberToolWindow(*placement_, settings::ToolWindow::Replay, Form());
-}
+void ReplayWindow::RememberPlace() { place_.Remember(Form()); }
 
 void ReplayWindow::Browse() {
   forms::SaveFileRequest request;

@@ -19,11 +19,8 @@
 #include "packets/datagram_port.h"
 #include "packets/replayer.h"
 #include "packetsui/replay_design.h"
+#include "placement/tool_window_place.h"
 #include "udp/net_address.h"
-
-namespace settings {
-struct Placement;
-}
 
 namespace packetsui {
 
@@ -78,7 +75,7 @@ class ReplayWindow {
   std::string CountsText() const;
 
   ReplayDesign design_;
-  settings::Placement* placement_;
+  settings::ToolWindowPlace place_;
   ReplayHost host_;
   std::unique_ptr<packets::Replayer> replayer_;
   std::unique_ptr<packets::DatagramPort> port_;

@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "build_info.h"
 
@@ -71,10 +70,18 @@ bool MakeFolder(const std::string& folder) {
 }  // namespace
 
 std::string ProgramFileFolder() {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::filesystem::current_path(error).string();
-  return file.parent_path().string();
+  // The system calls themselves rather than std::filesystem, whose part of the C++ library start-up
+  // would map for this alone (see cmake/StartupOrder.cmake on what start-up touches).
+  std::string file(PATH_MAX, '\0');
+  const ssize_t length = readlink("/proc/self/exe", file.data(), file.size());
+  if (length <= 0 || static_cast<size_t>(length) >= file.size()) {
+    std::string folder(PATH_MAX, '\0');
+    return getcwd(folder.data(), folder.size()) != nullptr ? folder.c_str() : std::string();
+  }
+  file.resize(static_cast<size_t>(length));
+  const size_t slash = file.find_last_of('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : file.substr(0, slash);
 }
 
 SettingsSearch SettingsSearch::FromProcess(const std::string& programFolder) {

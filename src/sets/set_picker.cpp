@@ -2,6 +2,7 @@
 
 #include "sets/set_picker.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "placement/window_placement.h"
@@ -49,6 +50,14 @@ void SetPicker::Form_Resize() {
   list.Move(kListLeft, kListTop,
             width > kSmallestResizedSide ? width - kListMarginWidth : list.Width(),
             height > kSmallestResizedSide ? height - kListMarginHeight : list.Height());
+  // What the picker shows whole: its heading's text and the list with its margins. A window
+  // made smaller than that (at or below kSmallestResizedSide the list keeps a side as it was)
+  // scrolls over it instead of cutting the list off.
+  forms::Label& head = HeadLBL();
+  KDZ_Pick().SetContentMinimum(
+      std::max(list.Left() + list.Width() + kListMarginWidth - kListLeft,
+               head.Left() + KDZ_Pick().TextWidth(head.Caption()) + kListLeft),
+      list.Top() + list.Height() + kListMarginHeight - kListTop);
 }
 
 void SetPicker::Form_Unload(bool& cancel) {

@@ -1,8 +1,8 @@
 #include "settings/settings_file_reader.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <fstream>
-#include <system_error>
 #include <utility>
 
 namespace settings {
@@ -11,8 +11,9 @@ SettingsFileReader::SettingsFileReader(std::string content) : content_(std::move
 
 std::optional<SettingsFileReader> SettingsFileReader::Open(const std::string& path) {
   // A folder, a pipe or a device under the file's name would fail to read, block or never end.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  // (stat itself, not std::filesystem: start-up needs nothing else of that part of the library.)
+  struct stat entry {};
+  if (stat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
 
   std::ifstream file(path, std::ios::binary);
   if (!file.is_open()) return std::nullopt;

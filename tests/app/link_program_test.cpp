@@ -20,6 +20,7 @@
 #include "setup/system_setup_rows.h"
 #include "support/app_copy.h"
 #include "support/loopback_peer.h"
+#include "support/private_network.h"
 #include "support/temp_folder.h"
 
 // Last: its POSIX headers define macros of the names the Winsock layer declares.
@@ -410,6 +411,51 @@ TEST(LinkProgramTest, EchoingOnePerTickAnswersEachDatagramAndLeavesEClblAndTheAu
   EXPECT_EQ(back[1].substr(0, 4), "UDP:");
   EXPECT_EQ(back[2], "two");
   EXPECT_EQ(server.Main().EClbl().Caption(), "") << "the automatic line's send, as ever";
+}
+
+// The window's figure of what the system dropped, in a network of the test's own where no other
+// socket counts: a client with capture all off and a 100 ms tick tests toward a peer that never
+// answers while a burst of 20,000 datagrams comes to its socket. The test turns capture all on,
+// so the receive buffer is made small for the burst: the kernel drops most of it however soon
+// the reader looks. The window shows the rise of RcvbufErrors in the network, to the datagram.
+TEST(LinkProgramTest, TheWindowShowsWhatTheSystemDroppedAsTheKernelCountedIt) {
+  const bool ran = testing_support::RunInPrivateNetwork([] {
+    LoopbackPeer silent;  // takes the probes and answers none
+    ProgramCopy client(testing_support::ClientFile(silent.Port(), 100));
+    ASSERT_TRUE(client.started);
+    const auto before = testing_support::ReceiveBufferErrors();
+    ASSERT_TRUE(before.has_value());
+    client.StartTest("100", "20", "300");
+    ASSERT_TRUE(client.Link().Tester().Busy()) << client.Status();
+    const int fd = client.sockets.NativeDescriptor(client.program.App().Endpoint().Socket());
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    // The client's socket has its port once the first probe has gone.
+    sockaddr_in local{};
+    ASSERT_TRUE(RunCopies({&client}, [&] {
+      socklen_t length = sizeof local;
+      return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+             local.sin_port == 0;
+    }));
+    ASSERT_NE(local.sin_port, 0);
+    LoopbackPeer stranger;
+    const std::string bytes(1400, 's');
+    for (int n = 0; n < 20'000; ++n) ASSERT_TRUE(stranger.SendTo(ntohs(local.sin_port), bytes));
+    ASSERT_TRUE(RunCopies({&client}, [&] { return client.Link().Tester().Busy(); }));
+    const auto after = testing_support::ReceiveBufferErrors();
+    ASSERT_TRUE(after.has_value());
+    const std::uint64_t rise = *after - *before;
+    EXPECT_GT(rise, 0u);
+    const linktest::LinkResults r = client.Link().Tester().Snapshot();
+    EXPECT_EQ(r.systemDropped, rise);
+    EXPECT_EQ(r.sent, 20u);
+    EXPECT_EQ(r.received, 0u);
+    const std::string shown = client.Window().ResultsLabel(0).Caption();
+    EXPECT_NE(shown.find("\rDropped by the system " + std::to_string(rise)), std::string::npos)
+        << shown;
+  });
+  if (!ran) GTEST_SKIP() << "no network of the test's own: that needs CAP_SYS_ADMIN";
 }
 
 // --- The echo from the capture reader's thread ----------------------------------------------

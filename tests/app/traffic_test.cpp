@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +20,6 @@
 #include "support/loopback_peer.h"
 #include "support/private_network.h"
 #include "support/temp_folder.h"
-#include "support/udp_counters.h"
 
 namespace app {
 namespace {
@@ -362,12 +360,12 @@ TEST(TrafficSystemDropsTest, TheLogShowsWhatTheSystemDroppedOnTheOneReadPerTickP
   const bool ran = testing_support::RunInPrivateNetwork([] {
     ServerTraffic server(Reading::kOnePerTick);
     ASSERT_TRUE(server.started);
-    const std::optional<std::uint64_t> before = testing_support::UdpCounter("RcvbufErrors");
+    const auto before = testing_support::ReceiveBufferErrors();
     ASSERT_TRUE(before.has_value());
     LoopbackPeer peer;
     const std::string bytes(64, 'd');
     for (int n = 0; n < 20'000; ++n) ASSERT_TRUE(server.Send(peer, bytes));
-    const std::uint64_t rise = testing_support::UdpCounter("RcvbufErrors").value_or(0) - *before;
+    const std::uint64_t rise = testing_support::ReceiveBufferErrors().value_or(0) - *before;
     server.Tick();
     EXPECT_GT(rise, 0u);
     EXPECT_EQ(server.Rows().Counts().droppedBySystem, rise);

@@ -245,6 +245,61 @@ TEST(CaptureReaderBoundTest, AStalledConsumerCostsAtMostTheBoundAndTheRestIsCoun
   EXPECT_EQ(report.newestBytes.substr(0, 4), std::to_string(count - 1));
 }
 
+// On the first row of a Drain, sends a flood and waits until the reader has read all of it: the
+// reader works while the consumer is still busy with what it took.
+class FloodOnFirstRow : public RowWatcher {
+ public:
+  FloodOnFirstRow(EndpointSocket& endpoint, LoopbackPeer& peer)
+      : endpoint_(endpoint), peer_(peer) {}
+  void RowLogged(const NewDatagram&) override {
+    if (flooded_) return;
+    flooded_ = true;
+    for (int n = 0; n < 5000; ++n) sent_ += peer_.SendTo(endpoint_.port, std::string(500, 'b'));
+    read_ = PollUntil([&] { return !PeekWaitingDatagram(endpoint_.sockets, endpoint_.socket); });
+  }
+  int sent_ = 0;
+  bool read_ = false;
+
+ private:
+  EndpointSocket& endpoint_;
+  LoopbackPeer& peer_;
+  bool flooded_ = false;
+};
+
+// What a Drain has taken counts against the bound until it is in the log: while a slow consumer
+// moves a bound's worth into the log, the reader does not hold another bound's worth beside it.
+TEST(CaptureReaderBoundTest, WhatADrainHoldsCountsAgainstTheBound) {
+  EndpointSocket endpoint;
+  LoopbackPeer peer;
+  DatagramLog log;
+  log.SetRowsKept(100'000);
+  CaptureOptions options;
+  options.mostWaitingBytes = 1 << 20;
+  int error = 0;
+  const auto reader = CaptureReader::Start(endpoint.sockets, endpoint.socket, options, error);
+  ASSERT_NE(reader, nullptr) << error;
+  reader->SetRunning(true);
+  // The consumer stalled first: the bound fills.
+  for (int n = 0; n < 5000; ++n) ASSERT_TRUE(peer.SendTo(endpoint.port, std::string(500, 'a')));
+  ASSERT_TRUE(PollUntil([&] { return !PeekWaitingDatagram(endpoint.sockets, endpoint.socket); }));
+  FloodOnFirstRow flood(endpoint, peer);
+  log.SetWatcher(&flood);
+  const TickReport first = reader->Drain(log);
+  ASSERT_TRUE(flood.read_);
+  ASSERT_EQ(flood.sent_, 5000);
+  log.SetWatcher(nullptr);
+  reader->SetRunning(false);
+  const std::uint64_t boundsWorth = first.received - first.droppedByLog;
+  ASSERT_GT(first.droppedByLog, 0u);
+  const TickReport second = reader->Drain(log);
+  // Everything is accounted for; of the second flood only what fitted beside the first bound's
+  // worth waited: less than a bound's worth.
+  EXPECT_EQ(first.received + second.received, 10'000u);
+  EXPECT_EQ(log.Kept() + log.Counts().droppedByLog, 10'000u);
+  EXPECT_GT(second.droppedByLog, 0u);
+  EXPECT_LT(second.received - second.droppedByLog, boundsWorth / 2);
+}
+
 TEST_F(CaptureReaderTest, AFloodDrainedWhileItComesLosesNothingAndKeepsItsOrder) {
   reader->SetRunning(true);
   const int count = 20'000;

@@ -3,24 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "capture/endpoint_details.h"
 #include "capture/endpoint_socket.h"
 #include "support/private_network.h"
-#include "support/udp_counters.h"
 
 namespace capture {
 namespace {
 
 using testing_sockets::EndpointSocket;
 using testing_support::LoopbackPeer;
-
-// The kernel's count of datagrams lost to a full receive buffer, in this thread's network.
-std::optional<std::uint64_t> ReceiveBufferErrors() {
-  return testing_support::UdpCounter("RcvbufErrors");
-}
+using testing_support::ReceiveBufferErrors;
 
 TEST(SystemDropsTest, WhatTheSocketSaysItDroppedIsWhatTheSystemCounted) {
   const bool ran = testing_support::RunInPrivateNetwork([] {

@@ -138,6 +138,9 @@ def check_refused_capture_files():
             f.write(b"the victim's own bytes")
         planted = os.path.join(shared, "capture.pcap")
         os.symlink(victim, planted)
+        # A second name of the victim's file, made in the shared folder.
+        hard = os.path.join(shared, "hard.pcap")
+        os.link(victim, hard)
         cases = [
             ("a read-only file", readonly, readonly,
              b"cannot write the capture file '" + readonly.encode() + b"': Permission denied",
@@ -145,6 +148,9 @@ def check_refused_capture_files():
             ("a link planted in a folder others may write", planted, victim,
              b"Could Not Save " + planted.encode() +
              b": a symbolic link in a folder others may write.", b"the victim's own bytes"),
+            ("a hard link planted in a folder others may write", hard, victim,
+             b"Could Not Save " + hard.encode() +
+             b": a hard link in a folder others may write.", b"the victim's own bytes"),
         ]
         for label, path, kept, reason, bytes_kept in cases:
             result = subprocess.run([CLI, "listen", "--port", str(free_port()), "--pcap", path,
@@ -156,6 +162,26 @@ def check_refused_capture_files():
             with open(kept, "rb") as f:
                 check(f.read() == bytes_kept, f"{label}: left as it was")
         check(os.path.islink(planted), "the planted link itself stays")
+        check(os.stat(hard).st_nlink == 2, "so does the hard link")
+        # In a folder only this user may write, a file of two names is written as ever (through
+        # both names); in a shared folder, a file of one name too.
+        private = os.path.join(root, "private")
+        os.mkdir(private, 0o700)
+        mine = os.path.join(private, "mine.pcap")
+        with open(mine, "wb") as f:
+            f.write(b"x" * 100)
+        os.link(mine, os.path.join(private, "other-name"))
+        alone = os.path.join(shared, "alone.pcap")
+        with open(alone, "wb") as f:
+            f.write(b"x" * 100)
+        for label, path in (("two names in a private folder", mine),
+                            ("one name in a shared folder", alone)):
+            result = subprocess.run([CLI, "listen", "--port", str(free_port()), "--pcap", path,
+                                     "--timeout", "0.5s"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=20)
+            check(result.returncode == 0, f"{label}: written, exit 0 ({result.returncode})")
+            check(whole_records(path) == 0 and os.path.getsize(path) == 24,
+                  f"{label}: cut short to a capture file's header ({os.path.getsize(path)})")
 
 
 check_unwritable_output()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <string>
@@ -131,7 +132,8 @@ TEST(EchoLoopGuard, ClearForgetsEveryPeer) {
 
 struct ManyCase {
   const char* name;
-  int distinct;  // datagrams spoofed into the loop at once
+  int distinct;          // datagrams spoofed into the loop at once
+  std::size_t size = 0;  // each padded to this many bytes
 };
 
 class EchoLoopGuardMany : public testing::TestWithParam<ManyCase> {};
@@ -144,7 +146,11 @@ TEST_P(EchoLoopGuardMany, DatagramsTakingTurnsStopToo) {
   EchoLoopGuard guardOfA;
   EchoLoopGuard guardOfB;
   std::deque<std::pair<std::string, bool>> inFlight;  // bytes, at B
-  for (int i = 0; i < c.distinct; ++i) inFlight.emplace_back("spoofed " + std::to_string(i), false);
+  for (int i = 0; i < c.distinct; ++i) {
+    std::string bytes = "spoofed " + std::to_string(i);
+    bytes.resize(std::max(bytes.size(), c.size), '.');
+    inFlight.emplace_back(bytes, false);
+  }
   Nanos now = kSecond;
   std::uint64_t echoes = 0;
   while (!inFlight.empty() && echoes < 100'000'000) {
@@ -158,16 +164,36 @@ TEST_P(EchoLoopGuardMany, DatagramsTakingTurnsStopToo) {
   }
   EXPECT_TRUE(inFlight.empty());
   EXPECT_LE(now - kSecond, 2 * kSecond);
-  // Each datagram: the first echo and three bounces at each copy.
+  // Each datagram: the first echo and three bounces at each copy, however many more bytes are
+  // bouncing than the guard keeps to confirm refusals.
   EXPECT_EQ(echoes, static_cast<std::uint64_t>(c.distinct) * 8);
+  EXPECT_EQ(guardOfA.Refused() + guardOfB.Refused(), static_cast<std::uint64_t>(c.distinct));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EchoLoopGuardMany,
                          testing::Values(ManyCase{"two", 2}, ManyCase{"fifty", 50},
-                                         ManyCase{"a_thousand", 1000}),
+                                         ManyCase{"a_thousand", 1000},
+                                         ManyCase{"a_thousand_of_2048_bytes", 1000, 2048},
+                                         ManyCase{"fifty_of_the_longest", 50, 65507}),
                          [](const testing::TestParamInfo<ManyCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// A digest only points at the echo a datagram may be the bounce of: with digests of one bit,
+// half of all datagrams share one, and still none is refused but a true repeat, byte for byte.
+TEST(EchoLoopGuard, ARefusalIsConfirmedByteForByte) {
+  EchoLoopGuard guard({.window = kSecond, .maxBounces = 3, .digestBits = 1});
+  for (int i = 0; i < 200; ++i) {
+    const std::string bytes = "datagram " + std::to_string(i);
+    ASSERT_TRUE(Allow(guard, kA, bytes, kSecond + i * kMillisecond)) << bytes;
+  }
+  EXPECT_EQ(guard.Refused(), 0u);
+  std::string answered;
+  for (int i = 0; i < 6; ++i) answered += Allow(guard, kB, "ping", 2 * kSecond + i) ? 'y' : 'n';
+  EXPECT_EQ(answered, "yyyynn");
+  // The same length and all but the last byte: not a repeat.
+  EXPECT_TRUE(Allow(guard, kB, "pinG", 2 * kSecond + 10));
+}
 
 TEST(EchoLoopGuard, AClientCyclingThroughAFewTextsIsRefusedOnTheFourthRepeat) {
   EchoLoopGuard guard({.window = kSecond, .maxBounces = 3});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <limits>
+#include <string>
+
 namespace linktest {
 namespace {
 
@@ -87,6 +91,40 @@ TEST(ResultsFormat, DropsBeforeReadingEndTheTextAndAreInTheJson) {
   }
 }
 
+// Figures that are no finite number (the engine makes none, but nothing else stops them): JSON
+// has no such numbers, so they are null there; the texts say n/a or inf.
+TEST(ResultsFormat, FiguresThatAreNoFiniteNumberAreNullInTheJsonAndReadableInTheText) {
+  struct Case {
+    double value;
+    const char* json;
+    const char* text;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : {Case{nan, "null", "n/a"}, Case{-nan, "null", "n/a"},
+                        Case{inf, "null", "inf"}, Case{-inf, "null", "-inf"}}) {
+    EXPECT_EQ(JsonNumber(c.value, 3), c.json);
+    EXPECT_EQ(FixedText(c.value, 3), c.text);
+    LinkResults r = Finished();
+    r.lossPercent = c.value;
+    r.rtt.meanNs = c.value;
+    r.probesOutPerSecond = c.value;
+    r.settings.probesPerSecond = c.value;
+    const std::string json = ResultsJson(r, {});
+    EXPECT_NE(json.find("\"loss_percent\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"mean\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"probes_out_per_second\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"probes_per_second\":null,"), std::string::npos) << json;
+    EXPECT_EQ(json.find("nan"), std::string::npos) << json;
+    EXPECT_EQ(json.find("inf"), std::string::npos) << json;
+    const std::string text = ResultsText(r);
+    EXPECT_NE(text.find(std::string("lost (") + c.text + " %)"), std::string::npos) << text;
+  }
+  // The largest finite double has all its 309 digits, not a cut-off buffer.
+  EXPECT_EQ(FixedText(1e308, 1).size(), 311u);
+  EXPECT_EQ(JsonNumber(1e308, 1), FixedText(1e308, 1));
+}
+
 TEST(ResultsFormat, TextBeforeTheFirstEchoAndBeforeAnyRun) {
   LinkResults r;
   EXPECT_EQ(ResultsText(r), "Link test: not started\n");
@@ -162,6 +200,21 @@ TEST(ResultsFormat, ARunThatEndedWithoutAnEchoSaysSoAndUnknownLabelsAreNull) {
   EXPECT_NE(json.find("\"cumulative\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]}"), std::string::npos);
   r.state = RunState::kDraining;
   EXPECT_NE(ResultsText(r).find("no echo yet"), std::string::npos) << "more may still come";
+}
+
+// Whole numbers take a way of their own; every number reads as the general conversion writes it.
+TEST(ResultsFormat, FixedTextIsTheGeneralConversionForWholeNumbersAndOthers) {
+  const double values[] = {0.0,     -0.0, 1.0,  -1.0, 7.0,   1000.0, 123456789.0, 1e14,    -1e14,
+                           9.99e14, 1e15, 1e20, 0.5,  -0.25, 2.675,  1e-7,        1.0 / 3, 99.995};
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 6; ++decimals) {
+      char buffer[400];
+      const auto general =
+          std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+      EXPECT_EQ(FixedText(value, decimals), std::string(buffer, general.ptr))
+          << value << " with " << decimals << " decimals";
+    }
+  }
 }
 
 }  // namespace

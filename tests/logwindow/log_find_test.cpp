@@ -234,14 +234,15 @@ TEST_F(LogRowsTest, CellTextsOfARow) {
 }
 
 TEST_F(LogRowsTest, TheDataColumnEscapesTheBytesThatShowAsNothing) {
-  // The five bytes Windows-1252 leaves undefined, the no-break space and the soft hyphen; only
-  // the screen escapes the last two, the texts of files and of pellow-cli keep them.
-  const std::string bytes("a\x81\x8d\x8f\x90\x9d\xa0\xad\xe9");
+  // The five bytes Windows-1252 leaves undefined, the no-break space and the soft hyphen, and
+  // control bytes: on screen every escape in capitals; only the screen escapes 0xA0 and 0xAD,
+  // and the texts of files and of pellow-cli keep their lowercase escapes.
+  const std::string bytes("a\x81\x8d\x8f\x90\x9d\xa0\xad\xe9\x1b\x7f\t");
   Add(1, bytes);
   rows.Sync(SIZE_MAX);
   EXPECT_EQ(rows.CellText(0, static_cast<int>(LogColumn::kData)),
-            "a\\x81\\x8d\\x8f\\x90\\x9d\\xa0\\xad\xe9");
-  EXPECT_EQ(capture::EscapedLine(bytes), "a\\x81\\x8d\\x8f\\x90\\x9d\xa0\xad\xe9");
+            "a\\x81\\x8D\\x8F\\x90\\x9D\\xA0\\xAD\xe9\\x1B\\x7F\\t");
+  EXPECT_EQ(capture::EscapedLine(bytes), "a\\x81\\x8d\\x8f\\x90\\x9d\xa0\xad\xe9\\x1b\\x7f\\t");
 }
 
 TEST_F(LogRowsTest, ALongRowShowsItsFirstBytesAndAnEllipsis) {

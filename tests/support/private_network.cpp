@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace testing_support {
@@ -21,6 +24,24 @@ bool SwitchOnLoopback() {
   on = on && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
   close(fd);
   return on;
+}
+
+std::optional<std::uint64_t> ReceiveBufferErrors() {
+  // thread-self: the file of this thread's network, not the process's first thread's.
+  std::ifstream snmp("/proc/thread-self/net/snmp");
+  std::string names;
+  std::string values;
+  while (std::getline(snmp, names) && std::getline(snmp, values)) {
+    if (names.rfind("Udp: ", 0) != 0) continue;
+    std::istringstream n(names);
+    std::istringstream v(values);
+    std::string name;
+    std::string value;
+    while (n >> name && v >> value) {
+      if (name == "RcvbufErrors") return std::stoull(value);
+    }
+  }
+  return std::nullopt;
 }
 
 bool RunInPrivateNetwork(const std::function<void()>& body) {

@@ -4,7 +4,9 @@
 // default 12345, without meeting any other socket on the machine. Sockets keep the network they
 // were made in, so whatever the body opens stays there after the thread has ended.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace testing_support {
 
@@ -15,5 +17,9 @@ bool RunInPrivateNetwork(const std::function<void()>& body);
 
 // Switches on the loopback of the network this thread is in; false when that failed.
 bool SwitchOnLoopback();
+
+// The kernel's count of UDP datagrams dropped for a full receive buffer (the Udp line's
+// RcvbufErrors in /proc/net/snmp) in the network this thread is in; nothing when unreadable.
+std::optional<std::uint64_t> ReceiveBufferErrors();
 
 }  // namespace testing_support

@@ -29,7 +29,8 @@ class ImmediateExit : public ProcessControl {
 
 }  // namespace
 
-std::unique_ptr<Desktop> OpenSystemDesktop() {
+std::unique_ptr<Desktop> OpenSystemDesktop(_XDisplay* shared) {
+  if (shared != nullptr) return X11Desktop::Borrow(shared);
   if (auto x11 = X11Desktop::Open()) return x11;
   return std::make_unique<WindowlessDesktop>();
 }

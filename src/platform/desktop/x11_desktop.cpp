@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "platform/text/ansi.h"
@@ -14,11 +15,12 @@ namespace desktop {
 
 struct X11Desktop::Connection {
   Display* display = nullptr;
+  bool owned = true;  // closed with the desktop
   ::Window root = 0;
   Atom clientListStacking = 0, supportingWmCheck = 0, supported = 0, activeWindow = 0;
   Atom wmName = 0, utf8String = 0, wmState = 0, netWmState = 0, stateAbove = 0, stateHidden = 0;
   ~Connection() {
-    if (display != nullptr) XCloseDisplay(display);
+    if (display != nullptr && owned) XCloseDisplay(display);
   }
 };
 
@@ -93,21 +95,49 @@ std::string Latin1ToAnsi(const unsigned char* bytes, size_t count) {
 }  // namespace
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const char* displayName) {
+  Display* d = XOpenDisplay(displayName);
+  if (d == nullptr) return nullptr;
   auto x = std::make_unique<Connection>();
-  x->display = XOpenDisplay(displayName);
-  if (x->display == nullptr) return nullptr;
+  x->display = d;
+  return Over(std::move(x));
+}
+
+std::unique_ptr<X11Desktop> X11Desktop::Borrow(_XDisplay* display) {
+  if (display == nullptr) return nullptr;
+  auto x = std::make_unique<Connection>();
+  x->display = display;
+  x->owned = false;
+  return Over(std::move(x));
+}
+
+std::unique_ptr<X11Desktop> X11Desktop::Over(std::unique_ptr<Connection> x) {
   Display* d = x->display;
   x->root = DefaultRootWindow(d);
-  x->clientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
-  x->supportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  x->supported = XInternAtom(d, "_NET_SUPPORTED", False);
-  x->activeWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-  x->wmName = XInternAtom(d, "_NET_WM_NAME", False);
-  x->utf8String = XInternAtom(d, "UTF8_STRING", False);
-  x->wmState = XInternAtom(d, "WM_STATE", False);
-  x->netWmState = XInternAtom(d, "_NET_WM_STATE", False);
-  x->stateAbove = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-  x->stateHidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+  // All in one round trip rather than one each.
+  const char* names[] = {"_NET_CLIENT_LIST_STACKING",
+                         "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_SUPPORTED",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_WM_NAME",
+                         "UTF8_STRING",
+                         "WM_STATE",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_ABOVE",
+                         "_NET_WM_STATE_HIDDEN"};
+  Atom* atoms[] = {&x->clientListStacking,
+                   &x->supportingWmCheck,
+                   &x->supported,
+                   &x->activeWindow,
+                   &x->wmName,
+                   &x->utf8String,
+                   &x->wmState,
+                   &x->netWmState,
+                   &x->stateAbove,
+                   &x->stateHidden};
+  constexpr int kCount = static_cast<int>(std::size(names));
+  Atom found[kCount] = {};
+  XInternAtoms(d, const_cast<char**>(names), kCount, False, found);
+  for (int i = 0; i < kCount; ++i) *atoms[i] = found[i];
   return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(x)));
 }
 

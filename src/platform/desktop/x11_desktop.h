@@ -9,12 +9,18 @@
 
 #include "platform/desktop/desktop.h"
 
+struct _XDisplay;  // Xlib's Display
+
 namespace desktop {
 
 class X11Desktop : public Desktop {
  public:
   // Connects to the display named (null: $DISPLAY); null when it cannot be reached.
   static std::unique_ptr<X11Desktop> Open(const char* displayName = nullptr);
+  // Works over a connection that is already open (the toolkit's own), which stays open after
+  // it: a connection of its own would cost the program another connection set-up and its
+  // buffers. Calls come from the thread that uses the connection's Xlib side.
+  static std::unique_ptr<X11Desktop> Borrow(_XDisplay* display);
   ~X11Desktop() override;
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
@@ -36,6 +42,7 @@ class X11Desktop : public Desktop {
  private:
   struct Connection;
   explicit X11Desktop(std::unique_ptr<Connection> connection);
+  static std::unique_ptr<X11Desktop> Over(std::unique_ptr<Connection> connection);
   std::vector<HWND> TopLevelWindows();  // topmost first
   std::unique_ptr<Connection> x_;
   std::vector<HWND> walk_;  // the order taken at the first window of a walk

@@ -18,6 +18,10 @@ namespace files {
 
 // The reason a refused save names after "Could Not Save PATH: ".
 inline constexpr const char* kPlantedLinkReason = "a symbolic link in a folder others may write";
+// The same for a writer that writes a file in place (pellow-cli's capture file) and finds a file
+// of more than one name there: another name may be a link planted to a file elsewhere. (A save
+// that replaces the file by a rename only replaces the name, and leaves the other file alone.)
+inline constexpr const char* kPlantedHardLinkReason = "a hard link in a folder others may write";
 
 // True when a user other than this process's effective one may write in folder: it is writable
 // by its group or by everyone, or it belongs to another user who is not the administrator. A

@@ -135,6 +135,29 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height) {
 
 void Form::SetClientSize(Twips width, Twips height) { SetClientSizeRaising(width, height); }
 
+void Form::SetContentMinimum(Twips width, Twips height) {
+  if (contentWidth_ == width && contentHeight_ == height) return;
+  contentWidth_ = width;
+  contentHeight_ = height;
+  FormChanged(Property::Scrolling);
+}
+
+void Form::SetFootBand(Twips height, std::vector<const Control*> controls) {
+  if (footBand_ == height && footBandControls_ == controls) return;
+  footBand_ = height;
+  footBandControls_ = std::move(controls);
+  FormChanged(Property::Scrolling);
+}
+
+bool Form::InFootBand(const Control& control) const {
+  return std::find(footBandControls_.begin(), footBandControls_.end(), &control) !=
+         footBandControls_.end();
+}
+
+Twips Form::ArrangedWidth() const { return std::max(ScaleWidth(), contentWidth_); }
+
+Twips Form::ArrangedHeight() const { return std::max(ScaleHeight(), contentHeight_); }
+
 void Form::SetFrame(const FrameMeasures& frame) {
   if (frame_ == frame) return;
   const Twips width = Width(), height = Height();

@@ -100,12 +100,22 @@ class Form {
   // The smallest client area the form's arrangement keeps whole (0: any). Where the window is
   // smaller (cut to a small screen, or made so), the view lets the operator scroll to the rest
   // rather than squeeze it. The client area itself, and with it the controls' places, stay.
-  void SetContentMinimum(Twips width, Twips height) {
-    contentWidth_ = width;
-    contentHeight_ = height;
-  }
+  void SetContentMinimum(Twips width, Twips height);
   Twips ContentMinimumWidth() const { return contentWidth_; }
   Twips ContentMinimumHeight() const { return contentHeight_; }
+  // A band across the foot of the client area that stays in view while the content above it
+  // scrolls: the place of a status line the operator must always see. It is the last `height`
+  // twips of the client area as it shows, and holds the controls given, which the form places
+  // there (see FootBandTop); the content minimum counts the band in. Where the window is at least
+  // its content minimum, band and content together look as one client area. 0: no band.
+  void SetFootBand(Twips height, std::vector<const Control*> controls);
+  Twips FootBandHeight() const { return footBand_; }
+  bool InFootBand(const Control& control) const;
+  // Where the form arranges its controls: the client area, or the content minimum where that is
+  // larger (the view scrolls over it). The foot band's controls go from FootBandTop down.
+  Twips ArrangedWidth() const;
+  Twips ArrangedHeight() const;
+  Twips FootBandTop() const { return ScaleHeight() - footBand_; }
   // The client area while maximised, as the window shows it; the normal placement stays.
   void SetMaximizedClientSize(Twips width, Twips height);
   const FrameMeasures& Frame() const { return frame_; }
@@ -198,6 +208,8 @@ class Form {
   Twips left_ = 0, top_ = 0, clientWidth_ = 0, clientHeight_ = 0;
   Twips maximizedWidth_ = 0, maximizedHeight_ = 0;  // 0: not known, the normal area counts
   Twips contentWidth_ = 0, contentHeight_ = 0;
+  Twips footBand_ = 0;
+  std::vector<const Control*> footBandControls_;
   FrameMeasures frame_;
   mutable std::uintptr_t nativeHandle_ = 0;
   std::function<std::uintptr_t()> nativeHandleSource_;

@@ -68,6 +68,7 @@ enum class Property {
   TopRow,          // a table's first row shown
   Columns,         // a table's column titles and widths
   Locked,          // a text box that shows its text but takes no edits
+  Scrolling,       // a form's content minimum or foot band
 };
 
 }  // namespace forms

@@ -520,8 +520,9 @@ void ApplyControlProperty(forms::Control& control, QWidget& widget, Property pro
     case Property::PlotData:
       ApplyPlotData(control, widget);
       break;
-    case Property::TabIndex:        // the model keeps the tab order itself
-    case Property::WindowState:     // a form's, not a control's
+    case Property::TabIndex:     // the model keeps the tab order itself
+    case Property::WindowState:  // a form's, not a control's
+    case Property::Scrolling:
     case Property::AccessibleName:  // names, shown with the others by the view
     case Property::LabelledBy:
       break;

@@ -40,8 +40,11 @@ constexpr int kSettleMs = 300;
 FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdges& expectedFrame)
     : form_(&form),
       metrics_(metrics),
-      scroll_(new QScrollArea(this)),
+      body_(new QWidget(this)),
+      scroll_(new QScrollArea(body_)),
       client_(new QWidget),
+      band_(new QWidget(body_)),
+      bandClient_(new QWidget(band_)),
       frame_(expectedFrame) {
   // Without a frame and with no bar in use the scrolling area shows the client exactly where it
   // would lie alone: a window whose controls fit looks as it always has.
@@ -50,8 +53,12 @@ FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdg
   scroll_->setWidgetResizable(false);
   scroll_->setWidget(client_);
   scroll_->installEventFilter(this);
-  setCentralWidget(scroll_);
+  body_->installEventFilter(this);
+  setCentralWidget(body_);
   client_->setFocusPolicy(Qt::NoFocus);
+  band_->setFocusPolicy(Qt::NoFocus);
+  bandClient_->setFocusPolicy(Qt::NoFocus);
+  band_->hide();
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });
@@ -82,14 +89,20 @@ void FormWindow::ApplyFormProperty(forms::Property property) {
       break;
     case forms::Property::Font:
       client_->setFont(metrics_.FontFor(form_->GetFont()));
+      bandClient_->setFont(client_->font());
       break;
     case forms::Property::BackColor: {
       QPalette palette = client_->palette();
       palette.setColor(QPalette::Window, ToQColor(form_->BackColor()));
-      client_->setPalette(palette);
-      client_->setAutoFillBackground(true);
+      for (QWidget* area : {client_, bandClient_}) {
+        area->setPalette(palette);
+        area->setAutoFillBackground(true);
+      }
       break;
     }
+    case forms::Property::Scrolling:
+      FitContent();
+      break;
     case forms::Property::Geometry:
       ApplyGeometry();
       break;
@@ -186,6 +199,12 @@ void FormWindow::ApplyVisible() {
     return;
   }
   RealWindow();  // before it shows, so that its first exposure is seen
+  // Shown again, a window starts at the top left of its content, as when it was first shown:
+  // the editor window shows another record each time.
+  if (!isVisible()) {
+    scroll_->horizontalScrollBar()->setValue(0);
+    scroll_->verticalScrollBar()->setValue(0);
+  }
   {
     ReentryScope scope(applying_);
     show();
@@ -218,14 +237,28 @@ bool FormWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
+QWidget* FormWindow::ParentFor(const forms::Control& control) const {
+  return form_->InFootBand(control) ? bandClient_ : client_;
+}
+
 void FormWindow::FitContent() {
+  // The band takes the foot of the window's client area; the scrolling area the rest.
+  const QSize whole = body_->size();
+  const int bandHeight =
+      std::clamp(metrics_.ToPixels(0, 0, 0, form_->FootBandHeight()).height(), 0, whole.height());
+  const int above = whole.height() - bandHeight;
+  scroll_->setGeometry(0, 0, whole.width(), above);
+  band_->setGeometry(0, above, whole.width(), bandHeight);
+  bandClient_->setGeometry(0, -above, whole.width(), whole.height());
+  band_->setVisible(bandHeight > 0);
+
   const QSize area = scroll_->size();
   const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
   // What the form's arrangement needs to keep its controls whole; a window at least that large
   // shows its client as it always has, with no bar.
   const QRect least =
       metrics_.ToPixels(0, 0, form_->ContentMinimumWidth(), form_->ContentMinimumHeight());
-  const QSize needed(least.width(), least.height());
+  const QSize needed(least.width(), std::max(least.height() - bandHeight, 0));
   // A bar in one direction takes room from the other, which may then need its own bar too.
   int width = area.width();
   int height = area.height();
@@ -238,7 +271,7 @@ void FormWindow::FitContent() {
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_ && event->type() == QEvent::Resize) FitContent();
+  if (watched == body_ && event->type() == QEvent::Resize) FitContent();
   if (watched == windowHandle() && event->type() == QEvent::Expose) ScreenGeometryChanged();
   // Esc in a menu of the bar closes it and leaves the bar, as the desktop's own menus do: Qt
   // would keep the bar armed, and the next arrow key would open a menu again instead of reaching

@@ -34,8 +34,13 @@ class FormWindow : public QMainWindow {
   // window is smaller than its form's content minimum (a window cut to a small screen's work
   // area), the operator scrolls to the controls instead of losing them.
   QWidget* Client() const { return client_; }
-  // The client sized again: the scrolling area's size, or the form's content minimum where that
-  // is larger.
+  // The parent of a control's widget: the client area, or for a control of the form's foot band
+  // the band's, which lies below the scrolling area and does not scroll. Both take the model's
+  // client coordinates.
+  QWidget* ParentFor(const forms::Control& control) const;
+  // The scrolling area and the foot band placed again in the window, and the client sized again:
+  // the scrolling area's size, or the form's content minimum (less the band) where that is
+  // larger.
   void FitContent();
 
   void ApplyFormProperty(forms::Property property);
@@ -74,8 +79,13 @@ class FormWindow : public QMainWindow {
   bool realized_ = false;
   bool watchingHandle_ = false;
   const Metrics& metrics_;
+  QWidget* body_;  // the scrolling area above the foot band
   QScrollArea* scroll_;
   QWidget* client_;
+  // The foot band shows the part of a client-sized widget that lies under it, so that its
+  // controls keep the model's client coordinates.
+  QWidget* band_;
+  QWidget* bandClient_;
   int applying_ = 0;  // the model's geometry is being applied: size and place reports are ours
   FrameEdges frame_;  // assumed until the shown window is measured
   // The last client rectangle asked of the window system, until the screen shows it or the

@@ -51,7 +51,14 @@ std::optional<FrameEdges> ReadExtents(Display* d, ::Window w, Atom extents) {
 
 }  // namespace
 
-std::optional<FrameEdges> ProbeX11Frame(int timeoutMs) {
+std::optional<FrameEdges> ProbeX11Frame(int timeoutMs, _XDisplay* shared) {
+  if (shared != nullptr) {
+    auto* previous = XSetErrorHandler(&IgnoreErrors);
+    const bool managed = HasEwmhManager(shared, DefaultRootWindow(shared));
+    XSync(shared, False);
+    XSetErrorHandler(previous);
+    if (!managed) return FrameEdges{};
+  }
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return std::nullopt;
   // Only this probe's own requests run under the silent handler (a manager may be leaving).

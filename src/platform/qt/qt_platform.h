@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace qtview {
 
 enum class QtPlatformChoice {
@@ -15,6 +17,11 @@ enum class QtPlatformChoice {
 // running copies of the program see each other's top-level windows. An explicit QT_QPA_PLATFORM
 // is left as it is.
 QtPlatformChoice ChooseQtPlatform();
+
+// The Xlib connection Qt's X11 plugin runs on, for the program's own calls on the display (they
+// cost no connection of their own); null on another platform. Needs the application object, and
+// is used on its thread.
+_XDisplay* QtX11Display();
 
 // One line, without its end, that tells the operator there is no X display to open and which
 // one was tried.

@@ -18,6 +18,7 @@
 #include "platform/qt/frame_probe.h"
 #include "platform/qt/key_routing.h"
 #include "platform/qt/menu_bar_style.h"
+#include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/tick_timer.h"
 #include "platform/qt/window_frame.h"
@@ -33,7 +34,9 @@ constexpr int kFrameProbeMs = 1000;
 // The frame a window manager will draw around the program's windows, where it can be learnt
 // before a window shows; none when it cannot.
 std::optional<FrameEdges> ExpectedFrame() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) return ProbeX11Frame(kFrameProbeMs);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    return ProbeX11Frame(kFrameProbeMs, QtX11Display());
+  }
   // Platforms that draw no frame of a manager's know their margins as soon as a window exists.
   QWidget window;
   window.winId();
@@ -128,11 +131,29 @@ FormWindow* QtView::WindowOf(const forms::Form& form) const {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-QWidget* QtView::WidgetOf(const forms::Form& form) const { return WindowOf(form); }
+FormWindow& QtView::MadeWindow(const forms::Form& form) const {
+  auto& self = const_cast<QtView&>(*this);
+  auto& window = self.windows_[&form];
+  if (window == nullptr) {
+    auto& model = const_cast<forms::Form&>(form);
+    // The window takes the form's caption, font, colour, state of input and place as it is made;
+    // its menus and a minimised or maximised state come after.
+    window = std::make_unique<FormWindow>(model, metrics_, expectedFrame_);
+    if (!model.MenuBar().empty()) window->RebuildMenus();
+    if (model.GetWindowState() != forms::WindowState::Normal) {
+      window->ApplyFormProperty(forms::Property::WindowState);
+    }
+  }
+  return *window;
+}
+
+QWidget* QtView::WidgetOf(const forms::Form& form) const {
+  return windows_.count(&form) != 0 ? &MadeWindow(form) : nullptr;
+}
 
 QWidget* QtView::DialogOwner() const {
   if (const forms::Form* active = system_.ActiveForm()) {
-    if (QWidget* window = WidgetOf(*active); window != nullptr && window->isVisible()) {
+    if (QWidget* window = WindowOf(*active); window != nullptr && window->isVisible()) {
       return window;
     }
   }
@@ -141,7 +162,7 @@ QWidget* QtView::DialogOwner() const {
 
 QWidget* QtView::WidgetOf(const forms::Control& control) const {
   // Asked for by a test, the widget exists whether or not its form has shown yet.
-  if (FormWindow* window = WindowOf(control.Owner())) Realize(*window);
+  if (windows_.count(&control.Owner()) != 0) Realize(MadeWindow(control.Owner()));
   return ExistingWidget(control);
 }
 
@@ -151,8 +172,8 @@ QWidget* QtView::ExistingWidget(const forms::Control& control) const {
 }
 
 QObject* QtView::ActionOf(const forms::MenuItem& item) const {
-  FormWindow* window = WindowOf(item.Owner());
-  return window == nullptr ? nullptr : window->ActionOf(item);
+  if (windows_.count(&item.Owner()) == 0) return nullptr;
+  return MadeWindow(item.Owner()).ActionOf(item);
 }
 
 // --- Services ------------------------------------------------------------------------------------
@@ -199,10 +220,10 @@ void QtView::SetClipboardText(const std::string& text) {
 
 void QtView::FormCreated(forms::Form& form) {
   ++mirrored_;
-  auto window = std::make_unique<FormWindow>(form, metrics_, expectedFrame_);
-  form.SetNativeHandleSource(
-      [shown = window.get()] { return static_cast<std::uintptr_t>(shown->RealWindow()); });
-  windows_[&form] = std::move(window);
+  windows_[&form] = nullptr;  // made when first needed (WindowOf)
+  form.SetNativeHandleSource([this, model = &form] {
+    return static_cast<std::uintptr_t>(MadeWindow(*model).RealWindow());
+  });
 }
 
 // A form's controls get their widgets when it first shows (or a test asks for one): the windows
@@ -221,7 +242,7 @@ void QtView::Realize(FormWindow& window) const {
 }
 
 void QtView::MakeWidget(forms::Control& control, FormWindow& window) {
-  QWidget* widget = CreateControlWidget(control, window.Client(), metrics_);
+  QWidget* widget = CreateControlWidget(control, window.ParentFor(control), metrics_);
   router_->Attach(control, *widget);
   widgets_[&control] = widget;
   ShowAccessibleName(control, *widget);
@@ -230,11 +251,27 @@ void QtView::MakeWidget(forms::Control& control, FormWindow& window) {
 void QtView::FormChanged(forms::Form& form, forms::Property property) {
   ++mirrored_;
   FormWindow* window = WindowOf(form);
-  if (window != nullptr && property == forms::Property::Visible && form.Visible()) {
+  if (property == forms::Property::Visible && form.Visible() && windows_.count(&form) != 0) {
+    window = &MadeWindow(form);
     Realize(*window);
   }
+  // A window not made yet takes the form as it is once it is.
   if (window != nullptr) window->ApplyFormProperty(property);
+  if (window != nullptr && property == forms::Property::Scrolling) MoveToBand(*window);
   if (property == forms::Property::Caption) ShowAccessibleNames(form, nullptr);
+}
+
+// Moved after its widget was made, a control shows at its new parent as the model has it.
+void QtView::MoveToBand(FormWindow& window) {
+  for (const auto& control : window.Model().Controls()) {
+    QWidget* widget = ExistingWidget(*control);
+    QWidget* parent = window.ParentFor(*control);
+    if (widget == nullptr || widget->parentWidget() == parent) continue;
+    widget->setParent(parent);
+    for (auto p : {forms::Property::Geometry, forms::Property::Visible}) {
+      ApplyControlProperty(*control, *widget, p, metrics_);
+    }
+  }
 }
 
 void QtView::ShowAccessibleNames(const forms::Form& form, const forms::Control* namer) {
@@ -314,7 +351,7 @@ void QtView::FormActivated(forms::Form& form) {
   ++mirrored_;
   // Shown again while already on screen (the main window after an editor), the window must still
   // take the keyboard: without a window manager nobody else hands it back.
-  QWidget* window = WidgetOf(form);
+  QWidget* window = WindowOf(form);
   if (window == nullptr || !window->isVisible() || window->isActiveWindow()) return;
   window->raise();
   window->activateWindow();

@@ -39,7 +39,8 @@ class QtView : public forms::TextMetrics,
 
   forms::WindowSystem& System() { return system_; }
 
-  // The widgets behind the model, for tests; null for what the view does not know.
+  // The widgets behind the model, for tests (made now if the form has not shown yet); null for
+  // what the view does not know.
   QWidget* WidgetOf(const forms::Form& form) const;
   QWidget* WidgetOf(const forms::Control& control) const;
   // The menu action of an item, for tests.
@@ -72,7 +73,12 @@ class QtView : public forms::TextMetrics,
   void TimerChanged(forms::Timer& timer) override;
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
+  // The form's window; null while it has none. A form gets its window when it first shows, or
+  // when its handle or a widget of it is asked for: the windows that wait for a command (the
+  // editor, the picker, the log, the link test...) cost no window, menu bar or menus at start-up.
   FormWindow* WindowOf(const forms::Form& form) const;
+  // The form's window, made now if it had none, with what the form took on before.
+  FormWindow& MadeWindow(const forms::Form& form) const;
   // Makes the widgets of the window's controls, once.
   void Realize(FormWindow& window) const;
   void MakeWidget(forms::Control& control, FormWindow& window);
@@ -84,6 +90,8 @@ class QtView : public forms::TextMetrics,
   // Queues a run of the work other threads posted to the model; any thread.
   void WakeForPosted();
   void RunPosted();
+  // Widgets whose controls joined or left the form's foot band go to their new parent.
+  void MoveToBand(FormWindow& window);
   // The accessible names of the form's controls that `namer` gives (its own and those of the
   // boxes it labels); of every control of the form when null.
   void ShowAccessibleNames(const forms::Form& form, const forms::Control* namer);
@@ -98,6 +106,7 @@ class QtView : public forms::TextMetrics,
   bool postedWhileModal_ = false;   // posted work waits for the last modal box to close
   std::unique_ptr<QObject> owner_;  // parent of the timers and the key router
   KeyRouter* router_;
+  // Every form the model made; its window once made.
   std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;
   std::map<const forms::Control*, QPointer<QWidget>> widgets_;
   std::map<const forms::Timer*, TickTimer*> timers_;

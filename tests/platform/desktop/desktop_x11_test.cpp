@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model_form_child.h"
@@ -179,6 +180,31 @@ TEST_F(X11DesktopTest, ARunningCopysModelFormShowsInARealWindowAndIsFound) {
   EXPECT_EQ(Focused(), static_cast<::Window>(handle));
 }
 
+// The program's desktop works over the toolkit's own connection: the walk finds and activates
+// the copy as over a connection of its own, and the connection outlives the desktop.
+TEST_F(X11DesktopTest, ADesktopOverABorrowedConnectionFindsTheCopyAndLeavesItOpen) {
+  ChildProcess exact({"--x11-window", "Pellow"});
+  const std::string line = exact.FirstLine(20000);
+  ASSERT_FALSE(line.empty());
+  Display* shared = XOpenDisplay(nullptr);
+  ASSERT_NE(shared, nullptr);
+  {
+    auto desktop = OpenSystemDesktop(shared);
+    const Seen seen = Walk(*desktop, "Pellow");
+    EXPECT_EQ(seen.match, Handle(line));
+    ASSERT_NE(seen.match, 0u);
+    Activate(*desktop, seen.match);
+    XSync(shared, False);
+    EXPECT_EQ(Focused(), static_cast<::Window>(seen.match));
+  }
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  EXPECT_NE(XQueryTree(shared, DefaultRootWindow(shared), &root, &parent, &children, &count), 0)
+      << "the borrowed connection is still open";
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(shared);
+}
+
 TEST_F(X11DesktopTest, TitlesAreReadFromTheOldLatin1PropertyToo) {
   ChildProcess old({"--x11-window-latin1", "Pellow \xe9t\xe9"});
   const std::string line = old.FirstLine(20000);
@@ -344,9 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
   Display* d = display_;
   const ::Window root = DefaultRootWindow(d);
-  const auto none = qtview::ProbeX11Frame(100);
-  ASSERT_TRUE(none.has_value());
-  EXPECT_EQ(*none, qtview::FrameEdges{}) << "without a manager nothing surrounds a window";
+  // The view looks for the manager on its own connection (shared), and needs none of the probe's.
+  Display* shared = XOpenDisplay(nullptr);
+  ASSERT_NE(shared, nullptr);
+  for (Display* on : {static_cast<Display*>(nullptr), shared}) {
+    const auto none = qtview::ProbeX11Frame(100, on);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(*none, qtview::FrameEdges{}) << "without a manager nothing surrounds a window";
+  }
 
   const ::Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   const Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -356,9 +387,13 @@ TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
                   reinterpret_cast<const unsigned char*>(&check), 1);
   XSelectInput(d, root, SubstructureNotifyMask);
   XSync(d, False);
-  for (bool answer : {true, false}) {
+  for (const auto& [answer, on] : {std::pair<bool, Display*>{true, nullptr},
+                                   {false, nullptr},
+                                   {true, shared},
+                                   {false, shared}}) {
     std::optional<qtview::FrameEdges> probed;
-    std::thread probe([&] { probed = qtview::ProbeX11Frame(answer ? 5000 : 200); });
+    std::thread probe(
+        [&, answer = answer, on = on] { probed = qtview::ProbeX11Frame(answer ? 5000 : 200, on); });
     const Atom request = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool asked = false;
@@ -388,6 +423,7 @@ TEST_F(X11DesktopTest, TheFrameAManagerWillAddIsLearntBeforeAnyWindowShows) {
   }
   XDeleteProperty(d, root, checkAtom);
   XSync(d, False);
+  XCloseDisplay(shared);
 }
 
 TEST(SystemProcessControl, EndsTheProcessAtOnceWithoutRunningExitHandlers) {

@@ -6,10 +6,19 @@ the link test, the network setup, the system setup editor and the set picker ope
 on the screen, measured as the operator sees them (the outer rectangle, the manager's frame
 included). And a main window remembered far taller than the screen (MAINUIH 32767 on 1280 x 1024)
 opens no taller than the screen, and the exit writes that height back. Where the link test is cut
-below its design (at 2x), its content scrolls instead of squeezing the plot: the mouse wheel over it
-moves what it shows, and its status line shows when it opens.
+below its design (on both screens), its content scrolls instead of squeezing the plot: the mouse
+wheel over it moves what it shows, and its status line shows when it opens and still shows once
+the rest has scrolled.
 
-Every wait is bounded and tied to the copy under test.
+Made smaller by hand than their layouts keep whole (at 800 x 600), the log, the network setup,
+the system setup editor and the set picker scroll sideways to what lies beyond the window's edge,
+and the link test down to its plot's foot (the wheel over the window's margin moves what it
+shows), instead of cutting it off; the log's status line stays at the window's foot, as at its
+first size, scrolled or not, and the link test's shows scrolled to the end. A link test size
+remembered from its earlier, shorter design opens as remembered and is written back so.
+
+The fonts are the pinned DejaVu set (tests/support/font_sets.py), so that the machine's fonts do
+not decide what is measured. Every wait is bounded and tied to the copy under test.
 
 Usage: fits_screen_check.py --wm openbox|none <path of the program file>
 """
@@ -25,13 +34,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 sys.path.insert(0, HERE)
 from pellow_session import (Checks, Copies, XServer, crlf_lines, focus, free_port, keys,  # noqa: E402
-                            read, wait_for_window, wait_until_gone)
-from window_places_check import TWIPS, end, placement, settled_outer  # noqa: E402
+                            read, wait_for_window, wait_until_gone, xdotool)
+from window_places_check import TWIPS, client_rect, end, placement, settled_outer  # noqa: E402
+from font_sets import FontSet  # noqa: E402
 import x_screenshot  # noqa: E402
 
 check = Checks()
 # name, screen, extra environment, whether the link test is cut below its design there
-SCREENS = [("800x600", (800, 600), {}, False),
+SCREENS = [("800x600", (800, 600), {}, True),
            ("2x on 1920x1080", (1920, 1080), {"QT_SCALE_FACTOR": "2"}, True)]
 LINK_TEST = "Pellow Link Test"
 STATUS_COLOUR = (0, 0, 128)  # the link test's status line
@@ -53,29 +63,46 @@ def on_screen(rect, screen):
     return x >= 0 and y >= 0 and x + w <= screen[0] and y + h <= screen[1]
 
 
-def scrolls_to_the_rest(name, rect):
-    """The link test as it opens shows its status line; the wheel over it moves its content."""
+def shows_status_line(pixels):
+    return any(STATUS_COLOUR == tuple(row[i:i + 3]) for row in pixels
+               for i in range(0, len(row), 3))
+
+
+def wheel_until_changed(rect, at, button, clicks=20, then=0):
+    """The wheel turned over the point `at` of the rectangle until what the rectangle shows
+    changes (bounded), and `then` clicks more; the pixels before and after."""
     before = x_screenshot.grab(rect)[2]
-    check(any(STATUS_COLOUR == tuple(row[i:i + 3]) for row in before
-              for i in range(0, len(row), 3)),
-          f"{name}: the link test shows its status line as it opens")
-    x, y, w, h = rect
-    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h * 3 // 4)], check=True)
+    xdotool("mousemove", "--sync", str(rect[0] + at[0]), str(rect[1] + at[1]))
     after = before
-    for _ in range(20):  # bounded: the wheel's clicks, each a few lines down
-        subprocess.run(["xdotool", "click", "5"], check=True)
+    for _ in range(clicks):  # bounded: the wheel's clicks, each a few lines on
+        xdotool("click", str(button))
         time.sleep(0.05)
         after = x_screenshot.grab(rect)[2]
         if after != before:
             break
+    if after != before and then > 0:
+        xdotool("click", "--repeat", str(then), "--delay", "20", str(button))
+        time.sleep(0.3)
+        after = x_screenshot.grab(rect)[2]
+    return before, after
+
+
+def scrolls_to_the_rest(name, rect):
+    """The link test as it opens shows its status line; the wheel over it moves its content, and
+    the status line stays."""
+    x, y, w, h = rect
+    # On down to the end: the plot's foot, far below the status line's place in the design.
+    before, after = wheel_until_changed(rect, (w // 2, h * 3 // 4), 5, then=30)
+    check(shows_status_line(before), f"{name}: the link test shows its status line as it opens")
     check(after != before, f"{name}: the link test cut below its design scrolls to the rest")
+    check(shows_status_line(after),
+          f"{name}: scrolled to its end, the link test still shows its status line")
 
 
 def open_by_keys(main_window, title, names, process):
     focus(main_window)
     for i, name in enumerate(names):
         if i > 0:
-            import time
             time.sleep(0.3)  # the menu opens before its item's key
         keys(name)
     return wait_for_window(title, process)
@@ -133,16 +160,106 @@ def tall_main_window(copies, wm):
               f"tall: the exit writes the height it opened at, the width as it was: {values}")
 
 
+# title, keys that open it, the client size in pixels it is made by hand, the wheel's button
+# that scrolls it (7: sideways, 5: down), how its status line is seen (None: it has none)
+SHRUNK = [("Pellow Log", ["alt+l"], (300, 240), 7, "foot"),
+          ("Pellow Link Test", ["alt+k", "t"], (500, 250), 5, "colour"),
+          ("Pellow Network", ["alt+n"], (140, 150), 7, None),
+          ("Editing System Setup", ["alt+s"], (140, 150), 7, None),
+          ("EditPick", ["alt+t"], (50, 50), 7, None)]
+STATUS_LINE = (40, 24)
+FOOT_WIDTH = 48
+
+
+def resized_client(window, size):
+    """The client made `size` as the operator would drag its edge; its rectangle once settled."""
+    xdotool("windowsize", "--sync", str(window), str(size[0]), str(size[1]))
+    settled_outer(window)
+    return client_rect(window)
+
+
+def foot(pixels):
+    """The start of the status line's first line, "Kept: 0": the left FOOT_WIDTH pixels of the
+    rows STATUS_LINE above the client's foot (further on, and on its second line, a narrower
+    window breaks the text elsewhere)."""
+    return [row[:3 * FOOT_WIDTH] for row in pixels[-STATUS_LINE[0]:-STATUS_LINE[1]]]
+
+
+def shrunk_by_hand(copies, wm):
+    """Windows made smaller than their layouts keep whole scroll sideways to the rest; the log's
+    status line stays at the window's foot."""
+    with XServer(wm=wm, size="800x600x24"):
+        process = copies.start("shrunk", files=server_files())
+        main_window = wait_for_window("Pellow Server", process)
+        if not check(main_window is not None, "shrunk: the program starts"):
+            return
+        settled_outer(main_window)
+        for title, opening, size, button, status in SHRUNK:
+            window = open_by_keys(main_window, title, opening, process)
+            if not check(window is not None, f"shrunk: {title!r} opens by keys"):
+                continue
+            settled_outer(window)
+            first = client_rect(window)
+            first_foot = foot(x_screenshot.grab(first)[2])
+            rect = resized_client(window, size)
+            check(rect[2] <= size[0] + 2 and rect[3] <= size[1] + 2,
+                  f"shrunk: {title!r} is made {size} by hand: {rect[2:]}")
+            # Over the left margin, halfway down: the window's own client, not a control; on to
+            # the end of what scrolls.
+            before, after = wheel_until_changed(rect, (3, rect[3] // 2), button, then=30)
+            check(after != before, f"shrunk: {title!r} made small scrolls to the rest")
+            if status == "foot":
+                check(foot(before) == first_foot,
+                      f"shrunk: {title!r} made small shows its status line at its foot")
+                check(foot(after) == first_foot,
+                      f"shrunk: {title!r} scrolled keeps its status line at its foot")
+            elif status == "colour":
+                check(shows_status_line(after),
+                      f"shrunk: {title!r} scrolled to its end still shows its status line")
+            focus(window)
+            keys("Escape")
+            check(wait_until_gone(title, process), f"shrunk: {title!r} closes by keys")
+        end(process, main_window)
+
+
+def saved_link_size(copies, wm):
+    """A link test size remembered from the shorter design of earlier versions (its client
+    10080 x 8400 twips) opens as remembered and is written back byte for byte."""
+    files = server_files()
+    lines = [b"LTH\t 8760 ", b"LTW\t 10200 ", b"LTT\t 1500 ", b"LTL\t 1500 "]
+    files["KDZui.dat"] = crlf_lines(lines)
+    with XServer(wm=wm, size="1280x1024x24"):
+        process = copies.start("saved", files=files)
+        main_window = wait_for_window("Pellow Server", process)
+        if not check(main_window is not None, "saved: the program starts"):
+            return
+        window = open_by_keys(main_window, LINK_TEST, ["alt+k", "t"], process)
+        if check(window is not None, "saved: the link test opens by keys"):
+            rect = settled_outer(window)
+            check(rect == (100, 100, 680, 584),
+                  f"saved: the link test shows at its remembered place and size: {rect}")
+            focus(window)
+            keys("Escape")
+            wait_until_gone(LINK_TEST, process)
+        end(process, main_window)
+    written = read(os.path.join(copies.folder("saved"), "KDZui.dat")) or b""
+    check(all(line + b"\r\n" in written for line in lines),
+          f"saved: the exit writes the link test's lines as they were: {written!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wm", choices=("openbox", "none"), required=True)
     parser.add_argument("program")
     args = parser.parse_args()
     wm = None if args.wm == "none" else args.wm
-    with Copies(args.program, "pellow-fits-") as copies:
+    with FontSet("dejavu") as fonts, Copies(args.program, "pellow-fits-") as copies:
+        os.environ.update(fonts)
         for name, screen, extra, cut in SCREENS:
             windows_fit(copies, wm, name, screen, extra, cut)
         tall_main_window(copies, wm)
+        shrunk_by_hand(copies, wm)
+        saved_link_size(copies, wm)
     return check.verdict()
 
 

@@ -1,15 +1,18 @@
 // The whole program on the X display of the environment, as main() builds it, reporting how its
 // windows show: the main window, the system setup editor, the network setup, the set picker, the
-// link test window and the log window are opened in turn, each is read off the screen into a PPM
-// file, and one JSON document on standard output gives, per window, its device pixel ratio and
-// client area and, per control, its rectangle in device pixels relative to the client area, the
-// family of the font it shows, its text colour, what its text needs and the room it has.
+// link test window (its results showing a long run) and the log window are opened in turn, each
+// is read off the screen into a PPM file, and one JSON document on standard output gives, per
+// window, its device pixel ratio and client area and, per control, its rectangle in device
+// pixels relative to the client area, the family of the font it shows, its text colour, what its
+// text needs and the room it has, and for a plot the texts its drawing shows.
 //
 // Usage: layout_probe <settings folder> <folder for the screenshots>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +31,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "linkui/results_view.h"
 #include "logwindow/log_design.h"
 #include "logwindow/log_status.h"
 #include "platform/desktop/fake_desktop.h"
@@ -81,6 +85,19 @@ void LineEditFit(QLineEdit& edit, double ratio, QJsonObject& out) {
   const QRect room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
   out["needs"] = DeviceSize(QSize(0, edit.fontMetrics().height()), ratio);
   out["room"] = DeviceSize(QSize(0, room.height()), ratio);
+}
+
+// The texts a plot's drawing shows (its titles, axis titles and labels), as drawn: a text the
+// drawing had to shorten to fit shows with its ellipsis.
+QJsonArray PlotTexts(QWidget& plot) {
+  QJsonArray texts;
+  auto* drawing = plot.findChild<QGraphicsView*>();
+  if (drawing == nullptr || drawing->scene() == nullptr) return texts;
+  for (QGraphicsItem* item : drawing->scene()->items()) {
+    auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+    if (text != nullptr && text->isVisible()) texts.append(text->toPlainText());
+  }
+  return texts;
 }
 
 const char* KindName(forms::ControlKind kind) {
@@ -157,6 +174,8 @@ class Probe {
         ButtonFit(*button, QStyle::SE_PushButtonContents, ratio, c);
       } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         LineEditFit(*edit, ratio, c);
+      } else if (control->Kind() == forms::ControlKind::Plot) {
+        c["texts"] = PlotTexts(*widget);
       }
       controls.append(c);
     }
@@ -206,6 +225,27 @@ class Probe {
   QJsonObject windows_;
 };
 
+// A finished STAMP run as long as a link test may go, every count at ten digits, the system's
+// drops among them: the results columns show each line whole.
+linktest::LinkResults LongRun() {
+  constexpr std::uint64_t kCount = 4'294'967'295;
+  linktest::LinkResults r;
+  r.state = linktest::RunState::kFinished;
+  r.sent = r.received = r.lost = r.late = r.duplicates = r.reordered = r.inFlight = kCount;
+  r.ignored = r.sendFailures = r.systemDropped = kCount;
+  r.lostForward = r.lostBackward = kCount;
+  r.lossPercent = 100;
+  r.rtt.count = kCount;
+  r.rtt.minNs = r.rtt.medianNs = r.rtt.p90Ns = r.rtt.p99Ns = r.rtt.maxNs = 99'999'999'000;
+  r.rtt.p99_9Ns = r.rtt.p99_99Ns = 99'999'999'000;
+  r.rtt.meanNs = r.rtt.stddevNs = r.rtt.jitterNs = 99'999'999'000.0;
+  r.forward = r.backward = r.rtt;
+  r.probesOutPerSecond = r.echoesBackPerSecond = 1'234'567.8;
+  r.bytesOutPerSecond = r.bytesBackPerSecond = 123.4e9;
+  r.elapsedNs = 1'234'567'800'000'000;
+  return r;
+}
+
 forms::MenuItem* MenuEntry(const forms::Form& form, const std::string& name) {
   for (forms::MenuItem* entry : form.MenuBar()) {
     if (entry->Name() == name) return entry;
@@ -254,6 +294,10 @@ int main(int argc, char** argv) {
   if (!probe.Report(program.SetPicker().KDZ_Pick(), "picker")) return 7;
 
   program.Link().Window().Open();
+  const std::array<std::string, 3> columns = linkui::ResultColumns(LongRun());
+  for (int i = 0; i < 3; ++i) {
+    program.Link().Window().ResultsLabel(i).SetCaption(columns[static_cast<std::size_t>(i)]);
+  }
   if (!probe.Report(program.Link().Window().Window(), "link")) return 8;
 
   program.LogWindow().Open();

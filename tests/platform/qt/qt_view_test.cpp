@@ -120,6 +120,36 @@ TEST_F(QtViewTest, AFormBuiltThroughTheModelShowsAsWidgetsWithItsGeometryAndText
   EXPECT_FALSE(Widget<QPushButton>(send)->isVisible());
 }
 
+// A form that waits for a command (the editor, the picker, the log...) costs no window until it
+// first shows; what it took on meanwhile shows with it.
+TEST_F(QtViewTest, AFormGetsItsWindowWhenItFirstShows) {
+  const auto windows = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMainWindow*>(widget) != nullptr) ++count;
+    }
+    return count;
+  };
+  const int before = windows();
+  forms::Form& form = ShownForm("Waiting");
+  forms::MenuItem& file = form.AddMenu("menuFile", "&File");
+  form.AddMenuItem(file, "menuQuit", "&Quit").SetShortcut('Q');
+  form.SetCaption("Shown");
+  EXPECT_EQ(windows(), before) << "no window before the form first shows";
+  ShowAndWait(form);
+  EXPECT_EQ(windows(), before + 1);
+  auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
+  EXPECT_EQ(window->windowTitle(), "Shown");
+  EXPECT_EQ(window->centralWidget()->size(),
+            QSize(metrics.ToPixelsX(5865), metrics.ToPixelsY(5310)));
+  const QList<QAction*> bar = window->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 1);
+  ASSERT_NE(bar[0]->menu(), nullptr);
+  ASSERT_EQ(bar[0]->menu()->actions().size(), 1);
+  EXPECT_EQ(bar[0]->menu()->actions()[0]->text(), "&Quit");
+  EXPECT_EQ(bar[0]->menu()->actions()[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
 // A window smaller than its form's content minimum scrolls over the whole of it; one at least as
 // large shows its client as ever, with no bar.
 TEST_F(QtViewTest, AWindowSmallerThanItsContentScrollsToTheRestAndOneAsLargeDoesNot) {
@@ -141,8 +171,9 @@ TEST_F(QtViewTest, AWindowSmallerThanItsContentScrollsToTheRestAndOneAsLargeDoes
     auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
     const QSize client(metrics.ToPixelsX(5865), metrics.ToPixelsY(5310));
     EXPECT_EQ(window->centralWidget()->size(), client) << "the window's client area stays";
-    auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+    auto* area = window->centralWidget()->findChild<QScrollArea*>();
     ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->size(), client) << "no foot band: the scrolling area is the client";
     QWidget* content = Widget<QLabel>(last)->parentWidget();
     EXPECT_EQ(Widget<QLabel>(last)->geometry(), Pixels(last)) << "controls keep the model's places";
     EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.scrolls);
@@ -159,6 +190,43 @@ TEST_F(QtViewTest, AWindowSmallerThanItsContentScrollsToTheRestAndOneAsLargeDoes
                         Widget<QLabel>(last)->size());
       EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.y();
     }
+    form.Hide();
+  }
+}
+
+// A status line in the form's foot band shows at its place in the client area whether the rest
+// scrolls or not: below the scrolling area, which gives it the band's height and scrolls the
+// rest of the content minimum; with no scrolling, band and content look as one client area.
+TEST_F(QtViewTest, AFootBandStaysInViewBelowWhatScrolls) {
+  for (const forms::Twips minimumHeight : {forms::Twips{0}, forms::Twips{9000}}) {
+    SCOPED_TRACE(minimumHeight);
+    forms::Form& form = ShownForm("Band");
+    form.SetContentMinimum(5865, minimumHeight);
+    forms::Label& status = form.AddLabel("StatusLbl");
+    forms::Label& last = form.AddLabel("LastLbl");
+    constexpr forms::Twips kBand = 600;
+    form.SetFootBand(kBand, {&status});
+    status.Move(120, form.FootBandTop() + 60, 3000, 480);
+    status.SetCaption("Ready.");
+    last.Move(120, form.ArrangedHeight() - kBand - 400, 1200, 255);
+    ShowAndWait(form);
+    auto* window = static_cast<QMainWindow*>(view.WidgetOf(form));
+    QWidget* client = window->centralWidget();
+    auto* area = client->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QLabel* shown = Widget<QLabel>(status);
+    const auto inClient = [&](QWidget* w) {
+      return QRect(w->mapTo(client, QPoint(0, 0)), w->size());
+    };
+    EXPECT_EQ(inClient(shown), Pixels(status)) << "the band's control at its client place";
+    EXPECT_EQ(area->height(), client->height() - metrics.ToPixelsY(kBand));
+    EXPECT_FALSE(area->isAncestorOf(shown));
+    EXPECT_EQ(area->verticalScrollBar()->isVisible(), minimumHeight > 0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    EXPECT_EQ(inClient(shown), Pixels(status)) << "scrolled, the band stays";
+    const QRect lastShown(Widget<QLabel>(last)->mapTo(area->viewport(), QPoint(0, 0)),
+                          Widget<QLabel>(last)->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(lastShown)) << "the rest scrolls into view";
     form.Hide();
   }
 }

@@ -14,7 +14,10 @@ each off the screen and reports every control's rectangle in device pixels. Agai
 - in the screenshot every box, list and button within the client area shows its frame on all
   four sides;
 - the log window at its first width shows its longest texts whole: the status line of a paused
-  log with large counts and a group joined, and "too long, dropped" in its Status column.
+  log with large counts and a group joined, and "too long, dropped" in its Status column;
+- the link test window at its design size shows its plot's title and axis titles whole, and its
+  results columns the figures of a long run whole ("Dropped by the system 4294967295" among
+  them).
 
 With --fonts SET the probe sees only the fonts of that pinned set (tests/support/font_sets.py),
 and the controls show the set's fixed-pitch family; without it, the fonts of the machine.
@@ -184,6 +187,22 @@ def check_window(run, scale, window, base, fixed):
                                f"(missing: {missing})")
 
 
+PLOT_TITLES = ("Round trip and loss over the test", "Time (s)", "Round trip (ms)", "Lost (%)")
+
+
+def check_link_plot(run, link):
+    """The link test's plot at its design size shows its title and its axes' titles whole: none
+    cut short to an ellipsis."""
+    where = f"{run} {link['title']!r}"
+    plots = [c for c in link["controls"] if c["kind"] == "plot"]
+    if not check(len(plots) == 1 and "texts" in plots[0], f"{where}: the plot's texts reported"):
+        return
+    texts = plots[0]["texts"]
+    cut = [t for t in texts if t.endswith("...") or t.endswith("\u2026")]
+    check(not cut and all(t in texts for t in PLOT_TITLES),
+          f"{where}: the plot shows {PLOT_TITLES} whole (it shows {texts})")
+
+
 def check_network(run, network, setup):
     """The network setup opens showing all its rows, with no scroll bar, and its labels take the
     setup editor's colour."""
@@ -221,6 +240,8 @@ def main():
             for window in WINDOWS:
                 if check(window in report, f"{name}: the {window} window was reported"):
                     check_window(name, scale, report[window], base[window], fixed)
+            if "link" in report:
+                check_link_plot(name, report["link"])
             if "network" in report and "setup" in report:
                 check_network(name, report["network"], report["setup"])
             for text in report.get("log_texts", []):
