@@ -3,7 +3,11 @@
 rate's error, the gaps a C receiver measures from the kernel's receive times, CPU per datagram).
 The replay beside tcpreplay is replay_bench.py's. The gap limits live here, not in the tests.
 
+iperf3's own figure for the gaps is its jitter (RFC 3550, from its server): its server holds the
+port, so the C receiver cannot time its datagrams.
+
 Usage: traffic_bench.py PELLOW_CLI GAP_RECEIVER [seconds per rate] [rates, comma-separated]
+       [rounds]
 """
 
 import json
@@ -15,9 +19,10 @@ import sys
 import time
 
 CLI, RECEIVER = sys.argv[1], sys.argv[2]
-SECONDS = float(sys.argv[3]) if len(sys.argv) > 3 else 2
-RATES = [int(r) for r in sys.argv[4].split(",")] if len(sys.argv) > 4 else [1000, 10000, 100000,
-                                                                              500000]
+SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 else 2
+RATES = ([int(r) for r in sys.argv[4].split(",")] if len(sys.argv) > 4 else
+         [1, 1000, 10000, 100000, 500000])
+ROUNDS = int(sys.argv[5]) if len(sys.argv) > 5 else 3
 PAYLOAD = 64
 
 
@@ -48,41 +53,73 @@ def timed(arguments):
     return usage.ru_utime + usage.ru_stime, out
 
 
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2] if ordered else 0
+
+
+def pellow_round(rate, seconds):
+    port = free_port()
+    listen = receiver(port, int(rate * seconds) + 10)
+    cpu, _ = timed([CLI, "send", "127.0.0.1", str(port), "x" * PAYLOAD, "--rate", str(rate),
+                    "--duration", f"{seconds}s"])
+    got = figures(listen)
+    count = got.get("count", 0)
+    return {"count": count, "error": (got.get("rate", 0) - rate) / rate * 100,
+            "p50": got.get("gap_p50_us", 0), "p99": got.get("gap_p99_us", 0),
+            "cpu": cpu / max(count, 1) * 1e6, "dropped": got.get("dropped", 0)}
+
+
+def iperf3_round(rate, seconds):
+    port = free_port()
+    server = subprocess.Popen(["iperf3", "-s", "-1", "-p", str(port)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.3)
+    cpu, out = timed(["iperf3", "-c", "127.0.0.1", "-p", str(port), "-u", "-l", str(PAYLOAD),
+                      "-b", str(rate * PAYLOAD * 8), "-t", f"{seconds}", "--json"])
+    server.wait(timeout=30)
+    try:
+        end = json.loads(out)["end"]["sum"]
+    except (ValueError, KeyError):
+        return None
+    packets = end["packets"]
+    return {"count": packets, "error": (packets / end["seconds"] - rate) / rate * 100,
+            "jitter": end.get("jitter_ms", 0) * 1000, "cpu": cpu / max(packets, 1) * 1e6}
+
+
 def pacing():
-    print(f"pacing, {PAYLOAD}-byte datagrams to 127.0.0.1, {SECONDS:g} s a rate")
-    print(f"{'rate/s':>8} {'tool':<10} {'sent':>9} {'mean error':>11} {'gap p50 us':>11} "
+    """Interleaved rounds (pellow-cli, then iperf3, at each rate in turn), medians printed: the
+    machine is shared, so one run's figure means little alone."""
+    print(f"pacing, {PAYLOAD}-byte datagrams to 127.0.0.1, {SECONDS:g} s a rate (3 s at 1/s), "
+          f"median of {ROUNDS} interleaved rounds; load {os.getloadavg()[0]:.1f} at the start")
+    print(f"{'rate/s':>8} {'tool':<10} {'received':>9} {'mean error':>11} {'gap p50 us':>11} "
           f"{'gap p99 us':>11} {'CPU us/dgram':>13}")
+    results = {}
+    for _ in range(ROUNDS):
+        for rate in RATES:
+            # Whole seconds: iperf3 -t takes no fraction.
+            seconds = max(3, round(SECONDS)) if rate < 10 else max(1, round(SECONDS))
+            results.setdefault((rate, "pellow-cli"), []).append(pellow_round(rate, seconds))
+            if shutil.which("iperf3"):
+                got = iperf3_round(rate, seconds)
+                if got:
+                    results.setdefault((rate, "iperf3"), []).append(got)
     for rate in RATES:
-        port = free_port()
-        listen = receiver(port, int(rate * SECONDS) + 10)
-        cpu, _ = timed([CLI, "send", "127.0.0.1", str(port), "x" * PAYLOAD, "--rate", str(rate),
-                        "--duration", f"{SECONDS}s"])
-        got = figures(listen)
-        count = got.get("count", 0)
-        error = (got.get("rate", 0) - rate) / rate * 100
-        print(f"{rate:>8} {'pellow-cli':<10} {count:>9.0f} {error:>10.2f}% "
-              f"{got.get('gap_p50_us', 0):>11.1f} {got.get('gap_p99_us', 0):>11.1f} "
-              f"{cpu / max(count, 1) * 1e6:>13.2f}")
-        if shutil.which("iperf3"):
-            port = free_port()
-            server = subprocess.Popen(["iperf3", "-s", "-1", "-p", str(port)],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(0.3)
-            cpu, out = timed(["iperf3", "-c", "127.0.0.1", "-p", str(port), "-u", "-l",
-                              str(PAYLOAD), "-b", str(rate * PAYLOAD * 8), "-t", f"{SECONDS}",
-                              "--json"])
-            server.wait(timeout=30)
-            try:
-                report = json.loads(out)
-                end = report["end"]["sum"]
-                packets = end["packets"]
-                seconds = end["seconds"]
-                jitter = end.get("jitter_ms", 0) * 1000
-                error = (packets / seconds - rate) / rate * 100
-                print(f"{'':>8} {'iperf3':<10} {packets:>9} {error:>10.2f}% "
-                      f"{'jitter':>11} {jitter:>11.1f} {cpu / max(packets, 1) * 1e6:>13.2f}")
-            except (ValueError, KeyError) as problem:
-                print(f"{'':>8} iperf3 gave no report ({problem})")
+        rounds = results.get((rate, "pellow-cli"), [])
+        print(f"{rate:>8} {'pellow-cli':<10} {median([r['count'] for r in rounds]):>9.0f} "
+              f"{median([r['error'] for r in rounds]):>10.3f}% "
+              f"{median([r['p50'] for r in rounds]):>11.1f} "
+              f"{median([r['p99'] for r in rounds]):>11.1f} "
+              f"{median([r['cpu'] for r in rounds]):>13.2f}"
+              + (f"  (receiver dropped {max(r['dropped'] for r in rounds):.0f})"
+                 if any(r["dropped"] for r in rounds) else ""))
+        rounds = results.get((rate, "iperf3"), [])
+        if rounds:
+            print(f"{'':>8} {'iperf3':<10} {median([r['count'] for r in rounds]):>9.0f} "
+                  f"{median([r['error'] for r in rounds]):>10.3f}% {'jitter':>11} "
+                  f"{median([r['jitter'] for r in rounds]):>11.1f} "
+                  f"{median([r['cpu'] for r in rounds]):>13.2f}")
+    print(f"load {os.getloadavg()[0]:.1f} at the end")
 
 
 pacing()
