@@ -3,7 +3,8 @@
  * receive time (SO_TIMESTAMPNS) until none came for QUIET ms (or LIMIT of them), and prints one
  * line: the count, the mean rate from the first to the last, and the gaps between consecutive
  * arrivals (p50, p99, max, in microseconds); with EXPECTED (a file of gaps in microseconds, one a
- * line) also the error of each gap against it (p50, p99 of the absolute error).
+ * line) also the error of each gap against it (p50, p99 of the absolute error); and how many the
+ * socket dropped for want of room (its receive buffer is 64 MiB: none should be).
  *
  * Usage: gap_receiver [ADDRESS:]PORT QUIET_MS LIMIT [EXPECTED] (prints "ready" on stderr once
  * bound) */
@@ -51,20 +52,44 @@ int main(int argc, char** argv) {
   fprintf(stderr, "ready\n");
   double* times = malloc(sizeof(double) * (size_t)limit);
   long n = 0;
-  char buffer[70000];
+  /* Read in batches (recvmmsg), waiting in poll only when the queue is empty: a reader that
+   * costs a system call or two a datagram falls behind half a million a second, and its drops
+   * would be taken for the sender's shortfall. What the socket dropped all the same is counted
+   * (SO_RXQ_OVFL) and printed. */
+  enum { kBatch = 256, kRoom = 2048 };
+  static char buffers[kBatch][kRoom];
+  static char controls[kBatch][256];
+  struct iovec vectors[kBatch];
+  struct mmsghdr messages[kBatch];
+  unsigned dropped = 0;
+  setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
   while (n < limit) {
-    struct pollfd watched = {fd, POLLIN, 0};
-    if (poll(&watched, 1, n == 0 ? 60000 : quiet) <= 0) break;
-    char control[256];
-    struct iovec vector = {buffer, sizeof buffer};
-    struct msghdr message = {.msg_iov = &vector, .msg_iovlen = 1, .msg_control = control,
-                             .msg_controllen = sizeof control};
-    if (recvmsg(fd, &message, 0) < 0) continue;
-    struct timespec stamp = {0, 0};
-    for (struct cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS) memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    for (int i = 0; i < kBatch; ++i) {
+      vectors[i] = (struct iovec){buffers[i], kRoom};
+      memset(&messages[i], 0, sizeof messages[i]);
+      messages[i].msg_hdr.msg_iov = &vectors[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+      messages[i].msg_hdr.msg_control = controls[i];
+      messages[i].msg_hdr.msg_controllen = sizeof controls[i];
     }
-    times[n++] = (double)stamp.tv_sec + (double)stamp.tv_nsec / 1e9;
+    const long room = limit - n < kBatch ? limit - n : kBatch;
+    const int got = recvmmsg(fd, messages, (unsigned)room, MSG_DONTWAIT, NULL);
+    if (got <= 0) {
+      struct pollfd watched = {fd, POLLIN, 0};
+      if (poll(&watched, 1, n == 0 ? 60000 : quiet) <= 0) break;
+      continue;
+    }
+    for (int i = 0; i < got; ++i) {
+      struct timespec stamp = {0, 0};
+      struct msghdr* message = &messages[i].msg_hdr;
+      for (struct cmsghdr* c = CMSG_FIRSTHDR(message); c; c = CMSG_NXTHDR(message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS)
+          memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
+          memcpy(&dropped, CMSG_DATA(c), sizeof dropped);
+      }
+      times[n++] = (double)stamp.tv_sec + (double)stamp.tv_nsec / 1e9;
+    }
   }
   double* gaps = malloc(sizeof(double) * (size_t)(n > 1 ? n - 1 : 1));
   for (long i = 1; i < n; ++i) gaps[i - 1] = (times[i] - times[i - 1]) * 1e6;
@@ -85,7 +110,8 @@ int main(int argc, char** argv) {
   memcpy(sorted, gaps, sizeof(double) * (size_t)(n > 1 ? n - 1 : 0));
   const double p50 = percentile(sorted, n - 1, 0.5), p99 = percentile(sorted, n - 1, 0.99);
   const double max = n > 1 ? sorted[n - 2] : 0;
-  printf("count %ld rate %.1f gap_p50_us %.1f gap_p99_us %.1f gap_max_us %.1f", n, rate, p50, p99, max);
+  printf("count %ld rate %.1f gap_p50_us %.1f gap_p99_us %.1f gap_max_us %.1f dropped %u", n, rate,
+         p50, p99, max, dropped);
   if (errors) {
     printf(" error_p50_us %.1f error_p99_us %.1f", percentile(errors, compared, 0.5),
            percentile(errors, compared, 0.99));

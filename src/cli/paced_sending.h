@@ -21,7 +21,7 @@ packets::native::Destination DestinationOf(const udp::NetAddress& address);
 struct PacedLoop {
   // Sends what is due at nowNs; false once everything is sent.
   std::function<bool(std::int64_t nowNs)> sendDue;
-  std::function<std::int64_t()> nextDueNs;
+  std::function<std::int64_t()> nextDueNs;                  // when to call sendDue again
   std::function<std::string(std::int64_t nowNs)> progress;  // the live line
   std::function<void()> readReplies;                        // empty: replies are not waited for
 };

@@ -273,7 +273,9 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
     }
     packets::native::SocketPort port(
         socket.Descriptor(), DestinationOf(socket.DualStack() ? targetPeer.Mapped() : targetPeer),
-        [&answers](const packets::native::ErrorReport& report) { answers.Add(report); });
+        [&answers](const packets::native::ErrorReport& report) { answers.Add(report); },
+        // No transmit times are read here: runs toward loopback may go segmented.
+        winsock::posix::Segmenting::kTowardLoopback);
     packets::RateSender sender(payloadTemplate, *rate, limit, port, startNs);
     std::map<int, bool> told;
     sender.onFailure = [&](int code, std::uint64_t) {
@@ -290,7 +292,8 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
       if (limit.durationNs && nowNs - startNs >= *limit.durationNs) return false;
       return !sender.Finished() && !countReached;
     };
-    loop.nextDueNs = [&] { return sender.NextDueNs(); };
+    // At a high rate it wakes once a batch is due, not for each datagram.
+    loop.nextDueNs = [&] { return sender.WakeNs(); };
     loop.progress = [&](std::int64_t nowNs) { return sender.Tally().LiveText(nowNs); };
     if (options.WaitsForReplies()) loop.readReplies = [&] { readReplies(); };
     stopped = !RunPaced(loop, socket, services, answers);

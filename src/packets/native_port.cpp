@@ -11,10 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
-#include "packets/rate_sender.h"
 #include "platform/winsock/error_map.h"
+#include "platform/winsock/posix_batch.h"
 
 namespace packets::native {
 
@@ -170,13 +169,15 @@ void DrainErrorQueue(int fd, const std::function<void(const ErrorReport&)>& repo
 struct SocketPort::Headers {
   sockaddr_storage to{};
   socklen_t toLength = 0;
-  std::vector<mmsghdr> messages = std::vector<mmsghdr>(kMostPerBatch);
-  std::vector<iovec> vectors = std::vector<iovec>(kMostPerBatch);
 };
 
 SocketPort::SocketPort(int fd, const Destination& to,
-                       std::function<void(const ErrorReport&)> reports)
-    : fd_(fd), reports_(std::move(reports)), headers_(std::make_unique<Headers>()) {
+                       std::function<void(const ErrorReport&)> reports,
+                       winsock::posix::Segmenting segmenting)
+    : fd_(fd),
+      reports_(std::move(reports)),
+      segmenting_(segmenting),
+      headers_(std::make_unique<Headers>()) {
   headers_->toLength = ToRecord(to, IsIpv6Socket(fd), headers_->to);
 }
 
@@ -186,34 +187,19 @@ BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) 
   BatchOutcome outcome;
   bool answerDrained = false;
   while (outcome.sent < datagrams.size()) {
-    const std::size_t count = std::min(datagrams.size() - outcome.sent, kMostPerBatch);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view bytes = datagrams[outcome.sent + i];
-      headers_->vectors[i] = {const_cast<char*>(bytes.data()), bytes.size()};
-      msghdr& header = headers_->messages[i].msg_hdr;
-      header = {};
-      header.msg_name = &headers_->to;
-      header.msg_namelen = headers_->toLength;
-      header.msg_iov = &headers_->vectors[i];
-      header.msg_iovlen = 1;
-    }
-    const int sent =
-        sendmmsg(fd_, headers_->messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT);
-    if (sent > 0) {
-      outcome.sent += static_cast<std::size_t>(sent);
-      continue;
-    }
-    const int error = sent < 0 ? errno : EAGAIN;
-    if (error == EINTR) continue;
+    const winsock::posix::BatchOutcome sent = winsock::posix::SendBatch(
+        fd_, &headers_->to, headers_->toLength, datagrams.subspan(outcome.sent), segmenting_);
+    outcome.sent += sent.sent;
+    if (sent.error == 0) break;
     // With the error queue on, an ICMP answer to an earlier datagram is also left pending on the
     // socket and fails the next send: read the answers (which clears it) and send again, once.
-    if ((error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH) &&
+    if ((sent.error == ECONNREFUSED || sent.error == EHOSTUNREACH || sent.error == ENETUNREACH) &&
         !answerDrained) {
       answerDrained = true;
       DrainErrorQueue(fd_, reports_);
       continue;
     }
-    outcome.error = winsock::WinsockErrorOf(error);
+    outcome.error = winsock::WinsockErrorOf(sent.error);
     break;
   }
   return outcome;

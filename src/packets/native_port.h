@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "packets/datagram_port.h"
+#include "platform/winsock/posix_batch.h"
 
 namespace packets::native {
 
@@ -44,7 +45,10 @@ void DrainErrorQueue(int fd, const std::function<void(const ErrorReport&)>& repo
 class SocketPort final : public DatagramPort {
  public:
   // reports, when set, takes what the error queue holds whenever a send finds an answer pending.
-  SocketPort(int fd, const Destination& to, std::function<void(const ErrorReport&)> reports = {});
+  // With kTowardLoopback, runs of one size toward loopback go segmented (posix_batch.h): for a
+  // sender that needs no transmit time of each datagram.
+  SocketPort(int fd, const Destination& to, std::function<void(const ErrorReport&)> reports = {},
+             winsock::posix::Segmenting segmenting = winsock::posix::Segmenting::kNever);
   ~SocketPort() override;
 
   BatchOutcome SendBatch(std::span<const std::string_view> datagrams) override;
@@ -54,6 +58,7 @@ class SocketPort final : public DatagramPort {
   struct Headers;
   int fd_;
   std::function<void(const ErrorReport&)> reports_;
+  winsock::posix::Segmenting segmenting_;
   std::unique_ptr<Headers> headers_;
 };
 

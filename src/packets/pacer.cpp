@@ -32,6 +32,17 @@ std::uint64_t Pacer::Due(std::int64_t nowNs, std::uint64_t most) const {
   return std::min(due, most);
 }
 
+std::int64_t Pacer::GatherUntilNs(std::uint64_t count) const {
+  std::uint64_t last = sent_ + (count > 0 ? count - 1 : 0);
+  if (limit_.count && *limit_.count > sent_) last = std::min(last, *limit_.count - 1);
+  std::int64_t at = DueNs(last);
+  // The datagrams due before the duration's end go at its last nanosecond at the latest.
+  if (limit_.durationNs) {
+    at = std::min(at, std::max(NextDueNs(), startNs_ + *limit_.durationNs - 1));
+  }
+  return at;
+}
+
 bool Pacer::Finished() const {
   if (limit_.count && sent_ >= *limit_.count) return true;
   if (limit_.durationNs && NextDueNs() - startNs_ >= *limit_.durationNs) return true;

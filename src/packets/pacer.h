@@ -25,6 +25,9 @@ class Pacer {
   std::uint64_t Due(std::int64_t nowNs, std::uint64_t most) const;
   // The next datagram's due time.
   std::int64_t NextDueNs() const { return DueNs(sent_); }
+  // When the next count datagrams (from 1) are all due, or the last of them the limit lets go,
+  // or the duration's end: a wake-up that finds a whole batch due.
+  std::int64_t GatherUntilNs(std::uint64_t count) const;
   // Counts datagrams as sent (or given up: a failed one keeps its place in the schedule).
   void Advance(std::uint64_t count) { sent_ += count; }
   // True once the count is reached or the next datagram falls past the duration.

@@ -1,5 +1,7 @@
 #include "packets/payload_template.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -127,22 +129,34 @@ PayloadTemplate PayloadTemplate::Fixed(std::string bytes) {
 
 std::string PayloadTemplate::Render(std::uint64_t seq, std::int64_t wallNs) const {
   std::string out;
-  std::string time;  // formatted once even where {time} stands twice
+  // Formatted once even where {time} stands twice.
+  RenderInto(seq, HasTime() ? LocalIsoTimeMs(wallNs) : std::string(), out);
+  return out;
+}
+
+void PayloadTemplate::RenderInto(std::uint64_t seq, std::string_view time, std::string& out) const {
+  out.clear();
   for (const Part& part : parts_) {
     switch (part.kind) {
       case Kind::kBytes:
         out += part.bytes;
         break;
-      case Kind::kSeq:
-        out += std::to_string(seq);
+      case Kind::kSeq: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, seq).ptr;
+        out.append(digits, end);
         break;
+      }
       case Kind::kTime:
-        if (time.empty()) time = LocalIsoTimeMs(wallNs);
         out += time;
         break;
     }
   }
-  return out;
+}
+
+bool PayloadTemplate::HasTime() const {
+  return std::any_of(parts_.begin(), parts_.end(),
+                     [](const Part& part) { return part.kind == Kind::kTime; });
 }
 
 std::size_t PayloadTemplate::FirstSize() const { return Render(1, 0).size(); }

@@ -34,6 +34,11 @@ class PayloadTemplate {
   }
   // The bytes of the datagram numbered seq (from 1), sent at wallNs.
   std::string Render(std::uint64_t seq, std::int64_t wallNs) const;
+  // The same into out, whose room is kept from one datagram to the next, with time the text
+  // {time} stands for (formatted by the caller once for all datagrams of its millisecond).
+  void RenderInto(std::uint64_t seq, std::string_view time, std::string& out) const;
+  // True when a datagram holds {time}.
+  bool HasTime() const;
   // The size of a datagram when IsFixed; else of the first one, which the bitrate is paced by.
   std::size_t FirstSize() const;
 

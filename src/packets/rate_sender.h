@@ -20,6 +20,14 @@ namespace packets {
 // every 100 us finds 50 due, so 64 covers the usual sleep overshoot in one call.
 inline constexpr std::size_t kMostPerBatch = 64;
 
+// At a high rate a sender gathers what falls due within this span into one batch, rather than
+// waking for each datagram (a wake-up costs a loaded machine some 20 us): at 10,000/s that is 2
+// datagrams a system call, at 500,000/s 64 every 128 us; below 5,000/s every datagram still has a
+// wake-up of its own. Nothing goes early for it: a batch goes when its last datagram is due, so
+// the mean rate is the one asked, and a datagram goes at most this span after its due time (a
+// late wake-up apart).
+inline constexpr std::int64_t kGatherNs = 200'000;
+
 // How long a full queue is waited on before the sender looks again (and sees a stop).
 inline constexpr int kQueueWaitMs = 20;
 
@@ -34,6 +42,9 @@ class RateSender {
 
   bool Finished() const { return pacer_.Finished(); }
   std::int64_t NextDueNs() const { return pacer_.NextDueNs(); }
+  // When to call SendDue next: when the next batch sized to the rate is due (its last
+  // datagram's time, or the end of the duration, whichever is first).
+  std::int64_t WakeNs() const { return pacer_.GatherUntilNs(gather_); }
   SendTally& Tally() { return tally_; }
   const SendTally& Tally() const { return tally_; }
 
@@ -45,9 +56,14 @@ class RateSender {
   Pacer pacer_;
   DatagramPort& port_;
   SendTally tally_;
-  std::string fixed_;  // the payload when it never changes, rendered once
+  std::uint64_t gather_;  // the datagrams of one batch at this rate, 1 to kMostPerBatch
+  std::string fixed_;     // the payload when it never changes, rendered once
+  // The datagrams of a batch, their room kept from batch to batch.
   std::vector<std::string> rendered_;
   std::vector<std::string_view> views_;
+  // What {time} stands for, and the millisecond it was formatted for.
+  std::string time_;
+  std::int64_t timeMs_ = -1;
 };
 
 // True for the codes that mean the send queue is full for now (WSAEWOULDBLOCK, WSAENOBUFS).

@@ -47,9 +47,13 @@ std::vector<editor::FieldSpec> PacketFields() {
 // A single-line box still takes a pasted line break, which PK.dat could not hold.
 std::string LineText(const std::string& text) { return text.substr(0, text.find('\r')); }
 
-// The most datagrams one tick sends: at 10 ms a tick, 500,000/s; a tick that finds more due
-// (the program was busy) leaves them to the next, which the schedule catches up.
-constexpr int kBatchesPerTick = 100;
+// The longest one tick sends for: the rest of its 10 ms belongs to the windows, so that the live
+// line, Stop and everything else answer within a few milliseconds while it sends at 500,000/s
+// (5,000 datagrams a tick in batches of 64, about 5 ms of the system's time on a loaded machine).
+// What is still due then goes at the next tick, which the schedule catches up.
+constexpr std::int64_t kTickBudgetNs = 8'000'000;
+// And at most this many batches a tick, however fast the clock says they went.
+constexpr int kMostBatchesPerTick = 2000;
 
 }  // namespace
 
@@ -78,21 +82,16 @@ class PacketsWindow::Rows : public forms::TableSource {
   const packets::PacketList* list_;
 };
 
-// The endpoint's socket as a sending's port: every datagram through the traffic, so that each
-// is a row of the log, sent or failed with its Winsock code.
+// The endpoint's socket as a sending's port: every batch through the traffic in as few system
+// calls as go, and every datagram a row of the log, sent or failed with its Winsock code.
 class PacketsWindow::EndpointPort : public packets::DatagramPort {
  public:
   EndpointPort(session::Traffic& traffic, udp::NetAddress to) : traffic_(&traffic), to_(to) {}
   packets::BatchOutcome SendBatch(std::span<const std::string_view> datagrams) override {
     packets::BatchOutcome outcome;
-    for (const std::string_view bytes : datagrams) {
-      const std::int32_t result = traffic_->SendTo(to_, bytes);
-      if (udp::IsWinsockError(result)) {
-        outcome.error = result;
-        return outcome;
-      }
-      ++outcome.sent;
-    }
+    std::int32_t code = 0;
+    outcome.sent = traffic_->SendBatch(to_, datagrams, code);
+    outcome.error = code;
     return outcome;
   }
   // The window never waits: a full queue is tried again at the next tick.
@@ -398,8 +397,10 @@ void PacketsWindow::EndSending(const std::string& how) {
 
 void PacketsWindow::Tick() {
   if (!sender_) return;
-  for (int batch = 0; batch < kBatchesPerTick; ++batch) {
+  const std::int64_t tickStart = host_.steadyNs();
+  for (int batch = 0; batch < kMostBatchesPerTick; ++batch) {
     const std::int64_t now = host_.steadyNs();
+    if (now - tickStart >= kTickBudgetNs) break;
     if (sender_->Finished() || sender_->NextDueNs() > now) break;
     const std::uint64_t before = sender_->Tally().Sent() + sender_->Tally().Failed();
     sender_->SendDue(now, host_.wallNs());

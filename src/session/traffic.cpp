@@ -227,6 +227,23 @@ std::int32_t Traffic::SendMarked(const udp::NetAddress& to, std::string_view byt
   return result;
 }
 
+std::size_t Traffic::SendBatch(const udp::NetAddress& to,
+                               std::span<const std::string_view> datagrams, std::int32_t& code) {
+  if (notifying_ == 0) DrainReader();
+  // One time for the batch: it leaves in one system call, or a few within microseconds.
+  const std::int64_t timeNs = capture::WallClockNow();
+  const std::size_t sent = endpoint_->SendMany(to, datagrams, code);
+  const udp::NetAddress local = LocalToward(to);  // once it has sent: a client's port is known
+  const auto logRow = [&](std::string_view bytes, std::int32_t result) {
+    TellSent(log_.Append(capture::SentRow(timeNs, bytes, to, local, result)));
+  };
+  for (std::size_t i = 0; i < sent; ++i) {
+    logRow(datagrams[i], static_cast<std::int32_t>(datagrams[i].size()));
+  }
+  if (code != 0 && sent < datagrams.size()) logRow(datagrams[sent], code);
+  return sent;
+}
+
 void Traffic::LogSend(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
                       std::int32_t result) {
   const udp::NetAddress local = LocalToward(peer);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,6 +102,12 @@ class Traffic {
   std::int32_t SendTo(udp::NetAddress to, std::string_view bytes);
   // The same with this TOS byte on this datagram alone (a STAMP reflector's answer).
   std::int32_t SendTo(udp::NetAddress to, std::string_view bytes, std::uint8_t tos);
+  // Many datagrams to one address in as few system calls as go (a sending at a rate): a row for
+  // each one sent and for the one that failed, with its code, as SendTo gives them. Returns how
+  // many went, from the first; code is 0 or the Winsock code of the one after them. The bytes
+  // are the caller's own, not rows of the log.
+  std::size_t SendBatch(const udp::NetAddress& to, std::span<const std::string_view> datagrams,
+                        std::int32_t& code);
 
   // --- Capture all -----------------------------------------------------------------------------
   bool CaptureAll() const { return captureAll_; }

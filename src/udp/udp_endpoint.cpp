@@ -290,6 +290,19 @@ std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
   return sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
 }
 
+std::size_t UdpEndpoint::SendMany(const NetAddress& to, std::span<const std::string_view> datagrams,
+                                  std::int32_t& code) {
+  code = 0;
+  if (datagrams.empty()) return 0;
+  winsock::sockaddr_storage record{};
+  const int recordLength = InSocketFamily(to).value_or(to).ToRecord(record);
+  const int sent = sockets_->SendToMany(
+      udpSocket_, datagrams, reinterpret_cast<const winsock::sockaddr*>(&record), recordLength);
+  const std::size_t went = sent == winsock::SOCKET_ERROR ? 0 : static_cast<std::size_t>(sent);
+  if (went < datagrams.size()) code = sockets_->WSAGetLastError();
+  return went;
+}
+
 std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos) {
   // An IPv4 peer, plain or mapped on a dual-stack socket, takes the IPv4 TOS byte; the system
   // looks at no IPv6 traffic class on its way.

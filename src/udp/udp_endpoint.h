@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,11 @@ class UdpEndpoint {
   // is set for the send and put back after it. A marking the system refuses leaves the datagram
   // unsent, with the Winsock code.
   std::int32_t SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos);
+  // Many datagrams to `to` in as few system calls as go (Winsock::SendToMany): how many went,
+  // from the first; code is 0 when all did, else the Winsock code of the one after them, as
+  // SendTo would have given it.
+  std::size_t SendMany(const NetAddress& to, std::span<const std::string_view> datagrams,
+                       std::int32_t& code);
 
   std::int32_t LastResult() const { return lastResult_; }
   // The address text shown for this host; empty until the first start that creates a socket,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "packetsui/packets_window.h"
 #include "packetsui/replay_choice.h"
 #include "support/app_copy.h"
+#include "support/private_network.h"
+#include "support/timed_receiver.h"
 
 namespace app {
 namespace {
@@ -360,6 +363,84 @@ TEST(PacketsProgram, ReplayBoxesThatDoNotReadAreToldAndNothingStarts) {
   EXPECT_FALSE(plain->to || plain->options.rate || plain->options.sourcePort ||
                plain->options.destinationPort);
   EXPECT_EQ(plain->options.loops, 1u);
+}
+
+// --- At a rate, measured in a network of the test's own ----------------------------------------
+
+// The datagrams a summary ("Done: sent N datagrams ...") counts; -1 for another text.
+long long SentIn(const std::string& status) {
+  long long sent = -1;
+  const std::size_t at = status.find("sent ");
+  if (at == std::string::npos || std::sscanf(status.c_str() + at, "sent %lld", &sent) != 1)
+    return -1;
+  return sent;
+}
+
+// The window sends in batches below the view; a receiver in the test's own network counts them
+// (each in order by its {seq}) and measures the mean rate from its first arrival to its last by
+// the kernel's receive times: within 5 %, a bound a loaded two-core machine keeps, since a late
+// tick is caught up and never moves the schedule. Every datagram is a row of the log.
+TEST(PacketsProgram, StartPacesTheWindowsBatchesAtTheRateAsAReceiverMeasuresIt) {
+  const bool ran = testing_support::RunInPrivateNetwork([] {
+    ProgramCopy copy;
+    ASSERT_TRUE(copy.started);
+    const testing_support::TimedReceiver receiver;
+    ASSERT_NE(receiver.Port(), 0);
+    copy.OpenPackets();
+    copy.NewPacket("Fast", "127.0.0.1:" + std::to_string(receiver.Port()),
+                   "n{seq} " + std::string(56, 'x'), true);
+    copy.Packets().Design().rateTB.SetText("50000");
+    copy.Packets().Design().countTB.SetText("50000");
+    const std::uint64_t rowsBefore = copy.program.App().EndpointTraffic().Log().Counts().seen;
+    copy.driver.Ctrl('r');
+    ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }, std::chrono::seconds(60)));
+    const testing_support::Arrivals got = receiver.WaitFor(50000, 2000);
+    EXPECT_EQ(got.count, 50000u);
+    EXPECT_EQ(got.dropped, 0u);
+    EXPECT_TRUE(got.inOrder);
+    EXPECT_NEAR(got.MeanRate(), 50000, 2500);
+    EXPECT_EQ(copy.Status().rfind("Done: sent 50000 datagrams", 0), 0u) << copy.Status();
+    EXPECT_EQ(copy.program.App().EndpointTraffic().Log().Counts().seen - rowsBefore, 50000u);
+  });
+  if (!ran) GTEST_SKIP() << "no network of the test's own: that needs CAP_SYS_ADMIN";
+}
+
+// At 500,000 a second the window still answers: its live line moves from tick to tick, Stop
+// ends the sending at once, and what the summary says was sent is what came, nothing after it.
+TEST(PacketsProgram, AtHalfAMillionASecondTheLiveLineMovesAndStopEndsItAtOnce) {
+  const bool ran = testing_support::RunInPrivateNetwork([] {
+    ProgramCopy copy;
+    ASSERT_TRUE(copy.started);
+    const testing_support::TimedReceiver receiver;
+    ASSERT_NE(receiver.Port(), 0);
+    copy.OpenPackets();
+    copy.NewPacket("Flood", "127.0.0.1:" + std::to_string(receiver.Port()), std::string(64, 'f'));
+    copy.Packets().Design().rateTB.SetText("500000");
+    copy.driver.Ctrl('r');
+    std::vector<std::string> lines;
+    // A few hundred ticks at most, until a hundred thousand went.
+    for (int tick = 0; tick < 5000 && SentIn(copy.Status()) < 100000; ++tick) {
+      copy.driver.Advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (lines.empty() || lines.back() != copy.Status()) lines.push_back(copy.Status());
+    }
+    ASSERT_TRUE(copy.Packets().Sending());
+    EXPECT_GE(lines.size(), 3u);
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("sent ", 0), 0u) << line;
+    EXPECT_GE(SentIn(copy.Status()), 100000);
+    copy.driver.Ctrl('r');
+    EXPECT_FALSE(copy.Packets().Sending());
+    EXPECT_TRUE(copy.Packets().Design().startCmd.Enabled());
+    const std::string summary = copy.Status();
+    EXPECT_EQ(summary.rfind("Stopped: sent ", 0), 0u) << summary;
+    const long long sent = SentIn(summary);
+    for (int tick = 0; tick < 20; ++tick) copy.driver.Advance(10);
+    const testing_support::Arrivals got =
+        receiver.WaitFor(static_cast<std::uint64_t>(sent) + 1, 500);
+    EXPECT_EQ(static_cast<long long>(got.count), sent);
+    EXPECT_EQ(got.dropped, 0u);
+  });
+  if (!ran) GTEST_SKIP() << "no network of the test's own: that needs CAP_SYS_ADMIN";
 }
 
 }  // namespace

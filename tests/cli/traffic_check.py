@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """pellow-cli's traffic of the operator's making, through the real executable on loopback: send at
-a rate (the mean rate and count measured by a receiver from the kernel's receive times), at a
-bitrate, for a duration; a saved packet of PK.dat with its macros and schedule; the answers of a
-closed port told once with their count (exit 3). The replay of capture files is replay_check.py's.
-Every wait is bounded.
+a bitrate (the mean rate measured by a receiver from the kernel's receive times; the rates
+themselves are pacing_check.py's); a saved packet of PK.dat with its macros and schedule; the
+answers of a closed port told once with their count (exit 3). The replay of capture files is
+replay_check.py's. Every wait is bounded.
 
 Usage: traffic_check.py <path of pellow-cli>
 """
@@ -64,23 +64,8 @@ def mean_rate(got):
 
 
 def sending_at_a_rate():
-    # A rate, the count or a duration: the receiver's mean rate first to last within 5 % (a
-    # loaded machine delays single sends, never the schedule), every datagram there.
-    for rate, limit in ((100, ["--repeat", "50"]), (2000, ["--repeat", "2000"]),
-                        (20000, ["--duration", "0.5s"])):
-        receiver = Receiver()
-        code, _, err = run(CLI, "send", "127.0.0.1", str(receiver.port), "x" * 20,
-                           "--rate", str(rate), *limit, seconds=30)
-        got = receiver.drain()
-        receiver.close()
-        expected = 50 if rate == 100 else 2000 if rate == 2000 else 10000
-        check(code == 0, f"--rate {rate}: exit {code}, {err}")
-        check(any(line.startswith(f"sent {expected} datagrams".encode()) for line in err),
-              f"--rate {rate}: the summary counts {expected}: {err}")
-        check(len(got) == expected, f"--rate {rate}: {len(got)} of {expected} came")
-        measured = mean_rate(got)
-        check(abs(measured - rate) <= rate * 0.05,
-              f"--rate {rate}: the receiver's mean rate {measured:.1f}/s")
+    # The count and mean rate at 100 to 100,000 a second are measured by pacing_check.py, with
+    # a receiver in a network namespace of its own that reads while the sender sends.
 
     # A bitrate of payload: 80 kbit/s of 100-byte datagrams is 100 a second.
     receiver = Receiver()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editor_fixture.h"
 
 namespace editor::testing {
@@ -175,6 +177,26 @@ TEST_F(EditorTest, OnANarrowFormTheThirdButtonStandsRightOfTheSecond) {
   SetInnerSize(6000, 3135);
   EXPECT_EQ(engine.ActCMD()[2].Left(), 5880 - 1095 - 120);
   EXPECT_EQ(engine.EditTB()[1].Width(), 5880 - 120);  // a wider form widens every stretch field
+}
+
+// The page declares the smallest client area it keeps whole, which the view scrolls over in a
+// window made smaller: however narrow the form, every field and button lies within the window or
+// that area, and the form of the settings' own size needs no scrolling.
+TEST_F(EditorTest, ThePageDeclaresTheClientAreaItKeepsWhole) {
+  Build({Above(KindText, "Label"), Above(KindLong, "Data")}, {"&Save", "&Quit", "&Delete"});
+  for (const forms::Twips width : {forms::Twips{6000}, forms::Twips{2000}, forms::Twips{300}}) {
+    SCOPED_TRACE(width);
+    SetInnerSize(width, 3135);
+    for (const auto& control : Form().Controls()) {
+      if (!control->Visible() || control.get() == &engine.VS()) continue;
+      EXPECT_LE(control->Left() + control->Width() + 120,
+                std::max(width, Form().ContentMinimumWidth()))
+          << control->Name() << control->Index();
+    }
+  }
+  EXPECT_EQ(Form().ContentMinimumHeight(), engine.ActCMD()[0].Height() + 240);
+  BuildSettingsForm();
+  EXPECT_LE(Form().ContentMinimumWidth(), 4830);
 }
 
 TEST_F(EditorTest, TheScrollBarAppearsOneTwipBelowThePageHeight) {

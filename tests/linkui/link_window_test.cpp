@@ -191,6 +191,29 @@ TEST_F(LinkWindowTest, EachBoxHasAnAccessKeyOfItsOwnAndTheWindowOpensOnStart) {
   EXPECT_EQ(copy.driver.System().FocusedControl(), &window.StartButton());
 }
 
+// Cut below its design (a small screen's work area), the window keeps its arrangement for the
+// view to scroll over, and its status line lies in the band at the foot of what it shows.
+TEST_F(LinkWindowTest, CutBelowItsDesignTheStatusLineKeepsToTheFootOfTheWindow) {
+  copy.OpenByKeys();
+  forms::Form& form = window.Window();
+  const forms::Twips designWidth = form.ScaleWidth(), designHeight = form.ScaleHeight();
+  EXPECT_EQ(form.ContentMinimumWidth(), designWidth);
+  EXPECT_EQ(form.ContentMinimumHeight(), designHeight);
+  EXPECT_TRUE(form.InFootBand(window.StatusLabel()));
+  for (const forms::Twips height : {designHeight, designHeight / 2}) {
+    SCOPED_TRACE(height);
+    copy.driver.Resize(form, form.FrameWidth() + designWidth / 2, form.FrameHeight() + height);
+    const forms::Label& status = window.StatusLabel();
+    EXPECT_GE(status.Top(), form.FootBandTop());
+    EXPECT_LE(status.Top() + status.Height(), form.ScaleHeight());
+    EXPECT_LE(status.Width(), form.ScaleWidth());
+    const forms::Plot& plot = window.PlotControl();
+    EXPECT_EQ(plot.Width(), designWidth - 240) << "arranged in the design's width";
+    EXPECT_LE(plot.Top() + plot.Height(), designHeight - form.FootBandHeight())
+        << "the plot ends above the band, in the design's height";
+  }
+}
+
 TEST_F(LinkWindowTest, AStartThatCannotGoSaysWhyAndChangesNothing) {
   copy.OpenByKeys();
   copy.SetBoxes("10", "64", "0", "1000");

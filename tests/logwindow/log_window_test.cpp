@@ -99,6 +99,28 @@ TEST_F(LogWindowTest, OpensByAltLBesideAnEnabledMainWindowWithWhatCameSinceStart
   EXPECT_EQ(Cell(2, LogColumn::kDirection), "out");
 }
 
+// Made smaller than its controls need, the log keeps them whole for the view to scroll over,
+// and its status line in the band at the foot of what it shows; at its first size nothing moves.
+TEST_F(LogWindowTest, MadeSmallTheLogKeepsItsControlsWholeAndItsStatusLineAtItsFoot) {
+  OpenByKeys();
+  forms::Form& form = Log().Form();
+  const LogDesign& d = Design();
+  EXPECT_TRUE(form.InFootBand(d.StatusLbl));
+  EXPECT_LE(form.ContentMinimumWidth(), form.ScaleWidth());
+  EXPECT_LE(form.ContentMinimumHeight(), form.ScaleHeight());
+  const forms::Twips firstStatusTop = d.StatusLbl.Top();
+  EXPECT_EQ(firstStatusTop + d.StatusLbl.Height() + 120, form.ScaleHeight());
+  EXPECT_EQ(d.DumpTB.Top() + d.DumpTB.Height(), form.FootBandTop());
+  run.driver.Resize(form, form.FrameWidth() + 3000, form.FrameHeight() + 1500);
+  EXPECT_EQ(d.StatusLbl.Top(), form.FootBandTop() + 120);
+  EXPECT_LE(d.StatusLbl.Left() + d.StatusLbl.Width(), form.ScaleWidth());
+  EXPECT_GE(d.RowsTbl.Height(), 600) << "the smallest table";
+  EXPECT_EQ(d.OutChk.Left() + d.OutChk.Width() + 120, form.ContentMinimumWidth());
+  EXPECT_EQ(d.DumpTB.Top() + d.DumpTB.Height() + form.FootBandHeight(),
+            form.ContentMinimumHeight());
+  EXPECT_EQ(d.RowsTbl.Left() + d.RowsTbl.Width() + 120, form.ContentMinimumWidth());
+}
+
 TEST_F(LogWindowTest, TabGoesThroughTheFindBoxesTheRowsAndTheDumpWhichHaveAccessibleNames) {
   OpenByKeys();
   std::vector<std::string> order;

@@ -274,6 +274,20 @@ TEST_F(SetPickerTest, TheListFollowsTheWindowExceptInADimensionOf1000TwipsOrLess
   EXPECT_EQ(picker_.LB().Top(), 360);
 }
 
+// What the picker keeps whole is the list with its margins and the heading: a window whose list
+// follows it needs no scrolling; one so small that the list keeps a side scrolls over the list.
+TEST_F(SetPickerTest, TheClientAreaItKeepsWholeHoldsTheListAndItsHeading) {
+  OpenPicker();
+  forms::Form& form = picker_.KDZ_Pick();
+  EXPECT_EQ(form.ContentMinimumWidth(), form.ScaleWidth());
+  EXPECT_EQ(form.ContentMinimumHeight(), form.ScaleHeight());
+  driver_.Resize(form, 900 + form.FrameWidth(), 800 + form.FrameHeight());
+  EXPECT_EQ(form.ContentMinimumWidth(), 120 + picker_.LB().Width() + 120);
+  EXPECT_EQ(form.ContentMinimumHeight(), 360 + picker_.LB().Height() + 120);
+  EXPECT_GE(form.ContentMinimumWidth(),
+            picker_.HeadLBL().Left() + form.TextWidth(picker_.HeadLBL().Caption()));
+}
+
 // --- New, copy, find, edit ---------------------------------------------------------------------
 
 TEST_F(SetPickerTest, NewStoresTheTrimmedCapitalsAndOpensTheEditorOnTheDataBox) {

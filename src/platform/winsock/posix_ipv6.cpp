@@ -78,6 +78,12 @@ Outcome SendTo6(int fd, const char* data, std::size_t size, const Endpoint6& to)
       ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address));
 }
 
+BatchOutcome SendBatchTo6(int fd, const Endpoint6& to,
+                          std::span<const std::string_view> datagrams) {
+  const sockaddr_in6 address = ToSockaddr(to);
+  return SendBatch(fd, &address, sizeof address, datagrams, Segmenting::kTowardLoopback);
+}
+
 Outcome ReceiveFrom6(int fd, char* buffer, std::size_t capacity, Endpoint6& from) {
   sockaddr_in6 address{};
   socklen_t length = sizeof address;

@@ -25,6 +25,7 @@ struct Endpoint6 {
 Outcome OpenUdpSocket6();
 Outcome Bind6(int fd, const Endpoint6& local);
 Outcome SendTo6(int fd, const char* data, std::size_t size, const Endpoint6& to);
+BatchOutcome SendBatchTo6(int fd, const Endpoint6& to, std::span<const std::string_view> datagrams);
 // As ReceiveFrom: value is the datagram's full length.
 Outcome ReceiveFrom6(int fd, char* buffer, std::size_t capacity, Endpoint6& from);
 // The socket's local port in network byte order, whatever its family; 0 while unbound.

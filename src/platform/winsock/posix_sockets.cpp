@@ -76,6 +76,11 @@ Outcome SendTo(int fd, const char* data, std::size_t size, Endpoint to) {
       ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address));
 }
 
+BatchOutcome SendBatchTo(int fd, Endpoint to, std::span<const std::string_view> datagrams) {
+  const sockaddr_in address = ToSockaddr(to);
+  return SendBatch(fd, &address, sizeof address, datagrams, Segmenting::kTowardLoopback);
+}
+
 Outcome ReceiveFrom(int fd, char* buffer, std::size_t capacity, Endpoint& from) {
   sockaddr_in address{};
   socklen_t length = sizeof address;

@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/winsock/posix_batch.h"
 
 namespace winsock::posix {
 
@@ -29,6 +33,8 @@ Outcome Bind(int fd, Endpoint local);
 // The socket's own address; port 0 while the system has not bound it.
 Outcome LocalEndpoint(int fd, Endpoint& local);
 Outcome SendTo(int fd, const char* data, std::size_t size, Endpoint to);
+// SendBatch (posix_batch.h) toward an IPv4 endpoint, segmented toward loopback.
+BatchOutcome SendBatchTo(int fd, Endpoint to, std::span<const std::string_view> datagrams);
 // Takes the next datagram off the queue whatever its size; value is its full length, of which at
 // most `capacity` bytes land in `buffer`.
 Outcome ReceiveFrom(int fd, char* buffer, std::size_t capacity, Endpoint& from);

@@ -436,6 +436,18 @@ int Winsock::recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, i
   return static_cast<int>(received.value);
 }
 
+int Winsock::Refusal(int fd, const sockaddr* to, int tolen, sockaddr_in& address) {
+  if (to == nullptr || tolen < kAddressLength) return WSAEFAULT;
+  std::memcpy(&address, to, sizeof address);
+  if (address.sin_family != AF_INET) return WSAEAFNOSUPPORT;
+  // Linux delivers to 0.0.0.0 locally; Winsock refuses both a null address and a null port.
+  if (address.sin_addr.s_addr == INADDR_ANY || address.sin_port == 0) return WSAEADDRNOTAVAIL;
+  // Broadcast needs SO_BROADCAST; decided here, from the socket's own permission, so that the
+  // answer does not depend on the machine's routes.
+  if (address.sin_addr.s_addr == kBroadcast && !BroadcastAllowed(fd)) return WSAEACCES;
+  return 0;
+}
+
 int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
   const auto entry = state_->Find(s);
   if (!entry) return SOCKET_ERROR;
@@ -443,23 +455,34 @@ int Winsock::sendto(SOCKET s, const char* buf, int len, int flags, const sockadd
   if (flags != 0) return Fail(WSAEOPNOTSUPP);
   if (len < 0 || (buf == nullptr && len > 0)) return Fail(WSAEFAULT);
   if (entry->family == AF_INET6) return sendto6(fd, buf, len, to, tolen);
-  if (to == nullptr || tolen < kAddressLength) return Fail(WSAEFAULT);
   sockaddr_in address{};
-  std::memcpy(&address, to, sizeof address);
-  if (address.sin_family != AF_INET) return Fail(WSAEAFNOSUPPORT);
-  // Linux delivers to 0.0.0.0 locally; Winsock refuses both a null address and a null port.
-  if (address.sin_addr.s_addr == INADDR_ANY || address.sin_port == 0) {
-    return Fail(WSAEADDRNOTAVAIL);
-  }
-  // Broadcast needs SO_BROADCAST; decided here, from the socket's own permission, so that the
-  // answer does not depend on the machine's routes.
-  if (address.sin_addr.s_addr == kBroadcast && !BroadcastAllowed(fd)) return Fail(WSAEACCES);
+  if (const int refused = Refusal(fd, to, tolen, address); refused != 0) return Fail(refused);
   const char none = 0;
   const posix::Outcome sent =
       posix::SendTo(fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len),
                     {address.sin_addr.s_addr, address.sin_port});
   if (sent.error != 0) return Fail(WinsockErrorOf(sent.error));
   return static_cast<int>(sent.value);
+}
+
+int Winsock::SendToMany(SOCKET s, std::span<const std::string_view> datagrams, const sockaddr* to,
+                        int tolen) {
+  const auto entry = state_->Find(s);
+  if (!entry) return SOCKET_ERROR;
+  const int fd = entry->fd;
+  posix::BatchOutcome sent;
+  if (entry->family == AF_INET6) {
+    posix::Endpoint6 endpoint;
+    if (const int refused = Refusal6(fd, to, tolen, endpoint); refused != 0) return Fail(refused);
+    sent = posix::SendBatchTo6(fd, endpoint, datagrams);
+  } else {
+    sockaddr_in address{};
+    if (const int refused = Refusal(fd, to, tolen, address); refused != 0) return Fail(refused);
+    sent = posix::SendBatchTo(fd, {address.sin_addr.s_addr, address.sin_port}, datagrams);
+  }
+  if (sent.error == 0) return static_cast<int>(sent.sent);
+  Fail(WinsockErrorOf(sent.error));
+  return sent.sent > 0 ? static_cast<int>(sent.sent) : SOCKET_ERROR;
 }
 
 char* Winsock::inet_ntoa(in_addr in) {

@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace winsock {
@@ -172,6 +174,10 @@ struct FaultPlan {
   bool lookupsNeverAnswer = false;
 };
 
+namespace posix {
+struct Endpoint6;
+}  // namespace posix
+
 class Winsock {
  public:
   Winsock();
@@ -229,6 +235,14 @@ class Winsock {
   // the handle names no open socket.
   int NativeDescriptor(SOCKET s);
 
+  // Beyond Winsock: datagrams to one address, in order, as many as go without waiting, in as few
+  // system calls as the system allows (sendto once each would cost a call a datagram). The
+  // address is checked as sendto checks it, with its codes. Returns how many went; when fewer
+  // than all, the last error holds the code the next one failed with, as sendto would have
+  // given it (SOCKET_ERROR when not even the first went).
+  int SendToMany(SOCKET s, std::span<const std::string_view> datagrams, const sockaddr* to,
+                 int tolen);
+
  private:
   struct State;
   // What the calls implemented in the layer's other files need of the socket table and the
@@ -244,6 +258,10 @@ class Winsock {
   int bind6(int fd, const sockaddr* name, int namelen);
   int recvfrom6(int fd, char* buf, int len, sockaddr* from, int* fromlen);
   int sendto6(int fd, const char* buf, int len, const sockaddr* to, int tolen);
+  // The code sendto refuses this address with before any send (0 when it would send), and the
+  // address in the POSIX side's form.
+  int Refusal(int fd, const sockaddr* to, int tolen, sockaddr_in& address);
+  int Refusal6(int fd, const sockaddr* to, int tolen, posix::Endpoint6& endpoint);
 
   std::unique_ptr<State> state_;
 };

@@ -66,19 +66,25 @@ int Winsock::recvfrom6(int fd, char* buf, int len, sockaddr* from, int* fromlen)
   return static_cast<int>(received.value);
 }
 
-int Winsock::sendto6(int fd, const char* buf, int len, const sockaddr* to, int tolen) {
-  if (to == nullptr || tolen < kAddressLength6) return Fail(WSAEFAULT);
+int Winsock::Refusal6(int fd, const sockaddr* to, int tolen, posix::Endpoint6& endpoint) {
+  if (to == nullptr || tolen < kAddressLength6) return WSAEFAULT;
   sockaddr_in6 record{};
   std::memcpy(&record, to, sizeof record);
-  if (record.sin6_family != AF_INET6) return Fail(WSAEAFNOSUPPORT);
-  const posix::Endpoint6 endpoint = EndpointOf(record);
+  if (record.sin6_family != AF_INET6) return WSAEAFNOSUPPORT;
+  endpoint = EndpointOf(record);
   // The null address and port are refused as on IPv4, the mapped 0.0.0.0 with them.
-  if (IsNull(endpoint.address) || endpoint.port == 0) return Fail(WSAEADDRNOTAVAIL);
+  if (IsNull(endpoint.address) || endpoint.port == 0) return WSAEADDRNOTAVAIL;
   if (IsV4Mapped(endpoint.address) && MappedIpv4(endpoint.address) == kBroadcast) {
     int allowed = 0;
     const posix::Outcome asked = posix::GetIntOption(fd, posix::IntOption::kBroadcast, allowed);
-    if (asked.error != 0 || allowed == 0) return Fail(WSAEACCES);
+    if (asked.error != 0 || allowed == 0) return WSAEACCES;
   }
+  return 0;
+}
+
+int Winsock::sendto6(int fd, const char* buf, int len, const sockaddr* to, int tolen) {
+  posix::Endpoint6 endpoint;
+  if (const int refused = Refusal6(fd, to, tolen, endpoint); refused != 0) return Fail(refused);
   const char none = 0;
   const posix::Outcome sent =
       posix::SendTo6(fd, buf != nullptr ? buf : &none, static_cast<std::size_t>(len), endpoint);
