@@ -73,7 +73,9 @@ def wheel_until_changed(rect, at, button, clicks=20, then=0):
     """The wheel turned over the point `at` of the rectangle until what the rectangle shows
     changes (bounded), and `then` clicks more; the pixels before and after."""
     before = x_screenshot.grab(rect)[2]
-    xdotool("mousemove", "--sync", str(rect[0] + at[0]), str(rect[1] + at[1]))
+    # No --sync: a pointer already there would keep it waiting.
+    xdotool("mousemove", str(rect[0] + at[0]), str(rect[1] + at[1]))
+    time.sleep(0.1)
     after = before
     for _ in range(clicks):  # bounded: the wheel's clicks, each a few lines on
         xdotool("click", str(button))
@@ -175,7 +177,10 @@ FOOT_WIDTH = 48
 
 def resized_client(window, size):
     """The client made `size` as the operator would drag its edge; its rectangle once settled."""
-    xdotool("windowsize", "--sync", str(window), str(size[0]), str(size[1]))
+    xdotool("windowsize", str(window), str(size[0]), str(size[1]))
+    end = time.monotonic() + 5  # bounded: the server or the manager answers
+    while time.monotonic() < end and client_rect(window)[2:] != tuple(size):
+        time.sleep(0.05)
     settled_outer(window)
     return client_rect(window)
 
