@@ -23,6 +23,7 @@
 #include "linktest/stamp_reflector.h"
 #include "session/echo_role.h"
 #include "session/endpoint_link.h"
+#include "session/reflector_peer.h"
 #include "session/traffic_link.h"
 
 namespace cli {
@@ -30,17 +31,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kPrefix = "pellow-cli listen: ";
-
-// A STAMP session's sender: its address as 16 bytes (IPv4 as mapped) and its port.
-linktest::ReflectorPeer StampPeerOf(const udp::NetAddress& address) {
-  linktest::ReflectorPeer peer;
-  winsock::sockaddr_storage record{};
-  address.Mapped().ToRecord(record);
-  const auto& v6 = reinterpret_cast<const winsock::sockaddr_in6&>(record);
-  std::memcpy(peer.address.data(), &v6.sin6_addr, peer.address.size());
-  peer.port = address.Port();
-  return peer;
-}
 
 // The listening socket as the echo role sees it: it reads everything waiting (as capture all
 // does), and an echo leaves from where the datagram came to. The capture file holds the exchange
@@ -134,8 +124,9 @@ ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& loc
         return;
       }
       const linktest::Nanos now = linktest::MonotonicNow();
-      if (!datagram.truncated && reflector.Answer(StampPeerOf(datagram.from), datagram.bytes,
-                                                  datagram.wallNs, datagram.ttl, now, answer)) {
+      if (!datagram.truncated &&
+          reflector.Answer(session::StampPeerOf(datagram.from), datagram.bytes, datagram.wallNs,
+                           datagram.ttl, now, answer)) {
         if (io.SendWithTos(datagram.from, answer, datagram.tos.value_or(0)) != 0) ++sendFailures;
         return;
       }

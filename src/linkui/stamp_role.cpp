@@ -1,22 +1,8 @@
 #include "linkui/stamp_role.h"
 
-#include <cstring>
+#include "session/reflector_peer.h"
 
 namespace linkui {
-namespace {
-
-linktest::ReflectorPeer PeerOf(const udp::NetAddress& address) {
-  linktest::ReflectorPeer peer;
-  winsock::sockaddr_storage record{};
-  address.Mapped().ToRecord(record);
-  const auto& v6 = reinterpret_cast<const winsock::sockaddr_in6&>(record);
-  std::memcpy(peer.address.data(), &v6.sin6_addr, peer.address.size());
-  peer.port = address.Port();
-  return peer;
-}
-
-}  // namespace
-
 void StampRole::SetOn(bool on) {
   if (on && !on_) reflector_ = linktest::StampReflector{};
   on_ = on;
@@ -28,7 +14,8 @@ bool StampRole::DatagramRead(const udp::NetAddress& from, std::span<const char> 
   const std::uint64_t refusedBefore = reflector_.Refused();
   // The kernel's receive time back on the wall clock, as the answer's receive timestamp.
   const std::int64_t receivedWall = linktest::WallNow() - (linktest::MonotonicNow() - arrival);
-  if (!reflector_.Answer(PeerOf(from), bytes, receivedWall, marks.ttl, arrival, answer_)) {
+  if (!reflector_.Answer(session::StampPeerOf(from), bytes, receivedWall, marks.ttl, arrival,
+                         answer_)) {
     return reflector_.Refused() != refusedBefore;
   }
   const bool sent =

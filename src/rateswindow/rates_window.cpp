@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <optional>
 
+#include "platform/files/replacement_file.h"
+#include "platform/files/save_rule.h"
 #include "platform/forms/key_codes.h"
+#include "platform/result/result.h"
 
 namespace rateswindow {
 namespace {
@@ -135,9 +140,15 @@ void RatesWindow::SavePng() {
   std::optional<std::string> path = system_->SaveFileName(request);
   if (!path) return;
   if (!EndsWithPng(*path)) *path += ".png";
-  if (!system_->SavePicture(design_.RatesPlot, *path)) {
-    system_->MessageBox("Could Not Save " + *path + ".", kRatesCaption, forms::MessageButtons::Ok,
-                        forms::DefaultButton::First);
+  // Whole or not at all, through the one atomic replace, which follows no planted link; a
+  // failure names its reason.
+  const std::optional<std::string> png = system_->Picture(design_.RatesPlot);
+  const result::Result<> saved = png ? files::ReplaceFile(*path, *png)
+                                     : result::Result<>::Fail("the plot could not be drawn", EIO);
+  if (!saved) {
+    system_->MessageBox(
+        "Could Not Save " + *path + ": " + files::FailureReason(saved.Error()) + ".", kRatesCaption,
+        forms::MessageButtons::Ok, forms::DefaultButton::First);
   }
 }
 

@@ -12,19 +12,18 @@ Usage: agents_check.py <path of pellow-cli>
 import json
 import os
 import re
-import select
 import shutil
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.request
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from answering_peer import AnsweringPeer  # noqa: E402
 from cli_process import CliProcess, run  # noqa: E402
 from pellow_session import Checks, crlf_lines, free_port  # noqa: E402
 
@@ -34,42 +33,17 @@ PROMTOOL = shutil.which("promtool")
 METRICS_LINE = rb"^metrics on (http://\S+/metrics)$"
 
 
-class Echo:
+class Echo(AnsweringPeer):
     """Echoes every datagram on 127.0.0.1 (or ::1), except every drop-th one, until closed."""
 
     def __init__(self, drop=0, family=socket.AF_INET):
-        self.socket = socket.socket(family, socket.SOCK_DGRAM)
-        self.socket.bind(("::1" if family == socket.AF_INET6 else "127.0.0.1", 0))
-        self.port = self.socket.getsockname()[1]
         self.drop = drop
-        self.running = True
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        self.heard = 0
+        super().__init__(family)
 
-    def _serve(self):
-        heard = 0
-        while self.running:
-            ready, _, _ = select.select([self.socket], [], [], 0.05)
-            if not ready:
-                continue
-            payload, sender = self.socket.recvfrom(70000)
-            heard += 1
-            if self.drop and heard % self.drop == 0:
-                continue
-            self.socket.sendto(payload, sender)
-
-    def close(self):
-        if self.running:
-            self.running = False
-            self.thread.join(timeout=5)
-            self.socket.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.close()
-        return False
+    def answer(self, payload, sender):
+        self.heard += 1
+        return [] if self.drop and self.heard % self.drop == 0 else [payload]
 
 
 def scrape(url, seconds=5):

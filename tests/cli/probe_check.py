@@ -10,15 +10,14 @@ Usage: probe_check.py <path of pellow-cli>
 import json
 import os
 import re
-import select
 import signal
 import socket
 import sys
-import threading
 import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from answering_peer import AnsweringPeer  # noqa: E402
 from cli_process import CliProcess, run  # noqa: E402
 from pellow_session import Checks, free_port, udp_socket  # noqa: E402
 
@@ -26,41 +25,23 @@ check = Checks()
 CLI = sys.argv[1]
 
 
-class Echo:
+class Echo(AnsweringPeer):
     """Echoes every datagram, except every drop-th one; after delay seconds."""
 
     def __init__(self, drop=0, delay=0.0):
-        self.socket = udp_socket()
-        self.port = self.socket.getsockname()[1]
         self.drop, self.delay = drop, delay
-        self.running = True
+        self.heard = 0
         self.answered = 0
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        super().__init__()
 
-    def _serve(self):
-        heard = 0
-        while self.running:
-            ready, _, _ = select.select([self.socket], [], [], 0.1)
-            if not ready:
-                continue
-            payload, sender = self.socket.recvfrom(70000)
-            heard += 1
-            if self.drop and heard % self.drop == 0:
-                continue
-            if self.delay:
-                time.sleep(self.delay)
-            self.answered += 1  # before it goes, so it is counted by the time it is read
-            self.socket.sendto(payload, sender)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.running = False
-        self.thread.join(timeout=5)
-        self.socket.close()
-        return False
+    def answer(self, payload, sender):
+        self.heard += 1
+        if self.drop and self.heard % self.drop == 0:
+            return []
+        if self.delay:
+            time.sleep(self.delay)
+        self.answered += 1  # before it goes, so it is counted by the time it is read
+        return [payload]
 
 
 def main():

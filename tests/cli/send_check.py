@@ -14,11 +14,11 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from answering_peer import AnsweringPeer  # noqa: E402
 from cli_process import run  # noqa: E402
 from pcap_file import read_pcap  # noqa: E402
 from pellow_session import Checks, free_port, udp_socket  # noqa: E402
@@ -41,31 +41,17 @@ def receive(s, seconds=5):
     return got
 
 
-class Echo:
+class Echo(AnsweringPeer):
     """Answers every datagram with reply(payload), from a thread, until closed."""
 
-    def __init__(self, reply=lambda p: p):
-        self.socket = udp_socket()
-        self.port = self.socket.getsockname()[1]
+    def __init__(self, reply=lambda p: [p]):
         self.reply = reply
         self.heard = []
-        self.running = True
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        super().__init__()
 
-    def _serve(self):
-        while self.running:
-            ready, _, _ = select.select([self.socket], [], [], 0.1)
-            if ready:
-                payload, sender = self.socket.recvfrom(70000)
-                self.heard.append((payload, sender))
-                for answer in self.reply(payload):
-                    self.socket.sendto(answer, sender)
-
-    def close(self):
-        self.running = False
-        self.thread.join(timeout=5)
-        self.socket.close()
+    def answer(self, payload, sender):
+        self.heard.append((payload, sender))
+        return self.reply(payload)
 
 
 

@@ -20,11 +20,11 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from answering_peer import AnsweringPeer  # noqa: E402
 from cli_process import CliProcess, run  # noqa: E402
 from pellow_session import Checks, free_port, udp_socket  # noqa: E402
 
@@ -40,47 +40,29 @@ def ntp_now():
     return (seconds + NTP_OFFSET) << 32 | int((now - seconds) * (1 << 32))
 
 
-class Reflector:
+class Reflector(AnsweringPeer):
     """A stateful STAMP session-reflector after RFC 8762 section 4.3: its own sequence per
     session from 0. Probe number k it is sent (from 1) is lost when k % drop_forward == 0 (it
     never reached it, so it is not numbered); answer number n (from 1) when n % drop_back == 0."""
 
     def __init__(self, drop_forward, drop_back):
-        self.socket = udp_socket()
-        self.port = self.socket.getsockname()[1]
         self.drop_forward, self.drop_back = drop_forward, drop_back
-        self.running = True
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        self.probes, self.numbered = 0, {}
+        super().__init__()
 
-    def _serve(self):
-        probes, numbered = 0, {}
-        while self.running:
-            ready, _, _ = select.select([self.socket], [], [], 0.1)
-            if not ready:
-                continue
-            packet, sender = self.socket.recvfrom(70000)
-            received = ntp_now()
-            probes += 1
-            if probes % self.drop_forward == 0 or len(packet) < 44:
-                continue
-            sequence, timestamp, error = struct.unpack("!IQH", packet[:14])
-            number = numbered.get(sender, 0)
-            numbered[sender] = number + 1
-            if (number + 1) % self.drop_back == 0:
-                continue
-            answer = struct.pack("!IQHHQIQHHB3x", number, ntp_now(), 0x0001, 0, received,
-                                 sequence, timestamp, error, 0, 64)
-            self.socket.sendto(answer + bytes(len(packet) - len(answer)), sender)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.running = False
-        self.thread.join(timeout=5)
-        self.socket.close()
-        return False
+    def answer(self, payload, sender):
+        received = ntp_now()
+        self.probes += 1
+        if self.probes % self.drop_forward == 0 or len(payload) < 44:
+            return []
+        sequence, timestamp, error = struct.unpack("!IQH", payload[:14])
+        number = self.numbered.get(sender, 0)
+        self.numbered[sender] = number + 1
+        if (number + 1) % self.drop_back == 0:
+            return []
+        answer = struct.pack("!IQHHQIQHHB3x", number, ntp_now(), 0x0001, 0, received,
+                             sequence, timestamp, error, 0, 64)
+        return [answer + bytes(len(payload) - len(answer))]
 
 
 def results_of(out):

@@ -18,11 +18,11 @@ import os
 import socket
 import subprocess
 import sys
-import threading
 import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from answering_peer import AnsweringPeer  # noqa: E402
 from pellow_session import (Checks, Copies, XServer, exit_confirm, focus, free_port,  # noqa: E402
                             keys, read, type_text, wait_for_exit, wait_for_window,
                             wait_until_gone)
@@ -30,34 +30,19 @@ from pellow_session import (Checks, Copies, XServer, exit_confirm, focus, free_p
 check = Checks()
 
 
-class EchoServer:
-    """A plain echo server on 127.0.0.1: every datagram straight back to its sender."""
+class EchoServer(AnsweringPeer):
+    """A plain echo server on 127.0.0.1: every datagram straight back to its sender, counted
+    with its size."""
 
     def __init__(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
         self.heard = 0
         self.sizes = set()
-        self.running = True
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        super().__init__()
 
-    def _serve(self):
-        while self.running:
-            try:
-                data, sender = self.sock.recvfrom(4096)
-            except socket.timeout:
-                continue
-            self.heard += 1
-            self.sizes.add(len(data))
-            self.sock.sendto(data, sender)
-
-    def close(self):
-        self.running = False
-        self.thread.join(timeout=5)
-        self.sock.close()
+    def answer(self, payload, sender):
+        self.heard += 1
+        self.sizes.add(len(payload))
+        return [payload]
 
 
 def client_sd(port):

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "capture/log_fixture.h"
 #include "platform/forms/headless_driver.h"
@@ -20,6 +23,11 @@ using capture::testing_rows::Incoming;
 using capture::testing_rows::Outgoing;
 
 constexpr std::int64_t kMs = 1'000'000;
+
+std::string Read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 constexpr std::int64_t kStart = 1'800'000'000'000'000'000;
 
 class RatesWindowTest : public testing::Test {
@@ -83,16 +91,47 @@ TEST_F(RatesWindowTest, SaveAsPngHasTheViewDrawThePlotAndEscCloses) {
   std::filesystem::create_directories(folder);
   driver.AnswerSaveFile((folder / "rates").string());
   driver.Ctrl('s');
-  ASSERT_EQ(driver.PicturesSaved().size(), 1u);
-  EXPECT_EQ(driver.PicturesSaved()[0].first, "RatesPlot");
-  EXPECT_EQ(driver.PicturesSaved()[0].second, (folder / "rates.png").string());
-  EXPECT_TRUE(std::filesystem::exists(folder / "rates.png"));
+  ASSERT_EQ(driver.PicturesDrawn(), std::vector<std::string>{"RatesPlot"});
+  EXPECT_EQ(Read(folder / "rates.png"), "RatesPlot");  // what the view drew, whole
+  EXPECT_TRUE(driver.DialogsShown().size() == 1 && driver.DialogsShown()[0].isSaveFile);
   std::filesystem::remove_all(folder);
 
   window.Form().Move(2000, 1000, 8000, 5000);
   driver.Esc();
   EXPECT_FALSE(window.Form().Visible());
   EXPECT_EQ(placement.Of(settings::ToolWindow::Rates).Left, 2000);
+}
+
+// A save that cannot be made says why, and one toward a symbolic link in a folder others may
+// write follows the rule of every writer: refused, the link and what it names untouched.
+TEST_F(RatesWindowTest, AFailedSaveSaysWhyAndAPlantedLinkIsNotFollowed) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pellow-rates-refused-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "shared");
+  std::filesystem::permissions(folder / "shared",
+                               std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  {
+    std::ofstream victim(folder / "victim");
+    victim << "the victim's own bytes";
+  }
+  std::filesystem::create_symlink(folder / "victim", folder / "shared" / "rates.png");
+  struct Case {
+    std::filesystem::path path;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{folder / "missing" / "rates.png", "No such file or directory"},
+        Case{folder / "shared" / "rates.png", "a symbolic link in a folder others may write"}}) {
+    const std::size_t before = driver.DialogsShown().size();
+    driver.AnswerSaveFile(c.path.string());
+    driver.Ctrl('s');
+    ASSERT_EQ(driver.DialogsShown().size(), before + 2);
+    EXPECT_EQ(driver.DialogsShown().back().text,
+              "Could Not Save " + c.path.string() + ": " + c.reason + ".");
+  }
+  EXPECT_EQ(Read(folder / "victim"), "the victim's own bytes");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "shared" / "rates.png"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

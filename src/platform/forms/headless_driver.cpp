@@ -98,12 +98,9 @@ std::optional<std::string> HeadlessDriver::OpenFileName(const SaveFileRequest& r
   return answer;
 }
 
-bool HeadlessDriver::SavePicture(const Control& control, const std::string& path) {
-  pictures_.emplace_back(control.Name(), path);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fputs(control.Name().c_str(), file) >= 0;
-  return std::fclose(file) == 0 && written;
+std::optional<std::string> HeadlessDriver::Png(const Control& control) {
+  pictures_.push_back(control.Name());
+  return control.Name();
 }
 
 // --- Clock -------------------------------------------------------------------------------------

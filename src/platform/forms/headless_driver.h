@@ -81,12 +81,10 @@ class HeadlessDriver : public TextMetrics,
   void SetClipboardText(const std::string& text) override { clipboard_ = text; }
   const std::string& ClipboardText() const { return clipboard_; }
 
-  // --- Pictures: nothing is drawn headless; each request is recorded (the control's name and
-  // the path) and writes a file holding that name, so a test sees what would have been drawn.
-  bool SavePicture(const Control& control, const std::string& path) override;
-  const std::vector<std::pair<std::string, std::string>>& PicturesSaved() const {
-    return pictures_;
-  }
+  // --- Pictures: nothing is drawn headless; each request is recorded and answered with the
+  // control's name as the picture's bytes, so a test sees what would have been drawn.
+  std::optional<std::string> Png(const Control& control) override;
+  const std::vector<std::string>& PicturesDrawn() const { return pictures_; }
 
   // --- Screens --------------------------------------------------------------------------------
   std::vector<ScreenArea> WorkAreas() override { return workAreas_; }
@@ -156,7 +154,7 @@ class HeadlessDriver : public TextMetrics,
   std::deque<std::optional<std::string>> openAnswers_;
   SaveFileRequest lastSaveRequest_;
   std::string clipboard_;
-  std::vector<std::pair<std::string, std::string>> pictures_;
+  std::vector<std::string> pictures_;
   std::vector<Shown> shown_;
   int unexpected_ = 0;
   std::vector<ScreenArea> workAreas_{kHeadlessScreen};

@@ -75,9 +75,10 @@ class Control;
 class Pictures {
  public:
   virtual ~Pictures() = default;
-  // Draws the control as it shows now into a PNG file at path; false when the view cannot (no
-  // view, the control not drawn, the file not written).
-  virtual bool SavePicture(const Control& control, const std::string& path) = 0;
+  // The control as it shows now, drawn into the bytes of a PNG image; nothing when the view
+  // cannot (no view, the control not drawn). Writing them is the caller's, through the one
+  // atomic replace, so that the rule of every writer holds for pictures too.
+  virtual std::optional<std::string> Png(const Control& control) = 0;
 };
 
 // A rectangle of the desktop, in twips, in the window system's coordinates.

@@ -54,8 +54,9 @@ std::optional<std::string> WindowSystem::OpenFileName(const SaveFileRequest& req
   return dialogs_->OpenFileName(request);
 }
 
-bool WindowSystem::SavePicture(const Control& control, const std::string& path) {
-  return pictures_ != nullptr && pictures_->SavePicture(control, path);
+std::optional<std::string> WindowSystem::Picture(const Control& control) {
+  if (pictures_ == nullptr) return std::nullopt;
+  return pictures_->Png(control);
 }
 
 void WindowSystem::SetClipboardText(const std::string& text) {

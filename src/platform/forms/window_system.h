@@ -56,9 +56,10 @@ class WindowSystem {
   // The clipboard the texts go to; without one they go nowhere.
   void SetClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
   void SetClipboardText(const std::string& text);
-  // Where pictures of controls come from; without one none is saved.
+  // Where pictures of controls come from; without one there are none.
   void SetPictures(Pictures* pictures) { pictures_ = pictures; }
-  bool SavePicture(const Control& control, const std::string& path);
+  // The control drawn as a PNG image's bytes (Pictures::Png).
+  std::optional<std::string> Picture(const Control& control);
 
   // --- Focus ----------------------------------------------------------------------------------
   Control* FocusedControl() const { return focused_; }

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -205,10 +207,15 @@ std::optional<std::string> QtView::OpenFileName(const forms::SaveFileRequest& re
   return dialogs_.OpenFileName(request);
 }
 
-bool QtView::SavePicture(const forms::Control& control, const std::string& path) {
+std::optional<std::string> QtView::Png(const forms::Control& control) {
   QWidget* widget = WidgetOf(control);
-  if (widget == nullptr) return false;
-  return widget->grab().save(QFile::decodeName(QByteArray::fromStdString(path)), "PNG");
+  if (widget == nullptr) return std::nullopt;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !widget->grab().save(&buffer, "PNG")) {
+    return std::nullopt;
+  }
+  return bytes.toStdString();
 }
 
 void QtView::SetClipboardText(const std::string& text) {

@@ -58,7 +58,7 @@ class QtView : public forms::TextMetrics,
   std::optional<std::string> OpenFileName(const forms::SaveFileRequest& request) override;
   void SetClipboardText(const std::string& text) override;
   // The control's widget grabbed as it shows and saved as PNG.
-  bool SavePicture(const forms::Control& control, const std::string& path) override;
+  std::optional<std::string> Png(const forms::Control& control) override;
   // The available geometry of every screen Qt knows now.
   std::vector<forms::ScreenArea> WorkAreas() override;
   forms::Twips PixelWidth() override;

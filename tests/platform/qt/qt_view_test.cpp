@@ -636,11 +636,10 @@ TEST_F(QtViewTest, APictureOfAPlotIsTheViewsDrawingSavedAsPng) {
                    forms::Color::Rgb(0, 0, 192),
                    {{0, 1}, {1, 3}}}});
   ShowAndWait(form);
-  QTemporaryDir folder;
-  const std::string path = folder.filePath("rates.png").toStdString();
-  ASSERT_TRUE(view.System().SavePicture(plot, path));
+  const std::optional<std::string> png = view.System().Picture(plot);
+  ASSERT_TRUE(png.has_value());
   QImage image;
-  ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+  ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(*png), "PNG"));
   EXPECT_EQ(image.size(), Widget<QWidget>(plot)->grab().size());
   // Not one colour: the chart was drawn into it.
   const QRgb corner = image.pixel(0, 0);
@@ -649,7 +648,6 @@ TEST_F(QtViewTest, APictureOfAPlotIsTheViewsDrawingSavedAsPng) {
     for (int x = 0; x < image.width() && !drawn; x += 4) drawn = image.pixel(x, y) != corner;
   }
   EXPECT_TRUE(drawn);
-  EXPECT_FALSE(view.System().SavePicture(plot, folder.filePath("missing/rates.png").toStdString()));
 }
 
 TEST_F(QtViewTest, APlotWhosePartIsMissingSaysSoInItsPlaceAndTheWindowWorks) {
