@@ -32,8 +32,8 @@ def free_port():
         return s.getsockname()[1]
 
 
-def receiver(port, limit, expected=None):
-    arguments = [RECEIVER, str(port), "500", str(limit)] + ([expected] if expected else [])
+def receiver(port, limit, expected=None, quiet_ms=500):
+    arguments = [RECEIVER, str(port), str(quiet_ms), str(limit)] + ([expected] if expected else [])
     process = subprocess.Popen(arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     process.stderr.readline()  # "ready"
     return process
@@ -60,7 +60,8 @@ def median(values):
 
 def pellow_round(rate, seconds):
     port = free_port()
-    listen = receiver(port, int(rate * seconds) + 10)
+    # Quiet for three gaps before it gives up: at 1/s a gap is a second.
+    listen = receiver(port, int(rate * seconds) + 10, quiet_ms=max(500, int(3000 / rate)))
     cpu, _ = timed([CLI, "send", "127.0.0.1", str(port), "x" * PAYLOAD, "--rate", str(rate),
                     "--duration", f"{seconds}s"])
     got = figures(listen)
@@ -122,4 +123,79 @@ def pacing():
     print(f"load {os.getloadavg()[0]:.1f} at the end")
 
 
+def over_veth():
+    """The same over a veth pair between two namespaces of the bench's own (as root): a device's
+    path, where no run of datagrams goes segmented, so each is its own packet through the stack."""
+    if os.geteuid() != 0 or shutil.which("ip") is None:
+        print("\nover a veth pair: skipped (needs root and ip)")
+        return
+    a, b = f"pellow-{os.getpid()}-ta", f"pellow-{os.getpid()}-tb"
+
+    def ip(*arguments):
+        return subprocess.run(["timeout", "20", "ip", *arguments], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    try:
+        made = (ip("netns", "add", a) and ip("netns", "add", b) and
+                ip("link", "add", "ta", "netns", a, "type", "veth", "peer", "name", "tb",
+                   "netns", b) and
+                ip("-n", a, "address", "add", "10.78.0.1/24", "dev", "ta") and
+                ip("-n", b, "address", "add", "10.78.0.2/24", "dev", "tb") and
+                ip("-n", a, "link", "set", "ta", "up") and ip("-n", b, "link", "set", "tb", "up"))
+        if not made:
+            print("\nover a veth pair: skipped (the namespaces could not be made)")
+            return
+        rates = [r for r in RATES if r >= 10000]
+        print(f"\nover a veth pair (10.78.0.1 to 10.78.0.2), {SECONDS:g} s a rate, median of "
+              f"{ROUNDS} rounds; load {os.getloadavg()[0]:.1f}")
+        print(f"{'rate/s':>8} {'tool':<10} {'received':>9} {'mean error':>11} {'gap p50 us':>11} "
+              f"{'gap p99 us':>11} {'CPU us/dgram':>13}")
+        results = {}
+        seconds = max(1, round(SECONDS))
+        for _ in range(ROUNDS):
+            for rate in rates:
+                listen = subprocess.Popen(["ip", "netns", "exec", b, RECEIVER, "10.78.0.2:5000",
+                                           "500", str(rate * seconds + 10)],
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          text=True)
+                listen.stderr.readline()
+                cpu, _ = timed(["ip", "netns", "exec", a, CLI, "send", "10.78.0.2", "5000",
+                                "x" * PAYLOAD, "--rate", str(rate), "--duration", f"{seconds}s"])
+                got = figures(listen)
+                count = got.get("count", 0)
+                results.setdefault((rate, "pellow-cli"), []).append(
+                    (count, (got.get("rate", 0) - rate) / rate * 100, got.get("gap_p50_us", 0),
+                     got.get("gap_p99_us", 0), cpu / max(count, 1) * 1e6))
+                if shutil.which("iperf3"):
+                    server = subprocess.Popen(["ip", "netns", "exec", b, "iperf3", "-s", "-1",
+                                               "-p", "5201"], stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+                    time.sleep(0.3)
+                    cpu, out = timed(["ip", "netns", "exec", a, "iperf3", "-c", "10.78.0.2", "-p",
+                                      "5201", "-u", "-l", str(PAYLOAD), "-b",
+                                      str(rate * PAYLOAD * 8), "-t", str(seconds), "--json"])
+                    server.wait(timeout=30)
+                    try:
+                        end = json.loads(out)["end"]["sum"]
+                        results.setdefault((rate, "iperf3"), []).append(
+                            (end["packets"], (end["packets"] / end["seconds"] - rate) / rate * 100,
+                             None, end.get("jitter_ms", 0) * 1000,
+                             cpu / max(end["packets"], 1) * 1e6))
+                    except (ValueError, KeyError):
+                        pass
+        for rate in rates:
+            for tool in ("pellow-cli", "iperf3"):
+                rows = results.get((rate, tool), [])
+                if not rows:
+                    continue
+                column = lambda i: median([row[i] for row in rows])  # noqa: E731
+                p50 = "jitter" if tool == "iperf3" else f"{column(2):.1f}"
+                print(f"{rate if tool == 'pellow-cli' else '':>8} {tool:<10} {column(0):>9.0f} "
+                      f"{column(1):>10.3f}% {p50:>11} {column(3):>11.1f} {column(4):>13.2f}")
+    finally:
+        ip("netns", "delete", a)
+        ip("netns", "delete", b)
+
+
 pacing()
+over_veth()

@@ -21,10 +21,12 @@ namespace packets {
 inline constexpr std::size_t kMostPerBatch = 64;
 
 // At a high rate a sender gathers what falls due within this span into one batch, rather than
-// waking for each datagram: at 500,000/s that is 50 datagrams a system call and a wake-up every
-// 100 us, which a loaded machine's timers keep; at 10,000/s and below every datagram still has a
-// wake-up of its own. Nothing goes early for it: a batch goes when its last datagram is due.
-inline constexpr std::int64_t kGatherNs = 100'000;
+// waking for each datagram (a wake-up costs a loaded machine some 20 us): at 10,000/s that is 2
+// datagrams a system call, at 500,000/s 64 every 128 us; below 5,000/s every datagram still has a
+// wake-up of its own. Nothing goes early for it: a batch goes when its last datagram is due, so
+// the mean rate is the one asked, and a datagram goes at most this span after its due time (a
+// late wake-up apart).
+inline constexpr std::int64_t kGatherNs = 200'000;
 
 // How long a full queue is waited on before the sender looks again (and sees a stop).
 inline constexpr int kQueueWaitMs = 20;

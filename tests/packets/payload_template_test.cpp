@@ -4,8 +4,10 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "packets/pacer.h"
+#include "packets/rate_sender.h"
 #include "packets/rate_text.h"
 
 namespace packets {
@@ -145,6 +147,52 @@ TEST(Pacer, ADurationSendsTheDatagramsDueWithinIt) {
   EXPECT_EQ(pacer.Due(5'000'000'000, 64), 10u);
   pacer.Advance(10);
   EXPECT_TRUE(pacer.Finished());
+}
+
+TEST(Pacer, AWakeUpGathersABatchButNeverPastTheCountOrTheDuration) {
+  // 500,000/s: datagram k is due at k * 2 us.
+  Pacer open(500'000, 0);
+  EXPECT_EQ(open.GatherUntilNs(64), 126'000);
+  EXPECT_EQ(open.GatherUntilNs(1), 0);
+  open.Advance(64);
+  EXPECT_EQ(open.GatherUntilNs(64), 254'000);
+  Pacer counted(500'000, 0, {.count = 10, .durationNs = std::nullopt});
+  EXPECT_EQ(counted.GatherUntilNs(64), 18'000);
+  // Within 50 us: the 25 due before its end, woken for at its last nanosecond.
+  Pacer timed(500'000, 0, {.count = std::nullopt, .durationNs = 50'000});
+  EXPECT_EQ(timed.GatherUntilNs(64), 49'999);
+  EXPECT_EQ(timed.Due(49'999, 64), 25u);
+}
+
+// A port that keeps what each batch held.
+class KeptBatches : public DatagramPort {
+ public:
+  BatchOutcome SendBatch(std::span<const std::string_view> datagrams) override {
+    batches.emplace_back(datagrams.begin(), datagrams.end());
+    return {datagrams.size(), 0};
+  }
+  void WaitForRoom(int) override {}
+  std::vector<std::vector<std::string>> batches;
+};
+
+TEST(RateSender, WokenWhenItsBatchIsDueItSendsABatchSizedToTheRateInOrder) {
+  struct Row {
+    double rate;
+    std::size_t batch;
+  };
+  for (const Row row : {Row{1'000, 1}, Row{10'000, 2}, Row{100'000, 20}, Row{500'000, 64}}) {
+    KeptBatches port;
+    RateSender sender(PayloadTemplate::FromText("n{seq}", true), row.rate,
+                      {.count = 3 * row.batch, .durationNs = std::nullopt}, port, 0);
+    for (int wake = 0; wake < 10 && !sender.Finished(); ++wake) sender.SendDue(sender.WakeNs(), 0);
+    ASSERT_EQ(port.batches.size(), 3u) << row.rate;
+    std::uint64_t seq = 0;
+    for (const auto& batch : port.batches) {
+      EXPECT_EQ(batch.size(), row.batch) << row.rate;
+      for (const std::string& datagram : batch) EXPECT_EQ(datagram, "n" + std::to_string(++seq));
+    }
+    EXPECT_EQ(sender.Tally().Sent(), 3 * row.batch);
+  }
 }
 
 }  // namespace
