@@ -7,13 +7,14 @@
 //
 // Usage: opened_captures_memory_bench [datagrams] [rounds] [folder]
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/program.h"
 #include "capture/datagram_log.h"
@@ -100,9 +101,10 @@ int main(int argc, char** argv) {
   const long after = ResidentKiB();
   std::printf("%zu datagrams, %d rounds of open and close\n", datagrams, rounds);
   std::printf("resident before the first open  %8.1f MiB\n", static_cast<double>(before) / 1024.0);
-  std::printf("resident after the first round  %8.1f MiB\n", static_cast<double>(afterFirst) / 1024.0);
-  std::printf("resident after the last round   %8.1f MiB  (+%.1f MiB)\n", static_cast<double>(after) / 1024.0,
-              static_cast<double>(after - before) / 1024.0);
+  std::printf("resident after the first round  %8.1f MiB\n",
+              static_cast<double>(afterFirst) / 1024.0);
+  std::printf("resident after the last round   %8.1f MiB  (+%.1f MiB)\n",
+              static_cast<double>(after) / 1024.0, static_cast<double>(after - before) / 1024.0);
   std::printf("forms the model holds %zu, files still open %zu\n", view.System().Forms().size(),
               program.OpenedCaptures().size());
   std::filesystem::remove_all(settings);
