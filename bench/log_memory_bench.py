@@ -47,7 +47,13 @@ def run(folder, size, seconds, rate):
     while listener.poll() is None and time.monotonic() < deadline:
         most = max(most, resident_mb(listener.pid))
         time.sleep(0.1)
-    sent = flood.communicate(timeout=30)[0].decode().strip()
+    # On a loaded machine the sender may take well beyond its time to send its count.
+    try:
+        sent = flood.communicate(timeout=seconds + 60)[0].decode().strip()
+    except subprocess.TimeoutExpired:
+        flood.kill()
+        flood.communicate(timeout=30)
+        sent = "stopped before it had sent all"
     os.close(read_end)  # the listener may now end
     err = listener.communicate(timeout=30)[1].decode()
     summary = [line for line in err.splitlines() if line.startswith("received")]

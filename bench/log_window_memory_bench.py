@@ -130,14 +130,14 @@ def stalled(folder, size, seconds, rate, fill_first):
             fill_rows = LOG_MB * 2**20 / (min(size, 2048) + 40)
             sender = flood(folder, copy.port, rate, 3 * fill_rows / rate, size)
             filled_mb = sample_while(copy, sender)
-            sender.communicate(timeout=60)
+            sender.communicate(timeout=fill_rows / rate * 3 + 120)
             time.sleep(1)
         errors_before = receive_buffer_errors()
         copy.stop_x()
         time.sleep(0.5)
         sender = flood(folder, copy.port, rate, seconds, size)
         most = sample_while(copy, sender)
-        sent = sender.communicate(timeout=60)[0].strip()
+        sent = sender.communicate(timeout=seconds + 120)[0].strip()
         # A second after the flood: the reader has read all it will.
         end = time.monotonic() + 1
         while time.monotonic() < end:
