@@ -277,9 +277,9 @@ void PacketsWindow::SendSelected() {
     return;
   }
   const std::string bytes = payload->Render(1, host_.wallNs());
-  const std::int32_t result = host_.traffic->SendTo(*to, bytes);
-  if (udp::IsWinsockError(result)) {
-    Tell(packet.Name + " to " + to->Text() + " failed: " + std::to_string(result));
+  const udp::SendResult result = host_.traffic->SendTo(*to, bytes);
+  if (!result.Ok()) {
+    Tell(packet.Name + " to " + to->Text() + " failed: " + std::to_string(result.SystemError()));
   } else {
     Tell("Sent " + packet.Name + " to " + to->Text() + ", " + std::to_string(bytes.size()) +
          (bytes.size() == 1 ? " byte." : " bytes."));

@@ -71,7 +71,7 @@ TickResult Session::Tick(Clock& clock, const text::RegionalSettings& regional) {
   tick.line = AutoLineForTick(settings_, clock, regional);
   if (tick.line) {
     traffic_.Send(*tick.line);
-    tick.sendResult = endpoint_.LastResult();
+    tick.sendResult = endpoint_.LastSendCode();
   }
   return tick;
 }

@@ -55,7 +55,7 @@ struct StartResult {
 struct TickResult {
   TickReading reading;
   std::optional<std::string> line;  // the line sent, when one was due
-  std::int32_t sendResult = 0;      // the endpoint's LastResult after that send
+  std::int32_t sendResult = 0;      // 0 when that send went, else its Winsock code
 };
 
 class Session {

@@ -204,26 +204,26 @@ void Traffic::Send(const std::string& text) {
   const udp::NetAddress peer = PeerNow();
   const std::int64_t timeNs = capture::WallClockNow();
   endpoint_->UdpSend(text);
-  LogSend(timeNs, text, peer, endpoint_->LastResult());
+  LogSend(timeNs, text, peer, endpoint_->LastSendCode());
 }
 
-std::int32_t Traffic::SendTo(udp::NetAddress to, std::string_view bytes) {
+udp::SendResult Traffic::SendTo(udp::NetAddress to, std::string_view bytes) {
   return SendMarked(to, bytes, std::nullopt);
 }
 
-std::int32_t Traffic::SendTo(udp::NetAddress to, std::string_view bytes, std::uint8_t tos) {
+udp::SendResult Traffic::SendTo(udp::NetAddress to, std::string_view bytes, std::uint8_t tos) {
   return SendMarked(to, bytes, tos);
 }
 
-std::int32_t Traffic::SendMarked(const udp::NetAddress& to, std::string_view bytes,
-                                 std::optional<std::uint8_t> tos) {
+udp::SendResult Traffic::SendMarked(const udp::NetAddress& to, std::string_view bytes,
+                                    std::optional<std::uint8_t> tos) {
   if (notifying_ == 0) DrainReader();
   // The bytes may be a row of the log, which the row of this send may push out.
   sendCopy_.assign(bytes);
   const std::int64_t timeNs = capture::WallClockNow();
-  const std::int32_t result =
+  udp::SendResult result =
       tos ? endpoint_->SendTo(to, sendCopy_, *tos) : endpoint_->SendTo(to, sendCopy_);
-  LogSend(timeNs, sendCopy_, to, result);
+  LogSend(timeNs, sendCopy_, to, udp::SendCode(result));
   return result;
 }
 
@@ -244,9 +244,9 @@ std::size_t Traffic::SendBatch(const udp::NetAddress& to,
 }
 
 void Traffic::LogSend(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
-                      std::int32_t result) {
+                      std::int32_t code) {
   const udp::NetAddress local = LocalToward(peer);
-  const std::uint64_t sequence = log_.Append(capture::SentRow(timeNs, bytes, peer, local, result));
+  const std::uint64_t sequence = log_.Append(capture::SentRow(timeNs, bytes, peer, local, code));
   TellSent(sequence);
 }
 

@@ -98,10 +98,10 @@ class Traffic {
   // UdpSend leaves it, and a row either way.
   void Send(const std::string& text);
   // A send to another address (an echo to a datagram's sender, a probe): a row either way; the
-  // endpoint's LastResult stays. Returns the byte count or the Winsock code.
-  std::int32_t SendTo(udp::NetAddress to, std::string_view bytes);
+  // endpoint's LastResult stays. Returns the byte count or the Winsock code, apart.
+  udp::SendResult SendTo(udp::NetAddress to, std::string_view bytes);
   // The same with this TOS byte on this datagram alone (a STAMP reflector's answer).
-  std::int32_t SendTo(udp::NetAddress to, std::string_view bytes, std::uint8_t tos);
+  udp::SendResult SendTo(udp::NetAddress to, std::string_view bytes, std::uint8_t tos);
   // Many datagrams to one address in as few system calls as go (a sending at a rate): a row for
   // each one sent and for the one that failed, with its code, as SendTo gives them. Returns how
   // many went, from the first; code is 0 or the Winsock code of the one after them. The bytes
@@ -170,10 +170,11 @@ class Traffic {
   template <class Tell>
   void TellEndpoint(Tell&& tell);
   udp::NetAddress PeerNow() const;
-  std::int32_t SendMarked(const udp::NetAddress& to, std::string_view bytes,
-                          std::optional<std::uint8_t> tos);
+  udp::SendResult SendMarked(const udp::NetAddress& to, std::string_view bytes,
+                             std::optional<std::uint8_t> tos);
+  // code is 0 for a datagram that went, else its Winsock code.
   void LogSend(std::int64_t timeNs, std::string_view bytes, const udp::NetAddress& peer,
-               std::int32_t result);
+               std::int32_t code);
 
   winsock::Winsock* sockets_;
   udp::UdpEndpoint* endpoint_;

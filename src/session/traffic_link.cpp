@@ -36,13 +36,12 @@ session::PeerChoice TrafficLink::TestPeer() {
 }
 
 bool TrafficLink::SendTo(const udp::NetAddress& to, std::span<const char> bytes) {
-  return !udp::IsWinsockError(traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size())));
+  return traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size())).Ok();
 }
 
 bool TrafficLink::SendWithTos(const udp::NetAddress& to, std::span<const char> bytes,
                               std::uint8_t tos) {
-  return !udp::IsWinsockError(
-      traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size()), tos));
+  return traffic_->SendTo(to, std::string_view(bytes.data(), bytes.size()), tos).Ok();
 }
 
 linktest::Nanos TrafficLink::ReadDelay() const {

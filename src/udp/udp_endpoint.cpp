@@ -225,7 +225,8 @@ void UdpEndpoint::UdpSend(const std::string& text) {
   const int sent =
       sockets_->sendto(udpSocket_, text.data(), length, 0,
                        reinterpret_cast<const winsock::sockaddr*>(&peerRecord_), RecordLength());
-  lastResult_ = sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
+  lastSendCode_ = sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : 0;
+  lastResult_ = sent == winsock::SOCKET_ERROR ? lastSendCode_ : sent;
 }
 
 void UdpEndpoint::WSACleanup() {
@@ -278,7 +279,7 @@ std::optional<NetAddress> UdpEndpoint::InSocketFamily(const NetAddress& address)
 
 void UdpEndpoint::AdoptNothingWaiting() { lastResult_ = winsock::WSAEWOULDBLOCK; }
 
-std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
+SendResult UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
   winsock::sockaddr_storage record{};
   // An address the socket's family cannot take goes as given, for sendto to refuse with its code.
   const int recordLength = InSocketFamily(to).value_or(to).ToRecord(record);
@@ -287,7 +288,8 @@ std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes) {
   const int sent =
       sockets_->sendto(udpSocket_, bytes.data(), length, 0,
                        reinterpret_cast<const winsock::sockaddr*>(&record), recordLength);
-  return sent == winsock::SOCKET_ERROR ? sockets_->WSAGetLastError() : sent;
+  if (sent == winsock::SOCKET_ERROR) return SendFailed(sockets_->WSAGetLastError());
+  return static_cast<std::size_t>(sent);
 }
 
 std::size_t UdpEndpoint::SendMany(const NetAddress& to, std::span<const std::string_view> datagrams,
@@ -303,7 +305,7 @@ std::size_t UdpEndpoint::SendMany(const NetAddress& to, std::span<const std::str
   return went;
 }
 
-std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos) {
+SendResult UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos) {
   // An IPv4 peer, plain or mapped on a dual-stack socket, takes the IPv4 TOS byte; the system
   // looks at no IPv6 traffic class on its way.
   const bool v4 = family_ == winsock::AF_INET || to.Ipv4Address().has_value();
@@ -313,15 +315,15 @@ std::int32_t UdpEndpoint::SendTo(const NetAddress& to, std::string_view bytes, s
   int ownLength = sizeof own;
   if (sockets_->getsockopt(udpSocket_, level, name, reinterpret_cast<char*>(&own), &ownLength) ==
       winsock::SOCKET_ERROR) {
-    return sockets_->WSAGetLastError();
+    return SendFailed(sockets_->WSAGetLastError());
   }
   const std::uint32_t value = tos;
   if (value != own &&
       sockets_->setsockopt(udpSocket_, level, name, reinterpret_cast<const char*>(&value),
                            sizeof value) == winsock::SOCKET_ERROR) {
-    return sockets_->WSAGetLastError();
+    return SendFailed(sockets_->WSAGetLastError());
   }
-  const std::int32_t sent = SendTo(to, bytes);
+  SendResult sent = SendTo(to, bytes);
   if (value != own) {
     sockets_->setsockopt(udpSocket_, level, name, reinterpret_cast<const char*>(&own), sizeof own);
   }

@@ -33,6 +33,19 @@ inline constexpr int kReceiveBufferSize = 2048;
 // Codes from here up are Winsock errors; anything below is a byte count.
 inline bool IsWinsockError(std::int32_t lastResult) { return lastResult >= winsock::WSABASEERR; }
 
+// What one send to an address did: the byte count sent, or a kSocket failure whose systemError is
+// the Winsock code. Kept apart because a datagram of 10000 bytes or more has a count that reads as
+// a code.
+using SendResult = result::Result<std::size_t>;
+// The failure of a send with this Winsock code; its text is the code's number.
+inline SendResult SendFailed(std::int32_t code) {
+  return SendResult::Fail(std::to_string(code), code, result::FailureKind::kSocket);
+}
+// 0 for a send that went, else its Winsock code: the form a sent row of the log keeps.
+inline std::int32_t SendCode(const SendResult& sent) {
+  return sent.Ok() ? 0 : static_cast<std::int32_t>(sent.SystemError());
+}
+
 // The role a start left the endpoint in; kNone when UDP is disabled or the start failed.
 enum class UdpRole { kNone, kServer, kClient };
 
@@ -95,13 +108,13 @@ class UdpEndpoint {
   // Someone else saw the socket's queue empty: LastResult becomes what UdpReceive would have
   // left, WSAEWOULDBLOCK.
   void AdoptNothingWaiting();
-  // Sends the bytes as one datagram to `to`, not to the peer. Returns what UdpSend would leave in
-  // LastResult (the count sent, or the Winsock code) and leaves LastResult itself alone.
-  std::int32_t SendTo(const NetAddress& to, std::string_view bytes);
+  // Sends the bytes as one datagram to `to`, not to the peer: the count sent or the Winsock code,
+  // apart. LastResult and LastSendCode stay as they were.
+  SendResult SendTo(const NetAddress& to, std::string_view bytes);
   // The same with this TOS byte (DSCP and ECN) on this datagram alone: the socket's own marking
   // is set for the send and put back after it. A marking the system refuses leaves the datagram
   // unsent, with the Winsock code.
-  std::int32_t SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos);
+  SendResult SendTo(const NetAddress& to, std::string_view bytes, std::uint8_t tos);
   // Many datagrams to `to` in as few system calls as go (Winsock::SendToMany): how many went,
   // from the first; code is 0 when all did, else the Winsock code of the one after them, as
   // SendTo would have given it.
@@ -109,6 +122,9 @@ class UdpEndpoint {
                        std::int32_t& code);
 
   std::int32_t LastResult() const { return lastResult_; }
+  // 0 when the last UdpSend went, else its Winsock code: LastResult alone cannot tell a count of
+  // 10000 bytes or more from a code.
+  std::int32_t LastSendCode() const { return lastSendCode_; }
   // The address text shown for this host; empty until the first start that creates a socket,
   // and while its lookup is pending or after it was discarded.
   const std::string& ThisIp() const { return thisIp_; }
@@ -172,6 +188,7 @@ class UdpEndpoint {
   bool keepPeer_ = false;
   std::string thisIp_;
   std::int32_t lastResult_ = 0;
+  std::int32_t lastSendCode_ = 0;
   std::function<void()> thisIpKnown_;
   ThisHostLookup lookup_;  // last: it goes first, before what its answer touches
 };

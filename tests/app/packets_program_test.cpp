@@ -386,6 +386,41 @@ TEST(PacketsProgram, ADatagramOfTenThousandBytesOrMoreIsASentRowNotAFailure) {
   }
 }
 
+TEST(PacketsProgram, ASingleSendOfTenThousandBytesOrMoreIsToldAsSentAndAFailureKeepsItsCode) {
+  // One datagram by Enter: its byte count is kept apart from a Winsock code, which starts at
+  // 10000. 65507 is the most an IPv4 datagram carries; one byte more is refused (WSAEMSGSIZE).
+  struct Case {
+    std::size_t size;
+    bool sent;
+  };
+  for (const Case& c : {Case{12000, true}, Case{65507, true}, Case{65508, false}}) {
+    SCOPED_TRACE(c.size);
+    ProgramCopy copy;
+    LoopbackPeer peer;
+    copy.OpenPackets();
+    const std::string to = "127.0.0.1:" + std::to_string(peer.Port());
+    copy.NewPacket("Big", to, std::string(c.size, 'b'));
+    copy.driver.Enter();
+    const capture::DatagramLog& log = copy.program.App().EndpointTraffic().Log();
+    ASSERT_GT(log.EndSequence(), log.FirstSequence());
+    const capture::LoggedDatagram row = log.Row(log.EndSequence() - 1);
+    EXPECT_EQ(row.direction, capture::Direction::kOut);
+    EXPECT_EQ(row.length, c.size);
+    if (c.sent) {
+      EXPECT_EQ(copy.Status(), "Sent Big to " + to + ", " + std::to_string(c.size) + " bytes.");
+      EXPECT_EQ(row.status, capture::RowStatus::kOk) << row.code;
+      const auto got = peer.Receive();
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(got->bytes.size(), c.size);
+    } else {
+      EXPECT_EQ(copy.Status(), "Big to " + to + " failed: " + std::to_string(winsock::WSAEMSGSIZE));
+      EXPECT_EQ(row.status, capture::RowStatus::kFailed);
+      EXPECT_EQ(row.code, winsock::WSAEMSGSIZE);
+      EXPECT_FALSE(peer.ReceiveWaiting().has_value());
+    }
+  }
+}
+
 // --- At a rate, measured in a network of the test's own ----------------------------------------
 
 // The datagrams a summary ("Done: sent N datagrams ...") counts; -1 for another text.

@@ -288,7 +288,7 @@ class Echo : public session::TrafficObserver {
   explicit Echo(session::Traffic& traffic) : traffic_(traffic) { traffic_.AddObserver(this); }
   ~Echo() override { traffic_.RemoveObserver(this); }
   void DatagramRead(const capture::LoggedDatagram& row) override {
-    if (row.status == RowStatus::kOk) traffic_.SendTo(*row.peer, row.bytes);
+    if (row.status == RowStatus::kOk) (void)traffic_.SendTo(*row.peer, row.bytes);
   }
   void DatagramSent(const capture::LoggedDatagram&) override { ++sent; }
   int sent = 0;
