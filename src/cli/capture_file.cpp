@@ -94,8 +94,20 @@ void CaptureFile::Put(const capture::LoggedDatagram& row) {
   pcap_->Write(row);
   // The record's bytes into waiting_ at once, so that it holds whole records only.
   std::fflush(stream_);
+  Waiting(1);
+}
+
+void CaptureFile::PutMany(std::span<const capture::LoggedDatagram> rows) {
+  if (error_ != 0 || rows.empty()) return;
+  for (const capture::LoggedDatagram& row : rows) pcap_->Write(row);
+  // Flushed once after the last: waiting_ holds whole records again before anyone hands over.
+  std::fflush(stream_);
+  Waiting(rows.size());
+}
+
+void CaptureFile::Waiting(std::size_t added) {
   if (waiting_.empty()) return;
-  ++records_;
+  records_ += added;
   if (due_ == Clock::time_point::max()) due_ = Clock::now() + kLongestWait;
   if (records_ >= kMostWaiting) HandOver();
 }

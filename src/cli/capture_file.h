@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "capture/datagram.h"
@@ -36,6 +37,8 @@ class CaptureFile {
   CaptureFile& operator=(const CaptureFile&) = delete;
 
   void Put(const capture::LoggedDatagram& row);
+  // Many rows at once (a batch sent at a rate): the stream is flushed once for them all.
+  void PutMany(std::span<const capture::LoggedDatagram> rows);
   // When what waits must be handed over at the latest; Clock::time_point::max() when nothing
   // waits. A command's waits end by then and call HandOverIfDue.
   Clock::time_point Due() const { return due_; }
@@ -50,6 +53,8 @@ class CaptureFile {
  private:
   CaptureFile(std::string path, int fd);
   static ssize_t Collect(void* cookie, const char* bytes, std::size_t size);
+  // After records were written and flushed: counts them and hands over when due by count.
+  void Waiting(std::size_t added);
 
   std::string path_;
   int fd_;

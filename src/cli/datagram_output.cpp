@@ -99,6 +99,10 @@ void DatagramOutput::PutToCapture(const capture::LoggedDatagram& row) {
   if (pcap_) pcap_->Put(row);
 }
 
+void DatagramOutput::PutManyToCapture(std::span<const capture::LoggedDatagram> rows) {
+  if (pcap_) pcap_->PutMany(rows);
+}
+
 void DatagramOutput::Flush() {
   out_->Flush();
   if (pcap_) pcap_->HandOver();

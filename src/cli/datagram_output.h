@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,8 @@ class DatagramOutput {
   void Put(const capture::LoggedDatagram& row);
   // A row for the capture file alone (a datagram sent): stdout shows what was received.
   void PutToCapture(const capture::LoggedDatagram& row);
+  // Many rows to the capture file alone, in one go (a batch sent at a rate).
+  void PutManyToCapture(std::span<const capture::LoggedDatagram> rows);
   // What was put goes out now: stdout, and the capture file's records.
   void Flush();
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "capture/endpoint_details.h"
 #include "cli/argument_values.h"
@@ -277,6 +280,28 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
         // No transmit times are read here: runs toward loopback may go segmented.
         winsock::posix::Segmenting::kTowardLoopback);
     packets::RateSender sender(payloadTemplate, *rate, limit, port, startNs);
+    // The capture file gets each batch's sent rows as the interval's sends give them, in one go:
+    // at 500,000/s a flush per datagram would cost more than the sending.
+    udp::NetAddress sentFrom;
+    std::vector<capture::LoggedDatagram> sentRows;
+    if (!options.output.pcapPath.empty()) {
+      sender.onSent = [&](std::span<const std::string_view> datagrams, std::int64_t wallNs) {
+        // The socket's port is known once it sent.
+        if (sentFrom == udp::NetAddress())
+          sentFrom = capture::LocalAddressToward(services.sockets, socket.Handle(), targetPeer);
+        sentRows.resize(datagrams.size());
+        for (std::size_t i = 0; i < datagrams.size(); ++i) {
+          capture::LoggedDatagram& row = sentRows[i];
+          row.timeNs = wallNs;
+          row.direction = capture::Direction::kOut;
+          row.length = static_cast<std::uint32_t>(datagrams[i].size());
+          row.peer = &targetPeer;
+          row.local = &sentFrom;
+          row.bytes = datagrams[i];
+        }
+        output.PutManyToCapture(sentRows);
+      };
+    }
     std::map<int, bool> told;
     sender.onFailure = [&](int code, std::uint64_t) {
       // Each kind of failure is told once as it happens; the summary counts them all.
@@ -289,11 +314,19 @@ ExitStatus SendDatagrams(const SendOptions& given, CliServices& services) {
       // and its summary's mean rate shows the shortfall.
       // What was due inside it still goes, one batch at most.
       sender.SendDue(nowNs, capture::WallClockNow());
+      output.HandOverIfDue();
       if (limit.durationNs && nowNs - startNs >= *limit.durationNs) return false;
       return !sender.Finished() && !countReached;
     };
     // At a high rate it wakes once a batch is due, not for each datagram.
-    loop.nextDueNs = [&] { return sender.WakeNs(); };
+    // And by the time the capture file's records must be handed over.
+    loop.nextDueNs = [&] {
+      const auto handOver = output.Due();
+      if (handOver == CaptureFile::Clock::time_point::max()) return sender.WakeNs();
+      const std::int64_t handOverNs =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(handOver.time_since_epoch()).count();
+      return std::min(sender.WakeNs(), handOverNs);
+    };
     loop.progress = [&](std::int64_t nowNs) { return sender.Tally().LiveText(nowNs); };
     if (options.WaitsForReplies()) loop.readReplies = [&] { readReplies(); };
     stopped = !RunPaced(loop, socket, services, answers);

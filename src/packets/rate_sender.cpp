@@ -54,6 +54,9 @@ void RateSender::SendDue(std::int64_t nowNs, std::int64_t wallNs) {
     for (std::size_t i = 0; i < outcome.sent; ++i) bytes += views_[i].size();
   }
   tally_.CountSent(outcome.sent, bytes, nowNs);
+  if (onSent && outcome.sent > 0) {
+    onSent(std::span<const std::string_view>(views_.data(), outcome.sent), wallNs);
+  }
   pacer_.Advance(outcome.sent);
   if (outcome.sent == due || outcome.error == 0) return;
   if (IsQueueFull(outcome.error)) {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packets/datagram_port.h"
@@ -50,6 +52,9 @@ class RateSender {
 
   // Told of every failure but a full queue: the Winsock code and the datagram's number.
   std::function<void(int code, std::uint64_t seq)> onFailure;
+  // Told once a batch of every datagram of it that went, from the first, with the wall time the
+  // batch was rendered for (a capture file's records). Valid only during the call.
+  std::function<void(std::span<const std::string_view> sent, std::int64_t wallNs)> onSent;
 
  private:
   PayloadTemplate payload_;

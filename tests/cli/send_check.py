@@ -19,7 +19,7 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from answering_peer import AnsweringPeer  # noqa: E402
-from cli_process import run  # noqa: E402
+from cli_process import CliProcess, run  # noqa: E402
 from pcap_file import read_pcap  # noqa: E402
 from pellow_session import Checks, free_port, udp_socket  # noqa: E402
 
@@ -221,10 +221,54 @@ def check_refusals():
           f"a send the layer refuses: exit 3 with its text ({code}, {err})")
 
 
+def check_rate_capture():
+    """--pcap holds the datagrams sent at a rate as it holds those of --interval, and streams them:
+    records are in the file while the command still runs."""
+    for arguments, count in ((("--rate", "2000"), 1000), (("--bitrate", "64k"), 20)):
+        what = " ".join(arguments)
+        with Echo(reply=lambda p: []) as receiver, tempfile.TemporaryDirectory() as folder:
+            pcap = os.path.join(folder, "rate.pcap")
+            code, _, err = run(CLI, "send", "127.0.0.1", str(receiver.port), "paced", *arguments,
+                               "--repeat", str(count), "--pcap", pcap)
+            packets = read_pcap(pcap) if code == 0 else []
+            check(code == 0 and f"sent {count} datagrams".encode() in b" ".join(err),
+                  f"{what}: sent {count} ({code}, {err})")
+            check(len(packets) == count and all(p[2] == b"paced" for p in packets),
+                  f"{what}: --pcap holds every datagram sent ({len(packets)} of {count})")
+            check(all(p[1] == receiver.port for p in packets) and len({p[0] for p in packets}) == 1,
+                  f"{what}: from the one socket to the receiver: {set((p[0], p[1]) for p in packets)}")
+            heard = [payload for payload, _ in receiver.heard]
+            senders = {sender[1] for _, sender in receiver.heard}
+            check(heard and set(heard) == {b"paced"} and len(heard) <= count and packets and
+                  senders == {packets[0][0]},
+                  f"{what}: the receiver heard them from the port in the file ({len(heard)}, "
+                  f"{senders})")
+
+    # A slow rate: the records reach the file long before the command ends.
+    with Echo(reply=lambda p: []) as receiver, tempfile.TemporaryDirectory() as folder:
+        pcap = os.path.join(folder, "slow.pcap")
+        with CliProcess(CLI, "send", "127.0.0.1", str(receiver.port), "slow", "--rate", "10",
+                        "--repeat", "50", "--pcap", pcap) as cli:
+            seen = []
+            for _ in range(500):  # bounded: the command itself takes about five seconds
+                if cli.process.poll() is not None:
+                    break
+                if os.path.exists(pcap) and os.path.getsize(pcap) > 24:
+                    seen = read_pcap(pcap)
+                    if seen:
+                        break
+                time.sleep(0.01)
+            running = cli.process.poll() is None
+            cli.stop()
+        check(running and seen and seen[0][2] == b"slow",
+              f"--rate: the first records are in the file while it still sends ({seen[:1]})")
+
+
 def main():
     check_payloads()
     check_repeat_and_from_port()
     check_replies()
+    check_rate_capture()
     check_refusals()
     return check.verdict()
 
