@@ -4,28 +4,8 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
-#include <utility>
 
 namespace capture {
-namespace {
-
-// The address as the table keeps it narrow: a plain IPv4 address (no zone, nothing past its four
-// bytes), so that rebuilding it gives back an equal NetAddress.
-std::optional<std::pair<winsock::u_long, std::uint16_t>> NarrowForm(
-    const udp::NetAddress& address) {
-  if (address.family() != udp::NetAddress::Family::kIpv4 || address.ScopeId() != 0) {
-    return std::nullopt;
-  }
-  const auto& bytes = address.Bytes();
-  if (std::any_of(bytes.begin() + 4, bytes.end(), [](auto b) { return b != 0; })) {
-    return std::nullopt;
-  }
-  winsock::u_long network = 0;
-  std::memcpy(&network, bytes.data(), sizeof network);
-  return std::pair{network, address.Port()};
-}
-
-}  // namespace
 
 static_assert(sizeof(udp::NetAddress) <= 24, "the table's size per address assumes it");
 static_assert(std::is_trivially_copyable_v<udp::NetAddress>);
@@ -34,19 +14,23 @@ std::uint64_t CountedAddressBytes(const udp::NetAddress& address) {
   return address.Text().size() + 32;
 }
 
-udp::NetAddress PeerTable::At(Index index) const {
-  if ((index & kWideBit) != 0) return Wides()[index & ~kWideBit];
-  const Narrow& narrow = Narrows()[index];
-  return udp::NetAddress::Ipv4(narrow.address, narrow.port);
+std::optional<PeerTable::Narrow> PeerTable::NarrowForm(const udp::NetAddress& address) {
+  if (address.family() != udp::NetAddress::Family::kIpv4 || address.ScopeId() != 0) {
+    return std::nullopt;
+  }
+  std::uint32_t words[4];
+  static_assert(sizeof words == sizeof(winsock::Ipv6Bytes));
+  std::memcpy(words, address.Bytes().data(), sizeof words);
+  if ((words[1] | words[2] | words[3]) != 0) return std::nullopt;
+  return Narrow{words[0], address.Port()};
 }
 
-bool PeerTable::Holds(Index index, const udp::NetAddress& address) const {
+bool PeerTable::Holds(Index index, const udp::NetAddress& address,
+                      const std::optional<Narrow>& narrow) const {
   if ((index & kWideBit) != 0) {
-    return (index & ~kWideBit) < wideSize_ && Wides()[index & ~kWideBit] == address;
+    return !narrow && (index & ~kWideBit) < wideSize_ && Wides()[index & ~kWideBit] == address;
   }
-  if (index >= narrowSize_) return false;
-  const auto form = NarrowForm(address);
-  return form && Narrows()[index] == Narrow{form->first, form->second};
+  return narrow && index < narrowSize_ && Narrows()[index] == *narrow;
 }
 
 std::size_t PeerTable::SlotOf(const udp::NetAddress& address) const {
@@ -85,22 +69,23 @@ void PeerTable::Room(std::size_t narrow, std::size_t wide) {
 }
 
 PeerTable::Index PeerTable::Intern(const udp::NetAddress& address) {
+  const std::optional<Narrow> narrow = NarrowForm(address);
   for (const Index index : recent_) {
-    if (Holds(index, address)) return index;
+    if (Holds(index, address, narrow)) return index;
   }
   if (5 * (size_ + 1) > 4 * slotCount_) {
     Grow(std::max<std::size_t>(64, slotCount_ + slotCount_ / 2));
   }
   Index* table = Slots();
   std::size_t slot = SlotOf(address);
-  while (table[slot] != 0 && !Holds(table[slot] - 1, address)) {
+  while (table[slot] != 0 && !Holds(table[slot] - 1, address, narrow)) {
     slot = slot + 1 == slotCount_ ? 0 : slot + 1;
   }
   if (table[slot] == 0) {
     Index index = 0;
-    if (const auto form = NarrowForm(address)) {
+    if (narrow) {
       Room(narrowSize_ + 1, 0);
-      Narrows()[narrowSize_] = Narrow{form->first, form->second};
+      Narrows()[narrowSize_] = *narrow;
       index = static_cast<Index>(narrowSize_++);
     } else {
       Room(0, wideSize_ + 1);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "capture/address_conversion.h"
 #include "capture/page_block.h"
@@ -27,7 +28,10 @@ class PeerTable {
   Index Intern(const udp::NetAddress& address);
 
   // The address of an index the table gave.
-  udp::NetAddress At(Index index) const;
+  udp::NetAddress At(Index index) const {
+    if ((index & kWideBit) != 0) return Wides()[index & ~kWideBit];
+    return udp::NetAddress::Ipv4(Narrows()[index].address, Narrows()[index].port);
+  }
   std::size_t Size() const { return size_; }
 
   // What the addresses count for in the log's memory bound: each its text and 32 bytes.
@@ -51,7 +55,12 @@ class PeerTable {
   std::size_t SlotOf(const udp::NetAddress& address) const;
   void Grow(std::size_t slots);
   void Room(std::size_t narrow, std::size_t wide);
-  bool Holds(Index index, const udp::NetAddress& address) const;
+  // A plain IPv4 address (no zone, nothing past its four bytes) as the table keeps it, so that
+  // rebuilding it gives back an equal NetAddress; nothing for any other.
+  static std::optional<Narrow> NarrowForm(const udp::NetAddress& address);
+  // Whether the index is the address's (its narrow form given, when it has one).
+  bool Holds(Index index, const udp::NetAddress& address,
+             const std::optional<Narrow>& narrow) const;
   Narrow* Narrows() const { return reinterpret_cast<Narrow*>(narrow_.Data()); }
   udp::NetAddress* Wides() const { return reinterpret_cast<udp::NetAddress*>(wide_.Data()); }
   Index* Slots() const { return reinterpret_cast<Index*>(slots_.Data()); }
