@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,26 @@ sockaddr_in Loopback(int port) {
 }
 
 }  // namespace
+
+int LoopbackSocket(std::uint16_t* port, int bufferBytes) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  // The forced form works for root beyond rmem_max.
+  for (const int option : {SO_RCVBUFFORCE, SO_SNDBUFFORCE}) {
+    if (setsockopt(fd, SOL_SOCKET, option, &bufferBytes, sizeof bufferBytes) != 0) {
+      const int plain = option == SO_RCVBUFFORCE ? SO_RCVBUF : SO_SNDBUF;
+      setsockopt(fd, SOL_SOCKET, plain, &bufferBytes, sizeof bufferBytes);
+    }
+  }
+  sockaddr_in address = Loopback(0);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    std::perror("bind");
+    std::exit(1);
+  }
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
 
 bool IsolateNetwork() {
   if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0) return false;

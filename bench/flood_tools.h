@@ -21,6 +21,11 @@ std::uint64_t ReceiveBufferErrors();
 // A port on 127.0.0.1 free at the time of the call.
 int FreePort();
 
+// A UDP socket bound to 127.0.0.1 on a port the system chose (told in *port), with room for
+// bursts both ways: send and receive buffers of bufferBytes (beyond rmem_max for root, up to it
+// otherwise). Ends the process when it cannot bind.
+int LoopbackSocket(std::uint16_t* port, int bufferBytes = 8 << 20);
+
 struct FloodResult {
   std::uint64_t sent = 0;
   double seconds = 0;  // how long sending them took: longer than asked when the sender lags

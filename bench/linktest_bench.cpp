@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "flood_tools.h"
 #include "linktest/probe_engine.h"
 
 namespace {
@@ -43,29 +44,7 @@ using linktest::kSecond;
 using linktest::MonotonicNow;
 using linktest::Nanos;
 
-constexpr int kBufferBytes = 8 << 20;
-
-int LoopbackSocket(std::uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  // Room for bursts on both sides; the forced form works for root beyond rmem_max.
-  for (const int option : {SO_RCVBUFFORCE, SO_SNDBUFFORCE}) {
-    if (setsockopt(fd, SOL_SOCKET, option, &kBufferBytes, sizeof kBufferBytes) != 0) {
-      const int plain = option == SO_RCVBUFFORCE ? SO_RCVBUF : SO_SNDBUF;
-      setsockopt(fd, SOL_SOCKET, plain, &kBufferBytes, sizeof kBufferBytes);
-    }
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::perror("bind");
-    std::exit(1);
-  }
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  *port = ntohs(address.sin_port);
-  return fd;
-}
+using flood::LoopbackSocket;
 
 sockaddr_in Loopback(std::uint16_t port) {
   sockaddr_in address{};

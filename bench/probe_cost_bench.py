@@ -2,8 +2,9 @@
 """pellow-cli probe beside iperf3 -u at the same packet rate, interleaved over 5 rounds: the CPU
 (user + system) that sender and far end together spend per datagram sent, `pellow-cli probe`
 against `pellow-cli listen --echo` beside `iperf3 -u -l 64` against `iperf3 -s`, at 10,000
-datagrams/s; then pellow-cli probe's p99 round trip at 100,000 probes/s and the rate it sent when
-asked for 200,000/s. Medians with min and max; the CPU as a ratio to iperf3's.
+datagrams/s, with probe's median round trip there; then pellow-cli probe's p99 round trip at
+100,000 probes/s, and the rate it sent when asked for 200,000/s beside the rate iperf3 -u sent
+when asked for as many. Medians with min and max; the CPU as a ratio to iperf3's.
 
 Usage: probe_cost_bench.py <path of pellow-cli> [seconds per round, default 3]
 """
@@ -61,7 +62,7 @@ def pellow(rate, seconds):
 
 
 def iperf(rate, seconds):
-    """CPU us per datagram of iperf3 -u client and server together."""
+    """(CPU us per datagram of iperf3 -u client and server together, datagrams sent per s)."""
     port = free_port()
     before = children_cpu()
     server = subprocess.Popen(["iperf3", "-s", "-1", "-p", str(port), "-B", "127.0.0.1"],
@@ -73,10 +74,11 @@ def iperf(rate, seconds):
                             timeout=seconds * 4 + 30)
     ended(server)
     try:
-        packets = json.loads(client.stdout)["end"]["sum"]["packets"]
-    except (ValueError, KeyError):
-        packets = int(rate * seconds)
-    return (children_cpu() - before) * 1e6 / max(packets, 1)
+        total = json.loads(client.stdout)["end"]["sum"]
+        packets, sent_rate = total["packets"], total["packets"] / total["seconds"]
+    except (ValueError, KeyError, ZeroDivisionError):
+        packets, sent_rate = int(rate * seconds), float("nan")
+    return (children_cpu() - before) * 1e6 / max(packets, 1), sent_rate
 
 
 def line(what, values, unit):
@@ -88,20 +90,25 @@ def main():
     if not shutil.which("iperf3"):
         print("iperf3 is not installed (scripts/install-deps.sh)")
         return 1
-    ours, theirs, p99, sent_rate = [], [], [], []
+    ours, theirs, median, p99, sent_rate, iperf_rate = [], [], [], [], [], []
     for _ in range(ROUNDS):
-        theirs.append(iperf(10_000, SECONDS))
-        ours.append(pellow(10_000, SECONDS)[0])
+        theirs.append(iperf(10_000, SECONDS)[0])
+        cpu, results = pellow(10_000, SECONDS)
+        ours.append(cpu)
+        median.append((results.get("rtt_ms") or {}).get("median", float("nan")))
         p99.append((pellow(100_000, SECONDS)[1].get("rtt_ms") or {}).get("p99", float("nan")))
         results = pellow(200_000, SECONDS)[1]
         sent_rate.append(results.get("probes_out_per_second", 0))
+        iperf_rate.append(iperf(200_000, SECONDS)[1])
     ratios = [o / t for o, t in zip(ours, theirs)]
     print(f"{ROUNDS} rounds of {SECONDS:g} s, interleaved")
     print(line("CPU per datagram, iperf3 -u", theirs, "us"))
     print(line("CPU per probe, probe + listen --echo", ours, "us"))
     print(line("  ratio to iperf3 (goal <= 2)", ratios, "x"))
+    print(line("median round trip at 10,000/s", median, "ms"))
     print(line("p99 at 100,000 probes/s (goal <= 0.5)", p99, "ms"))
     print(line("sent when asked for 200,000/s", [r / 1000 for r in sent_rate], "k/s"))
+    print(line("  iperf3 -u asked for as many", [r / 1000 for r in iperf_rate], "k/s"))
     return 0
 
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "flood_tools.h"
 #include "linktest/probe_engine.h"
 #include "linktest/stamp_reflector.h"
 
@@ -29,23 +30,7 @@ namespace {
 
 using linktest::Nanos;
 
-int LoopbackSocket(std::uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const int buffer = 8 << 20;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer);
-  setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &buffer, sizeof buffer);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::perror("bind");
-    std::exit(1);
-  }
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  *port = ntohs(address.sin_port);
-  return fd;
-}
+using flood::LoopbackSocket;
 
 Nanos ThreadCpu() {
   timespec now{};

@@ -2,7 +2,10 @@
 // that runs on them. Start-up happens in the main window's load event; the process ends through
 // the main window.
 
+#include <malloc.h>
+
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -67,5 +70,8 @@ int main(int argc, char** argv) {
                                                 text::RegionalSettings::FromUserLocale(),
                                                 settings.folder});
   if (!program.Start()) return 0;
+  // What start-up made and let go again (the first window's decoded icons, the measures of its
+  // layout) goes back to the system once that window is up, instead of staying in the heap.
+  QTimer::singleShot(0, [] { malloc_trim(0); });
   return QApplication::exec();
 }

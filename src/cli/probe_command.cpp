@@ -84,18 +84,19 @@ std::string IntervalLine(const linktest::IntervalFigures& f) {
 }
 
 // How long the loop sleeps between two batches at high rates: at most 1 ms, and no more than
-// half a batch of probes' worth, so that the echoes of one batch come back in short bursts (an
-// echo server answering a long burst would hold its last answer back by the whole burst).
+// kTickProbes probes' worth, so that the probes reach the far end in short bursts (an echo
+// server answering a long burst holds its last answer back by the whole burst).
+constexpr double kTickProbes = 16;
 linktest::Nanos BatchTick(double probesPerSecond) {
-  const double half = static_cast<double>(kStampedBatch / 2) / probesPerSecond;
+  const double seconds = kTickProbes / probesPerSecond;
   return std::min(linktest::kMillisecond,
-                  static_cast<linktest::Nanos>(half * static_cast<double>(linktest::kSecond)));
+                  static_cast<linktest::Nanos>(seconds * static_cast<double>(linktest::kSecond)));
 }
 
-// From this rate on, a thread of its own reads the stamps and the echoes while the run sends:
-// a loopback send also delivers the datagram at the far end, so the sends alone take most of
-// the sending thread's processor there.
-constexpr double kReaderThreadRate = 50'000;
+// From this rate on, a batch goes as one segmented send toward loopback, and a thread of its own
+// reads the stamps and the echoes while the run sends: a loopback send also delivers the datagram
+// at the far end, so datagrams sent one by one (even in one sendmmsg) take most of a processor.
+constexpr double kHighRate = 50'000;
 
 // Reads the stamps and echoes of a ProbeIo a tick at a time on a thread of its own, until it
 // goes.
@@ -260,7 +261,12 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   // a probe waited in its batch. STAMP and a DSCP of the probes' own need each answer's DSCP too.
   const bool detailed =
       options.settings.kind == linktest::ProbeKind::kStamp || options.settings.dscp != 0;
-  ProbeIo io(socket.Descriptor(), socket.DualStack() ? target.Mapped() : target, detailed);
+  const linktest::Nanos tick = BatchTick(options.settings.probesPerSecond);
+  const bool onTicks = options.settings.probesPerSecond * static_cast<double>(tick) >=
+                       2.0 * static_cast<double>(linktest::kSecond);
+  const bool highRate = onTicks && options.settings.probesPerSecond >= kHighRate;
+  ProbeIo io(socket.Descriptor(), socket.DualStack() ? target.Mapped() : target, detailed,
+             highRate);
   linktest::ProbeEngine engine(
       {.sendBatch =
            [&](std::span<const linktest::OutgoingProbe> probes) { return io.Send(probes); },
@@ -310,13 +316,9 @@ ExitStatus ProbeLink(const ProbeOptions& options, CliServices& services) {
   };
   // Fast enough, the loop wakes on the schedule alone, a batch of probes a tick, and reads the
   // echoes that came meanwhile all at once; slower, it also wakes as an echo comes.
-  const linktest::Nanos tick = BatchTick(options.settings.probesPerSecond);
-  const bool onTicks = options.settings.probesPerSecond * static_cast<double>(tick) >=
-                       2.0 * static_cast<double>(linktest::kSecond);
   linktest::Nanos lastWake = linktest::MonotonicNow();
   std::optional<TickReader> tickReader;
-  if (onTicks && options.settings.probesPerSecond >= kReaderThreadRate)
-    tickReader.emplace(io, tick);
+  if (highRate) tickReader.emplace(io, tick);
   while (engine.State() != linktest::RunState::kFinished) {
     // Once the sending is over, this thread reads again, so that no echo that came is left
     // unread when the wait for the last ones ends.

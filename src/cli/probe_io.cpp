@@ -30,10 +30,12 @@ std::uint64_t Unwrapped(std::uint32_t id, std::uint64_t near) {
 
 }  // namespace
 
-ProbeIo::ProbeIo(int fd, const udp::NetAddress& target, bool details)
+ProbeIo::ProbeIo(int fd, const udp::NetAddress& target, bool details, bool segment)
     : fd_(fd),
       details_(details),
-      port_(fd, DestinationOf(target)),
+      port_(fd, DestinationOf(target), {},
+            segment ? winsock::posix::Segmenting::kTowardLoopback
+                    : winsock::posix::Segmenting::kNever),
       reader_(fd, details ? kWholeDatagram : linktest::kMaxProbeSize) {
   stamping_ = packets::native::EnableSendStamps(fd) == 0;
 }
@@ -54,24 +56,29 @@ std::size_t ProbeIo::Send(std::span<const linktest::OutgoingProbe> probes) {
   for (const linktest::OutgoingProbe& probe : probes) {
     views_.emplace_back(probe.bytes.data(), probe.bytes.size());
   }
-  std::unique_lock lock(stampsMutex_);
-  // Entered before it goes: a reader on another thread may find the stamps at once.
-  const bool stamping = stamping_;
-  if (stamping) {
-    if (unstamped_.size() == kMostUnstamped) unstamped_.pop_front();
-    unstamped_.push_back(
-        {nextId_, probes.size(), probes.front().sequence, probes.front().sendTime});
-  }
-  lock.unlock();
-  const packets::BatchOutcome outcome = port_.SendBatch(views_);
-  lock.lock();
-  nextId_ += outcome.sent;
-  if (stamping && stamping_ && !unstamped_.empty()) {
-    if (outcome.sent == 0) {
-      unstamped_.pop_back();
-    } else {
-      unstamped_.back().count = outcome.sent;
+  // Held across the send, so that a reader on another thread finds each stamp's batch entered:
+  // the send never waits (the socket is non-blocking), and the reader holds it as briefly.
+  std::lock_guard lock(stampsMutex_);
+  messages_.clear();
+  const packets::BatchOutcome outcome = port_.SendBatch(views_, messages_);
+  if (stamping_) {
+    // One number of the socket's per message: a datagram sent on its own, or a segmented run.
+    std::uint64_t sequence = probes.front().sequence;
+    for (const std::size_t carried : messages_) {
+      Sent* last = unstamped_.empty() ? nullptr : &unstamped_.back();
+      if (carried == 1 && last != nullptr && last->probesPerId == 1 &&
+          last->firstId + last->ids == nextId_ && last->firstSequence + last->ids == sequence &&
+          last->stamped == probes.front().sendTime) {
+        ++last->ids;
+      } else {
+        if (unstamped_.size() == kMostUnstamped) unstamped_.pop_front();
+        unstamped_.push_back({nextId_, 1, sequence, probes.front().sendTime, carried});
+      }
+      ++nextId_;
+      sequence += carried;
     }
+  } else {
+    nextId_ += messages_.size();
   }
   if (outcome.sent < probes.size()) {
     lastSendError_ = outcome.error;
@@ -103,15 +110,18 @@ void ProbeIo::ReadStamps(linktest::Nanos wallToMonotonic) {
       const Sent& oldest = unstamped_.front();
       const std::uint64_t id = Unwrapped(s.id, oldest.firstId);
       if (id < oldest.firstId) return;  // of a batch let go
-      if (id >= oldest.firstId + oldest.count) {
+      if (id >= oldest.firstId + oldest.ids) {
         unstamped_.pop_front();
         continue;
       }
       const linktest::Nanos sent = s.wallNs + wallToMonotonic;
       if (sent + kConversionSlack < oldest.stamped) return;
-      engine_->SentAt(oldest.firstSequence + (id - oldest.firstId), oldest.stamped, sent);
-      ++sendTimesTold_;
-      if (id + 1 == oldest.firstId + oldest.count) unstamped_.pop_front();
+      const std::uint64_t first = oldest.firstSequence + (id - oldest.firstId) * oldest.probesPerId;
+      for (std::uint64_t sequence = first; sequence < first + oldest.probesPerId; ++sequence) {
+        engine_->SentAt(sequence, oldest.stamped, sent);
+        ++sendTimesTold_;
+      }
+      if (id + 1 == oldest.firstId + oldest.ids) unstamped_.pop_front();
       return;
     }
   });

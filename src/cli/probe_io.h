@@ -1,12 +1,14 @@
 #pragma once
-// pellow-cli probe's socket work. The engine's batches go out with one sendmmsg each (the
-// packets' SocketPort); the kernel's transmit time of every probe comes back from the socket's
-// error queue (packets::native::ReadSendStamps); the echoes are read in batches with the kernel's
-// receive times. A probe's round trip so runs from the kernel to the kernel: neither the batch it
-// went in nor how late this process woke to read its echo is part of it, and the process need
-// not wake for each echo. Where the system gives no transmit stamps (or stops giving them), a
-// probe keeps the time taken just before its batch went, and batches are kept to kShortBatch
-// probes, so that none left long after that time.
+// pellow-cli probe's socket work. The engine's batches go out in one system call each (the
+// packets' SocketPort): one sendmmsg, or, when asked (at high rates, toward loopback), one
+// segmented send (UDP GSO), which passes the stack once for the whole batch. The kernel's
+// transmit time of every probe comes back from the socket's error queue
+// (packets::native::ReadSendStamps); the echoes are read in batches with the kernel's receive
+// times. A probe's round trip so runs from the kernel to the kernel: neither the batch it went in
+// nor how late this process woke to read its echo is part of it, and the process need not wake for
+// each echo. Where the system gives no transmit stamps (or stops giving them), a probe keeps the
+// time taken just before its batch went, and batches are kept to kShortBatch probes, so that none
+// left long after that time.
 
 #include <atomic>
 #include <cstddef>
@@ -31,8 +33,11 @@ class ProbeIo {
  public:
   // On the socket's descriptor fd, sending to target (in the socket's family: mapped on a
   // dual-stack socket). details: hand the engine each echo's TOS byte too, and read whole
-  // datagrams of any size (STAMP answers).
-  ProbeIo(int fd, const udp::NetAddress& target, bool details);
+  // datagrams of any size (STAMP answers). segment: toward loopback, a batch goes as one
+  // segmented send (packets::native::SocketPort): a fraction of the processor time per probe,
+  // but its probes reach the far end at once, so an echo answers the last of them later than
+  // when they come a few microseconds apart.
+  ProbeIo(int fd, const udp::NetAddress& target, bool details, bool segment = false);
   ~ProbeIo();
   ProbeIo(const ProbeIo&) = delete;
   ProbeIo& operator=(const ProbeIo&) = delete;
@@ -65,12 +70,14 @@ class ProbeIo {
   void AskReceiveBuffer(int bytes);
 
  private:
-  // Probes that went in one system call, numbered from firstId on the socket.
+  // Probes that went in one system call, numbered from firstId on the socket: ids numbers, each
+  // of probesPerId probes (all of a segmented send under one number, else one each).
   struct Sent {
     std::uint64_t firstId = 0;
-    std::uint64_t count = 0;
+    std::uint64_t ids = 0;
     std::uint64_t firstSequence = 0;
     linktest::Nanos stamped = 0;
+    std::uint64_t probesPerId = 1;
   };
   // With stampsMutex_ held.
   void ReadStamps(linktest::Nanos wallToMonotonic);
@@ -86,6 +93,7 @@ class ProbeIo {
   // another).
   mutable std::mutex stampsMutex_;
   std::atomic<bool> stamping_{false};
+  bool segmenting_ = false;       // batches go as one segmented send while the system can
   std::uint64_t nextId_ = 0;      // the socket's number of the next datagram sent
   std::uint64_t stampsRead_ = 0;  // since the stamps were switched on
   std::uint64_t sendTimesTold_ = 0;
@@ -93,6 +101,7 @@ class ProbeIo {
   std::atomic<int> lastSendError_{0};
   bool batchesShort_ = false;  // the engine was told of kShortBatch; the reading thread's
   std::vector<std::string_view> views_;
+  std::vector<std::size_t> messages_;  // the datagrams each message of a send carried
 };
 
 }  // namespace cli

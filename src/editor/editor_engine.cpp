@@ -79,6 +79,7 @@ void EditorEngine::EditorReset() {
   KDZ_Edit().ForgetActiveControl();
   fieldCount_ = 0;
   scrollOffset_ = 0;
+  footRow_ = -1;
   labelsUsed_ = textBoxesUsed_ = multiBoxesUsed_ = checkBoxesUsed_ = 0;
   HideFieldControls();
 }

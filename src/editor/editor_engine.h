@@ -95,6 +95,9 @@ class EditorEngine {
   int16_t NewLabel();
   int16_t NewTextBox();
   int16_t NewCheckBox();
+  // The caption row shown in the form's foot band below the page rather than on it, so that it
+  // stays in view while the page scrolls (a status line); none again after EditorReset.
+  void KeepRowInFoot(int16_t row) { footRow_ = row; }
 
   // --- Layout ---------------------------------------------------------------------------------
   // Computes every row's sizes and page places, the text boxes' length limits, ButtonRowTop and
@@ -166,6 +169,8 @@ class EditorEngine {
   int16_t buttonRowTop_ = 0;
   int16_t pageHeight_ = 0;
   int16_t scrollOffset_ = 0;
+  int16_t footRow_ = -1;  // the row kept in the foot band; -1: none
+  int16_t footBand_ = 0;  // the band's height, 0 without one
   // Set while ArrangeFields adjusts VS itself, so that the scroll bar's own clamping cannot move
   // the page behind its back.
   bool adjustingScrollBar_ = false;

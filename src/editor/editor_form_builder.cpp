@@ -58,6 +58,7 @@ void AddField(EditorEngine& engine, const FieldSpec& spec, int16_t& multiBoxesTa
   field.MaxLength = spec.maxLength;
   field.LineCount = spec.lineCount;
   field.DisplayFormat = spec.displayFormat;
+  if (spec.keptInFoot && spec.kind == KindCaption) engine.KeepRowInFoot(row);
 }
 
 }  // namespace

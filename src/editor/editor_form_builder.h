@@ -26,6 +26,9 @@ struct FieldSpec {
   bool showZero = false;      // a numeric zero is shown; otherwise the box is empty
   bool editable = true;       // the box takes input; otherwise it is shown disabled
   std::string displayFormat;  // number pattern for KindSingle and KindDouble
+  // A caption shown at the form's foot, out of the page, so that it stays in view while the
+  // page scrolls: a status line (the last such row, where several are).
+  bool keptInFoot = false;
 };
 
 // The actions a form offers when it is given no captions of its own.

@@ -156,7 +156,11 @@ void EditorEngine::MeasureFields() {
     FieldEntry& f = fieldTable_[static_cast<size_t>(i)];
     const std::string labelCaption =
         EditLBL().Exists(f.LabelIndex) ? EditLBL()[f.LabelIndex].Caption() : std::string();
-    if (f.Kind == KindCaption) {
+    if (i == footRow_ && f.Kind == KindCaption) {
+      // Beside the page, not on it: placed in the foot band by ArrangeFields.
+      PageCursor foot;
+      MeasureCaption(f, labelCaption, m, foot);
+    } else if (f.Kind == KindCaption) {
       MeasureCaption(f, labelCaption, m, page);
     } else if (f.Kind == KindMultiLine) {
       MeasureMultiLine(f, labelCaption, m, page);
@@ -172,6 +176,18 @@ void EditorEngine::MeasureFields() {
   }
   buttonRowTop_ = page.bottom;
   pageHeight_ = Round16(page.bottom + ActCMD()[0].Height() + kPageMargin);
+  // The foot row's label, half a margin above and below it; the form is the other kinds' too,
+  // which have none.
+  const bool foot = footRow_ >= 0 && footRow_ < fieldCount_ &&
+                    EditLBL().Exists(fieldTable_[static_cast<size_t>(footRow_)].LabelIndex);
+  if (foot) {
+    const forms::Label& label = EditLBL()[fieldTable_[static_cast<size_t>(footRow_)].LabelIndex];
+    footBand_ = Round16(label.Height() + kPageMargin);
+    KDZ_Edit().SetFootBand(footBand_, {&label});
+  } else {
+    footBand_ = 0;
+    KDZ_Edit().SetFootBand(0, {});
+  }
   DeclareContentMinimum();
 }
 
@@ -203,19 +219,29 @@ void EditorEngine::DeclareContentMinimum() {
   // The third keeps to the right edge, never over the second.
   if (buttons[2].Visible()) buttonsEnd += kButtonGap + buttons[2].Width() + kButtonGap;
   reach(buttonsEnd);
-  KDZ_Edit().SetContentMinimum(static_cast<forms::Twips>(widest + kPageMargin + VS().Width()),
-                               static_cast<forms::Twips>(buttons[0].Height() + 2 * kPageMargin));
+  KDZ_Edit().SetContentMinimum(
+      static_cast<forms::Twips>(widest + kPageMargin + VS().Width()),
+      static_cast<forms::Twips>(buttons[0].Height() + 2 * kPageMargin + footBand_));
 }
 
 void EditorEngine::ArrangeFields() {
   const forms::Form& form = KDZ_Edit();
   const double innerWidth = form.ScaleWidth();
-  const double innerHeight = form.ScaleHeight();
-  if (innerWidth == 0 || innerHeight == 0) return;
+  // The page takes what the foot band leaves.
+  const double innerHeight = form.ScaleHeight() - footBand_;
+  if (innerWidth == 0 || form.ScaleHeight() == 0 || innerHeight <= 0) return;
 
   const int16_t rightEdge = ArrangeScrollBar(innerWidth, innerHeight);
   if (fieldCount_ == 0) return;
-  for (int i = 0; i < fieldCount_; ++i) PlaceField(fieldTable_[static_cast<size_t>(i)], rightEdge);
+  for (int i = 0; i < fieldCount_; ++i) {
+    const FieldEntry& f = fieldTable_[static_cast<size_t>(i)];
+    if (i == footRow_ && footBand_ > 0) {
+      forms::Label& label = EditLBL()[f.LabelIndex];
+      label.Move(f.LabelLeft, form.FootBandTop() + kPageMargin / 2, f.LabelWidth, label.Height());
+      continue;
+    }
+    PlaceField(f, rightEdge);
+  }
   PlaceButtons(innerHeight, rightEdge);
 }
 

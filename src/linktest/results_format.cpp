@@ -1,31 +1,43 @@
 #include "linktest/results_format.h"
 
+#include <locale.h>
+
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
 namespace linktest {
 
+namespace {
+
+// The C library's numeric conventions, whatever the process's locale ('.' as the point).
+locale_t CNumbers() {
+  static const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  return numbers;
+}
+
+}  // namespace
+
 std::string FixedText(double value, int decimals) {
   if (std::isnan(value)) return "n/a";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   char buffer[400];  // the longest double in fixed form has 309 digits before the point
-  // A whole number (every figure before a test has run) is written as the general conversion
-  // would write it, without it: that conversion lies in a part of the C++ library that start-up
-  // would otherwise map for the empty figures alone.
-  if (std::trunc(value) == value && std::fabs(value) < 1e15 && decimals >= 0) {
-    std::string text = std::signbit(value) ? "-" : "";
-    const auto whole =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(std::fabs(value)));
-    text.append(buffer, whole.ptr);
-    if (decimals > 0) text.append(1, '.').append(static_cast<std::size_t>(decimals), '0');
-    return text;
+  // printf's %f in the C locale, which std::to_chars is defined to match digit for digit: the
+  // C++ library's own conversion lies in a part of it that start-up would map for this alone
+  // (the link test's empty figures and its widest figures, measured as its window is built).
+  if (const locale_t numbers = CNumbers(); numbers != static_cast<locale_t>(nullptr)) {
+    const locale_t previous = uselocale(numbers);
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    uselocale(previous);
+    if (length < 0 || length >= static_cast<int>(sizeof buffer)) {
+      return "inf";  // more places asked for than the buffer holds
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
   }
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (result.ec != std::errc()) return "inf";  // more places asked for than the buffer holds
+  if (result.ec != std::errc()) return "inf";
   return std::string(buffer, result.ptr);
 }
 

@@ -184,11 +184,22 @@ SocketPort::SocketPort(int fd, const Destination& to,
 SocketPort::~SocketPort() = default;
 
 BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams) {
+  return Send(datagrams, nullptr);
+}
+
+BatchOutcome SocketPort::SendBatch(std::span<const std::string_view> datagrams,
+                                   std::vector<std::size_t>& messages) {
+  return Send(datagrams, &messages);
+}
+
+BatchOutcome SocketPort::Send(std::span<const std::string_view> datagrams,
+                              std::vector<std::size_t>* messages) {
   BatchOutcome outcome;
   bool answerDrained = false;
   while (outcome.sent < datagrams.size()) {
-    const winsock::posix::BatchOutcome sent = winsock::posix::SendBatch(
-        fd_, &headers_->to, headers_->toLength, datagrams.subspan(outcome.sent), segmenting_);
+    const winsock::posix::BatchOutcome sent =
+        winsock::posix::SendBatch(fd_, &headers_->to, headers_->toLength,
+                                  datagrams.subspan(outcome.sent), segmenting_, messages);
     outcome.sent += sent.sent;
     if (sent.error == 0) break;
     // With the error queue on, an ICMP answer to an earlier datagram is also left pending on the

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "packets/datagram_port.h"
 #include "platform/winsock/posix_batch.h"
@@ -52,9 +53,15 @@ class SocketPort final : public DatagramPort {
   ~SocketPort() override;
 
   BatchOutcome SendBatch(std::span<const std::string_view> datagrams) override;
+  // The same, appending to messages the number of datagrams each message that went carried (a
+  // segmented run, one number among the socket's datagrams, carries several).
+  BatchOutcome SendBatch(std::span<const std::string_view> datagrams,
+                         std::vector<std::size_t>& messages);
   void WaitForRoom(int timeoutMs) override;
 
  private:
+  BatchOutcome Send(std::span<const std::string_view> datagrams,
+                    std::vector<std::size_t>* messages);
   struct Headers;
   int fd_;
   std::function<void(const ErrorReport&)> reports_;

@@ -7,7 +7,12 @@ namespace {
 
 constexpr forms::Twips kMargin = 120;
 constexpr forms::Twips kLineHeight = 300;
-constexpr forms::Twips kLabelWidth = 840;
+// Each column's labels are as wide as their longest caption in the widest fixed-pitch font at
+// the design size (120 twips a character, as the headless metrics): narrower, the view wraps a
+// caption and shrinks its font into the room. First column "Rate /s:", second "Duration s:".
+constexpr forms::Twips kCharWidth = 120;
+constexpr forms::Twips kLabelWidth = 8 * kCharWidth;
+constexpr forms::Twips kSecondLabelWidth = 11 * kCharWidth;
 constexpr forms::Twips kBoxWidth = 1200;
 constexpr forms::Twips kButtonWidth = 1080;
 constexpr forms::Twips kSmallestTable = 900;
@@ -92,8 +97,8 @@ void ArrangePackets(const PacketsDesign& design) {
     left += kLabelWidth;
     aBox.Move(left, top, kBoxWidth, kLineHeight);
     left += kBoxWidth + 2 * kMargin;
-    b.Move(left, top + 45, kLabelWidth + 120, kLineHeight - 45);
-    left += kLabelWidth + 120;
+    b.Move(left, top + 45, kSecondLabelWidth, kLineHeight - 45);
+    left += kSecondLabelWidth;
     bBox.Move(left, top, kBoxWidth, kLineHeight);
     left += kBoxWidth + 2 * kMargin;
     button.Move(left, top - 15, kButtonWidth, kLineHeight + 30);

@@ -61,7 +61,8 @@ void NetworkSetup::BuildNetworkSetupForm() {
   forms::Form& form = engine_->KDZ_Edit();
   const forms::Twips width =
       entry.EditorWidth > 0 ? form.ScaleWidth() : std::max(form.ScaleWidth(), RowsWidth(*engine_));
-  const forms::Twips height = entry.EditorHeight > 0 ? form.ScaleHeight() : engine_->PageHeight();
+  const forms::Twips height =
+      entry.EditorHeight > 0 ? form.ScaleHeight() : engine_->PageHeight() + form.FootBandHeight();
   if (width != form.ScaleWidth() || height != form.ScaleHeight()) form.SetClientSize(width, height);
 }
 

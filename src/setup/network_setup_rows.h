@@ -24,7 +24,8 @@ struct NetworkRowSpec {
 };
 
 // The form's field table. The blanks in the text captions give their labels one width, so that
-// their boxes line up; the last rows say when the settings are taken and what is in effect now.
+// their boxes line up; the last rows say when the settings are taken and what is in effect now,
+// the last at the window's foot, below the buttons.
 inline constexpr std::array<NetworkRowSpec, 11> kNetworkRows{{
     {NetworkRow::kBroadcast, editor::KindCheck, "Broadcast", false},
     {NetworkRow::kNone, editor::KindCaption, "", false},
@@ -63,6 +64,8 @@ inline std::vector<editor::FieldSpec> NetworkFields(const std::string& inEffect)
     spec.kind = row.kind;
     spec.caption = row.row == NetworkRow::kInEffect ? inEffect : std::string(row.caption);
     spec.labelBeside = row.labelBeside;
+    // What is in effect is the window's status line: in view however the page scrolls.
+    spec.keptInFoot = row.row == NetworkRow::kInEffect;
     fields.push_back(spec);
   }
   return fields;

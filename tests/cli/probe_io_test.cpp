@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <span>
 #include <thread>
 
 namespace cli {
@@ -32,7 +33,8 @@ int BoundSocket(sockaddr_in& address) {
   return fd;
 }
 
-// Echoes every datagram `hold` after it came, until stopped (or 30 s, whichever is first).
+// Echoes every datagram `hold` after it came, until stopped (or 30 s, whichever is first), and
+// counts the probes it got whole, in order.
 class HoldingEcho {
  public:
   explicit HoldingEcho(Nanos hold) : hold_(hold) {
@@ -45,6 +47,7 @@ class HoldingEcho {
     close(fd_);
   }
   std::uint16_t Port() const { return ntohs(address_.sin_port); }
+  std::uint64_t InOrder() const { return inOrder_; }
 
  private:
   void Run() {
@@ -58,6 +61,8 @@ class HoldingEcho {
       const ssize_t size =
           recvfrom(fd_, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (size < 0) continue;
+      const auto header = linktest::ParseProbe(std::span<const char>(bytes, size));
+      if (size == 64 && header && header->sequence == inOrder_) ++inOrder_;
       std::this_thread::sleep_for(std::chrono::nanoseconds(hold_));
       sendto(fd_, bytes, static_cast<std::size_t>(size), 0, reinterpret_cast<sockaddr*>(&from),
              length);
@@ -67,15 +72,19 @@ class HoldingEcho {
   int fd_ = -1;
   sockaddr_in address_{};
   std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> inOrder_{0};
   std::thread thread_;
 };
 
-TEST(ProbeIo, EveryProbeGetsItsOwnTransmitTimeAndNoRoundTripIsShorterThanTheEchoHeldIt) {
+// Batches as one sendmmsg, and as one segmented send.
+class ProbeIoTest : public testing::TestWithParam<bool> {};
+
+TEST_P(ProbeIoTest, EveryProbeGetsItsOwnTransmitTimeAndNoRoundTripIsShorterThanTheEchoHeldIt) {
   const Nanos hold = 2 * kMillisecond;
   HoldingEcho echo(hold);
   sockaddr_in local{};
   const int fd = BoundSocket(local);
-  ProbeIo io(fd, udp::NetAddress::Ipv4(htonl(INADDR_LOOPBACK), echo.Port()), false);
+  ProbeIo io(fd, udp::NetAddress::Ipv4(htonl(INADDR_LOOPBACK), echo.Port()), false, GetParam());
   linktest::ProbeEngine engine(
       {.sendBatch = [&](std::span<const linktest::OutgoingProbe> p) { return io.Send(p); },
        .mostPerBatch = io.MostPerBatch()});
@@ -100,7 +109,13 @@ TEST(ProbeIo, EveryProbeGetsItsOwnTransmitTimeAndNoRoundTripIsShorterThanTheEcho
     EXPECT_EQ(io.SendTimesTold(), 100u);
   }
   EXPECT_GE(r.rtt.minNs, hold);
+  EXPECT_EQ(echo.InOrder(), 100u);  // each probe a datagram of its own, as it was sent
 }
+
+INSTANTIATE_TEST_SUITE_P(Sends, ProbeIoTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Segmented" : "Batched";
+                         });
 
 }  // namespace
 }  // namespace cli

@@ -423,6 +423,7 @@ TEST(ProbeSettings, TheDefaultsAndTheLimitsAreAccepted) {
 class BatchedEngineTest : public testing::Test {
  protected:
   Nanos now = kStart;
+  std::uint32_t runId = 0x44444444;
   std::vector<std::vector<OutgoingProbe>> batches;  // as handed in, bytes copied into `kept`
   std::vector<std::string> sent;
   std::function<std::size_t(std::size_t handed)> goes = [](std::size_t handed) { return handed; };
@@ -438,7 +439,7 @@ class BatchedEngineTest : public testing::Test {
           },
       .mostPerBatch = 4,
       .clock = [this] { return now; },
-      .runIds = [] { return 0x44444444u; },
+      .runIds = [this] { return ++runId; },
   }};
   void Echo(std::size_t i, Nanos arrival) { engine.Receive(sent.at(i), arrival); }
 };
@@ -463,6 +464,24 @@ TEST_F(BatchedEngineTest, ABatchIsStampedWithOneTimeAndHoldsAtMostMostPerBatch) 
     EXPECT_EQ(batches[i / 4][i % 4].sendTime, now);
   }
   EXPECT_EQ(engine.Snapshot().sent, 10u);
+}
+
+TEST_F(BatchedEngineTest, BatchesCutShorterStayWithinOneAndMostPerBatch) {
+  // {limit asked, the batches 6 due probes go in}
+  const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> cases = {
+      {2, {2, 2, 2}}, {0, {1, 1, 1, 1, 1, 1}}, {100, {4, 2}}};
+  for (const auto& [limit, sizes] : cases) {
+    SCOPED_TRACE(limit);
+    batches.clear();
+    engine.SetMostPerBatch(limit);
+    ASSERT_TRUE(engine.Start({.probesPerSecond = 1000, .size = 64, .count = 6}));
+    now += 5 * kMillisecond;
+    engine.Poll();
+    std::vector<std::size_t> got;
+    for (const auto& batch : batches) got.push_back(batch.size());
+    EXPECT_EQ(got, sizes);
+    engine.Abort();
+  }
 }
 
 TEST_F(BatchedEngineTest, TheProbeAfterThoseThatWentFailsAndTheRestGoAgain) {

@@ -202,10 +202,13 @@ TEST(ResultsFormat, ARunThatEndedWithoutAnEchoSaysSoAndUnknownLabelsAreNull) {
   EXPECT_NE(ResultsText(r).find("no echo yet"), std::string::npos) << "more may still come";
 }
 
-// Whole numbers take a way of their own; every number reads as the general conversion writes it.
-TEST(ResultsFormat, FixedTextIsTheGeneralConversionForWholeNumbersAndOthers) {
-  const double values[] = {0.0,     -0.0, 1.0,  -1.0, 7.0,   1000.0, 123456789.0, 1e14,    -1e14,
-                           9.99e14, 1e15, 1e20, 0.5,  -0.25, 2.675,  1e-7,        1.0 / 3, 99.995};
+// Figures are written digit for digit as the C++ library's fixed conversion writes them, ties
+// and the smallest and largest values too.
+TEST(ResultsFormat, FixedTextIsTheCppLibrarysFixedConversion) {
+  const double values[] = {0.0,    -0.0,       1.0,       -1.0,   7.0,  1000.0, 123456789.0,
+                           1e14,   -1e14,      1e15,      1e20,   0.5,  -0.25,  2.675,
+                           1e-7,   1.0 / 3,    0.125,     0.375,  2.5,  -2.5,   1.5,
+                           99.995, 9999999.95, 100.0 / 7, 5e-324, 1e300};
   for (const double value : values) {
     for (int decimals = 0; decimals <= 6; ++decimals) {
       char buffer[400];

@@ -104,7 +104,11 @@ TEST_F(NetworkSetupTest, ItOpensShowingAllItsRowsUnlessASizeIsRemembered) {
   EXPECT_FALSE(copy.engine.VS().Visible()) << "no scroll bar";
   const forms::Label& last = copy.engine.EditLBL()[copy.Row(kRowInEffect).LabelIndex];
   EXPECT_LE(last.Left() + last.Width(), form.ScaleWidth()) << last.Caption();
-  EXPECT_LE(last.Top() + last.Height(), copy.engine.ButtonRowTop());
+  // What is in effect is the status line, at the window's foot below the page and its buttons.
+  EXPECT_TRUE(form.InFootBand(last));
+  EXPECT_GE(last.Top(), form.FootBandTop());
+  EXPECT_LE(last.Top() + last.Height(), form.ScaleHeight());
+  EXPECT_GE(form.FootBandTop(), copy.engine.PageHeight());
   copy.QuitByKeys();
 
   // A size the operator left is the size it opens at, scroll bar and all.
@@ -115,6 +119,19 @@ TEST_F(NetworkSetupTest, ItOpensShowingAllItsRowsUnlessASizeIsRemembered) {
   EXPECT_EQ(copy.Editor().Width(), 4000);
   EXPECT_EQ(copy.Editor().Height(), 2500);
   EXPECT_TRUE(copy.engine.VS().Visible());
+  // The page scrolls above the status line, which stays where it is.
+  const forms::Twips statusTop = last.Top();
+  EXPECT_EQ(copy.engine.VS().Height(),
+            copy.Editor().ScaleHeight() - copy.Editor().FootBandHeight());
+  copy.engine.VS().SetValue(copy.engine.VS().Max());
+  EXPECT_GT(copy.engine.ScrollOffset(), 0);
+  EXPECT_EQ(last.Top(), statusTop);
+  copy.QuitByKeys();
+
+  // The system setup, on the same form, has no foot band.
+  copy.OpenByKeys();
+  EXPECT_EQ(copy.Editor().FootBandHeight(), 0);
+  EXPECT_FALSE(copy.Editor().InFootBand(last));
 }
 
 struct InEffectCase {

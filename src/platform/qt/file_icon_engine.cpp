@@ -7,16 +7,61 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
 #include <utility>
 
 namespace qtview {
 
-FileIconEngine::FileIconEngine(const QStringList& files) : files_(files) {
-  for (const QString& file : files_) sizes_.append(QImageReader(file).size());
+FileIconEngine::FileIconEngine(const QStringList& files)
+    : files_(files), first_(std::make_shared<FirstImages>()) {
+  // QImageReader and QImage may be used on any thread (QPixmap may not: it is made from the image
+  // on this one).
+  first_->decoding = std::async(std::launch::async, [files] {
+    std::vector<QImage> images;
+    for (const QString& file : files) images.push_back(QImageReader(file).read());
+    return images;
+  });
 }
 
-FileIconEngine::FileIconEngine(QStringList files, QList<QSize> sizes)
-    : files_(std::move(files)), sizes_(std::move(sizes)) {}
+FileIconEngine::FileIconEngine(QStringList files, QList<QSize> sizes,
+                               std::shared_ptr<FirstImages> first)
+    : files_(std::move(files)), sizes_(std::move(sizes)), first_(std::move(first)) {}
+
+const QList<QSize>& FileIconEngine::Sizes() {
+  if (sizes_.size() != files_.size() && first_->decoding.valid()) {
+    first_->images = first_->decoding.get();
+  }
+  if (sizes_.size() != files_.size()) {
+    sizes_.clear();
+    for (int i = 0; i < files_.size(); ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      sizes_.append(at < first_->images.size() && !first_->images[at].isNull()
+                        ? first_->images[at].size()
+                        : QImageReader(files_[i]).size());
+    }
+  }
+  return sizes_;
+}
+
+QPixmap FileIconEngine::Image(int file) {
+  Sizes();
+  const auto at = static_cast<std::size_t>(file);
+  if (!first_->taken && at < first_->images.size()) {
+    if (!first_->releaseQueued && QCoreApplication::instance() != nullptr) {
+      first_->releaseQueued = true;
+      QTimer::singleShot(0, QCoreApplication::instance(),
+                         [first = std::weak_ptr<FirstImages>(first_)] {
+                           if (const auto images = first.lock()) {
+                             images->images = {};
+                             images->taken = true;
+                           }
+                         });
+    }
+    return QPixmap::fromImage(first_->images[at]);
+  }
+  // Read straight, not through QPixmap's file loading, which keeps a copy in the pixmap cache.
+  return QPixmap::fromImage(QImageReader(files_[file]).read());
+}
 
 int FileIconEngine::BestFor(const QSize& size) const {
   int best = -1;
@@ -36,10 +81,10 @@ int FileIconEngine::BestFor(const QSize& size) const {
 }
 
 QPixmap FileIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) {
+  Sizes();
   const int best = BestFor(size);
   if (best < 0 || size.isEmpty()) return QPixmap();
-  // Read straight, not through QPixmap's file loading, which keeps a copy in the pixmap cache.
-  QPixmap image = QPixmap::fromImage(QImageReader(files_[best]).read());
+  QPixmap image = Image(best);
   if (image.size() != size) {
     image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
@@ -62,6 +107,7 @@ void FileIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mod
 }
 
 QSize FileIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State) {
+  Sizes();
   const int best = BestFor(size);
   if (best < 0) return QSize();
   const QSize& available = sizes_[best];
@@ -70,9 +116,9 @@ QSize FileIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State) {
              : available.scaled(size, Qt::KeepAspectRatio);
 }
 
-QList<QSize> FileIconEngine::availableSizes(QIcon::Mode, QIcon::State) { return sizes_; }
+QList<QSize> FileIconEngine::availableSizes(QIcon::Mode, QIcon::State) { return Sizes(); }
 
-QIconEngine* FileIconEngine::clone() const { return new FileIconEngine(files_, sizes_); }
+QIconEngine* FileIconEngine::clone() const { return new FileIconEngine(files_, sizes_, first_); }
 
 QString FileIconEngine::key() const { return QStringLiteral("FileIconEngine"); }
 

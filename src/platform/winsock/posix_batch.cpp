@@ -102,22 +102,27 @@ unsigned Fill(Messages& messages, const void* address, std::uint32_t addressLeng
 }  // namespace
 
 BatchOutcome SendBatch(int fd, const void* address, std::uint32_t addressLength,
-                       std::span<const std::string_view> datagrams, Segmenting segmenting) {
+                       std::span<const std::string_view> datagrams, Segmenting segmenting,
+                       std::vector<std::size_t>* messages) {
   BatchOutcome outcome;
   bool segment = segmenting == Segmenting::kTowardLoopback && ToLoopback(address, addressLength);
-  Messages messages;
+  Messages filled;
   while (outcome.sent < datagrams.size()) {
-    const unsigned count = Fill(messages, address, addressLength, datagrams, outcome.sent, segment);
-    const int sent = sendmmsg(fd, messages.headers.data(), count, MSG_DONTWAIT);
+    const unsigned count = Fill(filled, address, addressLength, datagrams, outcome.sent, segment);
+    const int sent = sendmmsg(fd, filled.headers.data(), count, MSG_DONTWAIT);
     if (sent > 0) {
-      for (int i = 0; i < sent; ++i) outcome.sent += messages.datagrams[static_cast<unsigned>(i)];
+      for (int i = 0; i < sent; ++i) {
+        const std::size_t carried = filled.datagrams[static_cast<unsigned>(i)];
+        outcome.sent += carried;
+        if (messages != nullptr) messages->push_back(carried);
+      }
       continue;
     }
     const int error = sent < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     // A segmented run the system will not take: these datagrams one message each, as they would
     // go without it (and so with the error a separate send gives).
-    if (segment && messages.datagrams[0] > 1 &&
+    if (segment && filled.datagrams[0] > 1 &&
         (error == EINVAL || error == EIO || error == ENOPROTOOPT || error == EOPNOTSUPP)) {
       segment = false;
       continue;

@@ -5,13 +5,15 @@
 // one size goes as one message that the system cuts into datagrams itself (UDP segmentation,
 // UDP_SEGMENT), which costs it a fifth of separate sends. Never toward any other address: on a
 // device's path a queueing discipline or a filter would see such a run as one packet, and drop or
-// count it whole. And not for a caller that needs each datagram's own transmit time
-// (SO_TIMESTAMPING): a run has one.
+// count it whole. A run has one transmit time (SO_TIMESTAMPING) and one number among the socket's
+// datagrams: a caller that needs each datagram's takes the messages' sizes (below) and gives a
+// run's datagrams its one time, which toward loopback is theirs, as they leave as one.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace winsock::posix {
 
@@ -26,8 +28,11 @@ enum class Segmenting { kNever, kTowardLoopback };
 // sockaddr_in6), as many as go; a socket that is non-blocking (or MSG_DONTWAIT) never waits.
 // Where the system refuses a segmented run (an old kernel, a route that needs fragments) the
 // same datagrams go again one message each, so the outcome is what separate sends would give.
+// messages, when given, is appended the number of datagrams each message that went carried, in
+// order (1 for each datagram sent on its own).
 BatchOutcome SendBatch(int fd, const void* address, std::uint32_t addressLength,
-                       std::span<const std::string_view> datagrams, Segmenting segmenting);
+                       std::span<const std::string_view> datagrams, Segmenting segmenting,
+                       std::vector<std::size_t>* messages = nullptr);
 
 // The datagrams one system call carries at most.
 inline constexpr std::size_t kMostPerCall = 64;

@@ -13,8 +13,9 @@ the rest has scrolled.
 Made smaller by hand than their layouts keep whole (at 800 x 600), the log, the network setup,
 the system setup editor and the set picker scroll sideways to what lies beyond the window's edge,
 and the link test down to its plot's foot (the wheel over the window's margin moves what it
-shows), instead of cutting it off; the log's status line stays at the window's foot, as at its
-first size, scrolled or not, and the link test's shows scrolled to the end. A link test size
+shows), instead of cutting it off; the status lines of the log and of the network setup (what is
+in effect) stay at the window's foot, as at its first size, scrolled or not, and the link
+test's shows scrolled to the end. A link test size
 remembered from its earlier, shorter design opens as remembered and is written back so.
 
 The fonts are the pinned DejaVu set (tests/support/font_sets.py), so that the machine's fonts do
@@ -72,7 +73,9 @@ def wheel_until_changed(rect, at, button, clicks=20, then=0):
     """The wheel turned over the point `at` of the rectangle until what the rectangle shows
     changes (bounded), and `then` clicks more; the pixels before and after."""
     before = x_screenshot.grab(rect)[2]
-    xdotool("mousemove", "--sync", str(rect[0] + at[0]), str(rect[1] + at[1]))
+    # No --sync: a pointer already there would keep it waiting.
+    xdotool("mousemove", str(rect[0] + at[0]), str(rect[1] + at[1]))
+    time.sleep(0.1)
     after = before
     for _ in range(clicks):  # bounded: the wheel's clicks, each a few lines on
         xdotool("click", str(button))
@@ -161,28 +164,32 @@ def tall_main_window(copies, wm):
 
 
 # title, keys that open it, the client size in pixels it is made by hand, the wheel's button
-# that scrolls it (7: sideways, 5: down), how its status line is seen (None: it has none)
-SHRUNK = [("Pellow Log", ["alt+l"], (300, 240), 7, "foot"),
+# that scrolls it (7: sideways, 5: down), how its status line is seen: its first line's rows
+# counted up from the client's foot (below them, a second line and the band's margin), as at its
+# first size; its colour; None: it has none
+SHRUNK = [("Pellow Log", ["alt+l"], (300, 240), 7, (40, 24)),
           ("Pellow Link Test", ["alt+k", "t"], (500, 250), 5, "colour"),
-          ("Pellow Network", ["alt+n"], (140, 150), 7, None),
+          ("Pellow Network", ["alt+n"], (140, 150), 7, (22, 2)),
           ("Editing System Setup", ["alt+s"], (140, 150), 7, None),
           ("EditPick", ["alt+t"], (50, 50), 7, None)]
-STATUS_LINE = (40, 24)
 FOOT_WIDTH = 48
 
 
 def resized_client(window, size):
     """The client made `size` as the operator would drag its edge; its rectangle once settled."""
-    xdotool("windowsize", "--sync", str(window), str(size[0]), str(size[1]))
+    xdotool("windowsize", str(window), str(size[0]), str(size[1]))
+    end = time.monotonic() + 5  # bounded: the server or the manager answers
+    while time.monotonic() < end and client_rect(window)[2:] != tuple(size):
+        time.sleep(0.05)
     settled_outer(window)
     return client_rect(window)
 
 
-def foot(pixels):
-    """The start of the status line's first line, "Kept: 0": the left FOOT_WIDTH pixels of the
-    rows STATUS_LINE above the client's foot (further on, and on its second line, a narrower
-    window breaks the text elsewhere)."""
-    return [row[:3 * FOOT_WIDTH] for row in pixels[-STATUS_LINE[0]:-STATUS_LINE[1]]]
+def foot(pixels, rows):
+    """The start of a status line's first line ("Kept: 0", "In effect"): the left FOOT_WIDTH
+    pixels of the rows given, counted up from the client's foot (further on, and on a second
+    line, a narrower window breaks the text elsewhere)."""
+    return [row[:3 * FOOT_WIDTH] for row in pixels[-rows[0]:len(pixels) - rows[1]]]
 
 
 def shrunk_by_hand(copies, wm):
@@ -200,7 +207,7 @@ def shrunk_by_hand(copies, wm):
                 continue
             settled_outer(window)
             first = client_rect(window)
-            first_foot = foot(x_screenshot.grab(first)[2])
+            first_pixels = x_screenshot.grab(first)[2]
             rect = resized_client(window, size)
             check(rect[2] <= size[0] + 2 and rect[3] <= size[1] + 2,
                   f"shrunk: {title!r} is made {size} by hand: {rect[2:]}")
@@ -208,10 +215,10 @@ def shrunk_by_hand(copies, wm):
             # the end of what scrolls.
             before, after = wheel_until_changed(rect, (3, rect[3] // 2), button, then=30)
             check(after != before, f"shrunk: {title!r} made small scrolls to the rest")
-            if status == "foot":
-                check(foot(before) == first_foot,
+            if isinstance(status, tuple):
+                check(foot(before, status) == foot(first_pixels, status),
                       f"shrunk: {title!r} made small shows its status line at its foot")
-                check(foot(after) == first_foot,
+                check(foot(after, status) == foot(first_pixels, status),
                       f"shrunk: {title!r} scrolled keeps its status line at its foot")
             elif status == "colour":
                 check(shows_status_line(after),

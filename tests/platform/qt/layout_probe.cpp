@@ -1,10 +1,12 @@
 // The whole program on the X display of the environment, as main() builds it, reporting how its
 // windows show: the main window, the system setup editor, the network setup, the set picker, the
-// link test window (its results showing a long run) and the log window are opened in turn, each
+// link test window (its results showing a long run), the log window, the packets window and the
+// replay window are opened in turn, each
 // is read off the screen into a PPM file, and one JSON document on standard output gives, per
 // window, its device pixel ratio and client area and, per control, its rectangle in device
 // pixels relative to the client area, the family of the font it shows, its text colour, what its
-// text needs and the room it has, and for a plot the texts its drawing shows.
+// text needs and the room it has, whether the view had to shrink its font to make the text fit,
+// and for a plot the texts its drawing shows.
 //
 // Usage: layout_probe <settings folder> <folder for the screenshots>
 
@@ -165,6 +167,9 @@ class Probe {
           {"rect", DeviceRect(QRectF(widget->mapTo(client, QPoint(0, 0)), widget->size()), ratio)},
       };
       c["family"] = QFontInfo(widget->font()).family();
+      // Smaller than the model's font: the view shrank it into a control too small for its text.
+      c["shrunk"] = QFontInfo(widget->font()).pixelSize() <
+                    QFontInfo(view_.GetMetrics().FontFor(control->GetFont())).pixelSize();
       c["color"] = widget->palette().color(QPalette::WindowText).name();
       if (auto* label = qobject_cast<QLabel*>(widget)) {
         LabelFit(*label, ratio, c);
@@ -303,6 +308,11 @@ int main(int argc, char** argv) {
   program.LogWindow().Open();
   if (!probe.Report(program.LogWindow().Form(), "log")) return 9;
   probe.ReportLogTexts(program.LogWindow().Design(), view);
+
+  program.Packets().Open();
+  if (!probe.Report(program.Packets().Form(), "packets")) return 11;
+  program.Packets().Replay();
+  if (!probe.Report(program.Packets().Replayer().Form(), "replay")) return 12;
   probe.Print();
   return 0;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The program's windows at 1x, at a 2x scale (QT_SCALE_FACTOR=2) and at 144 dpi (Xft.dpi), each
 run on a virtual X server of its own with no window manager: the main window, the system setup
-editor, the set picker, the link test window and the log window keep their proportions and
-nothing on them is cut off; the network setup opens showing all its rows.
+editor, the set picker, the link test window, the log window, the packets window and the replay
+window keep their proportions and nothing on them is cut off; the network setup opens showing all
+its rows.
 
-The layout probe builds the whole program as main() does, opens the five windows in turn, reads
+The layout probe builds the whole program as main() does, opens the windows in turn, reads
 each off the screen and reports every control's rectangle in device pixels. Against the 1x run:
 
 - each window's client area, and each control's rectangle in it, is the 1x one times the scale,
@@ -20,7 +21,9 @@ each off the screen and reports every control's rectangle in device pixels. Agai
   them).
 
 With --fonts SET the probe sees only the fonts of that pinned set (tests/support/font_sets.py),
-and the controls show the set's fixed-pitch family; without it, the fonts of the machine.
+and the controls show the set's fixed-pitch family; without it, the fonts of the machine. Under
+the DejaVu set at 1x (96 dpi) no label of the packets and replay windows has its font shrunk by
+the view to make its text fit.
 
 Every wait is bounded and tied to the probe under test.
 
@@ -45,7 +48,10 @@ TOLERANCE = 2  # device pixels of rounding between scales
 RUNS = [("1x", {}, None, 1.0), ("2x", {"QT_SCALE_FACTOR": "2"}, None, 2.0),
         ("144 dpi", {}, 144, 1.5)]
 FRAMED = ("textbox", "listbox", "button")
-WINDOWS = ("main", "setup", "network", "picker", "link", "log")
+WINDOWS = ("main", "setup", "network", "picker", "link", "log", "packets", "replay")
+# Windows whose labels are wide enough for their texts in DejaVu Sans Mono at 96 dpi as they
+# stand: the view never shrinks a label's font there (the other fixed fonts may be taller)
+UNSHRUNK = ("packets", "replay")
 
 
 def settings_files(folder):
@@ -152,7 +158,7 @@ def fits(entry):
     return needs is None or (needs[0] <= room[0] + 0.5 and needs[1] <= room[1] + 0.5)
 
 
-def check_window(run, scale, window, base, fixed):
+def check_window(run, scale, window, base, fixed, unshrunk=False):
     where = f"{run} {window['title']!r}"
     check(all(close(s * scale, v) for s, v in zip(base["client"][2:], window["client"][2:])),
           f"{where}: the client area {window['client'][2:]} is {scale} x {base['client'][2:]}")
@@ -180,6 +186,9 @@ def check_window(run, scale, window, base, fixed):
               f"{scale} x 1x is {[round(v, 1) for v in scaled]}")
         check(fits(control), f"{name}: its text needs {control.get('needs')}, "
                              f"has {control.get('room')}")
+        if unshrunk and control["kind"] == "label":
+            check(not control.get("shrunk", True),
+                  f"{name}: shows its text at the window's font size, not shrunk to fit")
         if control["kind"] in FRAMED and inside(control["rect"], window["client"]):
             missing = sides_without_frame(image, window["client"], control["rect"],
                                           window["ratio"])
@@ -239,7 +248,8 @@ def main():
                 continue
             for window in WINDOWS:
                 if check(window in report, f"{name}: the {window} window was reported"):
-                    check_window(name, scale, report[window], base[window], fixed)
+                    unshrunk = font_set == "dejavu" and name == "1x" and window in UNSHRUNK
+                    check_window(name, scale, report[window], base[window], fixed, unshrunk)
             if "link" in report:
                 check_link_plot(name, report["link"])
             if "network" in report and "setup" in report:
