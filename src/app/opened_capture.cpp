@@ -16,9 +16,10 @@ std::string CaptureFileName(const std::string& path) {
 std::unique_ptr<OpenedCapture> OpenedCapture::Read(
     forms::WindowSystem& system, const std::string& path, settings::Placement& placement,
     const text::RegionalSettings& regional, std::function<void(const std::string&)> openCapture,
-    std::string& fault) {
+    std::function<void(OpenedCapture&)> closed, std::string& fault) {
   std::unique_ptr<OpenedCapture> opened(new OpenedCapture());
   OpenedCapture& o = *opened;
+  o.closed_ = std::move(closed);
   o.log_.SetWatcher(&o.figures_);
   const capture::FileReadResult read = capture::ReadCaptureFile(path, o.log_);
   fault = read.fault;
@@ -60,6 +61,17 @@ void OpenedCapture::Release() {
   ratesWindow_->Close();
   logWindow_->ForgetRows();
   log_.SetRowsKept(capture::kFewestRowsKept);
+  if (closed_) closed_(*this);
+}
+
+OpenedCapture::~OpenedCapture() {
+  // The forms first: hidden and cut off from the view, no event or tick reaches the windows
+  // below while they go; the model frees the forms themselves once the event under way returns.
+  for (forms::Form* form :
+       {logWindow_ ? &logWindow_->Form() : nullptr, peersWindow_ ? &peersWindow_->Form() : nullptr,
+        ratesWindow_ ? &ratesWindow_->Form() : nullptr}) {
+    if (form != nullptr) form->System().DestroyForm(*form);
+  }
 }
 
 template <class Window>

@@ -2,7 +2,8 @@
 // A capture file opened from a log window (File > Open): its datagrams read into a log of their
 // own, counted per peer and over time as the endpoint's are, and shown in a log window of their
 // own, read only, titled "Pellow Log - NAME", with its own Peers and Rates windows. Its windows are
-// placed by the window it was opened from and are not remembered.
+// placed by the window it was opened from and are not remembered. Nothing reopens them: once its
+// log window is closed, the file is done with, and its owner destroys it with its windows.
 
 #include <memory>
 #include <string>
@@ -23,14 +24,19 @@ class OpenedCapture {
  public:
   // Reads the file; nothing, with the reason in fault, when it cannot be read at all. A file
   // cut off part way is shown as far as it could be read, and fault says why it ends there.
-  // openCapture: what the new window's File > Open does.
+  // openCapture: what the new window's File > Open does. closed: told when its log window has
+  // closed, from inside that window's event; the owner destroys it later (see ~OpenedCapture).
   static std::unique_ptr<OpenedCapture> Read(forms::WindowSystem& system, const std::string& path,
                                              settings::Placement& placement,
                                              const text::RegionalSettings& regional,
                                              std::function<void(const std::string&)> openCapture,
+                                             std::function<void(OpenedCapture&)> closed,
                                              std::string& fault);
   OpenedCapture(const OpenedCapture&) = delete;
   OpenedCapture& operator=(const OpenedCapture&) = delete;
+  // Destroys its windows' forms (WindowSystem::DestroyForm) with the rows and figures. Not from
+  // inside an event of its windows: they are still running then.
+  ~OpenedCapture();
 
   logwindow::LogWindow& LogWindow() { return *logWindow_; }
   peerswindow::PeersWindow& PeersWindow() { return *peersWindow_; }
@@ -55,6 +61,7 @@ class OpenedCapture {
   std::unique_ptr<logwindow::LogWindow> logWindow_;
   std::unique_ptr<peerswindow::PeersWindow> peersWindow_;
   std::unique_ptr<rateswindow::RatesWindow> ratesWindow_;
+  std::function<void(OpenedCapture&)> closed_;
 };
 
 // The file's name without its folder: what the title shows.

@@ -171,6 +171,15 @@ void Program::OpenCaptureFile(const std::string& path, const forms::Form& from) 
         const forms::Form* at = system.ActiveForm();
         OpenCaptureFile(next, at != nullptr ? *at : logWindow_.Form());
       },
+      [this, &system](OpenedCapture& closed) {
+        // Told from inside its log window's close: destroyed once that event has returned. A
+        // program destroyed first destroys the form, and this is dropped unrun.
+        system.PostFor(closed.LogWindow().Form(), [this, which = &closed] {
+          std::erase_if(opened_, [which](const std::unique_ptr<OpenedCapture>& o) {
+            return o.get() == which;
+          });
+        });
+      },
       fault);
   if (!fault.empty()) {
     system.MessageBox(fault, logwindow::kLogMessageTitle, forms::MessageButtons::Ok,

@@ -48,7 +48,8 @@ class Program {
   // Reads a capture file into log and peers windows of its own, shown cascaded from `from`; the
   // reason, shown to the operator too, when it cannot be read.
   void OpenCaptureFile(const std::string& path, const forms::Form& from);
-  // The capture files opened so far, in the order opened.
+  // The capture files open now, in the order opened: one whose log window was closed goes (with
+  // its windows, rows and figures) once the close event has returned.
   const std::vector<std::unique_ptr<OpenedCapture>>& OpenedCaptures() const { return opened_; }
   forms::MenuItem& SetsEntry() { return setsEntry_; }
   forms::MenuItem& LogEntry() { return logEntry_; }

@@ -144,8 +144,10 @@ LoggedDatagram DatagramLog::Row(std::uint64_t sequence) const {
     row.marks.tosKnown = (slot.keptAndKind & kTosKnownBit) != 0;
   }
   row.length = slot.length;
-  row.peer = &peers_.At(slot.peer);
-  row.local = &peers_.At(slot.local);
+  row.peerAddress = peers_.At(slot.peer);
+  row.localAddress = peers_.At(slot.local);
+  row.peer = &row.peerAddress;
+  row.local = &row.localAddress;
   row.bytes = arena_.View(slot.position, slot.keptAndKind & kKeptMask);
   return row;
 }

@@ -167,6 +167,9 @@ void LinkTestWindow::Arrange() {
     widths[i] = form_->TextWidth(widest[i]) + kLabelRoom;
     used += widths[i];
   }
+  // A font wider than the design's keeps the figures whole too (with the margins and two gaps
+  // of one at least): the window then scrolls sideways rather than cut them.
+  form_->SetContentMinimum(std::max(kClientWidth, used + 4 * kMargin), kClientHeight);
   const forms::Twips inner = form_->ArrangedWidth() - 2 * kMargin;
   const forms::Twips gap = std::max<forms::Twips>((inner - used) / 2, kMargin);
   forms::Twips left = kMargin;

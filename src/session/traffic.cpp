@@ -237,9 +237,8 @@ std::size_t Traffic::SendBatch(const udp::NetAddress& to,
   const auto logRow = [&](std::string_view bytes, std::int32_t result) {
     TellSent(log_.Append(capture::SentRow(timeNs, bytes, to, local, result)));
   };
-  for (std::size_t i = 0; i < sent; ++i) {
-    logRow(datagrams[i], static_cast<std::int32_t>(datagrams[i].size()));
-  }
+  // A sent row says 0, not its byte count: a count of 10000 or more would read as a Winsock code.
+  for (std::size_t i = 0; i < sent; ++i) logRow(datagrams[i], 0);
   if (code != 0 && sent < datagrams.size()) logRow(datagrams[sent], code);
   return sent;
 }

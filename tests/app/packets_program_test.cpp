@@ -365,6 +365,27 @@ TEST(PacketsProgram, ReplayBoxesThatDoNotReadAreToldAndNothingStarts) {
   EXPECT_EQ(plain->options.loops, 1u);
 }
 
+TEST(PacketsProgram, ADatagramOfTenThousandBytesOrMoreIsASentRowNotAFailure) {
+  // A byte count of 10000 or more must not be taken for a Winsock code.
+  ProgramCopy copy;
+  LoopbackPeer peer;
+  copy.OpenPackets();
+  copy.NewPacket("Big", "127.0.0.1:" + std::to_string(peer.Port()), std::string(12000, 'b'));
+  copy.Packets().Design().rateTB.SetText("1000");
+  copy.Packets().Design().countTB.SetText("3");
+  copy.driver.Ctrl('r');
+  ASSERT_TRUE(copy.RunWhile([&] { return copy.Packets().Sending(); }));
+  EXPECT_EQ(copy.Status().rfind("Done: sent 3 datagrams", 0), 0u) << copy.Status();
+  const capture::DatagramLog& log = copy.program.App().EndpointTraffic().Log();
+  ASSERT_GE(log.EndSequence() - log.FirstSequence(), 3u);
+  for (std::uint64_t sequence = log.EndSequence() - 3; sequence < log.EndSequence(); ++sequence) {
+    const capture::LoggedDatagram row = log.Row(sequence);
+    EXPECT_EQ(row.direction, capture::Direction::kOut);
+    EXPECT_EQ(row.status, capture::RowStatus::kOk) << row.code;
+    EXPECT_EQ(row.length, 12000u);
+  }
+}
+
 // --- At a rate, measured in a network of the test's own ----------------------------------------
 
 // The datagrams a summary ("Done: sent N datagrams ...") counts; -1 for another text.

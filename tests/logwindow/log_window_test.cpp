@@ -598,5 +598,47 @@ TEST_F(LogViewsTest, OpenReadsACaptureIntoAReadOnlyLogWindowOfItsOwn) {
   EXPECT_NE(run.driver.DialogsShown().back().text.find("Cannot read "), std::string::npos);
 }
 
+// A file's log window closed, by its close box or File > Close, the file is destroyed once that
+// event has returned: its three windows leave the window system with its rows and figures, and
+// the file opens and closes again the same way.
+TEST_F(LogViewsTest, AClosedFilesWindowsAndRowsGoAndItOpensAndClosesAgain) {
+  Receive({"first", "second"});
+  OpenByKeys();
+  const std::string pcap = folder.Path("taken.pcap");
+  run.driver.AnswerSaveFile(pcap);
+  run.driver.Ctrl('s');
+  forms::WindowSystem& system = run.driver.System();
+  const std::size_t forms = system.Forms().size();
+  for (const bool byMenu : {false, true, false}) {
+    system.Activate(Log().Form());  // the operator goes back to the endpoint's log
+    run.driver.AnswerOpenFile(pcap);
+    run.driver.Ctrl('o');
+    ASSERT_EQ(run.program.OpenedCaptures().size(), 1u);
+    app::OpenedCapture& opened = *run.program.OpenedCaptures().front();
+    ASSERT_EQ(opened.LogWindow().Rows().RowCount(), 2);
+    run.driver.Ctrl('p');  // its Peers window shown too
+    ASSERT_TRUE(opened.PeersWindow().Form().Visible());
+    opened.LogWindow().Form().Show();
+    EXPECT_EQ(system.Forms().size(), forms + 3);
+    if (byMenu) {
+      run.driver.ClickMenu(opened.LogWindow().Design().menuClose);
+    } else {
+      opened.LogWindow().Form().RequestClose();
+    }
+    EXPECT_EQ(run.program.OpenedCaptures().size(), 1u) << "not inside its own close";
+    run.driver.Advance(kInterval);
+    EXPECT_TRUE(run.program.OpenedCaptures().empty());
+    EXPECT_EQ(system.Forms().size(), forms);
+    EXPECT_TRUE(Log().Form().Visible()) << "the endpoint's log stays";
+    run.driver.Advance(kInterval);
+  }
+  // The endpoint's log works on, and opens the next file from where it is.
+  system.Activate(Log().Form());
+  run.driver.AnswerOpenFile(pcap);
+  run.driver.Ctrl('o');
+  ASSERT_EQ(run.program.OpenedCaptures().size(), 1u);
+  EXPECT_TRUE(run.program.OpenedCaptures().front()->LogWindow().Form().Visible());
+}
+
 }  // namespace
 }  // namespace logwindow

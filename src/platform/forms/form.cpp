@@ -7,6 +7,13 @@
 
 namespace forms {
 
+template <class F>
+void Form::Tell(F&& f) {
+  // A destroyed form's window and widgets are gone: what its owner still changes on the way out
+  // is mirrored nowhere.
+  if (!destroyed_) system_->Tell(std::forward<F>(f));
+}
+
 Form::Form(WindowSystem& system, std::string name)
     : system_(&system), name_(std::move(name)), frame_(system.DefaultFrame()) {}
 
@@ -21,6 +28,7 @@ void Form::Load() {
 }
 
 void Form::Show() {
+  if (destroyed_) return;  // nothing shows it again
   Load();
   if (!visible_) {
     // Wherever its place came from (the design, a placement file, a remembered place), a
@@ -53,7 +61,7 @@ void Form::RequestClose() {
 // --- Properties --------------------------------------------------------------------------------
 
 void Form::FormChanged(Property property) {
-  system_->Tell([&](ModelObserver& o) { o.FormChanged(*this, property); });
+  Tell([&](ModelObserver& o) { o.FormChanged(*this, property); });
 }
 
 void Form::SetCaption(const std::string& v) {
@@ -190,7 +198,7 @@ T& Form::Adopt(Args&&... args) {
   ref.tabIndex_ = nextTabIndex_++;
   ref.font_ = font_;
   controls_.push_back(std::move(control));
-  system_->Tell([&](ModelObserver& o) { o.ControlCreated(ref); });
+  Tell([&](ModelObserver& o) { o.ControlCreated(ref); });
   return ref;
 }
 
@@ -203,7 +211,7 @@ T& Form::CloneElement(const T& first, int index) {
   ref.labelledBy_ = nullptr;  // a label names one box, not a set of them
   ref.tabIndex_ = nextTabIndex_++;
   controls_.push_back(std::move(control));
-  system_->Tell([&](ModelObserver& o) { o.ControlCreated(ref); });
+  Tell([&](ModelObserver& o) { o.ControlCreated(ref); });
   return ref;
 }
 
@@ -248,7 +256,7 @@ MenuItem& Form::AddMenu(const std::string& name, const std::string& caption) {
   ref.caption_ = caption;
   menuItems_.push_back(std::move(item));
   menuBar_.push_back(&ref);
-  system_->Tell([&](ModelObserver& o) { o.MenuCreated(ref); });
+  Tell([&](ModelObserver& o) { o.MenuCreated(ref); });
   return ref;
 }
 
@@ -258,7 +266,7 @@ MenuItem& Form::AddMenuItem(MenuItem& parent, const std::string& name, const std
   ref.caption_ = caption;
   menuItems_.push_back(std::move(item));
   parent.items_.push_back(&ref);
-  system_->Tell([&](ModelObserver& o) { o.MenuCreated(ref); });
+  Tell([&](ModelObserver& o) { o.MenuCreated(ref); });
   return ref;
 }
 
@@ -282,7 +290,7 @@ ControlArray<MenuItem>& Form::AddMenuItemArray(MenuItem& parent, const std::stri
     });
     auto where = std::find(parent.items_.begin(), parent.items_.end(), after);
     parent.items_.insert(where == parent.items_.end() ? where : where + 1, &ref);
-    system_->Tell([&](ModelObserver& o) { o.MenuCreated(ref); });
+    Tell([&](ModelObserver& o) { o.MenuCreated(ref); });
     return ref;
   });
   arrays_.push_back(array);
@@ -307,17 +315,17 @@ std::vector<Control*> Form::TabOrder() const {
 // --- Notifications -----------------------------------------------------------------------------
 
 void Form::ControlChanged(Control& control, Property property) {
-  system_->Tell([&](ModelObserver& o) { o.ControlChanged(control, property); });
+  Tell([&](ModelObserver& o) { o.ControlChanged(control, property); });
 }
 
 void Form::MenuChanged(MenuItem& item) {
   const bool barChanged = item.parent_ == nullptr;
-  system_->Tell([&](ModelObserver& o) { o.MenuChanged(item); });
+  Tell([&](ModelObserver& o) { o.MenuChanged(item); });
   if (barChanged) FormChanged(Property::Geometry);
 }
 
 void Form::TimerChanged(Timer& timer) {
-  system_->Tell([&](ModelObserver& o) { o.TimerChanged(timer); });
+  Tell([&](ModelObserver& o) { o.TimerChanged(timer); });
 }
 
 }  // namespace forms

@@ -65,6 +65,9 @@ class Form {
   void MoveOntoWorkArea();
   void Hide();
   bool Visible() const { return visible_; }
+  // Destroyed by WindowSystem::DestroyForm: hidden, no longer among the system's forms, mirrored
+  // by no observer; the object itself lives on until the event under way has returned.
+  bool Destroyed() const { return destroyed_; }
 
   // The operator closes the window (close box, system menu, Alt+F4). A disabled window takes no
   // input, so nothing happens. Otherwise Unload runs; unless it cancels, the form is hidden and
@@ -193,6 +196,9 @@ class Form {
   void MenuChanged(MenuItem& item);
   void TimerChanged(Timer& timer);
   void FormChanged(Property property);
+  // Tells the observers of a change to this form, unless it has been destroyed.
+  template <class F>
+  void Tell(F&& f);
   bool SetClientSizeRaising(Twips width, Twips height);  // true when the size changed
 
   WindowSystem* system_;
@@ -201,6 +207,9 @@ class Form {
   bool loading_ = false;
   bool visible_ = false;
   bool enabled_ = true;
+  bool destroyed_ = false;
+  // Expires when the form is destroyed: work posted for it (WindowSystem::PostFor) is dropped.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::string caption_;
   Font font_;
   Color backColor_ = Color::System(kSystemColorButtonFace);

@@ -19,6 +19,30 @@ Form& WindowSystem::CreateForm(const std::string& name) {
   return form;
 }
 
+void WindowSystem::DestroyForm(Form& form) {
+  const auto it =
+      std::find_if(forms_.begin(), forms_.end(),
+                   [&form](const std::unique_ptr<Form>& f) { return f.get() == &form; });
+  if (it == forms_.end()) return;  // destroyed already, or not this system's
+  for (const auto& timer : form.Timers()) timer->SetEnabled(false);
+  form.Hide();
+  FormHiddenOrDisabled(form);
+  Tell([&](ModelObserver& o) { o.FormDestroyed(form); });
+  form.destroyed_ = true;
+  form.alive_.reset();
+  form.activeControl_ = nullptr;
+  destroyed_.push_back(std::move(*it));
+  forms_.erase(it);
+  // Posted work runs between events, never inside one: by then no handler of the form runs.
+  posted_->Post([this] { destroyed_.clear(); });
+}
+
+void WindowSystem::PostFor(const Form& form, std::function<void()> work) {
+  posted_->Post([alive = std::weak_ptr<const bool>(form.alive_), work = std::move(work)] {
+    if (!alive.expired()) work();
+  });
+}
+
 void WindowSystem::FitWithinWorkArea(Form& form, FitPlace place) {
   if (screens_ == nullptr) return;
   const ScreenArea outer{form.Left(), form.Top(), form.Width(), form.Height()};
@@ -65,6 +89,7 @@ void WindowSystem::SetClipboardText(const std::string& text) {
 
 void WindowSystem::MoveFocus(Control* control) {
   if (control == focused_) return;
+  if (control != nullptr && control->Owner().Destroyed()) return;  // its window is gone
   Control* old = focused_;
   focused_ = control;
   if (control != nullptr) {
@@ -79,7 +104,7 @@ void WindowSystem::MoveFocus(Control* control) {
 }
 
 void WindowSystem::Activate(Form& form) {
-  if (!form.Visible() || !form.Enabled()) return;
+  if (!form.Visible() || !form.Enabled() || form.Destroyed()) return;
   activeForm_ = &form;
   Tell([&](ModelObserver& o) { o.FormActivated(form); });
   Control* target = form.activeControl_;

@@ -27,6 +27,9 @@ class ModelObserver {
   virtual void FocusChanged(Control*) {}
   // The form became the active window (shown, or chosen by the operator).
   virtual void FormActivated(Form&) {}
+  // The form is being destroyed (WindowSystem::DestroyForm): drop whatever is kept of it, its
+  // controls, menu items and timers. The object is still whole while this runs.
+  virtual void FormDestroyed(Form&) {}
 };
 
 class WindowSystem {
@@ -38,6 +41,15 @@ class WindowSystem {
 
   Form& CreateForm(const std::string& name);
   const std::vector<std::unique_ptr<Form>>& Forms() const { return forms_; }
+  // Destroys a form that will not be shown again (a window made per opened file): it is hidden,
+  // leaves Forms(), its timers stop and the observers drop its window and widgets. Safe from the
+  // form's own events (its close box, a menu item of its own, a timer of its own): the object and
+  // its controls are freed only once the event under way has returned, from the posted queue.
+  // Nothing more of it is mirrored meanwhile, and work posted for it is dropped.
+  void DestroyForm(Form& form);
+  // Posts work that runs only when the form has not been destroyed by then (on the
+  // user-interface thread; other threads post to Posted()).
+  void PostFor(const Form& form, std::function<void()> work);
 
   TextMetrics& Metrics() const { return *metrics_; }
   // The screens a window is kept on when it shows (see Form::Show); none: every place stands.
@@ -105,6 +117,8 @@ class WindowSystem {
   Pictures* pictures_ = nullptr;
   FrameMeasures defaultFrame_;
   std::vector<std::unique_ptr<Form>> forms_;
+  // Destroyed forms, freed from the posted queue: between events, never inside one.
+  std::vector<std::unique_ptr<Form>> destroyed_;
   std::vector<ModelObserver*> observers_;
   Control* focused_ = nullptr;
   Form* activeForm_ = nullptr;

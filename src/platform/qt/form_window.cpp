@@ -150,7 +150,7 @@ void FormWindow::RequestClient(const QRect& client) {
 }
 
 void FormWindow::ScreenGeometryChanged() {
-  if (applying_ > 0 || !isVisible() || isMinimized()) return;
+  if (form_ == nullptr || applying_ > 0 || !isVisible() || isMinimized()) return;
   const QWindow* handle = windowHandle();
   // Until the window is exposed a manager may not have framed it: its frame reads as none.
   if (handle == nullptr || !handle->isExposed()) return;
@@ -222,18 +222,29 @@ void FormWindow::ApplyWindowState() {
   if (state != windowState()) setWindowState(state);
 }
 
+void FormWindow::Detach() {
+  settle_.stop();
+  hide();  // what hiding tells the model, it hears while the form is whole
+  for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+  blockSignals(true);
+  form_ = nullptr;
+  commands_.clear();
+  menus_.clear();
+  deleteLater();
+}
+
 // --- Window events
 // --------------------------------------------------------------------------------
 
 void FormWindow::closeEvent(QCloseEvent* event) {
   // The model decides: Unload may cancel, and an accepted close hides the window through it.
   event->ignore();
-  form_->RequestClose();
+  if (form_ != nullptr) form_->RequestClose();
 }
 
 bool FormWindow::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && form_->Visible() && form_->Enabled() &&
-      form_->System().ActiveForm() != form_) {
+  if (event->type() == QEvent::WindowActivate && form_ != nullptr && form_->Visible() &&
+      form_->Enabled() && form_->System().ActiveForm() != form_) {
     form_->System().Activate(*form_);
   }
   return QMainWindow::event(event);
@@ -273,6 +284,7 @@ void FormWindow::FitContent() {
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (form_ == nullptr) return QMainWindow::eventFilter(watched, event);
   if (watched == body_ && event->type() == QEvent::Resize) FitContent();
   if (watched == windowHandle() && event->type() == QEvent::Expose) ScreenGeometryChanged();
   // Esc in a menu of the bar closes it and leaves the bar, as the desktop's own menus do: Qt
@@ -299,7 +311,7 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 
 void FormWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange) return;
+  if (form_ == nullptr || event->type() != QEvent::WindowStateChange) return;
   forms::WindowState state = forms::WindowState::Normal;
   if (isMinimized()) {
     state = forms::WindowState::Minimized;

@@ -24,6 +24,10 @@ class FormWindow : public QMainWindow {
   FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdges& expectedFrame);
 
   forms::Form& Model() const { return *form_; }
+  // Its form was destroyed: the window hides, its widgets and actions signal nothing more, no
+  // event of it reaches the model again, and it deletes itself once the event loop is back (it
+  // may be inside one of its own events now).
+  void Detach();
   // The real window, made now if it was not yet: a window is made only when it first shows or
   // its handle is first asked for, so that a form never shown costs no window of the system.
   WId RealWindow();

@@ -364,4 +364,33 @@ void QtView::FormActivated(forms::Form& form) {
   window->activateWindow();
 }
 
+// The form's window, widgets and ticks go. The close may have come from that window's own event
+// (its close box, a button, a menu action, a tick): what is on the stack now is only cut off from
+// the model here, and deleted by the event loop once that event has returned.
+void QtView::FormDestroyed(forms::Form& form) {
+  ++mirrored_;
+  for (const auto& control : form.Controls()) {
+    const auto it = widgets_.find(control.get());
+    if (it == widgets_.end()) continue;
+    if (QWidget* widget = it->second.data()) {
+      widget->removeEventFilter(router_);
+      widget->blockSignals(true);
+    }
+    widgets_.erase(it);
+  }
+  for (const auto& timer : form.Timers()) {
+    const auto it = timers_.find(timer.get());
+    if (it == timers_.end()) continue;
+    it->second->Stop();
+    it->second->deleteLater();
+    timers_.erase(it);
+  }
+  form.SetNativeHandleSource({});
+  const auto it = windows_.find(&form);
+  if (it == windows_.end()) return;
+  std::unique_ptr<FormWindow> window = std::move(it->second);
+  windows_.erase(it);
+  if (window != nullptr) window.release()->Detach();
+}
+
 }  // namespace qtview

@@ -73,6 +73,7 @@ class QtView : public forms::TextMetrics,
   void TimerChanged(forms::Timer& timer) override;
   void FocusChanged(forms::Control* control) override;
   void FormActivated(forms::Form& form) override;
+  void FormDestroyed(forms::Form& form) override;
   // The form's window; null while it has none. A form gets its window when it first shows, or
   // when its handle or a widget of it is asked for: the windows that wait for a command (the
   // editor, the picker, the log, the link test...) cost no window, menu bar or menus at start-up.

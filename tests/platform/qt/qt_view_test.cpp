@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1102,6 +1103,89 @@ TEST(QtText, ACaretAfterACharacterBeyondTheBmpMapsToTheByteAfterItsQuestionMark)
 TEST(QtPlatform, AnExplicitPlatformIsLeftAlone) {
   EXPECT_EQ(ChooseQtPlatform(), QtPlatformChoice::Explicit);
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
+}
+
+// A destroyed form's window and widgets go, whichever of its own events destroyed it: the close
+// box, a button, a menu item picked by keys, a tick of its own (the sanitizer build sees any use
+// of what was freed). The view mirrors nothing more of it, and another form works on.
+TEST_F(QtViewTest, ADestroyedFormsWindowAndWidgetsGoEvenFromItsOwnEvents) {
+  enum class Way { kCloseBox, kButton, kMenu, kTick };
+  for (const Way way : {Way::kCloseBox, Way::kButton, Way::kMenu, Way::kTick}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    forms::Form& stays = ShownForm("Stays");
+    forms::TextBox& staysBox = stays.AddTextBox("T");
+    staysBox.Move(120, 120, 2000, 300);
+    forms::Form& form = ws.CreateForm("PerFile");
+    form.SetCaption("Per file");
+    form.SetClientSize(5865, 5310);
+    forms::TextBox& box = form.AddTextBox("BoxTB");
+    box.Move(120, 120, 2000, 300);
+    forms::CommandButton& button = form.AddButton("GoCmd");
+    button.SetCaption("&Go");
+    button.Move(120, 600, 1200, 400);
+    forms::MenuItem& file = form.AddMenu("menuFile", "&File");
+    forms::MenuItem& close = form.AddMenuItem(file, "menuClose", "&Close");
+    forms::Timer& timer = form.AddTimer("T");
+    int ticks = 0;
+    const auto destroy = [&] { ws.DestroyForm(form); };
+    timer.OnTimer = [&] {
+      ++ticks;
+      if (way == Way::kTick) destroy();
+    };
+    timer.SetInterval(5);
+    timer.SetEnabled(true);
+    form.OnUnload = [&](bool&) {
+      if (way == Way::kCloseBox) destroy();
+    };
+    button.Click = [&](int) {
+      if (way == Way::kButton) destroy();
+    };
+    close.Click = [&](int) {
+      if (way == Way::kMenu) destroy();
+    };
+    ShowAndWait(form);
+    QPointer<QWidget> window = view.WidgetOf(form);
+    QPointer<QWidget> boxWidget = view.WidgetOf(box);
+    QPointer<QWidget> buttonWidget = view.WidgetOf(button);
+    QPointer<QObject> action = view.ActionOf(close);
+    ASSERT_TRUE(window && boxWidget && buttonWidget && action);
+
+    switch (way) {
+      case Way::kCloseBox:
+        window->close();
+        break;
+      case Way::kButton:
+        QTest::mouseClick(buttonWidget, Qt::LeftButton);
+        break;
+      case Way::kMenu: {
+        QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_Return);
+        break;
+      }
+      case Way::kTick:
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Destroyed(); }, 5000));
+        break;
+    }
+    ASSERT_TRUE(form.Destroyed());
+    EXPECT_EQ(view.WidgetOf(form), nullptr);
+    EXPECT_EQ(view.WidgetOf(box), nullptr);
+    box.SetText("late");  // mirrored nowhere
+    // The event loop deletes the window with its widgets and actions; the model frees the form.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(boxWidget.isNull() && buttonWidget.isNull() && action.isNull());
+    const int ticksGone = ticks;
+    QTest::qWait(40);
+    EXPECT_EQ(ticks, ticksGone) << "its timer ticks no more";
+    EXPECT_EQ(ws.Forms().size(), 1u);
+    ShowAndWait(stays);
+    staysBox.SetText("still here");
+    EXPECT_EQ(Widget<QLineEdit>(staysBox)->text(), "still here");
+    ws.DestroyForm(stays);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ws.Forms().empty(); }, 5000));
+    QTest::qWait(10);  // the posted free has run
+  }
 }
 
 }  // namespace
