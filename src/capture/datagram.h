@@ -43,8 +43,28 @@ struct NewDatagram {
   ArrivalMarks marks;        // of a received datagram
 };
 
-// A row of the log as callers see it. Views into the log: valid until the log next changes.
+// A row of the log as callers see it. Its bytes are a view into the log, valid until the log next
+// changes. Its addresses are the row's own (the log keeps them packed, not as NetAddress), so
+// peer and local stay valid for as long as this row, and a copy points at its own.
 struct LoggedDatagram {
+  LoggedDatagram() = default;
+  LoggedDatagram(const LoggedDatagram& other) { *this = other; }
+  LoggedDatagram& operator=(const LoggedDatagram& other) {
+    sequence = other.sequence;
+    timeNs = other.timeNs;
+    direction = other.direction;
+    status = other.status;
+    code = other.code;
+    length = other.length;
+    peerAddress = other.peerAddress;
+    localAddress = other.localAddress;
+    peer = other.peer == &other.peerAddress ? &peerAddress : other.peer;
+    local = other.local == &other.localAddress ? &localAddress : other.local;
+    bytes = other.bytes;
+    marks = other.marks;
+    return *this;
+  }
+
   std::uint64_t sequence = 0;  // the row's place in everything the log has seen, from 0
   std::int64_t timeNs = 0;
   Direction direction = Direction::kIn;
@@ -55,6 +75,9 @@ struct LoggedDatagram {
   const udp::NetAddress* local = nullptr;
   std::string_view bytes;
   ArrivalMarks marks;  // of a row received whole; all 0 for the others
+  // Where a row of the log keeps its addresses (peer and local point here).
+  udp::NetAddress peerAddress;
+  udp::NetAddress localAddress;
 };
 
 }  // namespace capture

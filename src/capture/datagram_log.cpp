@@ -26,14 +26,17 @@ std::size_t MemoryWithinRange(std::size_t megabytes) {
 DatagramLog::DatagramLog(std::size_t rowsKept, std::size_t memoryKeptMb)
     : capacity_(RowsWithinRange(rowsKept)), memoryKeptMb_(MemoryWithinRange(memoryKeptMb)) {}
 
-DatagramLog::Slot& DatagramLog::NewSlot() {
+DatagramLog::Slot& DatagramLog::NewSlot(std::uint64_t position) {
   const std::uint64_t block = end_ / kSlotsPerBlock;
   if (blocks_.empty()) firstBlock_ = block;
   if (firstBlock_ + blocks_.size() <= block) {
     blocks_.push_back(spareBlock_ ? std::move(spareBlock_)
                                   : PageBlock(kSlotsPerBlock * sizeof(Slot)));
+    bases_.push_back(position);
   }
-  return SlotOf(end_);
+  Slot& slot = SlotOf(end_);
+  slot.offset = static_cast<std::uint32_t>(position - bases_.back());
+  return slot;
 }
 
 std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
@@ -42,9 +45,8 @@ std::uint64_t DatagramLog::Append(const NewDatagram& datagram) {
     memoryFull_ = false;
   }
   const std::string_view bytes = datagram.bytes.substr(0, kLargestReceived);
-  Slot& slot = NewSlot();
+  Slot& slot = NewSlot(arena_.Append(bytes));
   slot.timeNs = datagram.timeNs;
-  slot.position = arena_.Append(bytes);
   slot.length = datagram.length;
   slot.peer = peers_.Intern(datagram.peer);
   slot.local = peers_.Intern(datagram.local);
@@ -106,10 +108,11 @@ void DatagramLog::DropOldest() {
     DropAll();
     return;
   }
-  arena_.ReleaseBefore(SlotOf(oldest + 1).position);
+  arena_.ReleaseBefore(PositionOf(oldest + 1));
   if ((oldest + 1) / kSlotsPerBlock > firstBlock_) {
     if (!spareBlock_) spareBlock_ = std::move(blocks_.front());
     blocks_.pop_front();
+    bases_.pop_front();
     ++firstBlock_;
   }
 }
@@ -119,6 +122,7 @@ void DatagramLog::DropAll() {
   payloadBytes_ = 0;
   arena_.Clear();
   blocks_.clear();
+  bases_.clear();
   spareBlock_ = PageBlock();
 }
 
@@ -144,9 +148,11 @@ LoggedDatagram DatagramLog::Row(std::uint64_t sequence) const {
     row.marks.tosKnown = (slot.keptAndKind & kTosKnownBit) != 0;
   }
   row.length = slot.length;
-  row.peer = &peers_.At(slot.peer);
-  row.local = &peers_.At(slot.local);
-  row.bytes = arena_.View(slot.position, slot.keptAndKind & kKeptMask);
+  row.peerAddress = peers_.At(slot.peer);
+  row.localAddress = peers_.At(slot.local);
+  row.peer = &row.peerAddress;
+  row.local = &row.localAddress;
+  row.bytes = arena_.View(PositionOf(sequence), slot.keptAndKind & kKeptMask);
   return row;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The traffic log: the last datagrams in and out, in the order they were added, at most RowsKept
-// rows and at most MemoryKept megabytes. Compact rows (32 bytes each) in blocks, their bytes end
+// rows and at most MemoryKept megabytes. Compact rows (28 bytes each) in blocks, their bytes end
 // to end in one arena and their addresses once each in a peer table, so a million rows cost their
 // payload and little more; rows, bytes and addresses live in blocks of the system's pages, which
 // go back to it as the rows leave. The oldest row leaves when a new one would pass either bound.
@@ -118,9 +118,14 @@ class DatagramLog {
   void SetWatcher(RowWatcher* watcher) { watcher_ = watcher; }
 
  private:
+  // Packed to four bytes: 28 bytes a row, not 32.
+#pragma pack(push, 4)
   struct Slot {
     std::int64_t timeNs;
-    std::uint64_t position;  // of the first byte kept, in the arena
+    // Of the first byte kept, in the arena, from the position of its block's first row: a block's
+    // rows span at most two of the longest kept datagrams each (ByteArena skips to a new chunk
+    // for a datagram that does not fit), well within 32 bits.
+    std::uint32_t offset;
     std::uint32_t length;
     PeerTable::Index peer;
     PeerTable::Index local;
@@ -129,16 +134,22 @@ class DatagramLog {
     std::uint16_t keptAndKind;
     std::uint16_t code;  // a received whole row's TTL and TOS instead (see datagram_log.cpp)
   };
-  static_assert(sizeof(Slot) == 32);
+#pragma pack(pop)
+  static_assert(sizeof(Slot) == 28);
   static_assert(kLargestReceived < (1u << 12));
-  // 1 MiB of rows a block.
+  // 896 KiB of rows a block.
   static constexpr std::size_t kSlotsPerBlock = 32768;
+  static_assert(std::uint64_t{kSlotsPerBlock} * 2 * kLargestReceived < (std::uint64_t{1} << 32));
 
   Slot& SlotOf(std::uint64_t sequence) const {
     return reinterpret_cast<Slot*>(
         blocks_[sequence / kSlotsPerBlock - firstBlock_].Data())[sequence % kSlotsPerBlock];
   }
-  Slot& NewSlot();
+  // The arena position of a kept row's first byte.
+  std::uint64_t PositionOf(std::uint64_t sequence) const {
+    return bases_[sequence / kSlotsPerBlock - firstBlock_] + SlotOf(sequence).offset;
+  }
+  Slot& NewSlot(std::uint64_t position);
   void DropOldest();
   void DropAll();
   void CompactPeers();
@@ -149,6 +160,7 @@ class DatagramLog {
   std::size_t memoryKeptMb_;
   // Blocks of rows from the oldest kept on; the pages of a block not yet filled are not resident.
   std::deque<PageBlock> blocks_;
+  std::deque<std::uint64_t> bases_;  // the arena position of each block's first row
   PageBlock spareBlock_;
   std::uint64_t firstBlock_ = 0;  // the block number of blocks_.front()
   std::uint64_t end_ = 0;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "capture/log_fixture.h"
@@ -163,6 +165,47 @@ TEST(DatagramLogTest, PeersOfRowsGoneAreForgottenInTime) {
     ASSERT_EQ(*log.Row(s).local, Peer(100, 12345));
     ASSERT_EQ(log.Row(s).bytes, std::to_string(n));
   }
+}
+
+// Plain IPv4 addresses are kept packed and the rest whole: every kind comes back exactly as it
+// went in, and addresses that differ only in what packing would lose stay apart.
+TEST(DatagramLogTest, EveryKindOfAddressComesBackAsItWasGiven) {
+  winsock::Ipv6Bytes loopback{};
+  loopback[15] = 1;
+  winsock::Ipv6Bytes mapped{};
+  mapped[10] = mapped[11] = 0xFF;
+  mapped[12] = 10;
+  mapped[15] = 1;
+  const udp::NetAddress addresses[] = {
+      udp::NetAddress(),
+      Peer(1, 5000),
+      Peer(1, 5001),
+      udp::NetAddress::Ipv4(0xFFFFFFFF, 65535),
+      udp::NetAddress::Ipv6(loopback, 5000),
+      udp::NetAddress::Ipv6(loopback, 5000, 3),
+      udp::NetAddress::Ipv6(mapped, 5000),  // 10.0.0.1 mapped: not the IPv4 address itself
+      udp::NetAddress::Ipv6({}, 0),
+  };
+  DatagramLog log;
+  for (int round = 0; round < 2; ++round) {
+    for (const udp::NetAddress& peer : addresses) {
+      for (const udp::NetAddress& local : addresses) {
+        NewDatagram row = Incoming(0, "x");
+        row.peer = peer;
+        row.local = local;
+        const LoggedDatagram logged = log.Row(log.Append(row));
+        ASSERT_EQ(*logged.peer, peer) << peer.Text();
+        ASSERT_EQ(*logged.local, local) << local.Text();
+      }
+    }
+  }
+  EXPECT_EQ(log.Peers().Size(), std::size(addresses));
+  // A copy of a row points at its own addresses, which outlive the row it was copied from.
+  std::optional<LoggedDatagram> first = log.Row(log.FirstSequence());
+  const LoggedDatagram copy = *first;
+  first.reset();
+  EXPECT_EQ(*copy.peer, addresses[0]);
+  EXPECT_EQ(*copy.local, addresses[0]);
 }
 
 // 10.0.0.1:5000 is 13 characters, 10.0.0.100:12345 (the local address) 16.

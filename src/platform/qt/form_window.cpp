@@ -17,6 +17,7 @@
 #include "platform/forms/window_system.h"
 #include "platform/qt/menu_bar_style.h"
 #include "platform/qt/palette_colors.h"
+#include "platform/qt/program_identity.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/reentry_scope.h"
 #include "platform/qt/window_frame.h"
@@ -59,6 +60,7 @@ FormWindow::FormWindow(forms::Form& form, const Metrics& metrics, const FrameEdg
   band_->setFocusPolicy(Qt::NoFocus);
   bandClient_->setFocusPolicy(Qt::NoFocus);
   band_->hide();
+  if (const QIcon icon = ProgramIcon(); !icon.isNull()) setWindowIcon(icon);
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });

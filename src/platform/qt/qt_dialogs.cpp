@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt/program_identity.h"
 #include "platform/qt/qt_text.h"
 
 namespace qtview {
@@ -36,6 +37,7 @@ forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::s
                                            forms::MessageButtons buttons,
                                            forms::DefaultButton defaultButton) {
   QMessageBox box(owner_ ? owner_() : nullptr);
+  box.setWindowIcon(ProgramIcon());
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(ToQt(title));
@@ -64,6 +66,7 @@ forms::MessageResult QtDialogs::MessageBox(const std::string& text, const std::s
 std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
                                                const std::string& defaultText) {
   QInputDialog dialog(owner_ ? owner_() : nullptr);
+  dialog.setWindowIcon(ProgramIcon());
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(ToQt(title));
   dialog.setLabelText(LabelText(prompt));
@@ -80,6 +83,7 @@ namespace qtview {
 
 std::optional<std::string> QtDialogs::SaveFileName(const forms::SaveFileRequest& request) {
   QFileDialog dialog(owner_ ? owner_() : nullptr, ToQt(request.title));
+  dialog.setWindowIcon(ProgramIcon());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   QStringList filters;
@@ -107,6 +111,7 @@ std::optional<std::string> QtDialogs::SaveFileName(const forms::SaveFileRequest&
 
 std::optional<std::string> QtDialogs::OpenFileName(const forms::SaveFileRequest& request) {
   QFileDialog dialog(owner_ ? owner_() : nullptr, ToQt(request.title));
+  dialog.setWindowIcon(ProgramIcon());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   QStringList filters;
