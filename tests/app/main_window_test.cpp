@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "capture/datagram_log.h"
 #include "session/auto_message.h"
 #include "session/receive_count.h"
 #include "settings/number_text.h"
@@ -113,6 +114,31 @@ TEST_F(ServerWindowTest, LargeSendsShowTheirCountLikeACode) {
   const auto got = peer.Receive();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->bytes.size(), 10000u);
+}
+
+TEST_F(ServerWindowTest, ALargeSendIsLoggedAsSentAndAFailureWithItsCode) {
+  // The label shows a count of 10000 or more like a code, as it always did; the log keeps the
+  // count and the code apart.
+  const capture::DatagramLog& log = copy.app.EndpointTraffic().Log();
+  copy.driver.Click(Main().TXcmd());  // no peer has spoken yet: this send fails
+  ASSERT_GT(log.EndSequence(), log.FirstSequence());
+  const capture::LoggedDatagram failed = log.Row(log.EndSequence() - 1);
+  EXPECT_EQ(failed.status, capture::RowStatus::kFailed);
+  EXPECT_EQ(settings::NumberText(failed.code), Main().EClbl().Caption());
+
+  Send("hello");
+  Tick();
+  for (const std::size_t size : {std::size_t{12000}, std::size_t{65507}}) {
+    Main().TXtb().SetText(std::string(size, 'x'));
+    copy.driver.Click(Main().TXcmd());
+    const capture::LoggedDatagram row = log.Row(log.EndSequence() - 1);
+    EXPECT_EQ(row.direction, capture::Direction::kOut);
+    EXPECT_EQ(row.status, capture::RowStatus::kOk) << row.code;
+    EXPECT_EQ(row.length, size);
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->bytes.size(), size);
+  }
 }
 
 class AutoServerWindowTest : public ServerWindowTest {
