@@ -33,60 +33,52 @@ namespace {
 constexpr const char* kPrefix = "pellow-cli listen: ";
 
 // The listening socket as the echo role sees it: it reads everything waiting (as capture all
-// does), and an echo leaves from where the datagram came to. The capture file holds the exchange
-// both ways: each echo as a row out after the datagram it answers.
+// does), and an echo leaves from where the datagram came to. With a capture reader the echo role
+// answers on the reader's thread as each batch is read (one sendmmsg for a batch's echoes), and
+// each echo's row follows its datagram's in the log; without one (the STAMP reflector's loop) an
+// echo is one send of its own.
 class ListenLink : public session::EndpointLink {
  public:
-  ListenLink(DatagramSocket& socket, udp::NetAddress local, DatagramOutput& output,
-             capture::PeerStatistics* peers)
-      : socket_(&socket), local_(local), output_(&output), peers_(peers) {}
-
-  // The row the echo role is about to answer; none outside the answer.
-  void Answering(const capture::LoggedDatagram* row) { row_ = row; }
+  ListenLink(DatagramSocket& socket, udp::NetAddress local, capture::CaptureReader* reader)
+      : socket_(&socket), local_(local), reader_(reader) {}
 
   session::PeerChoice TestPeer() override { return {}; }
   bool SendTo(const udp::NetAddress& to, std::span<const char> bytes) override {
-    if (socket_->SendTo(to, std::string_view(bytes.data(), bytes.size())) != 0) return false;
-    if (row_ != nullptr) {
-      capture::LoggedDatagram echo = *row_;
-      echo.timeNs = capture::WallClockNow();
-      echo.direction = capture::Direction::kOut;
-      output_->PutToCapture(echo);
-      if (peers_ != nullptr) {
-        // An echo is a datagram out to the peer: its figures count it as the log would.
-        capture::NewDatagram sent;
-        sent.timeNs = echo.timeNs;
-        sent.direction = capture::Direction::kOut;
-        sent.length = static_cast<std::uint32_t>(bytes.size());
-        sent.peer = to;
-        if (row_->local != nullptr) sent.local = *row_->local;
-        peers_->RowLogged(sent);
-      }
-    }
-    return true;
+    return socket_->SendTo(to, std::string_view(bytes.data(), bytes.size())) == 0;
   }
   udp::NetAddress LocalToward(const udp::NetAddress& /*to*/) override { return local_; }
   void ReadWaiting() override {}
   bool CaptureAll() const override { return true; }
   void SetCaptureAll(bool on) override { static_cast<void>(on); }
   linktest::Nanos ReadDelay() const override { return 0; }
+  // The reader pauses for a switch itself; the rows it read before stay answered as they were.
+  void SetReadAnswerer(capture::ReadAnswerer* answerer) override {
+    if (reader_ == nullptr) return;
+    reader_->SetAnswerer(answerer);
+    installed_ = answerer;
+  }
+  void ReleaseReadAnswerer(capture::ReadAnswerer* answerer) override {
+    if (reader_ == nullptr || installed_ != answerer) return;
+    reader_->SetAnswerer(nullptr);
+    installed_ = nullptr;
+  }
+  bool ReaderAnswers() const override { return installed_ != nullptr; }
 
  private:
   DatagramSocket* socket_;
   udp::NetAddress local_;
-  DatagramOutput* output_;
-  capture::PeerStatistics* peers_;
-  const capture::LoggedDatagram* row_ = nullptr;
+  capture::CaptureReader* reader_;
+  capture::ReadAnswerer* installed_ = nullptr;
 };
 
 // The STAMP reflector's loop, until a stop, --timeout or --count (of datagrams read).
 // What is not STAMP is echoed by the echo role, as without --stamp.
 ExitStatus ReflectStamp(const ListenOptions& options, const udp::NetAddress& local,
-                        DatagramSocket& socket, DatagramOutput& output, CliServices& services) {
+                        DatagramSocket& socket, CliServices& services) {
   const StatusOutput& err = services.err;
   DetailedSocketIo io(socket.Descriptor());
   linktest::StampReflector reflector;
-  ListenLink link(socket, local, output, nullptr);
+  ListenLink link(socket, local, nullptr);
   session::EchoRole echo(link);
   echo.SetOn(options.echo);
   std::uint64_t selfIgnored = 0;
@@ -216,7 +208,7 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     }
   }
 
-  if (options.stamp) return ReflectStamp(options, local, socket, output, services);
+  if (options.stamp) return ReflectStamp(options, local, socket, services);
 
   capture::DatagramLog log;
   capture::PeerStatistics peers;
@@ -239,6 +231,11 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     served->Serve(metrics.Registry());
   }
   SteadyTime nextDropRead = std::chrono::steady_clock::now();
+  // The echo role of the program and of run, with its guard against a loop between two copies:
+  // on the reader before it reads, so every datagram is echoed as it is read.
+  ListenLink link(socket, local, reader.get());
+  session::EchoRole echo(link);
+  echo.SetOn(options.echo);
   reader->SetRunning(true);
   err.Line("listening on " + local.Text() +
            (reach.MulticastGroup.empty() ? std::string() : ", joined " + reach.MulticastGroup) +
@@ -248,15 +245,11 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   const SteadyTime deadline =
       options.end.timeout ? start + *options.end.timeout : SteadyTime::max();
   TrafficSummary summary(start);
-  // The echo role of the program and of run, with its guard against a loop between two copies.
-  ListenLink link(socket, local, output, options.peers ? &peers : nullptr);
-  session::EchoRole echo(link);
-  echo.SetOn(options.echo);
   EndReason reason = EndReason::kStopped;
   bool ended = false;
   while (!ended) {
-    // Woken as soon as the reader has datagrams: an echo goes back, and a line goes out, at once.
-    // And by the time the capture file's records must be handed over.
+    // Woken as soon as the reader has datagrams: a line goes out at once (their echoes went
+    // back as they were read). And by the time the capture file's records must be handed over.
     const WaitEnd waited =
         services.signals.WaitUntil(std::min(deadline, output.Due()), reader->ReadyDescriptor());
     if (waited == WaitEnd::kStop) {
@@ -268,31 +261,47 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
     // What was read before the end is still printed.
     if (ended) reader->SetRunning(false);
     const capture::TickReport report = reader->Drain(log);
-    summary.CountUnprinted(report.unlogged);
     // More may arrive in one drain than the log keeps: what it let go before a row could be
-    // printed is counted too.
+    // printed is counted too. The rows let go are datagrams and echoes alike, so the datagrams
+    // among them are what was read less what is in the log (and less what the log never took,
+    // counted as its own loss).
     const std::uint64_t firstKept = std::max(report.firstSequence, log.FirstSequence());
-    summary.CountUnprinted(firstKept - report.firstSequence);
+    std::uint64_t datagramRows = 0;
+    bool countReached = false;
+    bool pastLastEcho = false;
     for (std::uint64_t s = firstKept; s < report.endSequence; ++s) {
       const capture::LoggedDatagram row = log.Row(s);
+      const bool echoRow = row.direction == capture::Direction::kOut;
+      if (!echoRow) ++datagramRows;
+      if (countReached) {
+        // Past --count nothing more is printed; the last datagram's echo still joins the
+        // capture file after it.
+        if (!echoRow) pastLastEcho = true;
+        if (echoRow && !pastLastEcho) output.PutToCapture(row);
+        continue;
+      }
+      if (echoRow) {
+        // The capture file holds the exchange both ways: each echo after the datagram it
+        // answers, as run has it.
+        output.PutToCapture(row);
+        continue;
+      }
       output.Put(row);
       if (row.status != capture::RowStatus::kOk) {
         summary.CountTooLong();
-        continue;
-      }
-      summary.CountReceived(row.length);
-      metrics.CountReceived(row.length);
-      if (row.peer != nullptr) {
-        link.Answering(&row);
-        echo.DatagramRead(*row.peer, row.bytes, session::MonotonicArrival(row));
-        link.Answering(nullptr);
+      } else {
+        summary.CountReceived(row.length);
+        metrics.CountReceived(row.length);
       }
       if (options.end.count && summary.Datagrams() >= *options.end.count) {
         reason = EndReason::kCount;
         ended = true;
-        break;
+        countReached = true;
       }
     }
+    const std::uint64_t read = report.received + report.tooLong;
+    const std::uint64_t accounted = datagramRows + report.droppedByLog;
+    summary.CountUnprinted(read > accounted ? read - accounted : 0);
     // listen sends nothing but echoes.
     metrics.SetSent(echo.Echoed());
     metrics.SetEchoed(echo.Echoed());
@@ -317,8 +326,10 @@ ExitStatus Listen(const ListenOptions& options, CliServices& services) {
   {
     // What was read after the last rows printed (the loop ended on a count or a closed output)
     // is counted, and so is what the reader could not hand on.
+    // What the reader could not hand on holds echoes as well as datagrams.
     const capture::TickReport rest = reader->Drain(log);
-    summary.CountUnprinted(rest.received + rest.tooLong - rest.droppedByLog);
+    const std::uint64_t read = rest.received + rest.tooLong;
+    summary.CountUnprinted(read > rest.droppedByLog ? read - rest.droppedByLog : 0);
   }
   output.Flush();
   if (options.peers) PrintPeers(peers, capture::WallClockNow(), options.output.format, services);
