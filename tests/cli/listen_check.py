@@ -171,6 +171,30 @@ def check_echo_and_guard():
               f"the capture file holds the datagram and its echo: {packets[:2]}")
 
 
+def check_burst_echoed_in_order():
+    # A burst read in batches: every datagram back once, and in the capture file each one right
+    # before its echo; --count ends it on the last, whose echo is still in the file.
+    pcap = os.path.join(tempfile.mkdtemp(prefix="pellow-cli-listen-"), "burst.pcap")
+    cli, port = listening("--echo", "--count", "40", "--pcap", pcap)
+    with cli:
+        peer = udp_socket()
+        payloads = [b"burst %02d" % i for i in range(40)]
+        for payload in payloads:
+            peer.sendto(payload, ("127.0.0.1", port))
+        got = []
+        receive_all([peer], 1.5, lambda s, p, a: got.append(p))
+        check(sorted(got) == payloads, f"each datagram of a burst is echoed once: {len(got)}")
+        check(cli.finish() == 0, "--count reached: exit 0")
+        check(any(x == b"echoed 40, 0 refused as an echo loop" for x in cli.err),
+              f"the summary counts the echoes: {cli.err[-3:]}")
+        mine = peer.getsockname()[1]
+        pairs = [(mine, port, p, 28 + len(p)) for p in payloads]
+        pairs = [row for pair in zip(pairs, [(port, mine, p, 28 + len(p)) for p in payloads])
+                 for row in pair]
+        packets = read_pcap(pcap)
+        check(packets == pairs, f"each datagram before its echo: {packets[:4]} ({len(packets)})")
+
+
 def spoofer():
     """A raw socket that sends UDP datagrams with any source on loopback; None without the right
     (CAP_NET_RAW) to make one."""
@@ -266,6 +290,7 @@ def main():
     check_every_datagram_live()
     check_json_and_count()
     check_echo_and_guard()
+    check_burst_echoed_in_order()
     check_spoofed_loops_end()
     check_json_summary()
     check_without_the_pcap_part()
