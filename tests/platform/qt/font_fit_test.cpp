@@ -61,7 +61,7 @@ TEST(FontFit, SameSizeAsTryingEverySize) {
       {"line edit", 160, [] { return std::make_unique<QLineEdit>("192.168.100.200"); }},
   };
   const QStringList families = {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono",
-                                "Nimbus Mono PS", "DejaVu Sans", "monospace"};
+                                "Nimbus Mono PS",   "DejaVu Sans",    "monospace"};
   int shrunk = 0;
   for (const Kind& kind : kinds) {
     const std::unique_ptr<QWidget> widget = kind.make();
@@ -74,8 +74,8 @@ TEST(FontFit, SameSizeAsTryingEverySize) {
           const int expected = SearchedSize(*widget, wanted);
           shrunk += expected < size ? 1 : 0;
           ASSERT_EQ(QFontInfo(FittedFont(*widget, wanted)).pixelSize(), expected)
-              << kind.name << ", " << family.toStdString() << " at " << size << " px, "
-              << height << " px high";
+              << kind.name << ", " << family.toStdString() << " at " << size << " px, " << height
+              << " px high";
         }
       }
     }
