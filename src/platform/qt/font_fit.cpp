@@ -72,14 +72,36 @@ QFont AtPixelSize(const QFont& font, int pixels) {
 
 }  // namespace
 
+bool TextFits(const QWidget& widget, const QFont& font) {
+  const std::optional<int> room = TextRoom(widget);
+  return !room || *room <= 0 || TextHeight(widget, font) <= *room;
+}
+
 QFont FittedFont(const QWidget& widget, const QFont& wanted) {
   const std::optional<int> room = TextRoom(widget);
-  if (!room || *room <= 0 || TextHeight(widget, wanted) <= *room) return wanted;
+  if (!room || *room <= 0) return wanted;
+  const int tallest = TextHeight(widget, wanted);
+  if (tallest <= *room) return wanted;
   const int size = QFontInfo(wanted).pixelSize();
   const int smallest = static_cast<int>(std::ceil(size * kSmallestShare));
-  for (int pixels = size - 1; pixels >= smallest; --pixels) {
-    QFont smaller = AtPixelSize(wanted, pixels);
-    if (TextHeight(widget, smaller) <= *room) return smaller;
+  const int largest = size - 1;
+  if (largest < smallest) return wanted;
+  // The answer is the largest size whose text fits. Each size tried loads a font engine of its
+  // own, so rather than trying every size downwards the search starts where the text's height,
+  // which grows about in step with the size, says the answer lies, and walks from there to the
+  // boundary: usually two sizes instead of one per pixel given up.
+  const auto fits = [&](int pixels) {
+    return TextHeight(widget, AtPixelSize(wanted, pixels)) <= *room;
+  };
+  const int guess = std::clamp(static_cast<int>(static_cast<long long>(size) * *room / tallest),
+                               smallest, largest);
+  if (fits(guess)) {
+    int pixels = guess;
+    while (pixels < largest && fits(pixels + 1)) ++pixels;
+    return AtPixelSize(wanted, pixels);
+  }
+  for (int pixels = guess - 1; pixels >= smallest; --pixels) {
+    if (fits(pixels)) return AtPixelSize(wanted, pixels);
   }
   return wanted;
 }

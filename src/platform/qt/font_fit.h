@@ -15,4 +15,7 @@ namespace qtview {
 // boxes and single-line boxes are fitted; other widgets keep `wanted`.
 QFont FittedFont(const QWidget& widget, const QFont& wanted);
 
+// Whether the widget's text fits its room in `font` (a widget that is not fitted always does).
+bool TextFits(const QWidget& widget, const QFont& font);
+
 }  // namespace qtview
