@@ -56,6 +56,7 @@ void BM_ResidentPerRow(benchmark::State& state) {
     const double perRow = static_cast<double>(after - before) / static_cast<double>(kRows);
     state.counters["resident_per_row"] = perRow;
     state.counters["budget_per_row"] = static_cast<double>(kPayload + 32);
+    state.counters["payload"] = static_cast<double>(kPayload);
     benchmark::DoNotOptimize(log.Kept());
   }
 }

@@ -415,7 +415,8 @@ def log_row(figures, bin_folder):
     if not runs or "resident_per_row" not in runs[0]:
         figures.add("log memory per kept row beyond its payload", None, None, "B", "goal")
         return
-    payload = runs[0].get("budget_per_row", 112) - 48
+    # The bench names its payload; older builds did not, and kept a budget of payload + 32.
+    payload = runs[0].get("payload", runs[0].get("budget_per_row", 96) - 32)
     figures.add("log memory per kept row beyond its payload",
                 runs[0]["resident_per_row"] - payload, 32, "B", "goal", "<= 1x")
 
