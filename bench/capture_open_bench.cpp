@@ -13,12 +13,10 @@
 
 #include "capture/capture_file_reader.h"
 #include "capture/datagram_log.h"
-#include "capture/log_files.h"
 #include "capture/traffic_figures.h"
+#include "synthetic_capture.h"
 
 namespace {
-
-constexpr std::int64_t kStart = 1'800'000'000'000'000'000;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -32,18 +30,7 @@ int main(int argc, char** argv) {
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
   const std::string path = (folder / "pellow-open-bench.pcap").string();
   {
-    capture::DatagramLog log(datagrams);
-    const std::string payload(64, 'p');
-    capture::NewDatagram row;
-    row.length = 64;
-    row.bytes = payload;
-    row.local = udp::NetAddress::Ipv4(0x0100007F, 12345);
-    for (std::size_t n = 0; n < datagrams; ++n) {
-      row.timeNs = kStart + static_cast<std::int64_t>(n) * 10'000;
-      row.peer = udp::NetAddress::Ipv4(0x0100007F, static_cast<std::uint16_t>(20000 + n % 1000));
-      log.Append(row);
-    }
-    const capture::WriteResult written = capture::SavePcap(path, log);
+    const capture::WriteResult written = bench::WriteSyntheticCapture(path, datagrams, 1000);
     if (!written.Ok()) {
       std::fprintf(stderr, "%s\n", written.Text().c_str());
       return 1;

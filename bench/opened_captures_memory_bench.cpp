@@ -17,16 +17,13 @@
 #include <string>
 
 #include "app/program.h"
-#include "capture/datagram_log.h"
-#include "capture/log_files.h"
 #include "platform/desktop/fake_desktop.h"
 #include "platform/qt/qt_view.h"
 #include "platform/winsock/winsock.h"
 #include "session/clock.h"
+#include "synthetic_capture.h"
 
 namespace {
-
-constexpr std::int64_t kStart = 1'800'000'000'000'000'000;
 
 // The resident set of this process, in KiB (/proc/self/statm counts pages).
 long ResidentKiB() {
@@ -55,20 +52,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path settings = folder / "pellow-opened-bench";
   std::filesystem::create_directories(settings);
   const std::string path = (settings / "opened.pcap").string();
-  {
-    capture::DatagramLog log(datagrams);
-    const std::string payload(64, 'p');
-    capture::NewDatagram row;
-    row.length = 64;
-    row.bytes = payload;
-    row.local = udp::NetAddress::Ipv4(0x0100007F, 12345);
-    for (std::size_t n = 0; n < datagrams; ++n) {
-      row.timeNs = kStart + static_cast<std::int64_t>(n) * 10'000;
-      row.peer = udp::NetAddress::Ipv4(0x0100007F, static_cast<std::uint16_t>(20000 + n % 100));
-      log.Append(row);
-    }
-    if (!capture::SavePcap(path, log).Ok()) return 1;
-  }
+  if (!bench::WriteSyntheticCapture(path, datagrams, 100).Ok()) return 1;
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The offscreen platform's remarks on every window shown would drown the figures.

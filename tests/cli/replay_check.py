@@ -11,22 +11,20 @@ Usage: replay_check.py <path of pellow-cli>
 """
 
 import os
-import select
 import socket
 import struct
 import sys
 import tempfile
-import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cli_process import run  # noqa: E402
 from network_namespace import NetworkNamespace  # noqa: E402
 from pellow_session import Checks  # noqa: E402
+from stamped_receiver import StampedReceiver  # noqa: E402
 
 check = Checks()
 CLI = sys.argv[1]
-SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
 NAMESPACE = None  # the namespace the replays and their receivers run in, once made
 
 
@@ -36,37 +34,9 @@ def cli(*arguments):
     return run(*program, *arguments, seconds=30)
 
 
-class Receiver:
-    """A socket on 127.0.0.1 (or ::1) of the namespace whose datagrams are read with the kernel's
-    receive time."""
-
-    def __init__(self, family=socket.AF_INET):
-        self.socket = (NAMESPACE.socket(family) if NAMESPACE else
-                       socket.socket(family, socket.SOCK_DGRAM))
-        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
-        self.socket.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
-        self.socket.bind(("::1" if family == socket.AF_INET6 else "127.0.0.1", 0))
-        self.port = self.socket.getsockname()[1]
-
-    def drain(self, quiet=0.5, most=30):
-        """(time in seconds, payload) of every datagram until none came for quiet seconds."""
-        got = []
-        end = time.monotonic() + most
-        while time.monotonic() < end:
-            ready, _, _ = select.select([self.socket], [], [], quiet)
-            if not ready:
-                break
-            payload, ancillary, _, _ = self.socket.recvmsg(70000, 256)
-            stamp = None
-            for level, kind, data in ancillary:
-                if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS:
-                    seconds, nanoseconds = struct.unpack("qq", data[:16])
-                    stamp = seconds + nanoseconds / 1e9
-            got.append((stamp if stamp is not None else time.time(), payload))
-        return got
-
-    def close(self):
-        self.socket.close()
+def namespace_receiver(family=socket.AF_INET):
+    """A stamped receiver on 127.0.0.1 (or ::1) of the namespace, once made."""
+    return StampedReceiver(family, NAMESPACE.socket if NAMESPACE else None)
 
 
 # Capture files written here, in each link type, as libpcap writes them.
@@ -160,7 +130,7 @@ def replay_gaps(folder):
             else:
                 pcapng(path, [linktype], [(0, at, frame, wire) for at, frame, wire in frames])
             for speed in (1, 2):
-                receiver = Receiver()
+                receiver = namespace_receiver()
                 code, _, err = cli("replay", path, "127.0.0.1", str(receiver.port),
                                    "--speed", str(speed), "--dst-port", "5000")
                 got = receiver.drain()
@@ -185,7 +155,7 @@ def replay_gaps(folder):
 def replay_loops(path, name):
     # Twice at speed 2: the second loop follows the first after the capture's mean gap, at the
     # same gaps, the datagrams again in order.
-    receiver = Receiver()
+    receiver = namespace_receiver()
     code, _, err = cli("replay", path, "127.0.0.1", str(receiver.port), "--speed", "2",
                        "--dst-port", "5000", "--loop", "2")
     got = receiver.drain()
@@ -213,13 +183,13 @@ def replay_options(folder):
                               (["--src-port", "1000", "--dst-port", "2000"], [0, 6]),
                               (["--rate", "500", "--loop", "2", "--dst-port", "2000"],
                                [0, 3, 6, 9, 0, 3, 6, 9])):
-        receiver = Receiver()
+        receiver = namespace_receiver()
         code, _, err = cli("replay", path, "127.0.0.1", str(receiver.port), *arguments)
         got = [int(p) for _, p in receiver.drain()]
         receiver.close()
         check(code == 0 and got == wanted, f"replay {' '.join(arguments)}: exit {code}, {got}")
     # IPv6 to ::1 from the same capture.
-    receiver = Receiver(socket.AF_INET6)
+    receiver = namespace_receiver(socket.AF_INET6)
     code, _, err = cli("replay", path, "::1", str(receiver.port), "--speed", "10")
     got = receiver.drain()
     receiver.close()
@@ -230,7 +200,7 @@ def replay_options(folder):
     whole = link("raw", ipv4(udp(1, 2, bytes(range(256)) * 12)))[1]
     cut = link("raw", ipv4(udp(1, 2, b"z" * 3000)))[1]
     pcap(large, 101, [(0.0, whole, None), (0.01, cut[:2100], len(cut))])
-    receiver = Receiver()
+    receiver = namespace_receiver()
     code, _, err = cli("replay", large, "127.0.0.1", str(receiver.port))
     got = [p for _, p in receiver.drain()]
     receiver.close()
@@ -241,7 +211,7 @@ def replay_options(folder):
     mixed = os.path.join(folder, "mixed.pcapng")
     pcapng(mixed, [1, 101], [(0, 0.0, link("ethernet", ipv4(udp(1, 2, b"a")))[1], None),
                              (1, 0.1, link("raw", ipv4(udp(1, 2, b"b")))[1], None)])
-    receiver = Receiver()
+    receiver = namespace_receiver()
     code, _, err = cli("replay", mixed, "127.0.0.1", str(receiver.port))
     got = receiver.drain(quiet=0.2)
     receiver.close()
